@@ -1,0 +1,39 @@
+#include "CRequestInfo.h"
+
+#include <QUuid>
+
+QString CreateUUID()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QString CRequestInfo::GetStatusString() const
+{
+    switch (static_cast<int>(m_emStatus)) {
+    case Running:
+        return QStringLiteral("正在进行");
+    case Failed:
+        return QStringLiteral("失败");
+    case Waiting:
+        return QStringLiteral("等待中");
+    case Cancelled:
+        return QStringLiteral("取消");
+    default:
+        // completed, printed, and any value a newer program may have stored
+        return QStringLiteral("已完成");
+    }
+}
+
+int CRequestInfo::getRespStatus() const
+{
+    switch (static_cast<int>(m_emStatus)) {
+    case Completed:
+        return 0;   // task_accept
+    case Running:
+        return 4;   // running
+    case Failed:
+        return 7;   // print_exception
+    default:
+        return 3;   // waitting
+    }
+}

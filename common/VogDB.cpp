@@ -1,0 +1,408 @@
+#include "VogDB.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz");
+
+const QString kSelectTaskColumns = QStringLiteral(
+    "SELECT ReqParams, ReqDateTime, StartTime, EndTime, TaskUUID, ServiceUUID, Status, ErrorId, "
+    "pid, TaskMode, ErrorDesc, vogField1, vogField2 FROM vog_printtask");
+
+QString TimeToText(const QDateTime& time)
+{
+    return time.toString(kTimeFormat);   // a null time gives the empty text
+}
+
+QDateTime TextToTime(const QVariant& value)
+{
+    return QDateTime::fromString(value.toString(), kTimeFormat);
+}
+
+// The row's columns in the order of kSelectTaskColumns.
+void FillTask(const QSqlQuery& query, CRequestInfo& info)
+{
+    info.SetReqParams(query.value(0).toString());
+    info.SetReqDateTime(TextToTime(query.value(1)));
+    info.SetStartTime(TextToTime(query.value(2)));
+    info.setEndTime(TextToTime(query.value(3)));
+    info.setTaskUUID(query.value(4).toString());
+    info.setServiceUUID(query.value(5).toString());
+    info.SetReqPrintStatus(static_cast<CRequestInfo::EmPrintStatus>(query.value(6).toInt()));
+    info.SetErrorId(query.value(7).toString());
+    info.SetPrintPID(query.value(8).toInt());
+    info.SetTaskMode(query.value(9).toInt());
+    info.SetErrorDesc(query.value(10).toString());
+    info.setTaskBatch(query.value(11).toString());
+    info.SetFileTypeName(query.value(12).toString());
+}
+
+QString WithCondition(const QString& strSql, const QString& strCondition)
+{
+    return strCondition.isEmpty() ? strSql : strSql + QStringLiteral(" WHERE ") + strCondition;
+}
+
+// Column maps take part with their integer and text entries only.
+bool IsUsableEntry(const QVariant& value)
+{
+    return value.type() == QVariant::Int || value.type() == QVariant::String;
+}
+
+QString QuotedColumn(const QString& strName)
+{
+    QString quoted = strName;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Appends "<column> = ?" for each usable entry, joined by the separator.
+QStringList AssignmentsOf(const QMap<QString, QVariant>& columns, QVariantList& values)
+{
+    QStringList assignments;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        if (!IsUsableEntry(it.value()))
+            continue;
+        assignments << QuotedColumn(it.key()) + QStringLiteral(" = ?");
+        values << it.value();
+    }
+    return assignments;
+}
+
+void LogColumnMap(const char* pszTitle, const QMap<QString, QVariant>& columns)
+{
+    qDebug() << pszTitle << columns;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        qDebug().noquote() << it.key() + QStringLiteral(": ") + it.value().toString();
+}
+
+}  // namespace
+
+QSystemSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey(), 1, QSystemSemaphore::Open);
+
+VogDB::VogDB()
+    : m_strConnectionName(CreateUUID())
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strConnectionName);
+}
+
+VogDB::~VogDB()
+{
+    QSqlDatabase::removeDatabase(m_strConnectionName);
+}
+
+QString VogDB::DefaultFolder()
+{
+    return QDir::homePath() + QStringLiteral("/.vogprint");
+}
+
+QString VogDB::DefaultFilePath()
+{
+    return DefaultFolder() + QStringLiteral("/vogPrinter.db");
+}
+
+QString VogDB::SemaphoreKey()
+{
+    return QStringLiteral("vogPrinter_sqlite") + QString::number(getuid());
+}
+
+QSqlDatabase VogDB::Connection() const
+{
+    return QSqlDatabase::database(m_strConnectionName, false);
+}
+
+bool VogDB::Open(QString strPath)
+{
+    if (strPath.isEmpty()) {
+        const QString strFolder = DefaultFolder();
+        // The store holds request texts with credentials: only the user may read it.
+        if (!QDir(strFolder).exists()) {
+            if (!QDir().mkpath(strFolder)) {
+                qCritical().noquote() << "cannot create the store folder" << strFolder;
+                return false;
+            }
+            QFile::setPermissions(strFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        strPath = DefaultFilePath();
+        if (!QFile::exists(strPath)) {
+            // Made here with 0600 before SQLite creates it with the umask's mode.
+            const int fd = ::open(QFile::encodeName(strPath).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    QSqlDatabase db = Connection();
+    db.setDatabaseName(strPath);
+    if (db.open())
+        return true;
+    qCritical().noquote() << "cannot open the task store" << strPath << ":" << db.lastError().text();
+    return false;
+}
+
+void VogDB::Close()
+{
+    Connection().close();
+}
+
+
+void VogDB::LogFailure(const QSqlQuery& query)
+{
+    qCritical().noquote() << "task store statement failed:" << query.lastError().text() << "|" << query.lastQuery();
+}
+
+bool VogDB::Run(const QString& strSql, const QVariantList& values,
+                const std::function<void(QSqlQuery&)>& readRows, int* pRowsAffected)
+{
+    QSqlQuery query(Connection());
+    if (!query.prepare(strSql)) {
+        LogFailure(query);
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+
+    if (!m_semSqlite.acquire()) {
+        // Never release what was not acquired: that would let two statements in at once.
+        qCritical().noquote() << "cannot acquire the task store semaphore:" << m_semSqlite.errorString();
+        query.finish();
+        return false;
+    }
+    const bool bRan = query.exec();
+    if (bRan && readRows)
+        readRows(query);
+    if (bRan && pRowsAffected)
+        *pRowsAffected = query.numRowsAffected();
+    query.finish();
+    m_semSqlite.release();
+
+    if (!bRan)
+        LogFailure(query);
+    return bRan;
+}
+
+bool VogDB::CreateTable(const QString& strSql)
+{
+    qDebug().noquote() << strSql;
+    QSqlQuery query(Connection());
+    const bool bRan = query.exec(strSql);
+    if (!bRan)
+        qCritical().noquote() << "cannot create table:" << query.lastError().text();
+    query.finish();
+    return bRan;
+}
+
+bool VogDB::InitRequestInfoTable()
+{
+    return CreateTable(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"vog_printtask\" ("
+        "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, "
+        "\"ReqParams\" TEXT NOT NULL, \"ReqDateTime\" TEXT, \"StartTime\" TEXT, \"EndTime\" TEXT, "
+        "\"TaskUUID\" TEXT NOT NULL UNIQUE, \"ServiceUUID\" TEXT NOT NULL, \"Status\" INTEGER, "
+        "\"ErrorId\" TEXT, \"pid\" TEXT, \"TaskMode\" INTEGER, \"ErrorDesc\" TEXT, "
+        "\"vogField1\" TEXT, \"vogField2\" TEXT, \"vogField3\" TEXT, \"vogField4\" TEXT, "
+        "\"vogField5\" TEXT, \"vogField6\" TEXT, \"vogField7\" TEXT, \"vogField8\" TEXT, "
+        "\"vogField9\" TEXT, \"vogField10\" TEXT)"));
+}
+
+bool VogDB::InitLocalDataTable()
+{
+    return CreateTable(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"vog_localdata\" ("
+        "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, \"key\" TEXT NOT NULL, "
+        "\"paperInfo\" TEXT, \"printObjInfo\" TEXT, \"rawPaperInfo\" TEXT, \"rawPrintObjInfo\" TEXT, "
+        "\"vogField1\" TEXT, \"vogField2\" TEXT, \"vogField3\" TEXT, \"vogField4\" TEXT, "
+        "\"vogField5\" TEXT, \"vogField6\" TEXT, \"vogField7\" TEXT, \"vogField8\" TEXT, "
+        "\"vogField9\" TEXT, \"vogField10\" TEXT)"));
+}
+
+bool VogDB::ReadRequestRows(const QString& strSql, const QVariantList& values,
+                            const std::function<void(QSqlQuery&)>& readRow)
+{
+    return Run(strSql, values, [&](QSqlQuery& rows) {
+        while (rows.next())
+            readRow(rows);
+    });
+}
+
+bool VogDB::ReadRequestInfo(const std::shared_ptr<CRequestInfo>& pInfo, const QString& strCondition,
+                            const QVariantList& values)
+{
+    if (!pInfo)
+        return false;
+    const QString strSql = WithCondition(kSelectTaskColumns, strCondition) + QStringLiteral(" LIMIT 1");
+    return ReadRequestRows(strSql, values, [&](QSqlQuery& row) { FillTask(row, *pInfo); });
+}
+
+bool VogDB::ReadRequestInfo(QVector<std::shared_ptr<CRequestInfo>>& list, const QString& strCondition,
+                            const QVariantList& values)
+{
+    const QString strSql = WithCondition(kSelectTaskColumns, strCondition);
+    qDebug().noquote() << strSql;
+    return ReadRequestRows(strSql, values, [&](QSqlQuery& row) {
+        auto pInfo = std::make_shared<CRequestInfo>();
+        FillTask(row, *pInfo);
+        list.append(pInfo);
+    });
+}
+
+bool VogDB::ReadRequestInfoByPrintStatus(QVector<std::shared_ptr<CRequestInfo>>& list,
+                                         const QString& strServiceUUID,
+                                         const CRequestInfo::EmPrintStatus& emStatus)
+{
+    qDebug().noquote() << "tasks of service" << strServiceUUID;
+    return ReadRequestInfo(list, QStringLiteral("Status = ? AND ServiceUUID = ? ORDER BY id DESC"),
+                           {static_cast<int>(emStatus), strServiceUUID});
+}
+
+bool VogDB::WriteRequestInfo(const CRequestInfo& info)
+{
+    return Run(
+        QStringLiteral("INSERT INTO vog_printtask (ReqParams, ReqDateTime, StartTime, EndTime, TaskUUID, "
+                       "ServiceUUID, Status, ErrorId, pid, TaskMode, ErrorDesc, vogField1, vogField2) "
+                       "VALUES (?, ?, ?, ?, ?, ?,?, ?, ?, ?, ?, ?, ?)"),
+        {info.GetReqParams(), TimeToText(info.GetReqDateTime()), TimeToText(info.GetStartTime()),
+         TimeToText(info.getEndTime()), info.getTaskUUID(), info.getServiceUUID(), info.getStatus(),
+         info.GetErrorId(), static_cast<qint64>(info.GetPrintPID()), info.GetTaskMode(), info.GetErrorDesc(),
+         info.getTaskBatch(), info.GetFileTypeName()});
+}
+
+bool VogDB::UpdateRequestInfo(const CRequestInfo& info)
+{
+    const QString strSql = QStringLiteral(
+        "UPDATE vog_printtask SET StartTime = ?, EndTime = ?, Status = ?, ErrorId = ?, pid = ?, "
+        "ErrorDesc = ? WHERE TaskUUID = ?");
+    const QVariantList values{TimeToText(info.GetStartTime()), TimeToText(info.getEndTime()),
+                              info.getStatus(), info.GetErrorId(), QString::number(info.GetPrintPID()),
+                              info.GetErrorDesc(), info.getTaskUUID()};
+    qDebug().noquote() << strSql << values;
+    return Run(strSql, values);
+}
+
+bool VogDB::RunColumnMapUpdate(const QString& strTable, const QMap<QString, QVariant>& set,
+                               const QMap<QString, QVariant>& where, int* pRowsAffected)
+{
+    LogColumnMap("set", set);
+    LogColumnMap("where", where);
+    QVariantList values;
+    const QStringList assignments = AssignmentsOf(set, values);
+    const QStringList conditions = AssignmentsOf(where, values);
+    if (assignments.isEmpty() || conditions.isEmpty()) {
+        qCritical().noquote() << "update of" << strTable << "has no usable set or where column";
+        return false;
+    }
+    const QString strSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                               .arg(strTable, assignments.join(QStringLiteral(", ")),
+                                    conditions.join(QStringLiteral(" AND ")));
+    qDebug().noquote() << strSql;
+    return Run(strSql, values, nullptr, pRowsAffected);
+}
+
+bool VogDB::UpdateRequestInfo(const QMap<QString, QVariant>& set, const QMap<QString, QVariant>& where)
+{
+    return RunColumnMapUpdate(QStringLiteral("vog_printtask"), set, where, nullptr);
+}
+
+bool VogDB::UpdateLocalData(const QMap<QString, QVariant>& set, const QMap<QString, QVariant>& where,
+                            bool insertIfMissing)
+{
+    int nRowsChanged = 0;
+    // A failed update (busy, locked) must not insert: a second row for the key
+    // would make later reads return the older settings.
+    if (!RunColumnMapUpdate(QStringLiteral("vog_localdata"), set, where, &nRowsChanged))
+        return false;
+    if (nRowsChanged > 0 || !insertIfMissing)
+        return true;
+
+    QMap<QString, QVariant> columns = set;
+    for (auto it = where.cbegin(); it != where.cend(); ++it)
+        columns.insert(it.key(), it.value());
+    return WriteLocalData(columns);
+}
+
+bool VogDB::WriteLocalData(const QMap<QString, QVariant>& columns)
+{
+    LogColumnMap("insert", columns);
+    QStringList names;
+    QStringList placeholders;
+    QVariantList values;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        if (it.key().isEmpty())
+            return false;
+        if (!IsUsableEntry(it.value()))
+            continue;
+        names << QuotedColumn(it.key());
+        placeholders << QStringLiteral("?");
+        values << it.value();
+    }
+    const QString strSql = QStringLiteral("INSERT INTO vog_localdata (%1) VALUES (%2)")
+                               .arg(names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    qDebug().noquote() << strSql;
+    return Run(strSql, values);
+}
+
+bool VogDB::WriteLocalData(const LocalData& data)
+{
+    const QString strSql = QStringLiteral(
+        "INSERT INTO vog_localdata (key, paperInfo, printObjInfo, rawPaperInfo, rawPrintObjInfo) "
+        "VALUES (?, ?, ?, ?, ?)");
+    qDebug().noquote() << strSql;
+    return Run(strSql, {data.getKey(), data.getPaperInfo(), data.getPrintObjInfo(),
+                                       data.getRawPaperInfo(), data.getRawPrintObjInfo()});
+}
+
+bool VogDB::UpdateLocalData(const LocalData& data)
+{
+    const QString strSql = QStringLiteral(
+        "UPDATE vog_localdata SET paperInfo = ?, printObjInfo = ?, rawPaperInfo = ?, rawPrintObjInfo = ? "
+        "WHERE key = ?");
+    qDebug().noquote() << strSql;
+    return Run(strSql, {data.getPaperInfo(), data.getPrintObjInfo(), data.getRawPaperInfo(),
+                                       data.getRawPrintObjInfo(), data.getKey()});
+}
+
+bool VogDB::RemoveAllLocalData(QString& strKey)
+{
+    const QString strSql = QStringLiteral("DELETE FROM vog_localdata WHERE key = ?");
+    qDebug().noquote() << strSql;
+    return Run(strSql, {strKey});
+}
+
+bool VogDB::ReadLocalData(LocalData* pData, const QString& strCondition, const QVariantList& values)
+{
+    if (!pData)
+        return false;
+    const QString strSql =
+        WithCondition(QStringLiteral("SELECT key, paperInfo, printObjInfo, rawPaperInfo, rawPrintObjInfo "
+                                     "FROM vog_localdata"),
+                      strCondition) +
+        QStringLiteral(" LIMIT 1");
+    qDebug().noquote() << strSql;
+    return Run(strSql, values, [&](QSqlQuery& rows) {
+        if (!rows.next())
+            return;
+        pData->setKey(rows.value(0).toString());
+        pData->setPaperInfo(rows.value(1).toString());
+        pData->setPrintObjInfo(rows.value(2).toString());
+        pData->setRawPaperInfo(rows.value(3).toString());
+        pData->setRawPrintObjInfo(rows.value(4).toString());
+    });
+}
+
+bool VogDB::Get(QString, DbBase*)
+{
+    return true;   // no record is read through the generic accessors
+}
+
+bool VogDB::Set(QString, DbBase&)
+{
+    return true;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Access to the per-user task store ~/.vogprint/vogPrinter.db, shared by the
+// print service, the print client and the task viewer.
+//
+// Use one object per block on the stack: construct, Open, one to three
+// operations, Close. Every statement that reads or writes rows runs under a
+// system semaphore, so no two statements of any of the programs overlap.
+
+#include "CRequestInfo.h"
+#include "LocalData.h"
+
+#include <QMap>
+#include <QSqlQuery>
+#include <QString>
+#include <QSystemSemaphore>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class QSqlDatabase;
+
+class VogDB
+{
+public:
+    VogDB();
+    ~VogDB();
+    VogDB(const VogDB&) = delete;
+    VogDB& operator=(const VogDB&) = delete;
+
+    // The store folder and file of the current user.
+    static QString DefaultFolder();
+    static QString DefaultFilePath();
+    // The semaphore key: per user, so another user can neither block nor
+    // release this user's store.
+    static QString SemaphoreKey();
+
+    // An empty path means the default file (its folder is made when missing).
+    bool Open(QString strPath = QString());
+    void Close();
+
+    bool InitRequestInfoTable();
+    bool InitLocalDataTable();
+
+    // Conditions are made by our own code: column names, =, AND and an optional
+    // ORDER BY, with a ? for every value; the values are bound in order.
+    bool ReadRequestInfo(const std::shared_ptr<CRequestInfo>& pInfo, const QString& strCondition,
+                         const QVariantList& values);
+    bool ReadRequestInfo(QVector<std::shared_ptr<CRequestInfo>>& list, const QString& strCondition,
+                         const QVariantList& values);
+    // The tasks of one service in one state, newest first.
+    bool ReadRequestInfoByPrintStatus(QVector<std::shared_ptr<CRequestInfo>>& list,
+                                      const QString& strServiceUUID,
+                                      const CRequestInfo::EmPrintStatus& emStatus);
+    bool WriteRequestInfo(const CRequestInfo& info);
+    // Writes the columns that change during a task's life: times, state, error, pid.
+    bool UpdateRequestInfo(const CRequestInfo& info);
+    bool UpdateRequestInfo(const QMap<QString, QVariant>& set, const QMap<QString, QVariant>& where);
+
+    bool ReadLocalData(LocalData* pData, const QString& strCondition, const QVariantList& values);
+    bool WriteLocalData(const QMap<QString, QVariant>& columns);
+    bool WriteLocalData(const LocalData& data);
+    bool UpdateLocalData(const LocalData& data);
+    // With insertIfMissing, a row is inserted (from set and where together) when
+    // the update ran and changed no row.
+    bool UpdateLocalData(const QMap<QString, QVariant>& set, const QMap<QString, QVariant>& where,
+                         bool insertIfMissing);
+    bool RemoveAllLocalData(QString& strKey);
+
+    bool Get(QString strName, DbBase* pRecord);
+    bool Set(QString strName, DbBase& record);
+
+    static QSystemSemaphore m_semSqlite;
+
+private:
+    QSqlDatabase Connection() const;
+    // The frame of every statement: prepare and bind, acquire, execute, read the
+    // rows (when given), finish, release. Fails without executing when the
+    // statement does not prepare or the semaphore cannot be acquired.
+    bool Run(const QString& strSql, const QVariantList& values,
+             const std::function<void(QSqlQuery&)>& readRows = nullptr, int* pRowsAffected = nullptr);
+    static void LogFailure(const QSqlQuery& query);
+    bool CreateTable(const QString& strSql);
+    bool ReadRequestRows(const QString& strSql, const QVariantList& values,
+                         const std::function<void(QSqlQuery&)>& readRow);
+    bool RunColumnMapUpdate(const QString& strTable, const QMap<QString, QVariant>& set,
+                            const QMap<QString, QVariant>& where, int* pRowsAffected);
+
+    QString m_strConnectionName;
+};

@@ -1,0 +1,537 @@
+// The shared task store: records, statements, semaphore and file modes.
+
+#include "VogDB.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using TaskPtr = std::shared_ptr<CRequestInfo>;
+using TaskList = QVector<TaskPtr>;
+
+namespace {
+
+const QString kByTask = QStringLiteral("TaskUUID = ?");
+
+CRequestInfo MakeTask(const QString& strTask, const QString& strService, CRequestInfo::EmPrintStatus emStatus,
+                      const QString& strBatch = QString())
+{
+    CRequestInfo info;
+    info.setTaskUUID(strTask);
+    info.setServiceUUID(strService);
+    info.SetReqParams(QStringLiteral("{\"task\":\"%1\"}").arg(strTask));
+    info.SetReqPrintStatus(emStatus);
+    info.setTaskBatch(strBatch);
+    return info;
+}
+
+QStringList TaskIds(const TaskList& list)
+{
+    QStringList ids;
+    for (const TaskPtr& pInfo : list)
+        ids << pInfo->getTaskUUID();
+    return ids;
+}
+
+// Runs one raw statement on the store file, outside VogDB, to set up a case.
+void RunRawSql(const QString& strSql)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(VogDB::DefaultFilePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY2(query.exec(strSql), qPrintable(strSql));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+// Every local-data row as "key|paperInfo|printObjInfo", in row order.
+QStringList LocalDataRows()
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(VogDB::DefaultFilePath());
+        db.open();
+        QSqlQuery query(QStringLiteral("SELECT key, paperInfo, printObjInfo FROM vog_localdata ORDER BY id"), db);
+        while (query.next())
+            rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toString(), query.value(1).toString(),
+                                                   query.value(2).toString());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return rows;
+}
+
+int PermissionBits(const QString& strPath)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(strPath).constData(), &info) != 0)
+        return -1;
+    return info.st_mode & 07777;
+}
+
+}  // namespace
+
+class TestTaskStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void recordDefaults();
+    void statusTexts_data();
+    void statusTexts();
+    void createUuid();
+
+    void fullTaskRoundTrip();
+    void readQueries_data();
+    void readQueries();
+    void listByPrintStatusNewestFirst();
+    void duplicateTaskFailsAndReleasesSemaphore();
+    void missingTableFailsAndKeepsRecord();
+    void createTableTwiceKeepsRows();
+
+    void localDataRoundTrip();
+    void localDataUpdates_data();
+    void localDataUpdates();
+    void localDataRejectsEmptyColumnName();
+
+    void storeFilesArePrivate();
+    void openFailsUnderRegularFile();
+    void failedSemaphoreAcquireFailsTheOperation();
+    void concurrentProcessesLoseNoUpdate();
+
+private:
+    void InsertTasks(const QVector<CRequestInfo>& tasks);
+};
+
+void TestTaskStore::init()
+{
+    QDir(VogDB::DefaultFolder()).removeRecursively();
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(db.InitRequestInfoTable());
+    QVERIFY(db.InitLocalDataTable());
+}
+
+void TestTaskStore::InsertTasks(const QVector<CRequestInfo>& tasks)
+{
+    VogDB db;
+    QVERIFY(db.Open());
+    for (const CRequestInfo& info : tasks)
+        QVERIFY(db.WriteRequestInfo(info));
+}
+
+void TestTaskStore::recordDefaults()
+{
+    const CRequestInfo info;
+    QCOMPARE(info.getStatus(), 3);
+    QCOMPARE(info.GetErrorId(), QStringLiteral("task_accept"));
+    QCOMPARE(info.GetFileTypeName(), QStringLiteral("vxr"));
+    QCOMPARE(info.GetPrintPID(), 0LL);
+    QVERIFY(info.GetReqDateTime().isNull());
+    QVERIFY(info.GetStartTime().isNull());
+    QVERIFY(info.getEndTime().isNull());
+
+    const LocalData data;
+    QCOMPARE(data.getId(), 0UL);
+    QVERIFY(data.getKey().isEmpty() && data.getPaperInfo().isEmpty() && data.getPrintObjInfo().isEmpty());
+    QVERIFY(data.getRawPaperInfo().isEmpty() && data.getRawPrintObjInfo().isEmpty());
+}
+
+void TestTaskStore::statusTexts_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("completed") << 0 << QStringLiteral("已完成") << 0;
+    QTest::newRow("running") << 1 << QStringLiteral("正在进行") << 4;
+    QTest::newRow("failed") << 2 << QStringLiteral("失败") << 7;
+    QTest::newRow("waiting") << 3 << QStringLiteral("等待中") << 3;
+    QTest::newRow("cancelled") << 4 << QStringLiteral("取消") << 3;
+    QTest::newRow("printed") << 5 << QStringLiteral("已完成") << 3;
+    QTest::newRow("unknown stored value") << 7 << QStringLiteral("已完成") << 3;
+}
+
+void TestTaskStore::statusTexts()
+{
+    QFETCH(int, status);
+    CRequestInfo info;
+    info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(status));
+    QCOMPARE(static_cast<int>(info.GetReqPrintStatus()), status);
+    QTEST(info.GetStatusString(), "text");
+    QTEST(info.getRespStatus(), "answer");
+
+    CRequestInfo other;
+    other.SetReqPrintStatus(static_cast<CRequestInfo::EmPrintStatus>(status));
+    QCOMPARE(other.getStatus(), status);
+}
+
+void TestTaskStore::createUuid()
+{
+    const QString first = CreateUUID();
+    const QString second = CreateUUID();
+    const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    QVERIFY2(hex32.match(first).hasMatch(), qPrintable(first));
+    QVERIFY2(hex32.match(second).hasMatch(), qPrintable(second));
+    QVERIFY(first != second);
+}
+
+void TestTaskStore::fullTaskRoundTrip()
+{
+    const QDateTime reqTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+    CRequestInfo written = MakeTask(QStringLiteral("task1"), QStringLiteral("svc"), CRequestInfo::Printed,
+                                    QStringLiteral("batch7"));
+    written.SetFileTypeName(QStringLiteral("rsx"));
+    written.SetErrorId(QStringLiteral("print_exception"));
+    written.SetReqParams(QStringLiteral("{\"mode\":1,\"名称\":\"报表\"}"));
+    written.SetReqDateTime(reqTime);
+    written.SetPrintPID(123456789012LL);
+    written.SetTaskMode(1);
+    written.SetErrorDesc(QStringLiteral("打印失败"));
+    InsertTasks({written});
+
+    VogDB db;
+    QVERIFY(db.Open());
+    auto pRead = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pRead, kByTask, {QStringLiteral("task1")}));
+    QCOMPARE(pRead->GetFileTypeName(), QStringLiteral("rsx"));
+    QCOMPARE(pRead->getStatus(), 5);
+    QCOMPARE(pRead->GetErrorId(), QStringLiteral("print_exception"));
+    QCOMPARE(pRead->GetReqParams(), written.GetReqParams());
+    QCOMPARE(pRead->GetReqDateTime(), reqTime);
+    QCOMPARE(pRead->GetReqDateTime().time().msec(), 89);
+    QVERIFY(pRead->GetStartTime().isNull());
+    QVERIFY(pRead->getEndTime().isNull());
+    QCOMPARE(pRead->getTaskUUID(), QStringLiteral("task1"));
+    QCOMPARE(pRead->getServiceUUID(), QStringLiteral("svc"));
+    QCOMPARE(pRead->GetTaskMode(), 1);
+    QCOMPARE(pRead->GetErrorDesc(), QStringLiteral("打印失败"));
+    QCOMPARE(pRead->getTaskBatch(), QStringLiteral("batch7"));
+    // pid is stored as text and read back as a 32-bit number
+    QCOMPARE(pRead->GetPrintPID(), static_cast<long long>(QVariant(QStringLiteral("123456789012")).toInt()));
+
+    // the client's update writes times, state, error and pid; the rest stays
+    const QDateTime start(QDate(2026, 3, 4), QTime(5, 6, 8, 1));
+    pRead->SetStartTime(start);
+    pRead->SetReqPrintStatus(CRequestInfo::Failed);
+    pRead->SetPrintPID(-1);
+    pRead->SetErrorDesc(QStringLiteral("下载失败"));
+    pRead->SetTaskMode(0);
+    pRead->setTaskBatch(QStringLiteral("other"));
+    QVERIFY(db.UpdateRequestInfo(*pRead));
+
+    auto pAgain = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pAgain, kByTask, {QStringLiteral("task1")}));
+    QCOMPARE(pAgain->GetStartTime(), start);
+    QCOMPARE(pAgain->getStatus(), 2);
+    QCOMPARE(pAgain->GetPrintPID(), -1LL);
+    QCOMPARE(pAgain->GetErrorDesc(), QStringLiteral("下载失败"));
+    QCOMPARE(pAgain->GetTaskMode(), 1);
+    QCOMPARE(pAgain->getTaskBatch(), QStringLiteral("batch7"));
+}
+
+void TestTaskStore::readQueries_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QStringList>("listed");     // tasks the list read appends
+    QTest::addColumn<QString>("singleTask");     // task of the single read; empty: record untouched
+
+    QTest::newRow("one task") << kByTask << QVariantList{"t2"} << true << QStringList{"t2"} << "t2";
+    QTest::newRow("missing task keeps defaults") << kByTask << QVariantList{"none"} << true << QStringList{} << "";
+    QTest::newRow("task of a service") << "ServiceUUID = ? AND TaskUUID = ?" << QVariantList{"A", "t1"} << true
+                                       << QStringList{"t1"} << "t1";
+    QTest::newRow("task of another service") << "ServiceUUID = ? AND TaskUUID = ?" << QVariantList{"B", "t1"}
+                                             << true << QStringList{} << "";
+    QTest::newRow("completed tasks of a batch") << "vogField1 = ? AND Status = ?" << QVariantList{"b1", 0} << true
+                                                << QStringList{"t2", "t4"} << "t2";
+    QTest::newRow("empty condition: every row") << "" << QVariantList{} << true
+                                                << QStringList{"t1", "t2", "t3", "t4"} << "t1";
+    QTest::newRow("ordered") << "ServiceUUID = ? ORDER BY id DESC" << QVariantList{"A"} << true
+                             << QStringList{"t4", "t2", "t1"} << "t4";
+    QTest::newRow("value with quotes stays a value") << kByTask << QVariantList{"t1' OR '1'='1"} << true
+                                                     << QStringList{} << "";
+    QTest::newRow("unknown column fails") << "Nope = ?" << QVariantList{"x"} << false << QStringList{} << "";
+}
+
+void TestTaskStore::readQueries()
+{
+    QFETCH(QString, condition);
+    QFETCH(QVariantList, values);
+    QFETCH(bool, succeeds);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, singleTask);
+
+    InsertTasks({MakeTask("t1", "A", CRequestInfo::Running, "b1"), MakeTask("t2", "A", CRequestInfo::Completed, "b1"),
+                 MakeTask("t3", "B", CRequestInfo::Completed, "b2"), MakeTask("t4", "A", CRequestInfo::Completed, "b1")});
+    VogDB db;
+    QVERIFY(db.Open());
+
+    // the list read appends to what the list holds
+    TaskList list{std::make_shared<CRequestInfo>()};
+    QCOMPARE(db.ReadRequestInfo(list, condition, values), succeeds);
+    QCOMPARE(TaskIds(list), QStringList{QString()} + listed);
+
+    auto pInfo = std::make_shared<CRequestInfo>();
+    QCOMPARE(db.ReadRequestInfo(pInfo, condition, values), succeeds);
+    QCOMPARE(pInfo->getTaskUUID(), singleTask);
+    if (singleTask.isEmpty())
+        QCOMPARE(pInfo->getStatus(), 3);
+}
+
+void TestTaskStore::listByPrintStatusNewestFirst()
+{
+    InsertTasks({MakeTask("old", "S", CRequestInfo::Running), MakeTask("other", "T", CRequestInfo::Running),
+                 MakeTask("done", "S", CRequestInfo::Completed), MakeTask("new", "S", CRequestInfo::Running)});
+    VogDB db;
+    QVERIFY(db.Open());
+    TaskList list;
+    QVERIFY(db.ReadRequestInfoByPrintStatus(list, QStringLiteral("S"), CRequestInfo::Running));
+    QCOMPARE(TaskIds(list), (QStringList{"new", "old"}));
+}
+
+void TestTaskStore::duplicateTaskFailsAndReleasesSemaphore()
+{
+    InsertTasks({MakeTask("dup", "S", CRequestInfo::Waiting)});
+    {
+        VogDB db;
+        QVERIFY(db.Open());
+        VogTest::MessageCapture capture;
+        QVERIFY(!db.WriteRequestInfo(MakeTask("dup", "S", CRequestInfo::Waiting)));
+        QVERIFY(capture.Contains(QStringLiteral("UNIQUE constraint failed")));
+    }
+    // Another process must get through at once: the failure path released the semaphore.
+    QProcess reader;
+    reader.start(VogTest::SiblingProgram("storeworker"), {"read", "dup"});
+    QVERIFY(reader.waitForFinished(10000));
+    QCOMPARE(reader.exitCode(), 0);
+}
+
+void TestTaskStore::missingTableFailsAndKeepsRecord()
+{
+    QDir(VogDB::DefaultFolder()).removeRecursively();
+    VogDB db;
+    QVERIFY(db.Open());
+    auto pInfo = std::make_shared<CRequestInfo>();
+    pInfo->setTaskUUID(QStringLiteral("kept"));
+    TaskList list;
+    LocalData data;
+    data.setKey(QStringLiteral("kept"));
+    VogTest::MessageCapture capture;
+    QVERIFY(!db.ReadRequestInfo(pInfo, kByTask, {"x"}));
+    QVERIFY(!db.ReadRequestInfo(list, kByTask, {"x"}));
+    QVERIFY(!db.ReadLocalData(&data, QStringLiteral("key = ?"), {"x"}));
+    QCOMPARE(pInfo->getTaskUUID(), QStringLiteral("kept"));
+    QVERIFY(list.isEmpty());
+    QCOMPARE(data.getKey(), QStringLiteral("kept"));
+    QVERIFY(capture.Contains(QStringLiteral("no such table")));
+
+    QVERIFY(!db.ReadRequestInfo(TaskPtr(), kByTask, {"x"}));
+    QVERIFY(!db.ReadLocalData(nullptr, QString(), {}));
+}
+
+void TestTaskStore::createTableTwiceKeepsRows()
+{
+    InsertTasks({MakeTask("t", "S", CRequestInfo::Waiting)});
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(db.InitRequestInfoTable());
+    TaskList list;
+    QVERIFY(db.ReadRequestInfo(list, QString(), {}));
+    QCOMPARE(list.size(), 1);
+}
+
+void TestTaskStore::localDataRoundTrip()
+{
+    LocalData written;
+    written.setKey(QStringLiteral("key1"));
+    written.setPaperInfo(QStringLiteral("<paper/>"));
+    written.setPrintObjInfo(QStringLiteral("<objects/>"));
+    written.setRawPaperInfo(QStringLiteral("<paper raw='1'/>"));
+    written.setRawPrintObjInfo(QStringLiteral("<objects raw='1'/>"));
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(db.WriteLocalData(written));
+
+    LocalData read;
+    QVERIFY(db.ReadLocalData(&read, QStringLiteral("key = ?"), {"key1"}));
+    QCOMPARE(read.getKey(), written.getKey());
+    QCOMPARE(read.getPaperInfo(), written.getPaperInfo());
+    QCOMPARE(read.getPrintObjInfo(), written.getPrintObjInfo());
+    QCOMPARE(read.getRawPaperInfo(), written.getRawPaperInfo());
+    QCOMPARE(read.getRawPrintObjInfo(), written.getRawPrintObjInfo());
+    QCOMPARE(read.getId(), 0UL);   // never filled
+
+    LocalData missing;
+    QVERIFY(db.ReadLocalData(&missing, QStringLiteral("key = ?"), {"none"}));
+    QVERIFY(missing.getKey().isEmpty());
+
+    written.setPaperInfo(QStringLiteral("<paper v='2'/>"));
+    QVERIFY(db.UpdateLocalData(written));
+    QVERIFY(db.ReadLocalData(&read, QStringLiteral("key = ?"), {"key1"}));
+    QCOMPARE(read.getPaperInfo(), QStringLiteral("<paper v='2'/>"));
+
+    QString strKey = QStringLiteral("key1");
+    QVERIFY(db.RemoveAllLocalData(strKey));
+    QCOMPARE(LocalDataRows(), QStringList());
+}
+
+using ColumnMap = QMap<QString, QVariant>;
+
+void TestTaskStore::localDataUpdates_data()
+{
+    QTest::addColumn<QStringList>("setupSql");   // statements run before the update
+    QTest::addColumn<ColumnMap>("set");
+    QTest::addColumn<ColumnMap>("where");
+    QTest::addColumn<bool>("insertIfMissing");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("rowsAfter");
+
+    const QStringList none;
+    const QStringList oneRow{"INSERT INTO vog_localdata (key, paperInfo, printObjInfo) VALUES ('k', 'p0', 'o0')"};
+    const QStringList twoRows{"INSERT INTO vog_localdata (key, paperInfo) VALUES ('k', 'p0'), ('k', 'p1')"};
+    const QStringList refusingUpdates{
+        "CREATE TRIGGER refuse BEFORE UPDATE ON vog_localdata BEGIN SELECT RAISE(ABORT, 'locked'); END",
+        oneRow.first()};
+    const ColumnMap whereK{{"key", "k"}};
+
+    QTest::newRow("first save inserts") << none << ColumnMap{{"paperInfo", "p"}} << whereK << true << true
+                                        << QStringList{"k|p|"};
+    QTest::newRow("no insert without insertIfMissing") << none << ColumnMap{{"paperInfo", "p"}} << whereK << false
+                                                       << true << QStringList{};
+    QTest::newRow("later save updates its own column") << oneRow << ColumnMap{{"paperInfo", "p"}} << whereK << true
+                                                       << true << QStringList{"k|p|o0"};
+    QTest::newRow("two rows of a key both change") << twoRows << ColumnMap{{"paperInfo", "p"}} << whereK << true
+                                                   << true << QStringList{"k|p|", "k|p|"};
+    QTest::newRow("double and bool entries left out")
+        << oneRow << ColumnMap{{"paperInfo", 1.5}, {"printObjInfo", true}, {"rawPaperInfo", "r"}} << whereK << true
+        << true << QStringList{"k|p0|o0"};
+    QTest::newRow("integer entry bound") << oneRow << ColumnMap{{"paperInfo", 42}} << whereK << true << true
+                                         << QStringList{"k|42|o0"};
+    QTest::newRow("no usable set column fails") << oneRow << ColumnMap{{"paperInfo", 1.5}} << whereK << true << false
+                                                << QStringList{"k|p0|o0"};
+    QTest::newRow("failed update inserts no second row")
+        << refusingUpdates
+        << ColumnMap{{"paperInfo", "p"}} << whereK << true << false << QStringList{"k|p0|o0"};
+}
+
+void TestTaskStore::localDataUpdates()
+{
+    QFETCH(QStringList, setupSql);
+    QFETCH(ColumnMap, set);
+    QFETCH(ColumnMap, where);
+    QFETCH(bool, insertIfMissing);
+
+    for (const QString& statement : setupSql)
+        RunRawSql(statement);
+    {
+        VogDB db;
+        QVERIFY(db.Open());
+        QTEST(db.UpdateLocalData(set, where, insertIfMissing), "result");
+    }
+    QTEST(LocalDataRows(), "rowsAfter");
+}
+
+void TestTaskStore::localDataRejectsEmptyColumnName()
+{
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(!db.WriteLocalData(ColumnMap{{"", "x"}, {"key", "k"}}));
+    QCOMPARE(LocalDataRows(), QStringList());
+}
+
+void TestTaskStore::storeFilesArePrivate()
+{
+    QCOMPARE(PermissionBits(VogDB::DefaultFolder()), 0700);
+    QCOMPARE(PermissionBits(VogDB::DefaultFilePath()), 0600);
+}
+
+void TestTaskStore::openFailsUnderRegularFile()
+{
+    const QByteArray realHome = qgetenv("HOME");
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("HOME", QFile::encodeName(blocker.fileName()));
+    bool bOpened = true;
+    {
+        VogDB db;
+        VogTest::MessageCapture capture;
+        bOpened = db.Open();
+        QVERIFY(capture.Contains(QStringLiteral("cannot create the store folder")));
+    }
+    qputenv("HOME", realHome);
+    QVERIFY(!bOpened);
+}
+
+void TestTaskStore::failedSemaphoreAcquireFailsTheOperation()
+{
+    InsertTasks({MakeTask("t", "S", CRequestInfo::Waiting)});
+    // The semaphore's key file lives in TMPDIR: with TMPDIR a regular file it cannot be made.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), blocker.fileName());
+
+    QProcess worker;
+    worker.setProcessEnvironment(env);
+    worker.start(VogTest::SiblingProgram("storeworker"), {"update", "t", "1"});
+    QVERIFY(worker.waitForFinished(10000));
+    QCOMPARE(worker.exitCode(), 1);
+    QVERIFY2(worker.readAllStandardError().contains("cannot acquire the task store semaphore"), "no critical log");
+
+    VogDB db;
+    QVERIFY(db.Open());
+    auto pInfo = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pInfo, kByTask, {"t"}));
+    QCOMPARE(pInfo->GetPrintPID(), 0LL);
+}
+
+void TestTaskStore::concurrentProcessesLoseNoUpdate()
+{
+    const int nProcesses = 4;
+    const int nUpdates = 300;
+    QVector<CRequestInfo> tasks;
+    for (int i = 0; i < nProcesses; ++i)
+        tasks << MakeTask(QStringLiteral("task%1").arg(i), "S", CRequestInfo::Running);
+    InsertTasks(tasks);
+
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < nProcesses; ++i) {
+        workers.push_back(std::make_unique<QProcess>());
+        workers.back()->start(VogTest::SiblingProgram("storeworker"),
+                              {"update", QStringLiteral("task%1").arg(i), QString::number(nUpdates)});
+    }
+    for (auto& pWorker : workers) {
+        QVERIFY(pWorker->waitForFinished(300000));
+        const QByteArray errors = pWorker->readAllStandardError();
+        QVERIFY2(!errors.contains("database is locked"), errors.constData());
+        QVERIFY2(pWorker->exitCode() == 0, errors.constData());
+    }
+
+    VogDB db;
+    QVERIFY(db.Open());
+    TaskList list;
+    QVERIFY(db.ReadRequestInfo(list, QString(), {}));
+    QCOMPARE(list.size(), nProcesses);
+    for (const TaskPtr& pInfo : list)
+        QCOMPARE(pInfo->GetPrintPID(), static_cast<long long>(nUpdates));
+}
+
+QTEST_GUILESS_MAIN(TestTaskStore)
+#include "tst_taskstore.moc"

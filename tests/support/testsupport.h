@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers shared by the test programs.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace VogTest {
+
+// Absolute path of a file below tests/fixtures.
+QString FixturePath(const QString& strRelative);
+
+// Absolute path of a program built beside the running test program.
+QString SiblingProgram(const QString& strName);
+
+// Collects every Qt message while it lives (and passes none on), so a test can
+// check what was logged. Not thread-safe against its own destruction: create it
+// before and destroy it after the code that logs.
+class MessageCapture
+{
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    QStringList Messages() const;
+    bool Contains(const QString& strText) const;   // any message containing the text
+
+private:
+    QtMessageHandler m_previousHandler;
+};
+
+}  // namespace VogTest
