@@ -1,5 +1,9 @@
 #include "GlobalData.h"
 
+#include "Service/remotereqconf.h"
+
+#include <limits>
+
 GlobalData::GlobalData()
     : minLogLevel(0)
 {
@@ -25,4 +29,33 @@ QColor IntToQColor(int nColor)
 int QColorToInt(const QColor& color)
 {
     return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+int ReadStartPageNo(const CRemoteReqConf& conf)
+{
+    int nStartPageNo = 1;
+    for (const auto& param : conf.params) {
+        if (param.first != QLatin1String("StartPageNo"))
+            continue;
+        // Text that is no number reads as 0 and so gives 1, as does NaN (every
+        // comparison with it is false); huge values stop at the largest int
+        // instead of overflowing the conversion.
+        const double dValue = param.second.toDouble();
+        if (!(dValue >= 1.0))
+            nStartPageNo = 1;
+        else if (dValue >= static_cast<double>(std::numeric_limits<int>::max()))
+            nStartPageNo = std::numeric_limits<int>::max();
+        else
+            nStartPageNo = static_cast<int>(dValue);
+    }
+    return nStartPageNo;
+}
+
+QString MakeTemplateKey(const CRemoteReqConf& conf)
+{
+    if (conf.IsVOGReportFileType())
+        return conf.reportRequest.fileName;
+    if (!conf.templateUrl.key.isEmpty())
+        return conf.templateUrl.key;
+    return QString::fromLatin1(conf.templateUrl.url.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class CRemoteReqConf;
+
 // Process-wide settings and font lists; plain fields, no behaviour.
 class GlobalData
 {
@@ -30,3 +32,12 @@ extern GlobalData globalData;
 QColor UIntToQColor(const long& nColor, int nAlpha);
 QColor IntToQColor(int nColor);
 int QColorToInt(const QColor& color);
+
+// The first printed page number a task asks for: the last parameter named
+// exactly "StartPageNo", read as a number and truncated; below 1, or no number, is 1.
+int ReadStartPageNo(const CRemoteReqConf& conf);
+
+// Key of the task's row in the local data: a result's file name; for a template
+// its key, else its URL as URL-safe Base64 with padding, so the same URL always
+// finds the same row.
+QString MakeTemplateKey(const CRemoteReqConf& conf);
