@@ -1,0 +1,64 @@
+#pragma once
+// The one HTTP client of the system: a single blocking GET or POST to the report
+// server per call, so callers read as straight-line code.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+class QNetworkReply;
+class QNetworkRequest;
+
+// Every call makes its own network manager on the calling thread and waits in a
+// local event loop until the whole answer is in. Redirects are refused. A call
+// that hears nothing from the server for InactivityLimit() milliseconds fails, so
+// a silent server can never freeze its caller. On failure the answer is empty and
+// the error text names the status, the address without its query and the reason.
+// One object is used by one thread at a time; its settings stay between calls.
+class VogHttp
+{
+public:
+    VogHttp();
+
+    QString getServerUrl() const;
+    QString getContentType() const;
+    QString getAccept() const;
+    void setServerUrl(const QString& strServerUrl);
+    void setContentType(const QString& strContentType);
+    void setAccept(const QString& strAccept);
+
+    bool Get(const QString& strUrl, QByteArray& answer, QString& strError, const QString& strAuthId);
+    // Sends strBody in UTF-8 with the object's content type.
+    bool Post(const QString& strUrl, const QString& strBody, QByteArray& answer, QString& strError,
+              const QString& strAuthId);
+    // Sends a multipart form-data body, one part per field in ascending key order.
+    bool Post(const QString& strUrl, const QMap<QString, QString>& fields, QByteArray& answer, QString& strError,
+              const QString& strAuthId);
+
+    // GET of strUrl (fields unused) or POST of the fields as a form body, with a
+    // fixed accept value. Keys and values are percent-encoded, "+" included.
+    static bool Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& answer, QString& strError,
+                     bool bPost);
+
+    // Inactivity limit of every request, in milliseconds; 60 seconds unless changed.
+    static int InactivityLimit();
+    static void SetInactivityLimit(int nMilliseconds);
+
+private:
+    enum class WaitMode { HoldUserInput, AllEvents };
+
+    // Sets the raw header after checking the value; false when it holds CR or LF.
+    static bool SetHeader(QNetworkRequest& request, const QByteArray& name, const QString& strValue,
+                          QString& strReason);
+    static QNetworkRequest MakeRequest(const QString& strUrl);
+    static void WaitForReply(QNetworkReply* pReply, WaitMode mode);
+    // The reason a finished reply failed, or an empty text when it succeeded.
+    static QString FailureReason(QNetworkReply* pReply);
+    static int StatusCode(QNetworkReply* pReply);
+    static QString AddressForError(const QString& strUrl);
+    static QByteArray FormBody(const QMap<QString, QString>& fields);
+
+    QString m_strServerUrl;
+    QString m_strContentType;
+    QString m_strAccept;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The print client's day log: every Qt message of the process, one file per day
+// under ~/.vogprint/logs/, so a failed print task can be traced afterwards.
+
+#include <QString>
+#include <QtGlobal>
+
+class QFile;
+
+// Today's day file, open for appending; null until InitLogFile has opened one.
+// Set before the handler is installed and only read afterwards.
+extern QFile* gFileLog;
+
+// Eight-character level heads, indexed by QtMsgType.
+extern const char* const msgHead[5];
+
+// Makes the log folder, deletes all but the 7 "*.log" files whose names sort last
+// and opens today's file ("yyyy-MM-dd.log"). When the file cannot be opened the
+// handler writes to the console instead. Call it before installing the handler.
+void InitLogFile();
+
+// The message handler for qInstallMessageHandler. Drops messages whose numeric
+// type is below globalData.minLogLevel; safe to call from any thread.
+void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& strMessage);

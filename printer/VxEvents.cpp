@@ -1,0 +1,3 @@
+#include "VxEvents.h"
+
+VxEvents::VxEvents(QObject* pParent) : QObject(pParent) {}

@@ -1,0 +1,248 @@
+#include "FixtureServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace VogTest {
+
+namespace {
+const int kStartWaitMs = 10000;
+}
+
+FixtureAnswer FixtureAnswer::Status(int nStatus, const QString& strBody, const QString& strContentType)
+{
+    FixtureAnswer answer;
+    answer.nStatus = nStatus;
+    answer.strBody = strBody;
+    answer.strContentType = strContentType;
+    return answer;
+}
+
+FixtureAnswer FixtureAnswer::File(const QString& strRelative)
+{
+    FixtureAnswer answer;
+    answer.strFile = strRelative;
+    return answer;
+}
+
+FixtureAnswer FixtureAnswer::Redirect(int nStatus, const QString& strLocation)
+{
+    FixtureAnswer answer = Status(nStatus, QString(), QStringLiteral("text/plain"));
+    answer.strLocation = strLocation;
+    return answer;
+}
+
+FixtureAnswer FixtureAnswer::Delay(int nDelayMs, const FixtureAnswer& then)
+{
+    FixtureAnswer answer = then;
+    answer.nDelayMs = nDelayMs;
+    return answer;
+}
+
+FixtureAnswer FixtureAnswer::Close()
+{
+    FixtureAnswer answer;
+    answer.bClose = true;
+    return answer;
+}
+
+FixtureAnswer FixtureAnswer::Hang()
+{
+    FixtureAnswer answer;
+    answer.bHang = true;
+    return answer;
+}
+
+QJsonObject FixtureAnswer::ToJson() const
+{
+    QJsonObject rule{{"status", nStatus}};
+    if (!strFile.isEmpty())
+        rule.insert("file", strFile);
+    else
+        rule.insert("body", strBody);
+    if (!strContentType.isEmpty())
+        rule.insert("contentType", strContentType);
+    if (!strLocation.isEmpty())
+        rule.insert("location", strLocation);
+    QJsonObject extra;
+    for (const auto& header : headers)
+        extra.insert(header.first, header.second);
+    if (!extra.isEmpty())
+        rule.insert("headers", extra);
+    if (nDelayMs > 0)
+        rule.insert("delayMs", nDelayMs);
+    if (bClose)
+        rule.insert("close", true);
+    if (bHang)
+        rule.insert("hang", true);
+    return rule;
+}
+
+bool FixtureRequest::HasHeader(const QString& strName) const
+{
+    return HeaderNames().contains(strName, Qt::CaseInsensitive);
+}
+
+QString FixtureRequest::Header(const QString& strName) const
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(strName, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return QString();
+}
+
+QStringList FixtureRequest::HeaderNames() const
+{
+    QStringList names;
+    for (const auto& header : headers)
+        names << header.first;
+    return names;
+}
+
+QList<QPair<QString, QString>> FixtureRequest::DecodeForm(const QByteArray& encoded)
+{
+    QList<QPair<QString, QString>> items;
+    if (encoded.isEmpty())
+        return items;
+    for (QByteArray pair : encoded.split('&')) {
+        pair.replace('+', ' ');
+        const int nEquals = pair.indexOf('=');
+        const QByteArray key = nEquals < 0 ? pair : pair.left(nEquals);
+        const QByteArray value = nEquals < 0 ? QByteArray() : pair.mid(nEquals + 1);
+        items.append({QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value)});
+    }
+    return items;
+}
+
+QString FixtureRequest::QueryValue(const QString& strKey) const
+{
+    for (const auto& item : QueryItems()) {
+        if (item.first == strKey)
+            return item.second;
+    }
+    return QString();
+}
+
+FixtureServer::FixtureServer(const QString& strServedFolder) : m_strServedFolder(strServedFolder) {}
+
+FixtureServer::~FixtureServer()
+{
+    Stop();
+}
+
+bool FixtureServer::Start(QString& strError)
+{
+    if (!m_workDir.isValid()) {
+        strError = QStringLiteral("no temporary folder: %1").arg(m_workDir.errorString());
+        return false;
+    }
+    if (!WriteRules(strError))
+        return false;
+    const QString strServed = m_strServedFolder.isEmpty() ? m_workDir.path() : m_strServedFolder;
+    m_process.setProgram(QStringLiteral(VOG_FIXTURESERVER_PROGRAM));
+    m_process.setArguments({"--root", strServed, "--record", m_workDir.filePath("requests.jsonl"), "--rules",
+                            m_workDir.filePath("rules.json")});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(kStartWaitMs)) {
+        strError = QStringLiteral("fixture server did not start: %1").arg(m_process.errorString());
+        return false;
+    }
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(kStartWaitMs)) {
+            strError = QStringLiteral("fixture server gave no port: %1").arg(m_process.errorString());
+            Stop();
+            return false;
+        }
+    }
+    const QByteArray line = m_process.readLine().trimmed();
+    bool bOk = false;
+    m_nPort = static_cast<quint16>(line.mid(int(qstrlen("port="))).toUInt(&bOk));
+    if (!line.startsWith("port=") || !bOk || m_nPort == 0) {
+        strError = QStringLiteral("fixture server gave no port: %1").arg(QString::fromLatin1(line));
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void FixtureServer::Stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();   // the server holds nothing that needs a clean end
+    m_process.waitForFinished(kStartWaitMs);
+}
+
+QString FixtureServer::BaseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_nPort);
+}
+
+QString FixtureServer::Url(const QString& strRelative) const
+{
+    return BaseUrl() + (strRelative.startsWith('/') ? strRelative.mid(1) : strRelative);
+}
+
+bool FixtureServer::SetAnswer(const QString& strPath, const FixtureAnswer& answer, QString& strError)
+{
+    m_rules.insert(strPath, answer.ToJson());
+    return WriteRules(strError);
+}
+
+bool FixtureServer::ClearAnswers(QString& strError)
+{
+    m_rules = QJsonObject();
+    return WriteRules(strError);
+}
+
+QVector<FixtureRequest> FixtureServer::Requests() const
+{
+    QVector<FixtureRequest> requests;
+    QFile file(m_workDir.filePath("requests.jsonl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return requests;   // nothing received yet
+    while (!file.atEnd()) {
+        const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+        FixtureRequest request;
+        request.method = line.value("method").toString();
+        request.path = line.value("path").toString();
+        request.query = line.value("query").toString();
+        for (const QJsonValue& header : line.value("headers").toArray()) {
+            const QJsonArray pair = header.toArray();
+            request.headers.append({pair.at(0).toString(), pair.at(1).toString()});
+        }
+        request.body = QByteArray::fromBase64(line.value("body").toString().toLatin1());
+        requests.append(request);
+    }
+    return requests;
+}
+
+void FixtureServer::ClearRequests()
+{
+    // A missing record file reads as no requests, so a failed removal of a missing file is fine.
+    QFile::remove(m_workDir.filePath("requests.jsonl"));
+}
+
+bool FixtureServer::WriteRules(QString& strError)
+{
+    // Written whole and renamed into place: the server reads the file at every request.
+    QSaveFile file(m_workDir.filePath("rules.json"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        strError = QStringLiteral("cannot write the answer rules: %1").arg(file.errorString());
+        return false;
+    }
+    file.write(QJsonDocument(m_rules).toJson());
+    if (!file.commit()) {
+        strError = QStringLiteral("cannot write the answer rules: %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace VogTest

@@ -1,0 +1,112 @@
+#pragma once
+// FixtureServer: runs the fixture report server (tests/fixtureserver/fixtureserver.cpp)
+// as a real process on 127.0.0.1 for one test, tells it how to answer and reads
+// back what it received.
+//
+//   #include "FixtureServer.h"
+//   VogTest::FixtureServer server(VogTest::FixturePath("results"));   // folder it serves
+//   QString strError;
+//   QVERIFY2(server.Start(strError), qPrintable(strError));
+//   QVERIFY2(server.SetAnswer("/api/x", VogTest::FixtureAnswer::Status(500, "boom"), strError), qPrintable(strError));
+//   ... send requests to server.Url("api/x") ...
+//   const QVector<VogTest::FixtureRequest> requests = server.Requests();
+//   QCOMPARE(requests.value(0).method, QString("GET"));
+//
+// In CMake: vog_add_test(tst_x SOURCES tst_x.cpp LIBS vogfixtureclient ...); the
+// library makes sure the server program is built.
+//
+// A path without an answer of its own gets the file of that path below the served
+// folder (200), or 404. The answer for path "*" applies to every path without one.
+// The destructor stops the server (by its process id).
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVector>
+
+namespace VogTest {
+
+// How the server answers one path.
+struct FixtureAnswer
+{
+    int nStatus = 200;
+    QString strBody;          // sent in UTF-8
+    QString strFile;          // file below the served folder, sent instead of the body
+    QString strContentType;   // empty: by the file's suffix, else application/octet-stream
+    QString strLocation;      // Location header when not empty
+    QList<QPair<QString, QString>> headers;   // further answer headers
+    int nDelayMs = 0;         // wait before answering
+    bool bClose = false;      // close the connection without any answer
+    bool bHang = false;       // never answer, keep the connection open
+
+    static FixtureAnswer Status(int nStatus, const QString& strBody = QString(),
+                                const QString& strContentType = QStringLiteral("application/json;charset=UTF-8"));
+    static FixtureAnswer Json(const QString& strBody) { return Status(200, strBody); }
+    static FixtureAnswer File(const QString& strRelative);
+    static FixtureAnswer Redirect(int nStatus, const QString& strLocation);
+    static FixtureAnswer Delay(int nDelayMs, const FixtureAnswer& then);
+    static FixtureAnswer Close();
+    static FixtureAnswer Hang();
+
+    QJsonObject ToJson() const;
+};
+
+// One request as the server received it.
+struct FixtureRequest
+{
+    QString method;
+    QString path;    // raw, without the query
+    QString query;   // raw, as received, without the "?"
+    QList<QPair<QString, QString>> headers;   // in the order received
+    QByteArray body;
+
+    bool HasHeader(const QString& strName) const;   // names compare without case
+    QString Header(const QString& strName) const;   // empty when absent
+    QStringList HeaderNames() const;                // in the order received
+    // Decodes "a=1&b=x%2By+z" the way a standard form decoder does ("+" is a space).
+    static QList<QPair<QString, QString>> DecodeForm(const QByteArray& encoded);
+    QList<QPair<QString, QString>> QueryItems() const { return DecodeForm(query.toLatin1()); }
+    QString QueryValue(const QString& strKey) const;   // first value of the key, decoded
+};
+
+class FixtureServer
+{
+public:
+    explicit FixtureServer(const QString& strServedFolder = QString());
+    ~FixtureServer();
+    FixtureServer(const FixtureServer&) = delete;
+    FixtureServer& operator=(const FixtureServer&) = delete;
+
+    bool Start(QString& strError);   // waits until the server listens
+    void Stop();
+
+    quint16 Port() const { return m_nPort; }
+    QString BaseUrl() const;                            // "http://127.0.0.1:<port>/"
+    QString Url(const QString& strRelative) const;      // BaseUrl() + the relative path and query
+
+    // strPath is the request path with its leading "/", or "*" for every other path.
+    bool SetAnswer(const QString& strPath, const FixtureAnswer& answer, QString& strError);
+    bool ClearAnswers(QString& strError);
+
+    QVector<FixtureRequest> Requests() const;   // every request so far, oldest first
+    void ClearRequests();
+
+private:
+    bool WriteRules(QString& strError);
+
+    QString m_strServedFolder;
+    QTemporaryDir m_workDir;
+    QProcess m_process;
+    quint16 m_nPort = 0;
+    QJsonObject m_rules;
+};
+
+}  // namespace VogTest
+
+// Lets a test table carry answers: QTest::addColumn<VogTest::FixtureAnswer>("answer").
+Q_DECLARE_METATYPE(VogTest::FixtureAnswer)

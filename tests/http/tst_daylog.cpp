@@ -1,0 +1,289 @@
+// The print client's day log: pruning of old day files, the line format, the
+// level filter, the console fallback and whole lines from many threads.
+
+#include "DayLog.h"
+#include "GlobalData.h"
+#include "testsupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString Today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString LogFolder()
+{
+    return QDir::homePath() + QStringLiteral("/.vogprint/logs");
+}
+
+QString TodayFile()
+{
+    return LogFolder() + QLatin1Char('/') + Today() + QStringLiteral(".log");
+}
+
+QStringList ReadLines(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Names of past days, oldest first: "yyyy-MM-dd.log" for 1 .. nDays days ago.
+QStringList PastDayFiles(int nDays)
+{
+    QStringList names;
+    for (int i = nDays; i >= 1; --i)
+        names << QDate::currentDate().addDays(-i).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+    return names;
+}
+
+const QRegularExpression kLine(QStringLiteral(
+    R"(^(Debug   |Warning |Critical|Fatal   |Info    ) \| \d{8} \d{2}:\d{2}:\d{2}:\d{3} \| ([^:]*):(\d+), (.*?) \| (.*)$)"));
+
+}  // namespace
+
+class TestDayLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void prunesOldDayFiles_data();
+    void prunesOldDayFiles();
+    void writesLineFormat_data();
+    void writesLineFormat();
+    void filtersByLevel_data();
+    void filtersByLevel();
+    void threadsWriteWholeLines();
+    void secondStartAppends();
+    void unopenableFileFallsBackToConsole();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_pHome;
+};
+
+void TestDayLog::init()
+{
+    // A home of its own per case: InitLogFile reads HOME at every call.
+    m_pHome = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_pHome->isValid());
+    qputenv("HOME", QFile::encodeName(m_pHome->path()));
+    globalData.minLogLevel = 0;
+}
+
+void TestDayLog::cleanup()
+{
+    m_pHome.reset();
+}
+
+void TestDayLog::prunesOldDayFiles_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("remaining");   // after InitLogFile, today's file included
+
+    const QStringList ten = PastDayFiles(10);
+    const QString today = Today() + ".log";
+    // mid() and + yield a QList<QString>; the table column wants a QStringList.
+    auto join = [](const QStringList& a, const QStringList& b) { return QStringList(a + b); };
+    QTest::newRow("ten old days, none today") << ten << join(ten.mid(3), {today});
+    QTest::newRow("ten old days and today") << join(ten, {today}) << join(ten.mid(4), {today});
+    QTest::newRow("unrelated .txt is neither counted nor deleted")
+        << join(ten, {"notes.txt"}) << join(ten.mid(3), {"notes.txt", today});
+    QTest::newRow("a lettered name sorts last and counts")
+        << join(ten, {"crash.log"}) << join(ten.mid(4), {"crash.log", today});
+    QTest::newRow("upper-case suffix counts") << join(ten, {"X.LOG"}) << join(ten.mid(4), {"X.LOG", today});
+    QTest::newRow("seven old days stay") << QStringList(ten.mid(3)) << join(ten.mid(3), {today});
+    QTest::newRow("no folder yet") << QStringList() << QStringList{today};
+}
+
+void TestDayLog::prunesOldDayFiles()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, remaining);
+
+    if (!existing.isEmpty())
+        QVERIFY(QDir().mkpath(LogFolder()));
+    for (const QString& strName : existing) {
+        QFile file(LogFolder() + QLatin1Char('/') + strName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old\n");
+    }
+    InitLogFile();
+    QVERIFY(gFileLog != nullptr);
+    QCOMPARE(gFileLog->fileName(), TodayFile());
+
+    QStringList found = QDir(LogFolder()).entryList(QDir::Files, QDir::Name);
+    std::sort(remaining.begin(), remaining.end());
+    QCOMPARE(found, remaining);
+}
+
+void TestDayLog::writesLineFormat_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("function");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expectedTail");   // the line after the time
+
+    QTest::newRow("debug with context") << int(QtDebugMsg) << QByteArray("jet/VXRJet.cpp") << 42
+                                        << QByteArray("bool CVXRJet::Run()") << "run started"
+                                        << " | jet/VXRJet.cpp:42, bool CVXRJet::Run() | run started";
+    QTest::newRow("warning") << int(QtWarningMsg) << QByteArray("a.cpp") << 1 << QByteArray("f") << "w"
+                             << " | a.cpp:1, f | w";
+    QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray("a.cpp") << 2 << QByteArray("f") << "c"
+                              << " | a.cpp:2, f | c";
+    QTest::newRow("info") << int(QtInfoMsg) << QByteArray("a.cpp") << 3 << QByteArray("f") << "i"
+                          << " | a.cpp:3, f | i";
+    QTest::newRow("no context") << int(QtInfoMsg) << QByteArray() << 0 << QByteArray() << "bare"
+                                << " | :0,  | bare";
+    QTest::newRow("spaces kept") << int(QtDebugMsg) << QByteArray("b.cpp") << 7 << QByteArray("g")
+                                 << "  padded\t " << " | b.cpp:7, g |   padded\t ";
+    QTest::newRow("Chinese in UTF-8") << int(QtInfoMsg) << QByteArray("c.cpp") << 9 << QByteArray("h")
+                                      << QStringLiteral("接口返回数据") << QStringLiteral(" | c.cpp:9, h | 接口返回数据");
+}
+
+void TestDayLog::writesLineFormat()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, file);
+    QFETCH(int, line);
+    QFETCH(QByteArray, function);
+    QFETCH(QString, message);
+    QFETCH(QString, expectedTail);
+
+    InitLogFile();
+    QVERIFY(gFileLog != nullptr);
+    const QMessageLogContext context(file.isNull() ? nullptr : file.constData(), line,
+                                     function.isNull() ? nullptr : function.constData(), nullptr);
+    LogMessageOutput(static_cast<QtMsgType>(type), context, message);
+
+    const QStringList lines = ReadLines(TodayFile());
+    QCOMPARE(lines.size(), 1);
+    const QRegularExpressionMatch match = kLine.match(lines.first());
+    QVERIFY2(match.hasMatch(), qPrintable(lines.first()));
+    QCOMPARE(match.captured(1), QString::fromLatin1(msgHead[type]));
+    QCOMPARE(lines.first().mid(8 + 3 + 21), expectedTail);   // head, " | ", time
+    QFile raw(TodayFile());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.readAll().endsWith(expectedTail.toUtf8() + '\n'));
+}
+
+void TestDayLog::filtersByLevel_data()
+{
+    QTest::addColumn<int>("minLevel");
+    QTest::addColumn<QStringList>("written");   // heads of the lines kept, in order
+
+    // The filter compares the numeric type, so info (4) passes every level up to 4.
+    QTest::newRow("level 0 keeps all") << 0 << QStringList{"Debug   ", "Warning ", "Critical", "Info    "};
+    QTest::newRow("level 1 drops debug") << 1 << QStringList{"Warning ", "Critical", "Info    "};
+    QTest::newRow("level 3 keeps info") << 3 << QStringList{"Info    "};
+    QTest::newRow("level 5 drops all") << 5 << QStringList();
+}
+
+void TestDayLog::filtersByLevel()
+{
+    QFETCH(int, minLevel);
+    QFETCH(QStringList, written);
+
+    InitLogFile();
+    globalData.minLogLevel = minLevel;
+    const QMessageLogContext context("f.cpp", 1, "f", nullptr);
+    for (QtMsgType type : {QtDebugMsg, QtWarningMsg, QtCriticalMsg, QtInfoMsg})
+        LogMessageOutput(type, context, QStringLiteral("m"));
+
+    QStringList heads;
+    for (const QString& strLine : ReadLines(TodayFile()))
+        heads << strLine.left(8);
+    QCOMPARE(heads, written);
+}
+
+void TestDayLog::threadsWriteWholeLines()
+{
+    InitLogFile();
+    QVERIFY(gFileLog != nullptr);
+    const int kThreads = 8;
+    const int kLines = 500;
+    const QtMessageHandler previous = qInstallMessageHandler(LogMessageOutput);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(QThread::create([t] {
+            for (int n = 0; n < kLines; ++n)
+                qInfo().noquote() << QStringLiteral("thread %1 line %2 ").arg(t).arg(n) + QString(60, QChar('x'));
+        }));
+    }
+    for (auto& pThread : threads)
+        pThread->start();
+    for (auto& pThread : threads)
+        QVERIFY(pThread->wait());
+    qInstallMessageHandler(previous);
+
+    const QStringList lines = ReadLines(TodayFile());
+    QCOMPARE(lines.size(), kThreads * kLines);
+    const QRegularExpression body(QStringLiteral(R"(^thread (\d) line (\d+) x{60}$)"));
+    std::vector<int> next(kThreads, 0);
+    for (const QString& strLine : lines) {
+        const QRegularExpressionMatch line = kLine.match(strLine);
+        QVERIFY2(line.hasMatch(), qPrintable(strLine));
+        const QRegularExpressionMatch message = body.match(line.captured(5));
+        QVERIFY2(message.hasMatch(), qPrintable(strLine));
+        const int nThread = message.captured(1).toInt();
+        QCOMPARE(message.captured(2).toInt(), next[nThread]);   // each thread's lines in its own order
+        ++next[nThread];
+    }
+}
+
+void TestDayLog::secondStartAppends()
+{
+    const QString strProgram = VogTest::SiblingProgram("daylogwriter");
+    QCOMPARE(QProcess::execute(strProgram, {"first run"}), 0);
+    QCOMPARE(QProcess::execute(strProgram, {QStringLiteral("第二次")}), 0);
+
+    const QStringList lines = ReadLines(TodayFile());
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].endsWith(" | first run"), qPrintable(lines[0]));
+    QVERIFY2(lines[1].endsWith(QStringLiteral(" | 第二次")), qPrintable(lines[1]));
+}
+
+void TestDayLog::unopenableFileFallsBackToConsole()
+{
+    // A home below a regular file: the log folder cannot be made, so no day file opens.
+    QFile blocker(m_pHome->filePath("plainfile"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", m_pHome->filePath("plainfile/home"));
+    writer.setProcessEnvironment(env);
+    writer.start(VogTest::SiblingProgram("daylogwriter"), {"still visible"});
+    QVERIFY(writer.waitForFinished());
+    QCOMPARE(writer.exitCode(), 0);
+
+    const QString strErr = QString::fromLocal8Bit(writer.readAllStandardError());
+    QVERIFY2(strErr.contains("cannot open the day log"), qPrintable(strErr));
+    QVERIFY2(strErr.contains(QRegularExpression(QStringLiteral(
+                 R"(\x1b\[0;32;32mInfo     \| \d{8} \d{2}:\d{2}:\d{2}:\d{3} \| [^\n]*\| still visible\n)"))),
+             qPrintable(strErr));
+}
+
+QTEST_GUILESS_MAIN(TestDayLog)
+#include "tst_daylog.moc"

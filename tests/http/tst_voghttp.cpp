@@ -1,0 +1,393 @@
+// The HTTP client against the fixture report server: what each call form sends,
+// and how refusals, errors and silence come back.
+
+#include "FixtureServer.h"
+#include "VogHttp.h"
+#include "testsupport.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using VogTest::FixtureAnswer;
+using VogTest::FixtureRequest;
+using VogTest::FixtureServer;
+using FieldMap = QMap<QString, QString>;
+
+namespace {
+
+// One call of the client; strForm is "get", "post", "fields", "http-get" or "http-post".
+struct CallResult
+{
+    bool bOk = false;
+    QByteArray answer;
+    QString strError;
+};
+
+CallResult RunCall(VogHttp& http, const QString& strForm, QString strUrl, const QString& strAuthId,
+                   const QString& strBody, FieldMap fields)
+{
+    CallResult result;
+    result.answer = "stale";   // every call must set the answer, also when it fails
+    if (strForm == "get")
+        result.bOk = http.Get(strUrl, result.answer, result.strError, strAuthId);
+    else if (strForm == "post")
+        result.bOk = http.Post(strUrl, strBody, result.answer, result.strError, strAuthId);
+    else if (strForm == "fields")
+        result.bOk = http.Post(strUrl, fields, result.answer, result.strError, strAuthId);
+    else
+        result.bOk = VogHttp::Http(strUrl, fields, result.answer, result.strError, strForm == "http-post");
+    return result;
+}
+
+// The parts of a multipart/form-data body as "name=value", in body order.
+QStringList MultipartFields(const FixtureRequest& request)
+{
+    const QString strType = request.Header("Content-Type");
+    QString strBoundary = strType.section(QStringLiteral("boundary="), 1);
+    strBoundary.remove(QLatin1Char('"'));
+    QStringList fields;
+    const QByteArray delimiter = "--" + strBoundary.toLatin1();
+    const QByteArray all = request.body;
+    int nPos = all.indexOf(delimiter);
+    while (nPos >= 0) {
+        const int nStart = nPos + delimiter.size();
+        const int nNext = all.indexOf(delimiter, nStart);
+        if (nNext < 0)
+            break;
+        const QByteArray part = all.mid(nStart, nNext - nStart);
+        const int nHeadEnd = part.indexOf("\r\n\r\n");
+        const QByteArray head = part.left(nHeadEnd);
+        QByteArray value = part.mid(nHeadEnd + 4);
+        value.chop(2);   // the line break before the next delimiter
+        const int nName = head.indexOf("name=\"");
+        const QByteArray name = head.mid(nName + 6, head.indexOf('"', nName + 6) - nName - 6);
+        fields << QString::fromUtf8(name) + QLatin1Char('=') + QString::fromUtf8(value);
+        nPos = nNext;
+    }
+    return fields;
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();   // closed again when probe goes
+}
+
+}  // namespace
+
+class TestVogHttp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sendsFormsExactly_data();
+    void sendsFormsExactly();
+    void failsWithErrorText_data();
+    void failsWithErrorText();
+    void refusedPortFails_data();
+    void refusedPortFails();
+    void refusesLineBreakInHeader_data();
+    void refusesLineBreakInHeader();
+    void settingsStayBetweenCalls();
+    void logsNeitherQueryNorAnswer();
+
+private:
+    std::unique_ptr<FixtureServer> m_pServer;
+};
+
+void TestVogHttp::init()
+{
+    m_pServer = std::make_unique<FixtureServer>();
+    QString strError;
+    QVERIFY2(m_pServer->Start(strError), qPrintable(strError));
+    QVERIFY2(m_pServer->SetAnswer("*", FixtureAnswer::Json("{\"success\":true}"), strError), qPrintable(strError));
+}
+
+void TestVogHttp::cleanup()
+{
+    m_pServer.reset();
+    VogHttp::SetInactivityLimit(60 * 1000);
+}
+
+void TestVogHttp::sendsFormsExactly_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("authId");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<FieldMap>("fields");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("headers");        // "name: exact value" that must be there
+    QTest::addColumn<QStringList>("absentHeaders");
+    QTest::addColumn<QByteArray>("sentBody");        // for all but the multipart form
+    QTest::addColumn<QStringList>("sentParts");      // multipart form: "name=value" in order
+
+    const QString json = QStringLiteral("Content-Type: application/json");
+    const QString accept = QStringLiteral("accept: application/json;charset=UTF-8");
+    const QString chinese = QStringLiteral("{\"名称\":\"打印报表\"}");
+
+    QTest::newRow("get, no authId") << "get" << "" << "" << FieldMap() << "GET" << QStringList{accept, json}
+                                    << QStringList{"authId"} << QByteArray() << QStringList();
+    QTest::newRow("get, authId") << "get" << "a1-B2" << "" << FieldMap() << "GET"
+                                 << QStringList{accept, json, "authId: a1-B2"} << QStringList() << QByteArray()
+                                 << QStringList();
+    QTest::newRow("text post, Chinese body") << "post" << "" << chinese << FieldMap() << "POST"
+                                             << QStringList{accept, json} << QStringList{"authId"} << chinese.toUtf8()
+                                             << QStringList();
+    QTest::newRow("text post, authId") << "post" << "x" << "{}" << FieldMap() << "POST"
+                                       << QStringList{accept, json, "authId: x"} << QStringList() << QByteArray("{}")
+                                       << QStringList();
+    QTest::newRow("fields post, one part per field")
+        << "fields" << "id7" << "" << FieldMap{{"b", "2"}, {"a", QStringLiteral("图片")}} << "POST"
+        << QStringList{accept, "authId: id7"} << QStringList() << QByteArray()
+        << QStringList{"a=" + QStringLiteral("图片"), "b=2"};
+    QTest::newRow("http get ignores fields")
+        << "http-get" << "" << "" << FieldMap{{"a", "1"}} << "GET" << QStringList{"Accept: application/json;charset=UTF-8"}
+        << QStringList{"Content-Type", "authId"} << QByteArray() << QStringList();
+    QTest::newRow("http post, key order")
+        << "http-post" << "" << "" << FieldMap{{"b", "2"}, {"a", "1"}} << "POST"
+        << QStringList{"Accept: application/json;charset=UTF-8", "Content-Type: application/x-www-form-urlencoded"}
+        << QStringList() << QByteArray("a=1&b=2") << QStringList();
+    QTest::newRow("http post, one field") << "http-post" << "" << "" << FieldMap{{"a", "1"}} << "POST"
+                                          << QStringList() << QStringList() << QByteArray("a=1") << QStringList();
+    QTest::newRow("http post, no field") << "http-post" << "" << "" << FieldMap() << "POST" << QStringList()
+                                         << QStringList() << QByteArray() << QStringList();
+    // Base64 keeps its "+", and "&" or "=" in a value cannot split or add a field.
+    QTest::newRow("http post, encoded")
+        << "http-post" << "" << "" << FieldMap{{"printCustomContent", "ab+/c=="}, {"k&=", QStringLiteral("x&y=z 中")}}
+        << "POST" << QStringList() << QStringList()
+        << QByteArray("k%26%3D=x%26y%3Dz%20%E4%B8%AD&printCustomContent=ab%2B%2Fc%3D%3D") << QStringList();
+}
+
+void TestVogHttp::sendsFormsExactly()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, authId);
+    QFETCH(QString, body);
+    QFETCH(FieldMap, fields);
+    QFETCH(QString, method);
+    QFETCH(QStringList, headers);
+    QFETCH(QStringList, absentHeaders);
+    QFETCH(QByteArray, sentBody);
+    QFETCH(QStringList, sentParts);
+
+    VogHttp http;
+    const CallResult result = RunCall(http, form, m_pServer->Url("api/test"), authId, body, fields);
+    QVERIFY2(result.bOk, qPrintable(result.strError));
+    QCOMPARE(result.answer, QByteArray("{\"success\":true}"));
+
+    const QVector<FixtureRequest> requests = m_pServer->Requests();
+    QCOMPARE(requests.size(), 1);
+    const FixtureRequest& request = requests.first();
+    QCOMPARE(request.method, method);
+    QCOMPARE(request.path, QString("/api/test"));
+    for (const QString& strHeader : headers) {
+        const QString strName = strHeader.section(": ", 0, 0);
+        QVERIFY2(request.HasHeader(strName), qPrintable(strName));
+        QCOMPARE(request.Header(strName), strHeader.section(": ", 1));
+    }
+    for (const QString& strName : absentHeaders)
+        QVERIFY2(!request.HasHeader(strName), qPrintable(strName));
+    if (form == "fields") {
+        QVERIFY(request.Header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QCOMPARE(MultipartFields(request), sentParts);
+    } else {
+        QCOMPARE(request.body, sentBody);
+    }
+    if (form == "http-post")
+        QCOMPARE(FixtureRequest::DecodeForm(request.body).size(), fields.size());
+}
+
+void TestVogHttp::failsWithErrorText_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<FixtureAnswer>("answer");
+    QTest::addColumn<QString>("expected");   // %1 stands for the port
+
+    const FixtureAnswer found = FixtureAnswer::Redirect(302, "http://127.0.0.1:1/elsewhere");
+    const FixtureAnswer moved = FixtureAnswer::Redirect(301, "/elsewhere");
+    const FixtureAnswer broken = FixtureAnswer::Status(500, "{\"msg\":\"内部错误\"}");
+    const FixtureAnswer silent = FixtureAnswer::Hang();
+    const FixtureAnswer closed = FixtureAnswer::Close();
+    const QString qtServerError =
+        QStringLiteral("Error transferring http://127.0.0.1:%1/api/fail - server replied: Internal Server Error");
+
+    QTest::newRow("get, 302") << "get" << found
+                              << "发送GET请求出错：错误码（ 302 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ 发生重定向(302)，不允许此情况 ）";
+    QTest::newRow("text post, 301") << "post" << moved
+                                    << "发送POST请求出错：错误码（ 301 ) 地址（ http://127.0.0.1:%1/api/fail ）错误信息（ 发生重定向(301)，不允许此情况 ）";
+    QTest::newRow("fields post, 302") << "fields" << found
+                                      << "发送POST请求出错：错误码（ 302 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ 发生重定向(302)，不允许此情况 ）";
+    QTest::newRow("get, 500 with body")
+        << "get" << broken
+        << "发送GET请求出错：错误码（ 500 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ " + qtServerError + " ）";
+    QTest::newRow("text post, 500 with body")
+        << "post" << broken
+        << "发送POST请求出错：错误码（ 500 ) 地址（ http://127.0.0.1:%1/api/fail ）错误信息（ " + qtServerError + " ）";
+    QTest::newRow("get, never answers")
+        << "get" << silent << "发送GET请求出错：错误码（ 0 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ Operation canceled ）";
+    QTest::newRow("fields post, never answers")
+        << "fields" << silent
+        << "发送POST请求出错：错误码（ 0 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ Operation canceled ）";
+    QTest::newRow("get, connection closed")
+        << "get" << closed
+        << "发送GET请求出错：错误码（ 0 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ Connection closed ）";
+    // The static form quotes what the server sent, as Latin-1 text.
+    QTest::newRow("http get, 302") << "http-get" << found
+                                   << "HTTP请求出错，方式（ GET ）地址（ http://127.0.0.1:%1/api/fail ） 错误码（ 302 ）错误信息（ 发生重定向(302)，不允许此情况 ）接收内容（  ）";
+    QTest::newRow("http post, 500 with body")
+        << "http-post" << FixtureAnswer::Status(500, "{\"msg\":\"bad\"}")
+        << "HTTP请求出错，方式（ POST ）地址（ http://127.0.0.1:%1/api/fail ） 错误码（ 500 ）错误信息（ " + qtServerError
+               + " ）接收内容（ {\"msg\":\"bad\"} ）";
+    QTest::newRow("http get, never answers")
+        << "http-get" << silent
+        << "HTTP请求出错，方式（ GET ）地址（ http://127.0.0.1:%1/api/fail ） 错误码（ 0 ）错误信息（ Operation canceled ）接收内容（  ）";
+}
+
+void TestVogHttp::failsWithErrorText()
+{
+    QFETCH(QString, form);
+    QFETCH(FixtureAnswer, answer);
+    QFETCH(QString, expected);
+
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/api/fail", answer, strError), qPrintable(strError));
+    VogHttp::SetInactivityLimit(500);   // lowered so a silent server fails quickly
+
+    VogHttp http;
+    const VogTest::MessageCapture capture;   // the client logs its failure; keep it out of the test output
+    // The query carries secrets: the error text names the address without it.
+    const CallResult result = RunCall(http, form, m_pServer->Url("api/fail?authId=secret&k=v"), "", "{}",
+                                      FieldMap{{"a", "1"}});
+    QVERIFY(!result.bOk);
+    QVERIFY(result.answer.isEmpty());
+    QCOMPARE(result.strError, expected.arg(m_pServer->Port()));
+    QVERIFY(capture.Contains(result.strError.left(20)));
+    // Refused redirects are never followed; Qt itself sends a request once more
+    // when the connection closes before any answer.
+    QCOMPARE(m_pServer->Requests().size(), answer.bClose ? 2 : 1);
+}
+
+void TestVogHttp::refusedPortFails_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("pattern");   // %1 stands for the address
+
+    QTest::newRow("get") << "get" << "发送GET请求出错：错误码（ 0 ）地址（ %1 ）错误信息（ Connection refused ）";
+    QTest::newRow("text post") << "post" << "发送POST请求出错：错误码（ 0 ) 地址（ %1 ）错误信息（ Connection refused ）";
+    QTest::newRow("fields post") << "fields" << "发送POST请求出错：错误码（ 0 ）地址（ %1 ）错误信息（ Connection refused ）";
+    QTest::newRow("http get") << "http-get"
+                              << "HTTP请求出错，方式（ GET ）地址（ %1 ） 错误码（ 0 ）错误信息（ Connection refused ）接收内容（  ）";
+}
+
+void TestVogHttp::refusedPortFails()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, pattern);
+
+    const QString strAddress = QStringLiteral("http://127.0.0.1:%1/api/x").arg(ClosedPort());
+    VogHttp http;
+    const VogTest::MessageCapture capture;
+    const CallResult result = RunCall(http, form, strAddress + "?sessionKey=s", "", "{}", FieldMap{{"a", "1"}});
+    QVERIFY(!result.bOk);
+    QVERIFY(result.answer.isEmpty());
+    QCOMPARE(result.strError, pattern.arg(strAddress));
+}
+
+void TestVogHttp::refusesLineBreakInHeader_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("authId");
+    QTest::addColumn<QString>("accept");
+    QTest::addColumn<FieldMap>("fields");
+    QTest::addColumn<QString>("expected");   // %1 stands for the address
+
+    QTest::newRow("get, authId with CR LF")
+        << "get" << "a\r\nX-Injected: 1" << "" << FieldMap()
+        << "发送GET请求出错：错误码（ 0 ）地址（ %1 ）错误信息（ 请求头“authId”的值含有回车或换行符，不允许此情况 ）";
+    QTest::newRow("text post, accept with LF")
+        << "post" << "" << "text/html\nX: 1" << FieldMap()
+        << "发送POST请求出错：错误码（ 0 ) 地址（ %1 ）错误信息（ 请求头“accept”的值含有回车或换行符，不允许此情况 ）";
+    QTest::newRow("fields post, field name with CR")
+        << "fields" << "" << "" << FieldMap{{"a\r", "1"}}
+        << "发送POST请求出错：错误码（ 0 ）地址（ %1 ）错误信息（ 请求头“Content-Disposition”的值含有回车或换行符，不允许此情况 ）";
+}
+
+void TestVogHttp::refusesLineBreakInHeader()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, authId);
+    QFETCH(QString, accept);
+    QFETCH(FieldMap, fields);
+    QFETCH(QString, expected);
+
+    VogHttp http;
+    if (!accept.isEmpty())
+        http.setAccept(accept);
+    const VogTest::MessageCapture capture;
+    const CallResult result = RunCall(http, form, m_pServer->Url("api/x"), authId, "{}", fields);
+    QVERIFY(!result.bOk);
+    QVERIFY(result.answer.isEmpty());
+    QCOMPARE(result.strError, expected.arg(m_pServer->Url("api/x")));
+    QVERIFY(m_pServer->Requests().isEmpty());
+}
+
+void TestVogHttp::settingsStayBetweenCalls()
+{
+    VogHttp http;
+    QCOMPARE(http.getContentType(), QString("application/json"));
+    QCOMPARE(http.getAccept(), QString("application/json;charset=UTF-8"));
+    http.setServerUrl("http://example.invalid/");
+    QCOMPARE(http.getServerUrl(), QString("http://example.invalid/"));
+    http.setAccept("image/png");
+    http.setContentType("application/x-www-form-urlencoded");
+
+    QByteArray answer;
+    QString strError;
+    QVERIFY2(http.Get(m_pServer->Url("one"), answer, strError, ""), qPrintable(strError));
+    QVERIFY2(http.Post(m_pServer->Url("two"), "", answer, strError, ""), qPrintable(strError));
+    QString strUrl = m_pServer->Url("three");
+    FieldMap fields;
+    QVERIFY2(VogHttp::Http(strUrl, fields, answer, strError, false), qPrintable(strError));
+
+    const QVector<FixtureRequest> requests = m_pServer->Requests();
+    QCOMPARE(requests.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(requests[i].Header("accept"), QString("image/png"));
+        QCOMPARE(requests[i].Header("Content-Type"), QString("application/x-www-form-urlencoded"));
+    }
+    QCOMPARE(requests[2].Header("Accept"), QString("application/json;charset=UTF-8"));
+}
+
+void TestVogHttp::logsNeitherQueryNorAnswer()
+{
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/api/fail", FixtureAnswer::Status(500, "answer-secret"), strError),
+             qPrintable(strError));
+    QVERIFY2(m_pServer->SetAnswer("/api/ok", FixtureAnswer::Json("{\"content\":\"answer-secret\"}"), strError),
+             qPrintable(strError));
+
+    const VogTest::MessageCapture capture;
+    QByteArray answer;
+    FieldMap fields{{"printCustomContent", "field-secret"}};
+    QString strOk = m_pServer->Url("api/ok?vog_session_key=query-secret");
+    QVERIFY2(VogHttp::Http(strOk, fields, answer, strError, true), qPrintable(strError));
+    QString strFail = m_pServer->Url("api/fail?vog_session_key=query-secret");
+    QVERIFY(!VogHttp::Http(strFail, fields, answer, strError, false));
+    QVERIFY(strError.contains("answer-secret"));   // the caller still sees what the server said
+    VogHttp http;
+    QVERIFY(!http.Get(strFail, answer, strError, "header-secret"));
+
+    QVERIFY(!capture.Messages().isEmpty());
+    for (const QString& strMessage : capture.Messages()) {
+        QVERIFY2(!strMessage.contains("secret"), qPrintable(strMessage));
+    }
+    QVERIFY(capture.Contains(QStringLiteral("接口返回数据： 27 字节")));
+}
+
+QTEST_GUILESS_MAIN(TestVogHttp)
+#include "tst_voghttp.moc"
