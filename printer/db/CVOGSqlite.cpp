@@ -1,0 +1,306 @@
+#include "db/CVOGSqlite.h"
+
+#include "db/memoryDB/CSqliteMemoryDB.h"
+
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
+
+CVOGSqlite::CVOGSqlite()
+{
+    qDebug().noquote() << "\r\nCVOGSqlite create\r\n";
+}
+
+CVOGSqlite::~CVOGSqlite()
+{
+    qDebug().noquote() << "\r\nCVOGSqlite destroy \r\n";
+    m_pMemoryDb = nullptr;   // not ours to delete
+}
+
+bool CVOGSqlite::Open()
+{
+    return Run(true);
+}
+
+bool CVOGSqlite::Execute()
+{
+    return Run(false);
+}
+
+bool CVOGSqlite::Run(bool bOpen)
+{
+    if (!m_pMemoryDb)
+        return false;
+    m_nPosition = 0;
+    m_nCount = 0;
+    if (m_strSql.isEmpty()) {
+        m_strLastErr = QStringLiteral("Sqlite SQL串不能为空!");
+        return false;
+    }
+    if (!m_pMemoryDb->CheckThread(m_strLastErr))
+        return false;
+
+    // Counting by a count query reads no row into memory; a statement that
+    // cannot stand as a subquery (a PRAGMA, a trailing semicolon) is run
+    // scrollable instead and counted by moving to its last row.
+    int nCount = 0;
+    const bool bCounted = CountRows(m_strCountSql.isEmpty() ? m_strSql : m_strCountSql, nCount);
+
+    QSqlQuery query(m_pMemoryDb->database());
+    query.setForwardOnly(bCounted);
+    if (!query.prepare(m_strSql) || !query.exec()) {
+        m_strLastErr = query.lastError().text();
+        if (bOpen) {
+            qDebug().noquote() << m_strSql;
+            qDebug().noquote() << m_strLastErr;
+            qDebug().noquote() << "drivers" << QSqlDatabase::drivers();
+            if (!m_pMemoryDb->isOpen())
+                qDebug().noquote() << "is not open\r\n";
+        }
+        return false;
+    }
+    m_query = query;
+    if (!m_query.isSelect()) {
+        m_nCount = 0;
+    } else if (bCounted) {
+        m_nCount = nCount;
+    } else if (m_query.last()) {
+        m_nCount = m_query.at() + 1;
+        m_query.first();
+        m_query.seek(-1);   // back before the first row
+    }
+    if (m_nCount > 0) {
+        if (bOpen)
+            MoveTo(0);
+    } else if (m_query.isSelect()) {
+        // The driver marks an empty result as past its end at once; the
+        // cursor stands before its first row until the first Next.
+        m_query.seek(-1);
+    }
+    return true;
+}
+
+bool CVOGSqlite::CountRows(const QString& strSql, int& nCount)
+{
+    QSqlQuery countQuery(m_pMemoryDb->database());
+    countQuery.setForwardOnly(true);
+    if (!countQuery.exec(QStringLiteral("select count(*) from (") + strSql + QStringLiteral(")"))
+        || !countQuery.next())
+        return false;
+    nCount = countQuery.value(0).toInt();
+    return true;
+}
+
+bool CVOGSqlite::Rewind()
+{
+    if (m_query.exec())
+        return true;
+    // The statement ran a moment ago; if it fails now the cursor stays
+    // before the first row and reads give null values.
+    m_strLastErr = m_query.lastError().text();
+    qCritical().noquote() << "\r\nCVOGSqlite: re-running the query failed:" << m_strLastErr;
+    return false;
+}
+
+void CVOGSqlite::MoveTo(int nRow)
+{
+    if (!m_query.isActive())
+        return;
+    if (!m_query.isForwardOnly()) {
+        m_query.seek(nRow);   // seek answers false at both ends and sets the position
+        return;
+    }
+    const int nAt = m_query.at();
+    if (nRow < 0) {
+        if (nAt != QSql::BeforeFirstRow && Rewind())
+            m_query.seek(-1);   // an empty result counts as before its first row too
+        return;
+    }
+    if (nAt == QSql::AfterLastRow || nAt > nRow) {
+        if (!Rewind())
+            return;
+    }
+    // A forward seek reads on row by row and stands after the last row
+    // when the result ends first.
+    m_query.seek(nRow);
+}
+
+bool CVOGSqlite::isOpen() const
+{
+    return m_pMemoryDb && m_pMemoryDb->isOpen();
+}
+
+void CVOGSqlite::openDB()
+{
+    if (m_pMemoryDb && !m_pMemoryDb->isOpen())
+        m_pMemoryDb->openDB();
+}
+
+int CVOGSqlite::GetFieldCount() const
+{
+    return m_query.record().count();
+}
+
+bool CVOGSqlite::IsEOF() const
+{
+    return m_query.at() == QSql::AfterLastRow;
+}
+
+void CVOGSqlite::First()
+{
+    if (m_nCount == 0)
+        return;
+    MoveTo(0);
+    m_nPosition = 0;
+}
+
+void CVOGSqlite::Last()
+{
+    if (m_nCount == 0)
+        return;
+    MoveTo(m_nCount - 1);
+    m_nPosition = m_nCount - 1;
+}
+
+void CVOGSqlite::Next()
+{
+    if (IsEOF())
+        return;
+    ++m_nPosition;
+    MoveTo(m_nPosition);
+}
+
+void CVOGSqlite::Prior()
+{
+    if (IsBOF())
+        return;
+    --m_nPosition;
+    MoveTo(m_nPosition);
+}
+
+QVariant CVOGSqlite::FieldValue(int nColumn) const
+{
+    // Off a row (after the last one) the value is null; asking the query
+    // would only add a warning per column to the log.
+    if (!m_query.isValid())
+        return QVariant();
+    return m_query.value(nColumn);
+}
+
+QString CVOGSqlite::FieldAsString(int nColumn) const
+{
+    return FieldValue(nColumn).toString();
+}
+
+QString CVOGSqlite::FieldAsString(const QString& strColumn) const
+{
+    const int nColumn = m_query.record().indexOf(strColumn);
+    if (nColumn < 0)
+        return QString("");
+    return FieldAsString(nColumn);
+}
+
+QString CVOGSqlite::FieldName(int nColumn) const
+{
+    return m_query.record().fieldName(nColumn);
+}
+
+QString CVOGSqlite::FiledAlias(int nColumn) const
+{
+    return m_pMemoryDb ? m_pMemoryDb->FiledAlias(nColumn) : QString("");
+}
+
+int CVOGSqlite::FieldType(int nColumn) const
+{
+    return m_pMemoryDb ? m_pMemoryDb->FieldType(nColumn) : 0;
+}
+
+void CVOGSqlite::BeginTrans()
+{
+    if (!m_pMemoryDb || !m_pMemoryDb->CheckThread(m_strLastErr))
+        return;
+    QSqlDatabase db = m_pMemoryDb->database();
+    if (!db.transaction())
+        m_strLastErr = db.lastError().text();
+}
+
+bool CVOGSqlite::CommitTrans()
+{
+    if (!m_pMemoryDb || !m_pMemoryDb->CheckThread(m_strLastErr))
+        return false;
+    QSqlDatabase db = m_pMemoryDb->database();
+    if (db.commit())
+        return true;
+    m_strLastErr = db.lastError().text();
+    return false;
+}
+
+bool CVOGSqlite::RollbackTrans()
+{
+    if (!m_pMemoryDb || !m_pMemoryDb->CheckThread(m_strLastErr))
+        return false;
+    QSqlDatabase db = m_pMemoryDb->database();
+    if (db.rollback())
+        return true;
+    m_strLastErr = db.lastError().text();
+    return false;
+}
+
+bool CVOGSqlite::Connect()
+{
+    return m_pMemoryDb && m_pMemoryDb->Connect();
+}
+
+void CVOGSqlite::RemoveDatabase()
+{
+    m_query = QSqlQuery();   // our result must not outlive its connection
+    if (m_pMemoryDb)
+        m_pMemoryDb->RemoveDatabase();
+    else
+        QSqlDatabase::removeDatabase(QString::fromLatin1(QSqlDatabase::defaultConnection));
+}
+
+bool CVOGSqlite::getData(const QString& strSql, QVector<QStringList*>& rows)
+{
+    if (!m_pMemoryDb)
+        return false;
+    if (!m_pMemoryDb->CheckThread(m_strLastErr))
+        return false;
+    QSqlQuery query(m_pMemoryDb->database());
+    query.setForwardOnly(true);
+    if (!query.exec(strSql)) {
+        m_strLastErr = query.lastError().text();
+        qDebug().noquote() << "\r\nCVOGSqlite::getData failed:" << m_strLastErr << strSql;
+        return false;
+    }
+    const int nColumns = query.record().count();
+    while (query.next()) {
+        auto* pRow = new QStringList;
+        for (int i = 0; i < nColumns; ++i)
+            pRow->append(query.value(i).toString());
+        rows.append(pRow);
+    }
+    return true;
+}
+
+void CVOGSqlite::testOutData()
+{
+    const QSqlRecord record = m_query.record();
+    for (int i = 0; i < record.count(); ++i)
+        qDebug().noquote() << QString("Column %1: %2").arg(i).arg(record.fieldName(i));
+    int nRow = 0;
+    while (m_query.isActive() && m_query.next()) {
+        for (int i = 0; i < record.count(); ++i)
+            qDebug().noquote()
+                << QString("Row %1, %2: %3").arg(nRow).arg(record.fieldName(i), m_query.value(i).toString());
+        ++nRow;
+    }
+    MoveTo(-1);
+}
+
+void CVOGSqlite::initQuery()
+{
+    m_nPosition = 0;
+    m_nCount = 0;
+}

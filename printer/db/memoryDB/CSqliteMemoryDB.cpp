@@ -1,0 +1,248 @@
+#include "db/memoryDB/CSqliteMemoryDB.h"
+
+#include "db/SqlQuote.h"
+#include "model/VXReport/VXRReport/data/CVXRDatasource.h"
+#include "model/VXReport/VXRReport/data/CVXRFields.h"
+
+#include <QDebug>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariantList>
+#include <stdexcept>
+
+const char* const CSqliteMemoryDB::TableName = "t_vogPrint";
+
+namespace {
+
+const char* const kDriver = "QSQLITE";
+const char* const kOpenFailed = "Failed to open in-memory database。";
+
+QString DefaultConnectionName()
+{
+    return QString::fromLatin1(QSqlDatabase::defaultConnection);
+}
+
+// The fields that get a column, in field order: non-null, with a name.
+QVector<int> NamedFieldPositions(const CVXRFields& fields)
+{
+    QVector<int> positions;
+    const auto& items = fields.getFields().m_Items;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i) && !items.at(i)->getName().isEmpty())
+            positions.append(i);
+    }
+    return positions;
+}
+
+QVariant FillValue(const CVXRField* pField)
+{
+    if (pField && (pField->getType() == VXFieldTypeReal || pField->getType() == VXFieldTypeInteger))
+        return QVariant(0);
+    return QVariant(QString(""));
+}
+
+}  // namespace
+
+CSqliteMemoryDB::CSqliteMemoryDB()
+{
+    qDebug().noquote() << "\r\nCSqliteMemoryDB create\r\n";
+}
+
+CSqliteMemoryDB::~CSqliteMemoryDB()
+{
+    // The connection stays registered: the next data load removes it.
+    qDebug().noquote() << "\r\nCSqliteMemoryDB destroy \r\n";
+}
+
+void CSqliteMemoryDB::RemoveDatabase()
+{
+    // Drop our handle first, or Qt warns that the connection is still in use.
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(DefaultConnectionName());
+}
+
+void CSqliteMemoryDB::openDB()
+{
+    if (m_db.isOpen())
+        return;
+    if (!QSqlDatabase::drivers().contains(QLatin1String(kDriver)))
+        qDebug().noquote() << "\r\nUnable to load database, This demo needs the SQLITE driver\r\n";
+
+    const QString strName = DefaultConnectionName();
+    if (QSqlDatabase::contains(strName)) {
+        // database() answers an invalid handle (with a warning) when the
+        // connection belongs to another thread; the open below then fails.
+        m_db = QSqlDatabase::database(strName, false);
+        if (m_db.isOpen() || m_db.open())
+            return;
+    } else {
+        m_db = QSqlDatabase::addDatabase(QLatin1String(kDriver), strName);
+        m_db.setDatabaseName(QStringLiteral(":memory:"));
+        if (m_db.open())
+            return;
+    }
+    qDebug().noquote() << "\r\n" + m_db.lastError().text() + "\r\n";
+    throw std::runtime_error(kOpenFailed);
+}
+
+bool CSqliteMemoryDB::isOpen() const
+{
+    return m_db.isOpen();
+}
+
+bool CSqliteMemoryDB::Connect()
+{
+    if (m_db.isOpen())
+        return true;
+    if (!QSqlDatabase::drivers().contains(QLatin1String(kDriver))) {
+        qDebug().noquote() << "Unable to load database, This demo needs the SQLITE driver";
+        return false;
+    }
+    m_db = QSqlDatabase();
+    m_db = QSqlDatabase::addDatabase(QLatin1String(kDriver), DefaultConnectionName());
+    m_db.setDatabaseName(QStringLiteral(":memory:"));
+    if (m_db.open())
+        return true;
+    qDebug().noquote() << m_db.lastError().text();
+    return false;
+}
+
+bool CSqliteMemoryDB::CheckThread(QString& strError) const
+{
+    if (!m_db.isValid() || !m_db.driver())
+        return true;
+    if (m_db.driver()->thread() == QThread::currentThread())
+        return true;
+    strError = QStringLiteral("the in-memory database is used from a thread that did not open it");
+    qCritical().noquote() << "\r\nCSqliteMemoryDB: " + strError;
+    return false;
+}
+
+bool CSqliteMemoryDB::createTable(CVXRFields* pFields)
+{
+    QString strError;
+    if (!CheckThread(strError))
+        return false;
+
+    QSqlQuery dropQuery(m_db);
+    // SQLite matches table names without regard to case, so this removes the
+    // table of an earlier load; when there is none it fails, which is fine.
+    static_cast<void>(dropQuery.exec(QStringLiteral("DROP TABLE t_vogprint")));
+
+    m_lstColumnNames.clear();
+    m_lstColumnNames.append(QStringLiteral("vog_id"));
+    QString strSql = QStringLiteral("CREATE TABLE IF NOT EXISTS t_vogPrint(vog_id INTEGER PRIMARY KEY");
+    if (!pFields) {
+        qCritical().noquote() << "pFields is null";
+        return false;
+    }
+    for (CVXRField* pField : pFields->getFields().m_Items) {
+        if (!pField || pField->getName().isEmpty())
+            continue;
+        pField->setAlias(pField->getName());
+        m_lstColumnNames.append(pField->getName());
+        strSql += QLatin1Char(',') + SqlQuoteIdentifier(pField->getName());
+        if (pField->getType() == VXFieldTypeReal)
+            strSql += QStringLiteral(" REAL");
+        else if (pField->getType() == VXFieldTypeInteger)
+            strSql += QStringLiteral(" INTEGER");
+        else
+            strSql += QStringLiteral(" TEXT");
+    }
+    strSql += QLatin1Char(')');
+
+    QSqlQuery createQuery(m_db);
+    if (createQuery.exec(strSql))
+        return true;
+    qCritical().noquote() << createQuery.lastError().text() << strSql;
+    return false;
+}
+
+bool CSqliteMemoryDB::pushDataIntoTable(CVXRDatasource* pDatasource)
+{
+    if (!pDatasource || pDatasource->getFields()->getFields().m_Items.isEmpty())
+        return false;
+    QString strError;
+    if (!CheckThread(strError))
+        return false;
+
+    const CVXRFields& fields = *pDatasource->getFields();
+    const auto& fieldItems = fields.getFields().m_Items;
+    const int nFields = fieldItems.size();
+    const QVector<int> namedPositions = NamedFieldPositions(fields);
+
+    QString strSql = QStringLiteral("insert into t_vogPrint(vog_id");
+    for (int nPos : namedPositions)
+        strSql += QLatin1Char(',') + SqlQuoteIdentifier(fieldItems.at(nPos)->getName());
+    strSql += QStringLiteral(") values(?");
+    for (int i = 0; i < namedPositions.size(); ++i)
+        strSql += QStringLiteral(",?");
+    strSql += QLatin1Char(')');
+
+    if (!m_db.transaction()) {
+        // Without our own transaction every row would commit alone, and a
+        // failure could not be undone.
+        qDebug().noquote() << "\r\n" + m_db.lastError().text() + "\r\n";
+        return false;
+    }
+    QSqlQuery query(m_db);
+    query.prepare(strSql);   // a failed prepare shows as a failed batch below
+
+    // Value lists kept column by column for one batch execution.
+    const auto& rows = pDatasource->getDatas()->m_Items;
+    QVariantList idValues;
+    idValues.reserve(rows.size());
+    QVector<QVariantList> columnValues(nFields);
+    for (QVariantList& column : columnValues)
+        column.reserve(rows.size());
+    int nRow = 0;
+    for (CVXRRowDatas* pRow : rows) {
+        idValues.append(nRow++);
+        int nCell = 0;
+        if (pRow) {
+            for (QVariant* pValue : pRow->m_Items) {
+                if (nCell >= nFields)
+                    break;   // cells beyond the fields have no column
+                columnValues[nCell++].append(pValue ? *pValue : QVariant());
+            }
+        }
+        for (; nCell < nFields; ++nCell)
+            columnValues[nCell].append(FillValue(fieldItems.at(nCell)));
+    }
+
+    bool bOk = true;
+    if (!rows.isEmpty()) {
+        query.addBindValue(idValues);
+        for (int nPos : namedPositions)
+            query.addBindValue(columnValues.at(nPos));
+        bOk = query.execBatch();
+        if (!bOk)
+            qDebug().noquote() << "\r\n" + query.lastError().text() + "\r\n";
+    }
+    if (bOk) {
+        if (m_db.commit())
+            return true;
+        qDebug().noquote() << "\r\n" + m_db.lastError().text() + "\r\n";
+    }
+    // A half-filled table must not be read as the data set, and the
+    // connection must not stay inside an open transaction.
+    if (!m_db.rollback())
+        qDebug().noquote() << "\r\n" + m_db.lastError().text() + "\r\n";
+    return false;
+}
+
+QString CSqliteMemoryDB::FiledAlias(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= m_lstColumnNames.size())
+        return QString("");
+    return m_lstColumnNames.at(nIndex);
+}
+
+int CSqliteMemoryDB::FieldType(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= m_vecColumnTypes.size())
+        return 0;
+    return m_vecColumnTypes.at(nIndex);
+}

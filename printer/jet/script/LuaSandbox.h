@@ -1,0 +1,75 @@
+#pragma once
+// The restricted Lua state that runs report templates.
+
+#include <lua.hpp>
+
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+
+// Templates come from a server named in a web request, so their scripts are
+// downloaded code: the state they run in offers no file, process or module
+// access, accepts text chunks only, caps its memory and can be stopped.
+class CLuaSandbox
+{
+public:
+    static constexpr std::size_t DefaultMemoryLimit = std::size_t(1) << 30;   // 1 GiB
+
+    CLuaSandbox();
+    ~CLuaSandbox();
+    CLuaSandbox(const CLuaSandbox&) = delete;
+    CLuaSandbox& operator=(const CLuaSandbox&) = delete;
+
+    // Creates the state with the capped allocator and opens the permitted
+    // libraries. False, with the reason, when the state cannot be made.
+    bool Create(QString& strError);
+    lua_State* State() const { return m_pState; }
+
+    // The cap counts only while script code runs (see ScriptGuard): the host's
+    // own small unprotected pushes must never fail, or Lua would abort.
+    void setMemoryLimit(std::size_t nBytes) { m_Memory.nLimit = nBytes; }
+    std::size_t getMemoryLimit() const { return m_Memory.nLimit; }
+    std::size_t getMemoryUsed() const { return m_Memory.nUsed; }
+
+    // A flag owned by whoever can cancel the run; a script still running when
+    // it turns true is stopped with a Lua error at the next hook.
+    void setCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
+
+    // Puts the memory cap in force for its lifetime; nested guards (a built-in
+    // running its own chunk inside an expression) keep it in force.
+    class ScriptGuard
+    {
+    public:
+        explicit ScriptGuard(CLuaSandbox& sandbox);
+        ~ScriptGuard();
+        ScriptGuard(const ScriptGuard&) = delete;
+        ScriptGuard& operator=(const ScriptGuard&) = delete;
+
+    private:
+        CLuaSandbox& m_Sandbox;
+        bool m_bWasEnforced;
+    };
+
+    static const char* CancelMessage;   // the error a cancelled script ends with
+
+private:
+    struct Memory
+    {
+        std::size_t nUsed = 0;
+        std::size_t nLimit = DefaultMemoryLimit;
+        bool bEnforced = false;
+    };
+
+    static void* Allocate(void* pUserData, void* pBlock, std::size_t nOldSize, std::size_t nNewSize);
+    static int Panic(lua_State* L);
+    static void Warn(void* pUserData, const char* szMessage, int bToContinue);
+    static void CancelHook(lua_State* L, lua_Debug* pDebug);
+    static int LoadTextOnly(lua_State* L);
+
+    void OpenLibraries();
+
+    Memory m_Memory;
+    const std::atomic<bool>* m_pCancel = nullptr;
+    lua_State* m_pState = nullptr;
+};

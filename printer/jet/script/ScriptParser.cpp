@@ -1,0 +1,320 @@
+#include "jet/script/ScriptParser.h"
+
+#include "jet/script/ScriptContext.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QUrl>
+#include <QtDebug>
+
+#include <clocale>
+#include <cstdint>
+#include <cstring>
+
+CScriptParser* _thisScriptParser = nullptr;
+const char* pReturnValueVarName = "returnValue";
+
+namespace {
+
+// Compiled expressions kept per state. Template expressions are few; the bound
+// only protects against a run that makes up expression texts without end.
+const int MaxCachedChunks = 4096;
+
+// Lua writes and reads numbers through the C library, which follows
+// LC_NUMERIC; the application's start sets the user's locale, under which a
+// number could come out as "2,5". Scripts must see a point everywhere.
+void UseCNumericLocale()
+{
+    const char* szCurrent = std::setlocale(LC_NUMERIC, nullptr);
+    if (!szCurrent || std::strcmp(szCurrent, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
+
+// Runs the compiled expression chunk below it, then takes "returnValue" and
+// resets it: all inside the protected call, since a template may have given
+// the globals table metamethods that raise errors.
+int EvaluateChunk(lua_State* L)
+{
+    lua_call(L, 0, 0);
+    lua_getglobal(L, pReturnValueVarName);
+    lua_pushliteral(L, "");
+    lua_setglobal(L, pReturnValueVarName);
+    return 1;
+}
+
+// Arguments: name, value. Sets the global through the globals table, honouring
+// any metamethods a template gave it, inside a protected call.
+int SetGlobalValue(lua_State* L)
+{
+    lua_pushglobaltable(L);
+    lua_insert(L, 1);
+    lua_settable(L, 1);
+    return 0;
+}
+
+void PushUtf8(lua_State* L, const QString& strText)
+{
+    const QByteArray utf8 = strText.toUtf8();
+    lua_pushlstring(L, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+void PushVariant(lua_State* L, const QVariant& value)
+{
+    switch (value.type()) {
+    case QVariant::Bool:
+        lua_pushboolean(L, value.toBool());
+        break;
+    case QVariant::Int:
+    case QVariant::LongLong:
+        lua_pushinteger(L, static_cast<lua_Integer>(value.toLongLong()));
+        break;
+    case QVariant::UInt:
+    case QVariant::ULongLong:
+        // An unsigned value above the signed range wraps, as Lua's own casts do.
+        lua_pushinteger(L, static_cast<lua_Integer>(value.toULongLong()));
+        break;
+    case QVariant::Double:
+        lua_pushnumber(L, static_cast<lua_Number>(value.toDouble()));
+        break;
+    case QVariant::Char:
+        PushUtf8(L, QString(value.toChar()));
+        break;
+    case QVariant::String:
+        PushUtf8(L, value.toString());
+        break;
+    case QVariant::Date:
+        PushUtf8(L, value.toDate().toString(Qt::TextDate));
+        break;
+    case QVariant::DateTime:
+        PushUtf8(L, value.toDateTime().toString(Qt::TextDate));
+        break;
+    case QVariant::Url:
+        PushUtf8(L, value.toUrl().toString());
+        break;
+    default:
+        lua_pushliteral(L, "");
+        break;
+    }
+}
+
+}  // namespace
+
+QString LuaErrorText(lua_State* L, int nIndex)
+{
+    // lua_type, not lua_isstring: a number error object is text too, but
+    // anything else must not be converted (its __tostring could raise).
+    const int nType = lua_type(L, nIndex);
+    if (nType == LUA_TSTRING || nType == LUA_TNUMBER) {
+        std::size_t nLength = 0;
+        const char* szText = lua_tolstring(L, nIndex, &nLength);
+        return QString::fromUtf8(szText, static_cast<int>(nLength));
+    }
+    return QStringLiteral("(error object is a %1 value)").arg(QString::fromUtf8(lua_typename(L, nType)));
+}
+
+CScriptParser::CScriptParser()
+{
+    _thisScriptParser = this;
+}
+
+CScriptParser::~CScriptParser()
+{
+    // The state itself closes with m_Sandbox.
+    if (_thisScriptParser == this)
+        _thisScriptParser = nullptr;
+}
+
+void CScriptParser::setContext(CScriptContext* pContext)
+{
+    if (m_pContext.get() != pContext)
+        m_pContext.reset(pContext);
+}
+
+void CScriptParser::InitLua()
+{
+    UseCNumericLocale();
+    if (!m_pLuaState) {
+        QString strError;
+        if (!m_Sandbox.Create(strError)) {
+            qCritical() << "\r\nCScriptParser::InitLua Failed." << strError;
+            return;
+        }
+        m_pLuaState = m_Sandbox.State();
+        lua_newtable(m_pLuaState);
+        m_nChunkCacheRef = luaL_ref(m_pLuaState, LUA_REGISTRYINDEX);
+    }
+    CreateSysGlobalVariant();
+    CreateSysGlobalFunction();
+}
+
+void CScriptParser::CreateSysGlobalVariant()
+{
+    if (!m_pLuaState || !m_pContext)
+        return;
+    updateVariantValue(QString::fromLatin1(pReturnValueVarName), QString(QLatin1String("")));
+}
+
+void CScriptParser::CreateSysGlobalFunction()
+{
+    CreateSysGlobalFunction_String();
+    CreateSysGlobalFunction_Array();
+}
+
+int CScriptParser::ProtectedCall(int nArgs, int nResults)
+{
+    CLuaSandbox::ScriptGuard guard(m_Sandbox);
+    return lua_pcall(m_pLuaState, nArgs, nResults, 0);
+}
+
+int CScriptParser::PushCompiledChunk(const QByteArray& source)
+{
+    lua_State* L = m_pLuaState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nChunkCacheRef);
+    lua_pushlstring(L, source.constData(), static_cast<std::size_t>(source.size()));
+    if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+        lua_remove(L, -2);
+        return LUA_OK;
+    }
+    lua_pop(L, 1);
+
+    int nStatus = LUA_OK;
+    {
+        CLuaSandbox::ScriptGuard guard(m_Sandbox);
+        // Text only; the chunk is named after its own text, as Lua's messages expect.
+        nStatus = luaL_loadbufferx(L, source.constData(), static_cast<std::size_t>(source.size()),
+                                   source.constData(), "t");
+    }
+    if (nStatus != LUA_OK) {
+        lua_remove(L, -2);
+        return nStatus;
+    }
+    if (m_nCachedChunks >= MaxCachedChunks) {
+        lua_pop(L, 2);
+        luaL_unref(L, LUA_REGISTRYINDEX, m_nChunkCacheRef);
+        lua_newtable(L);
+        m_nChunkCacheRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        m_nCachedChunks = 0;
+        return PushCompiledChunk(source);
+    }
+    lua_pushlstring(L, source.constData(), static_cast<std::size_t>(source.size()));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    ++m_nCachedChunks;
+    lua_remove(L, -2);
+    return LUA_OK;
+}
+
+bool CScriptParser::ExecExpr(const QString& strExpression, QVariant& value)
+{
+    if (!m_pLuaState) {
+        qDebug() << "\r\nCScriptParser::ExecExpr Failed.";
+        qDebug() << "\r\nm_pLuaState is NULL.\r\n";
+        return false;
+    }
+    if (strExpression.isEmpty()) {
+        qDebug() << "\r\nCScriptParser::ExecExpr Failed.";
+        qDebug() << "\r\nExpression is Empty.\r\n";
+        return false;
+    }
+
+    lua_State* L = m_pLuaState;
+    const int nTop = lua_gettop(L);
+    const QByteArray source = (QString::fromLatin1(pReturnValueVarName) + QStringLiteral(" = ") + strExpression).toUtf8();
+
+    int nStatus = PushCompiledChunk(source);
+    if (nStatus == LUA_OK) {
+        lua_pushcfunction(L, &EvaluateChunk);
+        lua_insert(L, -2);
+        nStatus = ProtectedCall(1, 1);
+    }
+    if (nStatus != LUA_OK) {
+        const QString strMessage = LuaErrorText(L, -1);
+        lua_settop(L, nTop);
+        qDebug() << "\r\nCScriptParser::ExecExpr Failed.";
+        qDebug() << "\r\nExpression is " << strExpression << " .";
+        qDebug() << "\r\nThe error message given by lua is ' " << qUtf8Printable(strMessage) << " '.\r\n";
+        return false;
+    }
+
+    // lua_type, not lua_isstring: the value is tested as the text conversion
+    // would see it, numbers included.
+    const int nType = lua_type(L, -1);
+    if (nType == LUA_TSTRING || nType == LUA_TNUMBER) {
+        std::size_t nLength = 0;
+        const char* szText = lua_tolstring(L, -1, &nLength);
+        value = QString::fromUtf8(szText, static_cast<int>(nLength));
+    } else if (nType == LUA_TBOOLEAN) {
+        value = static_cast<bool>(lua_toboolean(L, -1));
+    } else {
+        value = QString(QLatin1String(""));
+        qDebug() << "\r\n" << strExpression << " no return value.\r\n";
+    }
+    lua_settop(L, nTop);
+    return true;
+}
+
+bool CScriptParser::RegisterDyFunction(const QString& strContent)
+{
+    if (!m_pLuaState) {
+        qDebug() << "\r\nCScriptParser::RegisterDyFunction Failed.";
+        qDebug() << "\r\nm_pLuaState is NULL.\r\n";
+        return false;
+    }
+    if (strContent.isEmpty()) {
+        qDebug() << "\r\nCScriptParser::RegisterDyFunction Failed.";
+        qDebug() << "\r\nFunction Content is Empty.\r\n";
+        return false;
+    }
+
+    lua_State* L = m_pLuaState;
+    const int nTop = lua_gettop(L);
+    int nStatus = PushCompiledChunk(strContent.toUtf8());
+    if (nStatus == LUA_OK)
+        nStatus = ProtectedCall(0, LUA_MULTRET);
+    if (nStatus != LUA_OK) {
+        const QString strMessage = LuaErrorText(L, -1);
+        lua_settop(L, nTop);
+        qDebug() << "\r\nCScriptParser::RegisterDyFunction Failed.";
+        qDebug() << "\r\nFunction Content is '" << strContent << "'.";
+        qDebug() << "\r\nError message given by lua is '" << qUtf8Printable(strMessage) << "'.\r\n";
+        return false;
+    }
+    lua_settop(L, nTop);
+    return true;
+}
+
+void CScriptParser::SetGlobal(const char* szOperation, const QString& strName)
+{
+    lua_State* L = m_pLuaState;
+    lua_pushcfunction(L, &SetGlobalValue);
+    PushUtf8(L, strName);
+    lua_rotate(L, -3, 2);   // function, name, value
+    if (ProtectedCall(2, 0) != LUA_OK) {
+        // Only a template's own metamethods or the memory cap get here.
+        qDebug().noquote() << QStringLiteral("\r\nCScriptParser::%1 Failed.").arg(QLatin1String(szOperation));
+        qDebug() << "\r\nGlobal is " << strName << " ." << qUtf8Printable(LuaErrorText(L, -1));
+        lua_pop(L, 1);
+    }
+}
+
+void CScriptParser::updateVariantValue(const QString& strName, const QVariant& value)
+{
+    if (!m_pLuaState) {
+        qDebug() << "\r\nCScriptParser::updateVariantValue Failed.";
+        qDebug() << "\r\nm_pLuaState is NULL.\r\n";
+        return;
+    }
+    PushVariant(m_pLuaState, value);
+    SetGlobal("updateVariantValue", strName);
+}
+
+void CScriptParser::registObjectPtr(const QString& strName, void* pObject)
+{
+    if (!m_pLuaState) {
+        qDebug() << "\r\nCScriptParser::registObjectPtr Failed.\r\n";
+        qDebug() << "m_pLuaState is NULL.\r\n";
+        return;
+    }
+    lua_pushinteger(m_pLuaState, static_cast<lua_Integer>(reinterpret_cast<std::intptr_t>(pObject)));
+    SetGlobal("registObjectPtr", strName);
+}

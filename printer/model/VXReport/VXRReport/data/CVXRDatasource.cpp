@@ -1,0 +1,213 @@
+#include "model/VXReport/VXRReport/data/CVXRDatasource.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QtDebug>
+
+#include <climits>
+#include <cmath>
+
+QVariant* CVXRRowDatas::getData(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= m_Items.size())
+        return nullptr;
+    return m_Items.at(nIndex);
+}
+
+CVXRRowDatas* CVXRDatas::getRowDatas(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= m_Items.size())
+        return nullptr;
+    return m_Items.at(nIndex);
+}
+
+CVXRDatasource::~CVXRDatasource()
+{
+    clear();
+}
+
+void CVXRDatasource::clear()
+{
+    m_Fields.removeAll();
+    m_Datas.removeAll();
+}
+
+namespace {
+
+// Type code of a field element: an integral JSON number, else 0 (text).
+VXFieldType FieldTypeOf(const QJsonObject& field)
+{
+    const QJsonValue type = field.value(QStringLiteral("type"));
+    if (!type.isDouble())
+        return VXFieldTypeText;
+    const double dType = type.toDouble();
+    // Out-of-range codes would overflow the conversion; they mean text anyway.
+    if (std::floor(dType) != dType || dType < INT_MIN || dType > INT_MAX)
+        return VXFieldTypeText;
+    return static_cast<VXFieldType>(static_cast<int>(dType));
+}
+
+// What a cell without a value of its own holds: the value with which the
+// in-memory table pads a short row, so both readers of the data agree.
+QVariant PaddingFor(const CVXRField* pField)
+{
+    if (pField && (pField->getType() == VXFieldTypeReal || pField->getType() == VXFieldTypeInteger))
+        return QVariant(0);
+    return QVariant(QString(""));
+}
+
+}  // namespace
+
+bool CVXRDatasource::readJson(const QString& strData, QString& strError)
+{
+    clear();
+    if (strData.isEmpty())
+        return false;
+
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(strData.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        qCritical().noquote() << parseError.errorString();
+        strError = QStringLiteral("解析xml失败。") + parseError.errorString();
+        return false;
+    }
+
+    // A top-level array counts as an object without members.
+    const QJsonObject root = doc.isObject() ? doc.object() : QJsonObject();
+
+    const QJsonValue fields = root.value(QStringLiteral("fields"));
+    if (!fields.isArray()) {
+        qDebug().noquote() << "\r\nCan not find template data 'fields' json node.\r\n";
+        strError = QStringLiteral("数据中没有找到fields节点。");
+        return false;
+    }
+    for (const QJsonValue& element : fields.toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject field = element.toObject();
+        const QJsonValue name = field.value(QStringLiteral("name"));
+        if (!name.isString())
+            continue;
+        m_Fields.addField(new CVXRField(name.toString(), FieldTypeOf(field)));
+    }
+
+    const QJsonValue datas = root.value(QStringLiteral("datas"));
+    if (!datas.isArray()) {
+        qDebug().noquote() << "\r\nCan not find template data 'datas' json node.\r\n";
+        strError = QStringLiteral("数据中没有找到datas节点。");
+        return false;
+    }
+    for (const QJsonValue& element : datas.toArray()) {
+        if (!element.isArray())
+            continue;
+        const QJsonArray cells = element.toArray();
+        if (cells.isEmpty())
+            continue;
+        CVXRRowDatas* pRow = new CVXRRowDatas;
+        m_Datas.addRowDatas(pRow);   // owned from here on, so nothing leaks below
+        pRow->m_Items.reserve(cells.size());
+        for (int i = 0; i < cells.size(); ++i) {
+            const QJsonValue cell = cells.at(i);
+            switch (cell.type()) {
+            case QJsonValue::Bool:
+                pRow->m_Items.append(new QVariant(cell.toBool()));
+                break;
+            case QJsonValue::Double:
+                pRow->m_Items.append(new QVariant(cell.toDouble()));
+                break;
+            case QJsonValue::String:
+                pRow->m_Items.append(new QVariant(cell.toString()));
+                break;
+            default:
+                pRow->m_Items.append(new QVariant(PaddingFor(m_Fields.getField(i))));
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool CVXRDatasource::readJson1(const QByteArray& data, QString& strError)
+{
+    clear();
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    qDebug() << doc;
+    if (parseError.error != QJsonParseError::NoError) {
+        strError = QStringLiteral("解析数据失败！\n错误提示信息：%1 \n错误位置：(%2)")
+                       .arg(parseError.errorString())
+                       .arg(parseError.offset);
+        qWarning().noquote() << strError;
+        return false;
+    }
+
+    const QJsonObject root = doc.object();
+    const QJsonValue success = root.value(QStringLiteral("success"));
+    const bool bSuccess = success.isBool() && success.toBool();
+    const QJsonValue content = root.value(QStringLiteral("content"));
+    const QString strContent = content.isString() ? content.toString() : QString();
+    if (!bSuccess) {
+        strError = strContent;
+        qWarning().noquote() << strError;
+        return false;
+    }
+
+    const QJsonValue attributes = root.value(QStringLiteral("attributes"));
+    if (!attributes.isObject())
+        return true;
+    const QJsonValue list = attributes.toObject().value(QStringLiteral("list"));
+    if (!list.isArray())
+        return true;
+
+    QStringList lastNames;
+    for (const QJsonValue& element : list.toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject object = element.toObject();
+        CVXRRowDatas* pRow = new CVXRRowDatas;
+        m_Datas.addRowDatas(pRow);
+        // QJsonObject lists its members ascending by name.
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            pRow->m_Items.append(new QVariant(it.value().toVariant()));
+        lastNames = object.keys();
+    }
+    for (const QString& strName : lastNames)
+        m_Fields.addField(new CVXRField(strName, VXFieldTypeText));
+    return true;
+}
+
+CVXRField* CVXRDatasource::getFiled(int nIndex) const
+{
+    return m_Fields.getField(nIndex);
+}
+
+int CVXRDatasource::getFiledIndex(const QString& strName) const
+{
+    return m_Fields.getFieldIndex(strName);
+}
+
+CVXRRowDatas* CVXRDatasource::getRowDatas(int nIndex) const
+{
+    return m_Datas.getRowDatas(nIndex);
+}
+
+QVariant* CVXRDatasource::getDataFromFirstRow(const QString& strName) const
+{
+    return getData(strName, 0);
+}
+
+QVariant* CVXRDatasource::getData(const QString& strName, int nRow) const
+{
+    if (strName.isEmpty())
+        return nullptr;
+    const CVXRRowDatas* pRow = m_Datas.getRowDatas(nRow);
+    if (!pRow)
+        return nullptr;
+    const int nField = m_Fields.getFieldIndex(strName);
+    if (nField < 0)
+        return nullptr;
+    return pRow->getData(nField);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The data set of a template run, read from the data JSON.
+
+#include "model/CObjectArray.h"
+#include "model/VXReport/VXRReport/data/CVXRFields.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+// One data row: owning list of cell values; cell k belongs to field k.
+class CVXRRowDatas : public CObjectArray<QVariant*>
+{
+public:
+    CVXRRowDatas() = default;
+    CVXRRowDatas(const CVXRRowDatas&) = delete;
+    CVXRRowDatas& operator=(const CVXRRowDatas&) = delete;
+
+    // The value at nIndex, or null outside 0 .. count - 1.
+    QVariant* getData(int nIndex) const;
+};
+
+// The rows of a data set, owning, in the order of the data JSON.
+class CVXRDatas : public CObjectArray<CVXRRowDatas*>
+{
+public:
+    CVXRDatas() = default;
+    CVXRDatas(const CVXRDatas&) = delete;
+    CVXRDatas& operator=(const CVXRDatas&) = delete;
+
+    void addRowDatas(CVXRRowDatas* pRow) { m_Items.append(pRow); }
+    // The row at nIndex, or null outside 0 .. count - 1.
+    CVXRRowDatas* getRowDatas(int nIndex) const;
+};
+
+class CVXRDatasource
+{
+public:
+    CVXRDatasource() = default;
+    ~CVXRDatasource();
+    CVXRDatasource(const CVXRDatasource&) = delete;
+    CVXRDatasource& operator=(const CVXRDatasource&) = delete;
+
+    // Replaces the content with the data set of strData:
+    // {"fields": [{"name": .., "type": ..}], "datas": [[..], ..]}.
+    // False with strError set on failure; an empty text gives false and leaves
+    // strError as it was.
+    bool readJson(const QString& strData, QString& strError);
+    // Second form: {"success": bool, "content": text, "attributes": {"list": [{..}]}}.
+    bool readJson1(const QByteArray& data, QString& strError);
+
+    CVXRFields* getFields() { return &m_Fields; }
+    // Spelled as the callers know them.
+    CVXRField* getFiled(int nIndex) const;
+    int getFiledIndex(const QString& strName) const;
+    CVXRDatas* getDatas() { return &m_Datas; }
+    CVXRRowDatas* getRowDatas(int nIndex) const;
+    // Pointers into the data set; valid until it is read again or destroyed.
+    QVariant* getDataFromFirstRow(const QString& strName) const;
+    QVariant* getData(const QString& strName, int nRow) const;
+
+private:
+    void clear();
+
+    CVXRFields m_Fields;
+    CVXRDatas m_Datas;
+};

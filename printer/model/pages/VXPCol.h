@@ -1,0 +1,241 @@
+#pragma once
+// A table column; its cells take the column's geometry and formatting when
+// the page is transformed.
+
+#include "model/pages/VXPBase.h"
+
+#include <QString>
+
+// Rectangle in twips (y downward, integral); text margins in pixels; colours
+// 0x00BBGGRR. The child list holds the column's cells (VXPObject).
+class VXPCol : public VXPBase
+{
+public:
+    VXPCol() = default;
+    ~VXPCol() override = default;
+
+    VXPCol* GetClassType() override { return this; }
+    // Every property, and clones of the cells.
+    VXPCol* clone() const override;
+
+    VXPObjectList* getObjects() { return &m_Objects; }
+    const VXPObjectList* getObjects() const { return &m_Objects; }
+    // List assignment: the previous children are not deleted.
+    void setObjects(const VXPObjectList& objects) { static_cast<VXPObjectList&>(m_Objects) = objects; }
+    // Appends the pointer; the column takes ownership.
+    void Add(VXPBase* pObject) { m_Objects.m_Items.append(pObject); }
+    void appendObjects(const VXPObjectList& objects) { ::appendObjects(objects, m_Objects); }
+
+    long getLeft() const { return m_lLeft; }
+    void setLeft(long lLeft) { m_lLeft = lLeft; }
+    long getTop() const { return m_lTop; }
+    void setTop(long lTop) { m_lTop = lTop; }
+    long getWidth() const { return m_lWidth; }
+    void setWidth(long lWidth) { m_lWidth = lWidth; }
+    long getHeight() const { return m_lHeight; }
+    void setHeight(long lHeight) { m_lHeight = lHeight; }
+    long getCellRow() const { return m_lCellRow; }
+    void setCellRow(long lCellRow) { m_lCellRow = lCellRow; }
+    long getCellCol() const { return m_lCellCol; }
+    void setCellCol(long lCellCol) { m_lCellCol = lCellCol; }
+    long getCellSpanRows() const { return m_lCellSpanRows; }
+    void setCellSpanRows(long lCellSpanRows) { m_lCellSpanRows = lCellSpanRows; }
+    long getCellSpanCols() const { return m_lCellSpanCols; }
+    void setCellSpanCols(long lCellSpanCols) { m_lCellSpanCols = lCellSpanCols; }
+    bool getCalculated() const { return m_bCalculated; }
+    void setCalculated(bool bCalculated) { m_bCalculated = bCalculated; }
+    QString getText() const { return m_strText; }
+    void setText(const QString& strText) { m_strText = strText; }
+    QString getValue() const { return m_strValue; }
+    void setValue(const QString& strValue) { m_strValue = strValue; }
+    QString getTag() const { return m_strTag; }
+    void setTag(const QString& strTag) { m_strTag = strTag; }
+    QString getName() const { return m_strName; }
+    void setName(const QString& strName) { m_strName = strName; }
+    QString getNumberFormat() const { return m_strNumberFormat; }
+    void setNumberFormat(const QString& strNumberFormat) { m_strNumberFormat = strNumberFormat; }
+    unsigned int getFormatType() const { return m_uFormatType; }
+    void setFormatType(unsigned int uFormatType) { m_uFormatType = uFormatType; }
+    QString getFontName() const { return m_strFontName; }
+    void setFontName(const QString& strFontName) { m_strFontName = strFontName; }
+    bool getHeightGrow() const { return m_bHeightGrow; }
+    void setHeightGrow(bool bHeightGrow) { m_bHeightGrow = bHeightGrow; }
+    bool getHideDuplicate() const { return m_bHideDuplicate; }
+    void setHideDuplicate(bool bHideDuplicate) { m_bHideDuplicate = bHideDuplicate; }
+    bool getPrintHide() const { return m_bPrintHide; }
+    void setPrintHide(bool bPrintHide) { m_bPrintHide = bPrintHide; }
+    bool getPreviewSelect() const { return m_bPreviewSelect; }
+    void setPreviewSelect(bool bPreviewSelect) { m_bPreviewSelect = bPreviewSelect; }
+    bool getLock() const { return m_bLock; }
+    void setLock(bool bLock) { m_bLock = bLock; }
+    bool getMergeDuplicate() const { return m_bMergeDuplicate; }
+    void setMergeDuplicate(bool bMergeDuplicate) { m_bMergeDuplicate = bMergeDuplicate; }
+    bool getAutoRowHeight() const { return m_bAutoRowHeight; }
+    void setAutoRowHeight(bool bAutoRowHeight) { m_bAutoRowHeight = bAutoRowHeight; }
+    bool getKeepWhole() const { return m_bKeepWhole; }
+    void setKeepWhole(bool bKeepWhole) { m_bKeepWhole = bKeepWhole; }
+    bool getVisible() const { return m_bVisible; }
+    void setVisible(bool bVisible) { m_bVisible = bVisible; }
+    int getShape() const { return m_nShape; }
+    void setShape(int nShape) { m_nShape = nShape; }
+    unsigned int getObjectAlign() const { return m_uObjectAlign; }
+    void setObjectAlign(unsigned int uObjectAlign) { m_uObjectAlign = uObjectAlign; }
+    unsigned int getDesignAlign() const { return m_uDesignAlign; }
+    void setDesignAlign(unsigned int uDesignAlign) { m_uDesignAlign = uDesignAlign; }
+    unsigned int getAlign() const { return m_uAlign; }
+    void setAlign(unsigned int uAlign) { m_uAlign = uAlign; }
+    bool getMultiRow() const { return m_bMultiRow; }
+    void setMultiRow(bool bMultiRow) { m_bMultiRow = bMultiRow; }
+    short getSpacingRow() const { return m_nSpacingRow; }
+    void setSpacingRow(short nSpacingRow) { m_nSpacingRow = nSpacingRow; }
+    short getSpacingCol() const { return m_nSpacingCol; }
+    void setSpacingCol(short nSpacingCol) { m_nSpacingCol = nSpacingCol; }
+    long getMarginLeft() const { return m_lMarginLeft; }
+    void setMarginLeft(long lMarginLeft) { m_lMarginLeft = lMarginLeft; }
+    long getMarginRight() const { return m_lMarginRight; }
+    void setMarginRight(long lMarginRight) { m_lMarginRight = lMarginRight; }
+    long getMarginTop() const { return m_lMarginTop; }
+    void setMarginTop(long lMarginTop) { m_lMarginTop = lMarginTop; }
+    long getMarginBottom() const { return m_lMarginBottom; }
+    void setMarginBottom(long lMarginBottom) { m_lMarginBottom = lMarginBottom; }
+    long getFontSize() const { return m_lFontSize; }
+    void setFontSize(long lFontSize) { m_lFontSize = lFontSize; }
+    bool getFontBold() const { return m_bFontBold; }
+    void setFontBold(bool bFontBold) { m_bFontBold = bFontBold; }
+    bool getFontItalic() const { return m_bFontItalic; }
+    void setFontItalic(bool bFontItalic) { m_bFontItalic = bFontItalic; }
+    bool getFontUnderline() const { return m_bFontUnderline; }
+    void setFontUnderline(bool bFontUnderline) { m_bFontUnderline = bFontUnderline; }
+    bool getFontStrikethrough() const { return m_bFontStrikethrough; }
+    void setFontStrikethrough(bool bFontStrikethrough) { m_bFontStrikethrough = bFontStrikethrough; }
+    unsigned long getForeColor() const { return m_ulForeColor; }
+    void setForeColor(unsigned long ulForeColor) { m_ulForeColor = ulForeColor; }
+    unsigned long getBackColor() const { return m_ulBackColor; }
+    void setBackColor(unsigned long ulBackColor) { m_ulBackColor = ulBackColor; }
+    long getBackStyle() const { return m_lBackStyle; }
+    void setBackStyle(long lBackStyle) { m_lBackStyle = lBackStyle; }
+    short getBorderStyle() const { return m_nBorderStyle; }
+    void setBorderStyle(short nBorderStyle) { m_nBorderStyle = nBorderStyle; }
+    int getBorderWidth() const { return m_nBorderWidth; }
+    void setBorderWidth(int nBorderWidth) { m_nBorderWidth = nBorderWidth; }
+    int getBorderDirection() const { return m_nBorderDirection; }
+    void setBorderDirection(int nBorderDirection) { m_nBorderDirection = nBorderDirection; }
+    unsigned long getBorderColor() const { return m_ulBorderColor; }
+    void setBorderColor(unsigned long ulBorderColor) { m_ulBorderColor = ulBorderColor; }
+    short getBorder3D() const { return m_nBorder3D; }
+    void setBorder3D(short nBorder3D) { m_nBorder3D = nBorder3D; }
+    short getShadow() const { return m_nShadow; }
+    void setShadow(short nShadow) { m_nShadow = nShadow; }
+    short getEffect() const { return m_nEffect; }
+    void setEffect(short nEffect) { m_nEffect = nEffect; }
+    short getEffectBefore() const { return m_nEffectBefore; }
+    void setEffectBefore(short nEffectBefore) { m_nEffectBefore = nEffectBefore; }
+    short getEffectAfter() const { return m_nEffectAfter; }
+    void setEffectAfter(short nEffectAfter) { m_nEffectAfter = nEffectAfter; }
+    bool getStretch() const { return m_bStretch; }
+    void setStretch(bool bStretch) { m_bStretch = bStretch; }
+    short getPageBreak() const { return m_nPageBreak; }
+    void setPageBreak(short nPageBreak) { m_nPageBreak = nPageBreak; }
+    short getLineSlant() const { return m_nLineSlant; }
+    void setLineSlant(short nLineSlant) { m_nLineSlant = nLineSlant; }
+    short getLineArrowBegin() const { return m_nLineArrowBegin; }
+    void setLineArrowBegin(short nLineArrowBegin) { m_nLineArrowBegin = nLineArrowBegin; }
+    short getLineArrowEnd() const { return m_nLineArrowEnd; }
+    void setLineArrowEnd(short nLineArrowEnd) { m_nLineArrowEnd = nLineArrowEnd; }
+    QString getLink() const { return m_strLink; }
+    void setLink(const QString& strLink) { m_strLink = strLink; }
+    QString getLinkAlias() const { return m_strLinkAlias; }
+    void setLinkAlias(const QString& strLinkAlias) { m_strLinkAlias = strLinkAlias; }
+    QString getLinkSchemeId() const { return m_strLinkSchemeId; }
+    void setLinkSchemeId(const QString& strLinkSchemeId) { m_strLinkSchemeId = strLinkSchemeId; }
+    QString getLinkSchemeName() const { return m_strLinkSchemeName; }
+    void setLinkSchemeName(const QString& strLinkSchemeName) { m_strLinkSchemeName = strLinkSchemeName; }
+    short getLinkType() const { return m_nLinkType; }
+    void setLinkType(short nLinkType) { m_nLinkType = nLinkType; }
+    QString getLinkVariants() const { return m_strLinkVariants; }
+    void setLinkVariants(const QString& strLinkVariants) { m_strLinkVariants = strLinkVariants; }
+    QString getLinkCommand() const { return m_strLinkCommand; }
+    void setLinkCommand(const QString& strLinkCommand) { m_strLinkCommand = strLinkCommand; }
+    QString getLinkDisabledParams() const { return m_strLinkDisabledParams; }
+    void setLinkDisabledParams(const QString& strLinkDisabledParams) { m_strLinkDisabledParams = strLinkDisabledParams; }
+    QString getSwfResURL() const { return m_strSwfResURL; }
+    void setSwfResURL(const QString& strSwfResURL) { m_strSwfResURL = strSwfResURL; }
+    QString getSwfXML() const { return m_strSwfXML; }
+    void setSwfXML(const QString& strSwfXML) { m_strSwfXML = strSwfXML; }
+    short getPictureNo() const { return m_nPictureNo; }
+    void setPictureNo(short nPictureNo) { m_nPictureNo = nPictureNo; }
+
+private:
+    VXPCol(const VXPCol&) = default;   // for clone(): properties only
+
+    long m_lLeft = 0;
+    long m_lTop = 0;
+    long m_lWidth = 0;
+    long m_lHeight = 0;
+    long m_lCellRow = 0;
+    long m_lCellCol = 0;
+    long m_lCellSpanRows = 0;
+    long m_lCellSpanCols = 0;
+    bool m_bCalculated = false;
+    QString m_strText;
+    QString m_strValue;
+    QString m_strTag;
+    QString m_strName;
+    QString m_strNumberFormat;
+    unsigned int m_uFormatType = 0;
+    QString m_strFontName{QStringLiteral("宋体")};
+    bool m_bHeightGrow = false;
+    bool m_bHideDuplicate = false;
+    bool m_bPrintHide = false;
+    bool m_bPreviewSelect = false;
+    bool m_bLock = false;
+    bool m_bMergeDuplicate = false;
+    bool m_bAutoRowHeight = false;
+    bool m_bKeepWhole = false;
+    bool m_bVisible = true;
+    int m_nShape = 0;
+    unsigned int m_uObjectAlign = 0;
+    unsigned int m_uDesignAlign = 0;
+    unsigned int m_uAlign = 0;
+    bool m_bMultiRow = false;
+    short m_nSpacingRow = 0;
+    short m_nSpacingCol = 0;
+    long m_lMarginLeft = 0;
+    long m_lMarginRight = 0;
+    long m_lMarginTop = 0;
+    long m_lMarginBottom = 0;
+    long m_lFontSize = 9;
+    bool m_bFontBold = false;
+    bool m_bFontItalic = false;
+    bool m_bFontUnderline = false;
+    bool m_bFontStrikethrough = false;
+    unsigned long m_ulForeColor = 0;
+    unsigned long m_ulBackColor = 0xFFFFFF;
+    long m_lBackStyle = 0;
+    short m_nBorderStyle = 0;
+    int m_nBorderWidth = 12;
+    int m_nBorderDirection = 0;
+    unsigned long m_ulBorderColor = 0;
+    short m_nBorder3D = 0;
+    short m_nShadow = 0;
+    short m_nEffect = 0;
+    short m_nEffectBefore = 0;
+    short m_nEffectAfter = 0;
+    bool m_bStretch = false;
+    short m_nPageBreak = 0;
+    short m_nLineSlant = 0;
+    short m_nLineArrowBegin = 0;
+    short m_nLineArrowEnd = 0;
+    QString m_strLink;
+    QString m_strLinkAlias;
+    QString m_strLinkSchemeId;
+    QString m_strLinkSchemeName;
+    short m_nLinkType = 0;
+    QString m_strLinkVariants;
+    QString m_strLinkCommand;
+    QString m_strLinkDisabledParams;
+    QString m_strSwfResURL;
+    QString m_strSwfXML;
+    short m_nPictureNo = 0;
+    VXPChildList m_Objects;
+};

@@ -1,0 +1,316 @@
+#pragma once
+// A text, field, shape or picture cell of a laid-out page.
+
+#include "model/pages/VXPBase.h"
+
+#include <QString>
+#include <memory>
+
+class VXPPicture;
+class VXPicture;
+
+// Rectangle in twips (y downward); text margins in pixels; colours 0x00BBGGRR.
+// The display properties mean what the template object's properties of the
+// same names mean.
+class VXPObject : public VXPBase
+{
+public:
+    VXPObject() = default;
+    ~VXPObject() override = default;
+
+    VXPObject* GetClassType() override { return this; }
+    // Every property, the picture shared; the clone's child list starts empty.
+    VXPObject* clone() const override;
+
+    // The own list, read-only. Handed out by pointer, never as a copy that
+    // might own (and later delete) the children.
+    const VXPObjectList* getObjects() const { return &m_Objects; }
+    // List assignment: the previous children are not deleted.
+    void setObjects(const VXPObjectList& objects) { static_cast<VXPObjectList&>(m_Objects) = objects; }
+    // Appends the pointer; the object takes ownership.
+    void Add(VXPBase* pObject) { m_Objects.m_Items.append(pObject); }
+    void appendObjects(const VXPObjectList& objects) { ::appendObjects(objects, m_Objects); }
+
+    double getLeft() const { return m_dLeft; }
+    void setLeft(double dLeft) { m_dLeft = dLeft; }
+    double getTop() const { return m_dTop; }
+    void setTop(double dTop) { m_dTop = dTop; }
+    double getWidth() const { return m_dWidth; }
+    void setWidth(double dWidth) { m_dWidth = dWidth; }
+    double getHeight() const { return m_dHeight; }
+    void setHeight(double dHeight) { m_dHeight = dHeight; }
+    long getCellRow() const { return m_lCellRow; }
+    void setCellRow(long lCellRow) { m_lCellRow = lCellRow; }
+    long getCellCol() const { return m_lCellCol; }
+    void setCellCol(long lCellCol) { m_lCellCol = lCellCol; }
+    long getCellSpanRows() const { return m_lCellSpanRows; }
+    void setCellSpanRows(long lCellSpanRows) { m_lCellSpanRows = lCellSpanRows; }
+    long getCellSpanCols() const { return m_lCellSpanCols; }
+    void setCellSpanCols(long lCellSpanCols) { m_lCellSpanCols = lCellSpanCols; }
+    bool getCalculated() const { return m_bCalculated; }
+    void setCalculated(bool bCalculated) { m_bCalculated = bCalculated; }
+    QString getText() const { return m_strText; }
+    void setText(const QString& strText) { m_strText = strText; }
+    QString getValue() const { return m_strValue; }
+    void setValue(const QString& strValue) { m_strValue = strValue; }
+    QString getTag() const { return m_strTag; }
+    void setTag(const QString& strTag) { m_strTag = strTag; }
+    QString getName() const { return m_strName; }
+    void setName(const QString& strName) { m_strName = strName; }
+    QString getColName() const { return m_strColName; }
+    void setColName(const QString& strColName) { m_strColName = strColName; }
+    QString getNumberFormat() const { return m_strNumberFormat; }
+    void setNumberFormat(const QString& strNumberFormat) { m_strNumberFormat = strNumberFormat; }
+    unsigned int getFormatType() const { return m_uFormatType; }
+    void setFormatType(unsigned int uFormatType) { m_uFormatType = uFormatType; }
+    QString getFontName() const { return m_strFontName; }
+    void setFontName(const QString& strFontName) { m_strFontName = strFontName; }
+    bool getHeightGrow() const { return m_bHeightGrow; }
+    void setHeightGrow(bool bHeightGrow) { m_bHeightGrow = bHeightGrow; }
+    bool getHideDuplicate() const { return m_bHideDuplicate; }
+    void setHideDuplicate(bool bHideDuplicate) { m_bHideDuplicate = bHideDuplicate; }
+    bool getPrintHide() const { return m_bPrintHide; }
+    void setPrintHide(bool bPrintHide) { m_bPrintHide = bPrintHide; }
+    bool getPreviewSelect() const { return m_bPreviewSelect; }
+    void setPreviewSelect(bool bPreviewSelect) { m_bPreviewSelect = bPreviewSelect; }
+    bool getLock() const { return m_bLock; }
+    void setLock(bool bLock) { m_bLock = bLock; }
+    bool getMergeDuplicate() const { return m_bMergeDuplicate; }
+    void setMergeDuplicate(bool bMergeDuplicate) { m_bMergeDuplicate = bMergeDuplicate; }
+    bool getAutoRowHeight() const { return m_bAutoRowHeight; }
+    void setAutoRowHeight(bool bAutoRowHeight) { m_bAutoRowHeight = bAutoRowHeight; }
+    bool getKeepWhole() const { return m_bKeepWhole; }
+    void setKeepWhole(bool bKeepWhole) { m_bKeepWhole = bKeepWhole; }
+    bool getVisible() const { return m_bVisible; }
+    void setVisible(bool bVisible) { m_bVisible = bVisible; }
+    int getShape() const { return m_nShape; }
+    void setShape(int nShape) { m_nShape = nShape; }
+    unsigned int getObjectAlign() const { return m_uObjectAlign; }
+    void setObjectAlign(unsigned int uObjectAlign) { m_uObjectAlign = uObjectAlign; }
+    unsigned int getDesignAlign() const { return m_uDesignAlign; }
+    void setDesignAlign(unsigned int uDesignAlign) { m_uDesignAlign = uDesignAlign; }
+    unsigned int getAlign() const { return m_uAlign; }
+    void setAlign(unsigned int uAlign) { m_uAlign = uAlign; }
+    bool getMultiRow() const { return m_bMultiRow; }
+    void setMultiRow(bool bMultiRow) { m_bMultiRow = bMultiRow; }
+    short getSpacingRow() const { return m_nSpacingRow; }
+    void setSpacingRow(short nSpacingRow) { m_nSpacingRow = nSpacingRow; }
+    short getSpacingCol() const { return m_nSpacingCol; }
+    void setSpacingCol(short nSpacingCol) { m_nSpacingCol = nSpacingCol; }
+    long getMarginLeft() const { return m_lMarginLeft; }
+    void setMarginLeft(long lMarginLeft) { m_lMarginLeft = lMarginLeft; }
+    long getMarginRight() const { return m_lMarginRight; }
+    void setMarginRight(long lMarginRight) { m_lMarginRight = lMarginRight; }
+    long getMarginTop() const { return m_lMarginTop; }
+    void setMarginTop(long lMarginTop) { m_lMarginTop = lMarginTop; }
+    long getMarginBottom() const { return m_lMarginBottom; }
+    void setMarginBottom(long lMarginBottom) { m_lMarginBottom = lMarginBottom; }
+    long getFontSize() const { return m_lFontSize; }
+    void setFontSize(long lFontSize) { m_lFontSize = lFontSize; }
+    bool getFontBold() const { return m_bFontBold; }
+    void setFontBold(bool bFontBold) { m_bFontBold = bFontBold; }
+    bool getFontItalic() const { return m_bFontItalic; }
+    void setFontItalic(bool bFontItalic) { m_bFontItalic = bFontItalic; }
+    bool getFontUnderline() const { return m_bFontUnderline; }
+    void setFontUnderline(bool bFontUnderline) { m_bFontUnderline = bFontUnderline; }
+    bool getFontStrikethrough() const { return m_bFontStrikethrough; }
+    void setFontStrikethrough(bool bFontStrikethrough) { m_bFontStrikethrough = bFontStrikethrough; }
+    long getForeColor() const { return m_lForeColor; }
+    void setForeColor(long lForeColor) { m_lForeColor = lForeColor; }
+    long getBackColor() const { return m_lBackColor; }
+    void setBackColor(long lBackColor) { m_lBackColor = lBackColor; }
+    long getBackStyle() const { return m_lBackStyle; }
+    void setBackStyle(long lBackStyle) { m_lBackStyle = lBackStyle; }
+    unsigned long getBgColor1() const { return m_ulBgColor1; }
+    void setBgColor1(unsigned long ulBgColor1) { m_ulBgColor1 = ulBgColor1; }
+    unsigned long getBgColor2() const { return m_ulBgColor2; }
+    void setBgColor2(unsigned long ulBgColor2) { m_ulBgColor2 = ulBgColor2; }
+    int getBgDirection() const { return m_nBgDirection; }
+    void setBgDirection(int nBgDirection) { m_nBgDirection = nBgDirection; }
+    int getBgColorStyle() const { return m_nBgColorStyle; }
+    void setBgColorStyle(int nBgColorStyle) { m_nBgColorStyle = nBgColorStyle; }
+    short getBorderStyle() const { return m_nBorderStyle; }
+    void setBorderStyle(short nBorderStyle);   // also all four sides
+    long getBorderWidth() const { return m_lBorderWidth; }
+    void setBorderWidth(long lBorderWidth);   // also all four sides
+    short getBorderDirection() const { return m_nBorderDirection; }
+    void setBorderDirection(short nBorderDirection) { m_nBorderDirection = nBorderDirection; }
+    unsigned long getBorderColor() const { return m_ulBorderColor; }
+    void setBorderColor(unsigned long ulBorderColor);   // also all four sides
+    short getTopBorderStyle() const { return m_nTopBorderStyle; }
+    void setTopBorderStyle(short nTopBorderStyle) { m_nTopBorderStyle = nTopBorderStyle; }
+    short getBottomBorderStyle() const { return m_nBottomBorderStyle; }
+    void setBottomBorderStyle(short nBottomBorderStyle) { m_nBottomBorderStyle = nBottomBorderStyle; }
+    short getLeftBorderStyle() const { return m_nLeftBorderStyle; }
+    void setLeftBorderStyle(short nLeftBorderStyle) { m_nLeftBorderStyle = nLeftBorderStyle; }
+    short getRightBorderStyle() const { return m_nRightBorderStyle; }
+    void setRightBorderStyle(short nRightBorderStyle) { m_nRightBorderStyle = nRightBorderStyle; }
+    long getTopBorderWidth() const { return m_lTopBorderWidth; }
+    void setTopBorderWidth(long lTopBorderWidth) { m_lTopBorderWidth = lTopBorderWidth; }
+    long getBottomBorderWidth() const { return m_lBottomBorderWidth; }
+    void setBottomBorderWidth(long lBottomBorderWidth) { m_lBottomBorderWidth = lBottomBorderWidth; }
+    long getLeftBorderWidth() const { return m_lLeftBorderWidth; }
+    void setLeftBorderWidth(long lLeftBorderWidth) { m_lLeftBorderWidth = lLeftBorderWidth; }
+    long getRightBorderWidth() const { return m_lRightBorderWidth; }
+    void setRightBorderWidth(long lRightBorderWidth) { m_lRightBorderWidth = lRightBorderWidth; }
+    unsigned long getTopBorderColor() const { return m_ulTopBorderColor; }
+    void setTopBorderColor(unsigned long ulTopBorderColor) { m_ulTopBorderColor = ulTopBorderColor; }
+    unsigned long getBottomBorderColor() const { return m_ulBottomBorderColor; }
+    void setBottomBorderColor(unsigned long ulBottomBorderColor) { m_ulBottomBorderColor = ulBottomBorderColor; }
+    unsigned long getLeftBorderColor() const { return m_ulLeftBorderColor; }
+    void setLeftBorderColor(unsigned long ulLeftBorderColor) { m_ulLeftBorderColor = ulLeftBorderColor; }
+    unsigned long getRightBorderColor() const { return m_ulRightBorderColor; }
+    void setRightBorderColor(unsigned long ulRightBorderColor) { m_ulRightBorderColor = ulRightBorderColor; }
+    short getBorder3D() const { return m_nBorder3D; }
+    void setBorder3D(short nBorder3D) { m_nBorder3D = nBorder3D; }
+    short getShadow() const { return m_nShadow; }
+    void setShadow(short nShadow) { m_nShadow = nShadow; }
+    short getEffect() const { return m_nEffect; }
+    void setEffect(short nEffect) { m_nEffect = nEffect; }
+    short getEffectBefore() const { return m_nEffectBefore; }
+    void setEffectBefore(short nEffectBefore) { m_nEffectBefore = nEffectBefore; }
+    short getEffectAfter() const { return m_nEffectAfter; }
+    void setEffectAfter(short nEffectAfter) { m_nEffectAfter = nEffectAfter; }
+    bool getStretch() const { return m_bStretch; }
+    void setStretch(bool bStretch) { m_bStretch = bStretch; }
+    short getPageBreak() const { return m_nPageBreak; }
+    void setPageBreak(short nPageBreak) { m_nPageBreak = nPageBreak; }
+    short getLineSlant() const { return m_nLineSlant; }
+    void setLineSlant(short nLineSlant) { m_nLineSlant = nLineSlant; }
+    bool getLineArrowBegin() const { return m_bLineArrowBegin; }
+    void setLineArrowBegin(bool bLineArrowBegin) { m_bLineArrowBegin = bLineArrowBegin; }
+    bool getLineArrowEnd() const { return m_bLineArrowEnd; }
+    void setLineArrowEnd(bool bLineArrowEnd) { m_bLineArrowEnd = bLineArrowEnd; }
+    QString getLink() const { return m_strLink; }
+    void setLink(const QString& strLink) { m_strLink = strLink; }
+    QString getLinkAlias() const { return m_strLinkAlias; }
+    void setLinkAlias(const QString& strLinkAlias) { m_strLinkAlias = strLinkAlias; }
+    QString getLinkSchemeId() const { return m_strLinkSchemeId; }
+    void setLinkSchemeId(const QString& strLinkSchemeId) { m_strLinkSchemeId = strLinkSchemeId; }
+    QString getLinkSchemeName() const { return m_strLinkSchemeName; }
+    void setLinkSchemeName(const QString& strLinkSchemeName) { m_strLinkSchemeName = strLinkSchemeName; }
+    short getLinkType() const { return m_nLinkType; }
+    void setLinkType(short nLinkType) { m_nLinkType = nLinkType; }
+    QString getLinkVariants() const { return m_strLinkVariants; }
+    void setLinkVariants(const QString& strLinkVariants) { m_strLinkVariants = strLinkVariants; }
+    QString getLinkCommand() const { return m_strLinkCommand; }
+    void setLinkCommand(const QString& strLinkCommand) { m_strLinkCommand = strLinkCommand; }
+    QString getLinkDisabledParams() const { return m_strLinkDisabledParams; }
+    void setLinkDisabledParams(const QString& strLinkDisabledParams) { m_strLinkDisabledParams = strLinkDisabledParams; }
+    QString getSwfResURL() const { return m_strSwfResURL; }
+    void setSwfResURL(const QString& strSwfResURL) { m_strSwfResURL = strSwfResURL; }
+    QString getSwfXML() const { return m_strSwfXML; }
+    void setSwfXML(const QString& strSwfXML) { m_strSwfXML = strSwfXML; }
+    short getPictureNo() const { return m_nPictureNo; }
+    void setPictureNo(short nPictureNo) { m_nPictureNo = nPictureNo; }
+    const std::shared_ptr<VXPPicture>& getPicture() const { return m_pPicture; }
+    // Replaces the picture pointer; the previous picture is released.
+    void setPicture(const std::shared_ptr<VXPPicture>& pPicture) { m_pPicture = pPicture; }
+    // Writes a template picture's Calculated, Data and Value into this
+    // object's picture, creating the picture first when there is none.
+    void setPicture(const std::shared_ptr<VXPicture>& pTemplatePicture);
+    QString getCellName() const { return m_strCellName; }
+    void setCellName(const QString& strCellName) { m_strCellName = strCellName; }
+    int getTextSpacing() const { return m_nTextSpacing; }
+    void setTextSpacing(int nTextSpacing) { m_nTextSpacing = nTextSpacing; }
+    int getLineSpacing() const { return m_nLineSpacing; }
+    void setLineSpacing(int nLineSpacing) { m_nLineSpacing = nLineSpacing; }
+    float getTextAngle() const { return m_fTextAngle; }
+    void setTextAngle(float fTextAngle) { m_fTextAngle = fTextAngle; }
+
+private:
+    VXPObject(const VXPObject&) = default;   // for clone(): properties only
+
+    double m_dLeft = 0;
+    double m_dTop = 0;
+    double m_dWidth = 0;
+    double m_dHeight = 0;
+    long m_lCellRow = 0;
+    long m_lCellCol = 0;
+    long m_lCellSpanRows = 0;
+    long m_lCellSpanCols = 0;
+    bool m_bCalculated = false;
+    QString m_strText;
+    QString m_strValue;
+    QString m_strTag;
+    QString m_strName;
+    QString m_strColName;
+    QString m_strNumberFormat;
+    unsigned int m_uFormatType = 0;
+    QString m_strFontName{QStringLiteral("宋体")};
+    bool m_bHeightGrow = false;
+    bool m_bHideDuplicate = false;
+    bool m_bPrintHide = false;
+    bool m_bPreviewSelect = false;
+    bool m_bLock = false;
+    bool m_bMergeDuplicate = false;
+    bool m_bAutoRowHeight = false;
+    bool m_bKeepWhole = false;
+    bool m_bVisible = true;
+    int m_nShape = 0;
+    unsigned int m_uObjectAlign = 0;
+    unsigned int m_uDesignAlign = 0;
+    unsigned int m_uAlign = 0;
+    bool m_bMultiRow = false;
+    short m_nSpacingRow = 0;
+    short m_nSpacingCol = 0;
+    long m_lMarginLeft = 0;
+    long m_lMarginRight = 0;
+    long m_lMarginTop = 0;
+    long m_lMarginBottom = 0;
+    long m_lFontSize = 9;
+    bool m_bFontBold = false;
+    bool m_bFontItalic = false;
+    bool m_bFontUnderline = false;
+    bool m_bFontStrikethrough = false;
+    long m_lForeColor = 0;
+    long m_lBackColor = 0;
+    long m_lBackStyle = 1;
+    unsigned long m_ulBgColor1 = 0xFFFFFF;
+    unsigned long m_ulBgColor2 = 0xFFFFFF;
+    int m_nBgDirection = 0;
+    int m_nBgColorStyle = 0;
+    short m_nBorderStyle = 0;
+    long m_lBorderWidth = 12;
+    short m_nBorderDirection = 0;
+    unsigned long m_ulBorderColor = 0;
+    short m_nTopBorderStyle = 0;
+    short m_nBottomBorderStyle = 0;
+    short m_nLeftBorderStyle = 0;
+    short m_nRightBorderStyle = 0;
+    long m_lTopBorderWidth = 12;
+    long m_lBottomBorderWidth = 12;
+    long m_lLeftBorderWidth = 12;
+    long m_lRightBorderWidth = 12;
+    unsigned long m_ulTopBorderColor = 0;
+    unsigned long m_ulBottomBorderColor = 0;
+    unsigned long m_ulLeftBorderColor = 0;
+    unsigned long m_ulRightBorderColor = 0;
+    short m_nBorder3D = 0;
+    short m_nShadow = 0;
+    short m_nEffect = 0;
+    short m_nEffectBefore = 0;
+    short m_nEffectAfter = 0;
+    bool m_bStretch = false;
+    short m_nPageBreak = 0;
+    short m_nLineSlant = 0;
+    bool m_bLineArrowBegin = false;
+    bool m_bLineArrowEnd = false;
+    QString m_strLink;
+    QString m_strLinkAlias;
+    QString m_strLinkSchemeId;
+    QString m_strLinkSchemeName;
+    short m_nLinkType = 0;
+    QString m_strLinkVariants;
+    QString m_strLinkCommand;
+    QString m_strLinkDisabledParams;
+    QString m_strSwfResURL;
+    QString m_strSwfXML;
+    short m_nPictureNo = 0;
+    std::shared_ptr<VXPPicture> m_pPicture;   // shared with clones
+    QString m_strCellName;
+    VXPChildList m_Objects;
+    int m_nTextSpacing = 0;
+    int m_nLineSpacing = 0;
+    float m_fTextAngle = 0;
+};

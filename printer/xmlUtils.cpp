@@ -1,0 +1,222 @@
+#include "xmlUtils.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNode>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace {
+
+// Value of a present, non-empty attribute; false when the default applies.
+bool NonEmptyAttribute(const QDomElement& element, const QString& strName, QString& strValue)
+{
+    if (!element.hasAttribute(strName))
+        return false;
+    strValue = element.attribute(strName);
+    return !strValue.isEmpty();
+}
+
+// QString's conversions read the C locale; a failure (letters, a unit,
+// a fraction for integers, out of range) leaves 0.
+short ToShort(const QString& strText)
+{
+    bool bOk = false;
+    const short nValue = strText.toShort(&bOk, 10);
+    return bOk ? nValue : 0;
+}
+
+int ToInt(const QString& strText)
+{
+    bool bOk = false;
+    const int nValue = strText.toInt(&bOk, 10);
+    return bOk ? nValue : 0;
+}
+
+long ToLong(const QString& strText)
+{
+    bool bOk = false;
+    const long nValue = strText.toLong(&bOk, 10);
+    return bOk ? nValue : 0;
+}
+
+// "inf" and "nan" are no decimal numbers; they would reach layout arithmetic.
+float ToFloat(const QString& strText)
+{
+    bool bOk = false;
+    const float fValue = strText.toFloat(&bOk);
+    return (bOk && std::isfinite(fValue)) ? fValue : 0.0f;
+}
+
+double ToDouble(const QString& strText)
+{
+    bool bOk = false;
+    const double dValue = strText.toDouble(&bOk);
+    return (bOk && std::isfinite(dValue)) ? dValue : 0.0;
+}
+
+// The element's text when node is the expected element; steps node past it.
+bool TakeElementText(QDomNode& node, const QString& strTag, QString& strText)
+{
+    const QDomElement element = node.toElement();
+    if (element.isNull() || element.tagName() != strTag)
+        return false;
+    strText = CXmlUtils::ElementText(element);
+    node = node.nextSibling();
+    return true;
+}
+
+}  // namespace
+
+QString CXmlUtils::ElementText(const QDomElement& element)
+{
+    QString strText;
+    if (element.isNull())
+        return strText;
+    QDomNode node = element.firstChild();
+    while (!node.isNull()) {
+        if (node.isText() || node.isCDATASection())   // CDATA is a kind of text node
+            strText += node.nodeValue();
+        if (node.isElement() && node.hasChildNodes()) {
+            node = node.firstChild();
+            continue;
+        }
+        // Climb until a next sibling exists, stopping at the start element.
+        while (!node.isNull() && node != element && node.nextSibling().isNull())
+            node = node.parentNode();
+        if (node.isNull() || node == element)
+            break;
+        node = node.nextSibling();
+    }
+    return strText;
+}
+
+QString CXmlUtils::getAttributteString(const QDomElement& element, const QString& strName, const QString& strDefault)
+{
+    // Present but empty is a value here, unlike for the typed readers.
+    if (!element.hasAttribute(strName))
+        return strDefault;
+    return element.attribute(strName);
+}
+
+short CXmlUtils::getAttributteShort(const QDomElement& element, const QString& strName, short nDefault)
+{
+    QString strValue;
+    return NonEmptyAttribute(element, strName, strValue) ? ToShort(strValue) : nDefault;
+}
+
+int CXmlUtils::getAttributteInt(const QDomElement& element, const QString& strName, int nDefault)
+{
+    QString strValue;
+    return NonEmptyAttribute(element, strName, strValue) ? ToInt(strValue) : nDefault;
+}
+
+long CXmlUtils::getAttributteLong(const QDomElement& element, const QString& strName, long nDefault)
+{
+    QString strValue;
+    return NonEmptyAttribute(element, strName, strValue) ? ToLong(strValue) : nDefault;
+}
+
+float CXmlUtils::getAttributteFloat(const QDomElement& element, const QString& strName, float fDefault)
+{
+    QString strValue;
+    return NonEmptyAttribute(element, strName, strValue) ? ToFloat(strValue) : fDefault;
+}
+
+bool CXmlUtils::getAttributteBool(const QDomElement& element, const QString& strName, bool bDefault)
+{
+    QString strValue;
+    if (!NonEmptyAttribute(element, strName, strValue))
+        return bDefault;
+    return strValue.trimmed() != QLatin1String("0");
+}
+
+QString CXmlUtils::ReadNodeFormQString(QDomNode& node, const QString& strTag, const QString& strDefault)
+{
+    QString strText;
+    return TakeElementText(node, strTag, strText) ? strText : strDefault;
+}
+
+std::string CXmlUtils::ReadNodeFormString(QDomNode& node, const QString& strTag, const std::string& strDefault)
+{
+    QString strText;
+    return TakeElementText(node, strTag, strText) ? strText.toStdString() : strDefault;
+}
+
+bool CXmlUtils::ReadNodeFormBoolean(QDomNode& node, const QString& strTag, bool bDefault)
+{
+    QString strText;
+    if (!TakeElementText(node, strTag, strText))
+        return bDefault;
+    bool bOk = false;
+    const qlonglong nValue = strText.toLongLong(&bOk, 10);
+    return bOk && nValue != 0;
+}
+
+short CXmlUtils::ReadNodeFormShort(QDomNode& node, const QString& strTag, short nDefault)
+{
+    QString strText;
+    return TakeElementText(node, strTag, strText) ? ToShort(strText) : nDefault;
+}
+
+int CXmlUtils::ReadNodeFormInt(QDomNode& node, const QString& strTag, int nDefault)
+{
+    QString strText;
+    return TakeElementText(node, strTag, strText) ? ToInt(strText) : nDefault;
+}
+
+long CXmlUtils::ReadNodeFormLong(QDomNode& node, const QString& strTag, long nDefault)
+{
+    QString strText;
+    return TakeElementText(node, strTag, strText) ? ToLong(strText) : nDefault;
+}
+
+float CXmlUtils::ReadNodeFormFloat(QDomNode& node, const QString& strTag, float fDefault)
+{
+    QString strText;
+    return TakeElementText(node, strTag, strText) ? ToFloat(strText) : fDefault;
+}
+
+double CXmlUtils::ReadNodeFormDouble(QDomNode& node, const QString& strTag, double dDefault)
+{
+    QString strText;
+    return TakeElementText(node, strTag, strText) ? ToDouble(strText) : dDefault;
+}
+
+bool CXmlUtils::ParseDocument(const QString& strText, QDomDocument& doc, QString& strError)
+{
+    QXmlStreamReader reader(strText);
+    // Prefixes are plain name parts here, as for the DOM parser below.
+    reader.setNamespaceProcessing(false);
+    int nDepth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++nDepth > kMaxDocumentDepth) {
+                strError = QStringLiteral("XML nested deeper than %1 levels at line %2")
+                               .arg(kMaxDocumentDepth)
+                               .arg(reader.lineNumber());
+                return false;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --nDepth;
+        }
+    }
+    if (reader.hasError()) {
+        strError = QStringLiteral("XML not well-formed at line %1, column %2: %3")
+                       .arg(reader.lineNumber())
+                       .arg(reader.columnNumber())
+                       .arg(reader.errorString());
+        return false;
+    }
+
+    QString strParseError;
+    int nLine = 0;
+    int nColumn = 0;
+    if (!doc.setContent(strText, &strParseError, &nLine, &nColumn)) {
+        strError = QStringLiteral("XML not well-formed at line %1, column %2: %3").arg(nLine).arg(nColumn).arg(strParseError);
+        return false;
+    }
+    return true;
+}
