@@ -1,0 +1,301 @@
+// Loading of templates and data sets: from the report server (inside its reply
+// envelope), from local files or from the text itself, with debug copies of the
+// last downloads.
+
+#include "jet/VXR/VXRJet.h"
+
+#include "VogHttp.h"
+#include "jet/VXR/script/VXRScriptParser.h"
+#include "model/VXReport/VXBok/CVXBok.h"
+#include "model/VXReport/VXRReport/CVXRReport.h"
+#include "model/VXReport/VXRReport/data/CVXRDatasource.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <QtDebug>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QString kHttpFailed = QStringLiteral("HTTP请求出错，方法（ %1 ）地址（ %2 ）错误码（ %3 ）错误信息（ %4 ）接收内容（ %5 ）");
+const QString kSchemeRefused = QStringLiteral("only http and https addresses are fetched");
+const QString kEnvelopeFailed = QStringLiteral("获取模板失败：(%1) %2");
+const QString kNoData = QStringLiteral("没有取到数据。");
+const QString kReadTemplateFailed = QStringLiteral("Read template XML content Failed.");
+const QString kOpenTemplateFailed = QStringLiteral("Open template file Failed.");
+const QString kTemplateInvalid = QStringLiteral("Template content invalid.");
+const QString kXmlError = QStringLiteral("%1 \nError line: %2\nError column: %3");
+const int kQuotedReplyChars = 200;   // error texts quote at most this much of a reply
+const int kCancelPollMs = 50;
+
+// The reply up to its first NUL byte, as UTF-8 text.
+QString ReplyText(const QByteArray& reply)
+{
+    const int nNul = reply.indexOf('\0');
+    return QString::fromUtf8(nNul < 0 ? reply : reply.left(nNul));
+}
+
+QString QuotedReply(const QByteArray& reply)
+{
+    return ReplyText(reply).left(kQuotedReplyChars);
+}
+
+// The copies may hold the user's data: readable by the user alone. A copy that
+// cannot be written is skipped; it only helps debugging.
+void WriteDebugCopy(const QString& strName, const QByteArray& content)
+{
+    const QByteArray path = QFile::encodeName(QDir::homePath() + QStringLiteral("/.vogprint/") + strName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    if (::fchmod(fd, 0600) == 0) {   // an older copy may have been made with a wider mode
+        qint64 nDone = 0;
+        while (nDone < content.size()) {
+            const ssize_t nWritten = ::write(fd, content.constData() + nDone, static_cast<size_t>(content.size() - nDone));
+            if (nWritten <= 0)
+                break;
+            nDone += nWritten;
+        }
+    }
+    ::close(fd);
+}
+
+// The address as error texts and logs show it: without the query, which may
+// carry credentials.
+QString AddressText(const QUrl& url)
+{
+    return url.toDisplayString(QUrl::RemoveQuery);
+}
+
+}  // namespace
+
+bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& strError, bool bPost)
+{
+    const QUrl url = QUrl::fromUserInput(strUrl);
+    const QString strMethod = bPost ? QStringLiteral("POST") : QStringLiteral("GET");
+    qDebug().noquote() << "url=" << AddressText(url) << "   post=" << (bPost ? "true" : "false");
+    reply.clear();
+
+    // Only the report server is fetched from: a local path or another scheme
+    // would let a request read the user's files.
+    const QString strScheme = url.scheme().toLower();
+    if (!url.isValid() || (strScheme != QLatin1String("http") && strScheme != QLatin1String("https"))) {
+        strError = kHttpFailed.arg(strMethod, AddressText(url), QStringLiteral("0"), kSchemeRefused, QString());
+        qCritical().noquote() << strError;
+        return false;
+    }
+
+    QNetworkAccessManager manager;   // the reply goes with it when the call returns
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json;charset=UTF-8");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A server that goes silent must not hold the run for ever.
+    request.setTransferTimeout(VogHttp::InactivityLimit());
+    QNetworkReply* pReply = nullptr;
+    if (bPost) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        pReply = manager.post(request, QByteArray());
+    } else {
+        pReply = manager.get(request);
+    }
+
+    if (!pReply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(pReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer cancelPoll;
+        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [this, pReply] {
+            if (IsCancelled())
+                pReply->abort();
+        });
+        cancelPoll.start(kCancelPollMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    reply = pReply->readAll();
+    const int nStatus = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool bRedirect = pReply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+    if (pReply->isFinished() && pReply->error() == QNetworkReply::NoError && !bRedirect)
+        return true;
+
+    strError = kHttpFailed.arg(strMethod, AddressText(url), QString::number(nStatus), pReply->errorString(),
+                               QuotedReply(reply));
+    qCritical().noquote() << strError;
+    reply.clear();
+    return false;
+}
+
+bool CVXRJet::ParseJson(const QByteArray& reply, QString& strContent, QString& strError)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(ReplyText(reply).toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        strError = QString::asprintf("解析数据失败！错误提示信息：%s %d (%s)", parseError.errorString().toUtf8().constData(),
+                                     parseError.offset, QuotedReply(reply).toUtf8().constData());
+        qCritical().noquote() << strError;
+        return false;
+    }
+    const QJsonObject envelope = doc.object();   // an array at the top has no members
+    const QJsonValue success = envelope.value(QStringLiteral("success"));
+    if (success.isBool() && success.toBool()) {
+        if (envelope.contains(QStringLiteral("content"))) {
+            const QJsonValue content = envelope.value(QStringLiteral("content"));
+            if (content.isString())
+                strContent = content.toString();
+            else if (content.isObject())
+                strContent = QString::fromUtf8(QJsonDocument(content.toObject()).toJson(QJsonDocument::Compact));
+            else
+                strContent.clear();
+        }
+        return true;
+    }
+    const QJsonValue msg = envelope.value(QStringLiteral("msg"));
+    const QJsonValue code = envelope.value(QStringLiteral("code"));
+    const QString strMsg = msg.isString() ? msg.toString() : QString();
+    const QString strCode = code.isDouble() ? QString::number(code.toDouble(), 'f', 0) : QString();
+    strError = kEnvelopeFailed.arg(strCode, strMsg);
+    qCritical().noquote() << strError;
+    return false;
+}
+
+bool CVXRJet::ReadTemplateText(EM_FileSourceType eSource, const QString& strTemplateFile, bool bPost, bool bReport,
+                               const std::function<bool(QDomDocument&)>& read, QString& strError)
+{
+    QDomDocument doc;
+    if (eSource == FileSourceUrl) {
+        QByteArray reply;
+        const bool bDownloaded = LoadUrlData(strTemplateFile, reply, strError, bPost);
+        WriteDebugCopy(QStringLiteral("template.txt"), reply);
+        if (!bDownloaded)
+            return false;
+        QString strContent;
+        if (!ParseJson(reply, strContent, strError))
+            return false;
+        qDebug().noquote() << "Read template start...";
+        if (!doc.setContent(strContent)) {
+            strError = kTemplateInvalid;
+            return false;
+        }
+    } else if (eSource == FileSourceLocal) {
+        QFile file(strTemplateFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            strError = kOpenTemplateFailed;
+            return false;
+        }
+        QString strMessage;
+        int nLine = 0;
+        int nColumn = 0;
+        // The report reader works with namespace processing, the book reader without.
+        if (!doc.setContent(&file, bReport, &strMessage, &nLine, &nColumn)) {
+            strError = kXmlError.arg(strMessage).arg(nLine).arg(nColumn);
+            return false;
+        }
+    } else if (!doc.setContent(strTemplateFile)) {
+        strError = kTemplateInvalid;
+        return false;
+    }
+    if (!read(doc)) {
+        strError = kReadTemplateFailed;
+        return false;
+    }
+    return true;
+}
+
+bool CVXRJet::LoadVXRXmlDoc(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, const QString& strTemplateFile,
+                            QString& strError)
+{
+    qDebug().noquote() << "load template start....";
+    if (!m_pVXRReport) {
+        qCritical().noquote() << "m_pVXRReport is null";
+        return false;
+    }
+    // A fresh model for every load: reading into the old one would add its
+    // groups and variables a second time.
+    auto pReport = std::make_unique<CVXRReport>();
+    const bool bPost = pJetInfo && pJetInfo->m_bTemplatePost;
+    if (!ReadTemplateText(eSource, strTemplateFile, bPost, true,
+                          [&pReport](QDomDocument& doc) { return pReport->readXML(doc); }, strError))
+        return false;
+    delete m_pVXRReport;
+    m_pVXRReport = pReport.release();
+    if (m_pScriptParser) {
+        m_pScriptParser->setVXDb(m_pVXRReport->Db);
+        m_pScriptParser->setThisVXObject(nullptr);   // it named an object of the old model
+    }
+    if (pJetInfo) {
+        pJetInfo->m_pReport = m_pVXRReport;
+        pJetInfo->m_pDb = m_pVXRReport->Db;
+    }
+    qDebug().noquote() << "load template finished..";
+    return true;
+}
+
+bool CVXRJet::LoadBokXmlDoc(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, const QString& strTemplateFile,
+                            QString& strError)
+{
+    qDebug().noquote() << "Load template start....";
+    if (!m_pVXBok) {
+        qCritical().noquote() << "m_pVXBok is null";
+        return false;
+    }
+    auto pBook = std::make_unique<CVXBok>();
+    const bool bPost = pJetInfo && pJetInfo->m_bTemplatePost;
+    if (!ReadTemplateText(eSource, strTemplateFile, bPost, false,
+                          [&pBook](QDomDocument& doc) { return pBook->readXML(doc); }, strError))
+        return false;
+    delete m_pVXBok;
+    m_pVXBok = pBook.release();
+    qDebug().noquote() << "Load template finished...";
+    return true;
+}
+
+bool CVXRJet::LoadData(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, const QString& strData, QString& strError)
+{
+    qDebug().noquote() << "load data start..";
+    if (!m_pDatasource) {
+        qCritical().noquote() << "m_pDatasource is null";
+        return false;
+    }
+    QString strText;
+    if (eSource == FileSourceLocal) {
+        QFile file(strData);
+        if (!file.open(QIODevice::ReadOnly)) {
+            strError = QStringLiteral("打开文件") + QLatin1Char('"') + strData + QLatin1Char('"')
+                       + QStringLiteral("失败！");
+            return false;
+        }
+        strText = ReplyText(file.readAll());
+    } else if (eSource == FileSourceDataSet) {
+        strText = m_strDataSet;
+    } else if (eSource == FileSourceUrl) {
+        QByteArray reply;
+        const bool bPost = pJetInfo && pJetInfo->m_bDataPost;
+        LoadUrlData(strData, reply, strError, bPost);   // a failure leaves the reply empty, handled below
+        if (reply.isEmpty()) {
+            if (strError.isEmpty())
+                strError = kNoData;
+            return false;
+        }
+        WriteDebugCopy(QStringLiteral("data.txt"), strData.toUtf8() + "\r\n" + reply);
+        if (!ParseJson(reply, strText, strError))
+            return false;
+    } else {
+        strText = strData;
+    }
+    const bool bRead = m_pDatasource->readJson(strText, strError);
+    qDebug().noquote() << "load data finished..";
+    return bRead;
+}
