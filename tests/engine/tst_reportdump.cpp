@@ -55,8 +55,11 @@ void TestReportDump::dump_data()
     QTest::newRow("paper chosen, then laid out")
         << QStringList{"--events", Fixture("arbitrary.vxr"), Fixture("data.json")} << 0
         << QStringList{"event UpdatePageByVXPaper 0", "event FirstPageComplete 1 \"\"", "end 1 \"\""};
+    // A plain box of a book shows the first row's value on every page.
     QTest::newRow("book pages") << QStringList{Fixture("book.bok"), Fixture("data.json")} << 0
-                                << QStringList{"page 1", "page 2", "page 3", "end 2 \"\""};
+                                << QStringList{"page 1", "object 100 100 3000 400 \"张三\"",
+                                               "page 2", "object 100 100 3000 400 \"张三\"",
+                                               "page 3", "object 100 100 3000 400 \"张三\"", "end 2 \"\""};
     QTest::newRow("missing template")
         << QStringList{Fixture("missing.json"), Fixture("data.json")} << 1
         << QStringList{QStringLiteral("end 8 \"加载模板文件失败。\\r\\n错误信息：Open template file Failed.\\r\\n请求地址:%1\"")
