@@ -67,6 +67,22 @@ bool TakeElementText(QDomNode& node, const QString& strTag, QString& strText)
     return true;
 }
 
+// A present, non-empty attribute converted, else the default.
+template <typename T>
+T AttributeOr(const QDomElement& element, const QString& strName, T defaultValue, T (*convert)(const QString&))
+{
+    QString strValue;
+    return NonEmptyAttribute(element, strName, strValue) ? convert(strValue) : defaultValue;
+}
+
+// The expected element's text converted (stepping node past it), else the default.
+template <typename T>
+T ElementOr(QDomNode& node, const QString& strTag, T defaultValue, T (*convert)(const QString&))
+{
+    QString strText;
+    return TakeElementText(node, strTag, strText) ? convert(strText) : defaultValue;
+}
+
 }  // namespace
 
 QString CXmlUtils::ElementText(const QDomElement& element)
@@ -102,26 +118,22 @@ QString CXmlUtils::getAttributteString(const QDomElement& element, const QString
 
 short CXmlUtils::getAttributteShort(const QDomElement& element, const QString& strName, short nDefault)
 {
-    QString strValue;
-    return NonEmptyAttribute(element, strName, strValue) ? ToShort(strValue) : nDefault;
+    return AttributeOr(element, strName, nDefault, ToShort);
 }
 
 int CXmlUtils::getAttributteInt(const QDomElement& element, const QString& strName, int nDefault)
 {
-    QString strValue;
-    return NonEmptyAttribute(element, strName, strValue) ? ToInt(strValue) : nDefault;
+    return AttributeOr(element, strName, nDefault, ToInt);
 }
 
 long CXmlUtils::getAttributteLong(const QDomElement& element, const QString& strName, long nDefault)
 {
-    QString strValue;
-    return NonEmptyAttribute(element, strName, strValue) ? ToLong(strValue) : nDefault;
+    return AttributeOr(element, strName, nDefault, ToLong);
 }
 
 float CXmlUtils::getAttributteFloat(const QDomElement& element, const QString& strName, float fDefault)
 {
-    QString strValue;
-    return NonEmptyAttribute(element, strName, strValue) ? ToFloat(strValue) : fDefault;
+    return AttributeOr(element, strName, fDefault, ToFloat);
 }
 
 bool CXmlUtils::getAttributteBool(const QDomElement& element, const QString& strName, bool bDefault)
@@ -156,32 +168,27 @@ bool CXmlUtils::ReadNodeFormBoolean(QDomNode& node, const QString& strTag, bool 
 
 short CXmlUtils::ReadNodeFormShort(QDomNode& node, const QString& strTag, short nDefault)
 {
-    QString strText;
-    return TakeElementText(node, strTag, strText) ? ToShort(strText) : nDefault;
+    return ElementOr(node, strTag, nDefault, ToShort);
 }
 
 int CXmlUtils::ReadNodeFormInt(QDomNode& node, const QString& strTag, int nDefault)
 {
-    QString strText;
-    return TakeElementText(node, strTag, strText) ? ToInt(strText) : nDefault;
+    return ElementOr(node, strTag, nDefault, ToInt);
 }
 
 long CXmlUtils::ReadNodeFormLong(QDomNode& node, const QString& strTag, long nDefault)
 {
-    QString strText;
-    return TakeElementText(node, strTag, strText) ? ToLong(strText) : nDefault;
+    return ElementOr(node, strTag, nDefault, ToLong);
 }
 
 float CXmlUtils::ReadNodeFormFloat(QDomNode& node, const QString& strTag, float fDefault)
 {
-    QString strText;
-    return TakeElementText(node, strTag, strText) ? ToFloat(strText) : fDefault;
+    return ElementOr(node, strTag, fDefault, ToFloat);
 }
 
 double CXmlUtils::ReadNodeFormDouble(QDomNode& node, const QString& strTag, double dDefault)
 {
-    QString strText;
-    return TakeElementText(node, strTag, strText) ? ToDouble(strText) : dDefault;
+    return ElementOr(node, strTag, dDefault, ToDouble);
 }
 
 bool CXmlUtils::ParseDocument(const QString& strText, QDomDocument& doc, QString& strError)

@@ -1,5 +1,7 @@
 #include "builtintest.h"
 
+#include "testsupport.h"
+
 #include <QVariant>
 
 namespace BuiltinTest {
@@ -33,6 +35,17 @@ bool Matches(const QString& strValue, const QString& strExpected)
     if (strExpected.startsWith(QLatin1Char('~')))
         return strValue.contains(strExpected.mid(1));
     return strValue == strExpected;
+}
+
+QStringList SimplifiedLogOf(CScriptParser& parser, const QString& strExpression)
+{
+    VogTest::MessageCapture capture;
+    // The value does not matter here, only what was logged on the way.
+    Eval(parser, strExpression);
+    QStringList simplified;
+    for (const QString& strMessage : capture.Messages())
+        simplified << strMessage.simplified();
+    return simplified;
 }
 
 }  // namespace BuiltinTest

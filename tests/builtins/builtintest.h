@@ -5,6 +5,7 @@
 #include "jet/VXR/script/VXRScriptParser.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,5 +22,9 @@ QString Eval(CScriptParser& parser, const QString& strExpression);
 // Compares an evaluated text with the expected one; an expected text that
 // starts with "~" only has to occur in the value (for Lua's error messages).
 bool Matches(const QString& strValue, const QString& strExpected);
+
+// The messages logged while the expression is evaluated, each simplified so
+// that line breaks and runs of blanks inside a message do not matter.
+QStringList SimplifiedLogOf(CScriptParser& parser, const QString& strExpression);
 
 }  // namespace BuiltinTest

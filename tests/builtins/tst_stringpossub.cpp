@@ -3,13 +3,12 @@
 
 #include "builtintest.h"
 
-#include "testsupport.h"
-
 #include <QtTest>
 
 using BuiltinTest::Eval;
 using BuiltinTest::MakeParser;
 using BuiltinTest::Matches;
+using BuiltinTest::SimplifiedLogOf;
 
 class TestStringPosSub : public QObject
 {
@@ -181,12 +180,10 @@ void TestStringPosSub::logs()
     QFETCH(QString, expression);
     QFETCH(QStringList, entries);
     auto pParser = MakeParser();
-    VogTest::MessageCapture capture;
-    Eval(*pParser, expression);
-    const QStringList messages = capture.Messages();
+    const QStringList messages = SimplifiedLogOf(*pParser, expression);
     QCOMPARE(messages.size(), entries.size());
     for (int i = 0; i < entries.size(); ++i)
-        QVERIFY2(Matches(messages.at(i).simplified(), entries.at(i)), qPrintable(messages.at(i)));
+        QVERIFY2(Matches(messages.at(i), entries.at(i)), qPrintable(messages.at(i)));
 }
 
 void TestStringPosSub::reverseSearchLeavesGlobals()

@@ -2,12 +2,11 @@
 
 #include "builtintest.h"
 
-#include "testsupport.h"
-
 #include <QtTest>
 
 using BuiltinTest::Eval;
 using BuiltinTest::MakeParser;
+using BuiltinTest::SimplifiedLogOf;
 
 class TestTestFunctions : public QObject
 {
@@ -109,12 +108,7 @@ void TestTestFunctions::logs()
     QFETCH(QString, expression);
     QFETCH(QStringList, entries);
     auto pParser = MakeParser();
-    VogTest::MessageCapture capture;
-    Eval(*pParser, expression);
-    QStringList simplified;
-    for (const QString& strMessage : capture.Messages())
-        simplified << strMessage.simplified();
-    QCOMPARE(simplified, entries);
+    QCOMPARE(SimplifiedLogOf(*pParser, expression), entries);
 }
 
 void TestTestFunctions::messageIsATrueCondition()

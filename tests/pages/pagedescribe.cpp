@@ -26,11 +26,11 @@ void DescribeList(PropertyMap& m, const VXPObjectList& list)
     m[QStringLiteral("Objects.size")] = Text(list.m_Items.size());
 }
 
-}  // namespace
-
-PropertyMap Describe(const VXPObject& o)
+// The properties VXPObject and VXPCol both have. No common base class
+// declares them (and their types differ), hence a template.
+template <class Cell>
+void DescribeCell(PropertyMap& m, const Cell& o)
 {
-    PropertyMap m;
     m[QStringLiteral("Left")] = Text(o.getLeft());
     m[QStringLiteral("Top")] = Text(o.getTop());
     m[QStringLiteral("Width")] = Text(o.getWidth());
@@ -44,7 +44,6 @@ PropertyMap Describe(const VXPObject& o)
     m[QStringLiteral("Value")] = Text(o.getValue());
     m[QStringLiteral("Tag")] = Text(o.getTag());
     m[QStringLiteral("Name")] = Text(o.getName());
-    m[QStringLiteral("ColName")] = Text(o.getColName());
     m[QStringLiteral("NumberFormat")] = Text(o.getNumberFormat());
     m[QStringLiteral("FormatType")] = Text(o.getFormatType());
     m[QStringLiteral("FontName")] = Text(o.getFontName());
@@ -76,14 +75,45 @@ PropertyMap Describe(const VXPObject& o)
     m[QStringLiteral("ForeColor")] = Text(o.getForeColor());
     m[QStringLiteral("BackColor")] = Text(o.getBackColor());
     m[QStringLiteral("BackStyle")] = Text(o.getBackStyle());
-    m[QStringLiteral("BgColor1")] = Text(o.getBgColor1());
-    m[QStringLiteral("BgColor2")] = Text(o.getBgColor2());
-    m[QStringLiteral("BgDirection")] = Text(o.getBgDirection());
-    m[QStringLiteral("BgColorStyle")] = Text(o.getBgColorStyle());
     m[QStringLiteral("BorderStyle")] = Text(o.getBorderStyle());
     m[QStringLiteral("BorderWidth")] = Text(o.getBorderWidth());
     m[QStringLiteral("BorderDirection")] = Text(o.getBorderDirection());
     m[QStringLiteral("BorderColor")] = Text(o.getBorderColor());
+    m[QStringLiteral("Border3D")] = Text(o.getBorder3D());
+    m[QStringLiteral("Shadow")] = Text(o.getShadow());
+    m[QStringLiteral("Effect")] = Text(o.getEffect());
+    m[QStringLiteral("EffectBefore")] = Text(o.getEffectBefore());
+    m[QStringLiteral("EffectAfter")] = Text(o.getEffectAfter());
+    m[QStringLiteral("Stretch")] = Text(o.getStretch());
+    m[QStringLiteral("PageBreak")] = Text(o.getPageBreak());
+    m[QStringLiteral("LineSlant")] = Text(o.getLineSlant());
+    m[QStringLiteral("LineArrowBegin")] = Text(o.getLineArrowBegin());
+    m[QStringLiteral("LineArrowEnd")] = Text(o.getLineArrowEnd());
+    m[QStringLiteral("Link")] = Text(o.getLink());
+    m[QStringLiteral("LinkAlias")] = Text(o.getLinkAlias());
+    m[QStringLiteral("LinkSchemeId")] = Text(o.getLinkSchemeId());
+    m[QStringLiteral("LinkSchemeName")] = Text(o.getLinkSchemeName());
+    m[QStringLiteral("LinkType")] = Text(o.getLinkType());
+    m[QStringLiteral("LinkVariants")] = Text(o.getLinkVariants());
+    m[QStringLiteral("LinkCommand")] = Text(o.getLinkCommand());
+    m[QStringLiteral("LinkDisabledParams")] = Text(o.getLinkDisabledParams());
+    m[QStringLiteral("SwfResURL")] = Text(o.getSwfResURL());
+    m[QStringLiteral("SwfXML")] = Text(o.getSwfXML());
+    m[QStringLiteral("PictureNo")] = Text(o.getPictureNo());
+    DescribeList(m, *o.getObjects());
+}
+
+}  // namespace
+
+PropertyMap Describe(const VXPObject& o)
+{
+    PropertyMap m;
+    DescribeCell(m, o);
+    m[QStringLiteral("ColName")] = Text(o.getColName());
+    m[QStringLiteral("BgColor1")] = Text(o.getBgColor1());
+    m[QStringLiteral("BgColor2")] = Text(o.getBgColor2());
+    m[QStringLiteral("BgDirection")] = Text(o.getBgDirection());
+    m[QStringLiteral("BgColorStyle")] = Text(o.getBgColorStyle());
     m[QStringLiteral("TopBorderStyle")] = Text(o.getTopBorderStyle());
     m[QStringLiteral("BottomBorderStyle")] = Text(o.getBottomBorderStyle());
     m[QStringLiteral("LeftBorderStyle")] = Text(o.getLeftBorderStyle());
@@ -96,109 +126,18 @@ PropertyMap Describe(const VXPObject& o)
     m[QStringLiteral("BottomBorderColor")] = Text(o.getBottomBorderColor());
     m[QStringLiteral("LeftBorderColor")] = Text(o.getLeftBorderColor());
     m[QStringLiteral("RightBorderColor")] = Text(o.getRightBorderColor());
-    m[QStringLiteral("Border3D")] = Text(o.getBorder3D());
-    m[QStringLiteral("Shadow")] = Text(o.getShadow());
-    m[QStringLiteral("Effect")] = Text(o.getEffect());
-    m[QStringLiteral("EffectBefore")] = Text(o.getEffectBefore());
-    m[QStringLiteral("EffectAfter")] = Text(o.getEffectAfter());
-    m[QStringLiteral("Stretch")] = Text(o.getStretch());
-    m[QStringLiteral("PageBreak")] = Text(o.getPageBreak());
-    m[QStringLiteral("LineSlant")] = Text(o.getLineSlant());
-    m[QStringLiteral("LineArrowBegin")] = Text(o.getLineArrowBegin());
-    m[QStringLiteral("LineArrowEnd")] = Text(o.getLineArrowEnd());
-    m[QStringLiteral("Link")] = Text(o.getLink());
-    m[QStringLiteral("LinkAlias")] = Text(o.getLinkAlias());
-    m[QStringLiteral("LinkSchemeId")] = Text(o.getLinkSchemeId());
-    m[QStringLiteral("LinkSchemeName")] = Text(o.getLinkSchemeName());
-    m[QStringLiteral("LinkType")] = Text(o.getLinkType());
-    m[QStringLiteral("LinkVariants")] = Text(o.getLinkVariants());
-    m[QStringLiteral("LinkCommand")] = Text(o.getLinkCommand());
-    m[QStringLiteral("LinkDisabledParams")] = Text(o.getLinkDisabledParams());
-    m[QStringLiteral("SwfResURL")] = Text(o.getSwfResURL());
-    m[QStringLiteral("SwfXML")] = Text(o.getSwfXML());
-    m[QStringLiteral("PictureNo")] = Text(o.getPictureNo());
     m[QStringLiteral("CellName")] = Text(o.getCellName());
     m[QStringLiteral("TextSpacing")] = Text(o.getTextSpacing());
     m[QStringLiteral("LineSpacing")] = Text(o.getLineSpacing());
     m[QStringLiteral("TextAngle")] = Text(o.getTextAngle());
     m[QStringLiteral("Picture")] = Text(static_cast<const void*>(o.getPicture().get()));
-    DescribeList(m, *o.getObjects());
     return m;
 }
 
 PropertyMap Describe(const VXPCol& o)
 {
     PropertyMap m;
-    m[QStringLiteral("Left")] = Text(o.getLeft());
-    m[QStringLiteral("Top")] = Text(o.getTop());
-    m[QStringLiteral("Width")] = Text(o.getWidth());
-    m[QStringLiteral("Height")] = Text(o.getHeight());
-    m[QStringLiteral("CellRow")] = Text(o.getCellRow());
-    m[QStringLiteral("CellCol")] = Text(o.getCellCol());
-    m[QStringLiteral("CellSpanRows")] = Text(o.getCellSpanRows());
-    m[QStringLiteral("CellSpanCols")] = Text(o.getCellSpanCols());
-    m[QStringLiteral("Calculated")] = Text(o.getCalculated());
-    m[QStringLiteral("Text")] = Text(o.getText());
-    m[QStringLiteral("Value")] = Text(o.getValue());
-    m[QStringLiteral("Tag")] = Text(o.getTag());
-    m[QStringLiteral("Name")] = Text(o.getName());
-    m[QStringLiteral("NumberFormat")] = Text(o.getNumberFormat());
-    m[QStringLiteral("FormatType")] = Text(o.getFormatType());
-    m[QStringLiteral("FontName")] = Text(o.getFontName());
-    m[QStringLiteral("HeightGrow")] = Text(o.getHeightGrow());
-    m[QStringLiteral("HideDuplicate")] = Text(o.getHideDuplicate());
-    m[QStringLiteral("PrintHide")] = Text(o.getPrintHide());
-    m[QStringLiteral("PreviewSelect")] = Text(o.getPreviewSelect());
-    m[QStringLiteral("Lock")] = Text(o.getLock());
-    m[QStringLiteral("MergeDuplicate")] = Text(o.getMergeDuplicate());
-    m[QStringLiteral("AutoRowHeight")] = Text(o.getAutoRowHeight());
-    m[QStringLiteral("KeepWhole")] = Text(o.getKeepWhole());
-    m[QStringLiteral("Visible")] = Text(o.getVisible());
-    m[QStringLiteral("Shape")] = Text(o.getShape());
-    m[QStringLiteral("ObjectAlign")] = Text(o.getObjectAlign());
-    m[QStringLiteral("DesignAlign")] = Text(o.getDesignAlign());
-    m[QStringLiteral("Align")] = Text(o.getAlign());
-    m[QStringLiteral("MultiRow")] = Text(o.getMultiRow());
-    m[QStringLiteral("SpacingRow")] = Text(o.getSpacingRow());
-    m[QStringLiteral("SpacingCol")] = Text(o.getSpacingCol());
-    m[QStringLiteral("MarginLeft")] = Text(o.getMarginLeft());
-    m[QStringLiteral("MarginRight")] = Text(o.getMarginRight());
-    m[QStringLiteral("MarginTop")] = Text(o.getMarginTop());
-    m[QStringLiteral("MarginBottom")] = Text(o.getMarginBottom());
-    m[QStringLiteral("FontSize")] = Text(o.getFontSize());
-    m[QStringLiteral("FontBold")] = Text(o.getFontBold());
-    m[QStringLiteral("FontItalic")] = Text(o.getFontItalic());
-    m[QStringLiteral("FontUnderline")] = Text(o.getFontUnderline());
-    m[QStringLiteral("FontStrikethrough")] = Text(o.getFontStrikethrough());
-    m[QStringLiteral("ForeColor")] = Text(o.getForeColor());
-    m[QStringLiteral("BackColor")] = Text(o.getBackColor());
-    m[QStringLiteral("BackStyle")] = Text(o.getBackStyle());
-    m[QStringLiteral("BorderStyle")] = Text(o.getBorderStyle());
-    m[QStringLiteral("BorderWidth")] = Text(o.getBorderWidth());
-    m[QStringLiteral("BorderDirection")] = Text(o.getBorderDirection());
-    m[QStringLiteral("BorderColor")] = Text(o.getBorderColor());
-    m[QStringLiteral("Border3D")] = Text(o.getBorder3D());
-    m[QStringLiteral("Shadow")] = Text(o.getShadow());
-    m[QStringLiteral("Effect")] = Text(o.getEffect());
-    m[QStringLiteral("EffectBefore")] = Text(o.getEffectBefore());
-    m[QStringLiteral("EffectAfter")] = Text(o.getEffectAfter());
-    m[QStringLiteral("Stretch")] = Text(o.getStretch());
-    m[QStringLiteral("PageBreak")] = Text(o.getPageBreak());
-    m[QStringLiteral("LineSlant")] = Text(o.getLineSlant());
-    m[QStringLiteral("LineArrowBegin")] = Text(o.getLineArrowBegin());
-    m[QStringLiteral("LineArrowEnd")] = Text(o.getLineArrowEnd());
-    m[QStringLiteral("Link")] = Text(o.getLink());
-    m[QStringLiteral("LinkAlias")] = Text(o.getLinkAlias());
-    m[QStringLiteral("LinkSchemeId")] = Text(o.getLinkSchemeId());
-    m[QStringLiteral("LinkSchemeName")] = Text(o.getLinkSchemeName());
-    m[QStringLiteral("LinkType")] = Text(o.getLinkType());
-    m[QStringLiteral("LinkVariants")] = Text(o.getLinkVariants());
-    m[QStringLiteral("LinkCommand")] = Text(o.getLinkCommand());
-    m[QStringLiteral("LinkDisabledParams")] = Text(o.getLinkDisabledParams());
-    m[QStringLiteral("SwfResURL")] = Text(o.getSwfResURL());
-    m[QStringLiteral("SwfXML")] = Text(o.getSwfXML());
-    m[QStringLiteral("PictureNo")] = Text(o.getPictureNo());
-    DescribeList(m, *o.getObjects());
+    DescribeCell(m, o);
     return m;
 }
 

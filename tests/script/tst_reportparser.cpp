@@ -266,22 +266,7 @@ void TestReportParser::parameterTexts()
 void TestReportParser::hostileTextsComeBackUnchanged_data()
 {
     QTest::addColumn<QString>("text");
-
-    QTest::newRow("empty") << QString();
-    QTest::newRow("double quote") << "say \"hi\"";
-    QTest::newRow("single quote") << "it's";
-    QTest::newRow("backslashes") << "C:\\dir\\n\\\\";
-    QTest::newRow("closing long bracket") << "]] .. os.exit() .. [[";
-    QTest::newRow("long bracket level") << "]==] x [==[";
-    QTest::newRow("line breaks") << "line1\nline2\r\nline3";
-    QTest::newRow("code after quote") << "\" .. os.exit(1) .. \"";
-    QTest::newRow("concatenation") << "a .. b";
-    QTest::newRow("NUL byte") << QString::fromUtf8("a\0b", 3);
-    QTest::newRow("NUL then digit") << QString::fromUtf8("\0" "12", 3);
-    QTest::newRow("control characters") << QString::fromUtf8("\x01\x07\x1b\x7f\t");
-    QTest::newRow("chinese") << "金额：壹佰元整";
-    QTest::newRow("comment start") << "-- not a comment";
-    QTest::newRow("escape lookalike") << "\\x41\\065\\u{41}";
+    VogTest::AddHostileTextRows();
 }
 
 void TestReportParser::hostileTextsComeBackUnchanged()

@@ -13,6 +13,11 @@ QString FixturePath(const QString& strRelative);
 // Absolute path of a program built beside the running test program.
 QString SiblingProgram(const QString& strName);
 
+// Adds rows of texts that try to break out of a Lua string or chunk (quotes,
+// long brackets, NUL bytes, control characters) to a data table whose only
+// column is a QString; a test adds its own further rows after them.
+void AddHostileTextRows();
+
 // Collects every Qt message while it lives (and passes none on), so a test can
 // check what was logged. Not thread-safe against its own destruction: create it
 // before and destroy it after the code that logs.

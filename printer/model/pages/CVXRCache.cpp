@@ -3,31 +3,34 @@
 #include "model/pages/VXPPage.h"
 #include "timerUtils.h"
 
-ELEMENT_PAGE::~ELEMENT_PAGE()
+namespace {
+
+// Frees the links behind a chain link one at a time: a recursive delete of
+// the rest would use one stack frame per link.
+template <class Link>
+void DeleteLinksAfter(Link& link)
 {
-    delete page;
-    // Unlinked one at a time: a recursive delete of the rest would use one
-    // stack frame per page.
-    ELEMENT_PAGE* pNext = next;
-    next = nullptr;
+    Link* pNext = link.next;
+    link.next = nullptr;
     while (pNext) {
-        ELEMENT_PAGE* pAfter = pNext->next;
+        Link* pAfter = pNext->next;
         pNext->next = nullptr;
         delete pNext;
         pNext = pAfter;
     }
 }
 
+}  // namespace
+
+ELEMENT_PAGE::~ELEMENT_PAGE()
+{
+    delete page;
+    DeleteLinksAfter(*this);
+}
+
 RCACHE_DEBUG_DETAIL::~RCACHE_DEBUG_DETAIL()
 {
-    RCACHE_DEBUG_DETAIL* pNext = next;
-    next = nullptr;
-    while (pNext) {
-        RCACHE_DEBUG_DETAIL* pAfter = pNext->next;
-        pNext->next = nullptr;
-        delete pNext;
-        pNext = pAfter;
-    }
+    DeleteLinksAfter(*this);
 }
 
 CVXRCache::CVXRCache() = default;
