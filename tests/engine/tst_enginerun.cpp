@@ -28,6 +28,8 @@ QString Fixture(const QString& strName)
 }
 
 const QString kReportDone = QStringLiteral("FirstPageComplete 1 ");
+// The three records of data.json fill one page of the fixture reports.
+const QStringList kOnePageReport{QStringLiteral("NewPageComplete 1"), kReportDone};
 
 }  // namespace
 
@@ -74,14 +76,14 @@ void TestEngineRun::localRun_data()
     const QString loadFailed = QStringLiteral("FirstPageComplete 8 加载模板文件失败。\r\n错误信息：%1\r\n请求地址:%2");
     const QString dataFailed = QStringLiteral("FirstPageComplete 8 加载数据失败！\r\n错误信息：%1\r\n请求地址:%2");
 
-    QTest::newRow("report from files") << 1 << plain << 1 << data << QString() << 0L << QStringList{kReportDone};
+    QTest::newRow("report from files") << 1 << plain << 1 << data << QString() << 0L << kOnePageReport;
     QTest::newRow("arbitrary paper stops at the paper")
         << 1 << Fixture("arbitrary.vxr") << 1 << data << QString() << 0L << QStringList{"UpdatePageByVXPaper 0"};
     QTest::newRow("template and data as texts")
         << 2 << EngineTest::FixtureText("plain.vxr") << 2 << EngineTest::FixtureText("data.json") << QString() << 0L
-        << QStringList{kReportDone};
+        << kOnePageReport;
     QTest::newRow("inline data set") << 1 << plain << 3 << QString("unused") << EngineTest::FixtureText("data.json")
-                                     << 0L << QStringList{kReportDone};
+                                     << 0L << kOnePageReport;
     QTest::newRow("missing template file")
         << 1 << missing << 1 << data << QString() << 0L
         << QStringList{loadFailed.arg(QStringLiteral("Open template file Failed."), missing)};
@@ -252,7 +254,7 @@ void TestEngineRun::secondPassKeepsTheTemplate()
     QVERIFY(EngineTest::StartRun(jet, cache, second, bOk));
     QVERIFY(bOk);
     QVERIFY(recorder.WaitForEnd());
-    QCOMPARE(recorder.Events(), QStringList{kReportDone});
+    QCOMPARE(recorder.Events(), kOnePageReport);
     QVERIFY(jet.getArbitrary());
     QCOMPARE(jet.getVXRReport()->Groups.m_Items.size(), 1);
     QCOMPARE(jet.getJetInfo()->m_lPageWidth, 16000);
@@ -314,7 +316,7 @@ void TestEngineRun::reloadReadsIntoAFreshModel()
     jet.setReloadData(true);
     QVERIFY(EngineTest::StartRun(jet, cache, RunArgs(), bOk));
     QVERIFY(recorder.WaitForEnd());
-    QCOMPARE(recorder.Events(), QStringList{kReportDone});
+    QCOMPARE(recorder.Events(), kOnePageReport);
     QCOMPARE(jet.getVXRReport()->Groups.m_Items.size(), 1);
     QCOMPARE(jet.getVXRReport()->Variants.m_Items.size(), 2);
 }
@@ -336,7 +338,7 @@ void TestEngineRun::requestParametersBecomeVariables()
     VogTest::MessageCapture capture;
     QVERIFY(EngineTest::StartRun(jet, cache, args, bOk));
     QVERIFY(recorder.WaitForEnd());
-    QCOMPARE(recorder.Events(), QStringList{kReportDone});
+    QCOMPARE(recorder.Events(), kOnePageReport);
 
     const auto& variants = jet.getVXRReport()->Variants.m_Items;
     QCOMPARE(variants.size(), 3);
@@ -365,7 +367,7 @@ void TestEngineRun::onInitSeesVariablesOnceAndNotOnRemake()
         QVERIFY(EngineTest::StartRun(jet, cache, args, bOk));
         QVERIFY(recorder.WaitForEnd());
         // A failing event script is only logged: the layout goes on.
-        QCOMPARE(recorder.Events(), QStringList{kReportDone});
+        QCOMPARE(recorder.Events(), kOnePageReport);
         // The parameter reached Lua as a string, under the variable's own name.
         QVERIFY(capture.Contains(QStringLiteral("oninit ran 年报 string")));
     }
@@ -375,7 +377,7 @@ void TestEngineRun::onInitSeesVariablesOnceAndNotOnRemake()
     VogTest::MessageCapture capture;
     QVERIFY(EngineTest::StartRun(jet, cache, RunArgs(), bOk));
     QVERIFY(recorder.WaitForEnd());
-    QCOMPARE(recorder.Events(), QStringList{kReportDone});
+    QCOMPARE(recorder.Events(), kOnePageReport);
     QVERIFY(!capture.Contains(QStringLiteral("oninit ran")));
 }
 

@@ -22,6 +22,8 @@ using VogTest::FixtureAnswer;
 namespace {
 
 const QString kReportDone = QStringLiteral("FirstPageComplete 1 ");
+// The three records of data.json fill one page of the fixture reports.
+const QStringList kOnePageReport{QStringLiteral("NewPageComplete 1"), kReportDone};
 const QString kTemplateFailed = QStringLiteral("FirstPageComplete 8 加载模板文件失败。\r\n错误信息：%1\r\n请求地址:%2");
 const QString kDataFailed = QStringLiteral("FirstPageComplete 8 加载数据失败！\r\n错误信息：%1\r\n请求地址:%2");
 const QString kHttpFailed = QStringLiteral("HTTP请求出错，方法（ %1 ）地址（ %2 ）错误码（ %3 ）错误信息（ %4 ）接收内容（ %5 ）");
@@ -155,28 +157,31 @@ void TestEngineServer::templateReply()
 void TestEngineServer::dataReply_data()
 {
     QTest::addColumn<FixtureAnswer>("answer");
-    QTest::addColumn<QString>("event");   // %1: the data URL
+    QTest::addColumn<QStringList>("events");   // %1: the data URL
 
-    QTest::newRow("data as a string") << FixtureAnswer::Json(m_strData) << kReportDone;
+    QTest::newRow("data as a string") << FixtureAnswer::Json(m_strData) << kOnePageReport;
     QTest::newRow("data as an object")
         << FixtureAnswer::Json(QStringLiteral(R"({"success":true,"content":%1})").arg(EngineTest::FixtureText("data.json")))
-        << kReportDone;
+        << kOnePageReport;
     QTest::newRow("failed envelope") << FixtureAnswer::Json(R"({"success":false,"code":404,"msg":"没有数据"})")
-                                     << kDataFailed.arg(QStringLiteral("获取模板失败：(404) 没有数据"), "%1");
+                                     << QStringList{kDataFailed.arg(QStringLiteral("获取模板失败：(404) 没有数据"), "%1")};
     QTest::newRow("empty reply") << FixtureAnswer::Status(200, QString())
-                                 << kDataFailed.arg(QStringLiteral("没有取到数据。"), "%1");
+                                 << QStringList{kDataFailed.arg(QStringLiteral("没有取到数据。"), "%1")};
     QTest::newRow("array content reads as nothing") << FixtureAnswer::Json(R"({"success":true,"content":[]})")
-                                                    << kDataFailed.arg(QString(), "%1");
+                                                    << QStringList{kDataFailed.arg(QString(), "%1")};
 }
 
 void TestEngineServer::dataReply()
 {
     QFETCH(FixtureAnswer, answer);
-    QFETCH(QString, event);
+    QFETCH(QStringList, events);
 
     QVERIFY(Serve("/data", answer));
     VogTest::MessageCapture capture;
-    QCOMPARE(RunToEnd(UrlRun(*m_pServer)), QStringList{event.arg(m_pServer->Url("data"))});
+    for (QString& strEvent : events)
+        if (strEvent.contains(QLatin1String("%1")))
+            strEvent = strEvent.arg(m_pServer->Url("data"));
+    QCOMPARE(RunToEnd(UrlRun(*m_pServer)), events);
     QCOMPARE(Paths(m_pServer->Requests()), QStringList({"GET /tpl", "GET /data"}));
 }
 
@@ -222,7 +227,7 @@ void TestEngineServer::arbitraryPaperLoadsDataInTheSecondPass()
     RunArgs second;   // kinds 1 and 1, no places: the first pass's places are used
     QVERIFY(EngineTest::StartRun(jet, cache, second, bOk));
     QVERIFY(recorder.WaitForEnd());
-    QCOMPARE(recorder.Events(), QStringList{kReportDone});
+    QCOMPARE(recorder.Events(), kOnePageReport);
     QCOMPARE(Paths(m_pServer->Requests()), QStringList({"GET /tpl", "GET /data"}));
 }
 
@@ -232,7 +237,7 @@ void TestEngineServer::postRequests()
     args.bTemplatePost = true;
     args.bDataPost = true;
     VogTest::MessageCapture capture;
-    QCOMPARE(RunToEnd(args), QStringList{kReportDone});
+    QCOMPARE(RunToEnd(args), kOnePageReport);
     const auto requests = m_pServer->Requests();
     QCOMPARE(Paths(requests), QStringList({"POST /tpl", "POST /data"}));
     for (const auto& request : requests) {
@@ -309,7 +314,7 @@ void TestEngineServer::debugCopies()
 {
     QVERIFY(QDir::home().mkpath(QStringLiteral(".vogprint")));
     VogTest::MessageCapture capture;
-    QCOMPARE(RunToEnd(UrlRun(*m_pServer)), QStringList{kReportDone});
+    QCOMPARE(RunToEnd(UrlRun(*m_pServer)), kOnePageReport);
 
     const QString strFolder = QDir::homePath() + QStringLiteral("/.vogprint/");
     QFile templateCopy(strFolder + "template.txt");

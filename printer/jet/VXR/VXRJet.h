@@ -21,6 +21,10 @@ class CVXRDatasource;
 class CVXRJetWorkThread;
 class CVXRReport;
 class CVXRScriptParser;
+class CVXObject;
+class CVXObjects;
+class CVXRSection;
+class VXPTable;
 class GlobalVariant;
 class QDomDocument;
 class QObject;
@@ -130,7 +134,8 @@ public:
     // Pages the run's cache holds.
     long CachedPages(CVXRJetInfo* pJetInfo) const;
 
-    // ---- Layout steps of the report road (VXRJetLayout*.cpp). A step that
+    // ---- Layout steps of the report road (VXRJetSection, VXRJetQuery,
+    // VXRJetPage*, VXRJetDetail*; the group steps in VXRJetLayout.cpp). A step that
     // fails after its error report page returns 8 or 9; a step that wants the
     // layout to go on but the run to end as failed (a query that cannot open)
     // calls CVXRJetInfo::NoteFailure and returns 0. Long steps check IsCancelled.
@@ -146,6 +151,62 @@ public:
     short JET_Making_ReportHeader(CVXRJetInfo* pJetInfo, long& lPage);
     short JET_Making_Detail(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, VXPObjectList& pageList);
     short JET_Making_ReportFooter(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, VXPObjectList& pageList);
+
+    // Section preparation (VXRJetSection.cpp).
+    void FillInfo_Section(CVXRJetInfo* pJetInfo, long& lPage, JETSectionLayout* pLayout, CVXRSection* pSection,
+                          bool bMakeCopies);
+    void FillInfo_Section_PageBreak(CVXRJetInfo* pJetInfo, long& lPage, JETSectionLayout* pLayout);
+    void JET_Making_Detail_WriteExtraBks(CVXRJetInfo* pJetInfo, long& lPage, long long lY, bool bBlank);
+
+    // Report query helpers (VXRJetQuery.cpp): hands the aggregate calls of a
+    // band's objects to the script parser.
+    void BatchSQL_Making_Section(CVXRJetInfo* pJetInfo, CVXObjects* pObjects);
+
+    // Page making (VXRJetPage.cpp, VXRJetPageReport.cpp). Page kinds: 0 body
+    // page, 1 report-header page, 2 report-footer page.
+    short JET_Making_NewPage(CVXRJetInfo* pJetInfo, int nKind, long& lPage, long& lDetailTop, long& lColumnOffset);
+    // A page close after which no record moves on whole (a break after a
+    // record, a record's slices and continued texts, the report's blank rows):
+    // the per-page minimum then counts only the records begun on the page, and
+    // unless the record continues the next page starts with no record counted.
+    short JET_Making_NewPage_NoMove(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
+                                    bool bRecordContinues);
+    void JET_Making_NewPage_MakeContent(CVXRJetInfo* pJetInfo, int nKind, long& lPage, VXPObjectList& pageList,
+                                        long lDetailTop, bool bNoFooter);
+    void JET_Making_NewPage_MakeContent_TableInfo(CVXRJetInfo* pJetInfo, long& lPage, VXPObjectList& pageList,
+                                                  VXPTable* pTable);
+    void JET_Making_NewPage_MakeContent_TableHeader(CVXRJetInfo* pJetInfo, long& lPage,
+                                                    VXPObjectList& headerContent, VXPTable* pTable);
+    void JET_Making_NewPage_MakeContent_PageFooter(CVXRJetInfo* pJetInfo, int nKind, VXPObjectList& pageList,
+                                                   long lDetailTop, bool bOnlyFixed, long lFooterTop);
+    short JET_Making_ReportFooter_Remainder(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop,
+                                            VXPObjectList& pageList);
+
+    // Detail band (VXRJetDetail.cpp, VXRJetDetailRecord.cpp, VXRJetDetailLimits.cpp).
+    short JET_Making_Detail_PageBreaks(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
+                                       long& lRowHeight, bool& bLast, short nCross);
+    short JET_Making_Detail_PageBreaks_One(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop,
+                                           long& lColumnOffset, long& lRowHeight, long lSliceTop,
+                                           long lSliceBottom, bool bSliced);
+    bool JET_DeferToNextPage(CVXRJetInfo* pJetInfo, long& lPage, long lDetailTop, long lColumnOffset);
+    void JET_Making_Detail_Field_ModifyRect(CVXRJetInfo* pJetInfo, CVXObject* pObject, long lDetailTop,
+                                            long lColumnOffset, long lIndex);
+    short JET_Process_PageMaxRecords(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset);
+    short JET_Process_PageMinRecords(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
+                                     bool bFinal);
+    void MakeArtificialRows(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
+                            long lFirstRow, long lLastRow, bool bCheckPage);
+    short JET_Making_Detail_NoDB(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, VXPObjectList& pageList);
+    void ClearBlock(CVXRJetInfo* pJetInfo, long& lPage);
+    short GetCrosstabInfo(CVXRJetInfo* pJetInfo, long& lPage);
+    short JET_Making_Detail_PageBreaks_Cross(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop,
+                                             long& lColumnOffset, bool& bLast, int nCross);
+
+    // Group headers and footers (groups): the detail band's hooks.
+    short JET_Making_CheckGroup(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
+                                bool& bBandPlaced, bool bEndOfData);
+    short JET_Making_CheckGroup_Repeat(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
+                                       bool bNoBreak);
 
     // ---- Book road (VXRJetBook.cpp): makes the page of one data row.
     bool ADV_MakeBOK(CVXRJetInfo* pJetInfo, int nRow, bool bSilence, bool bReportErr, QString& strErrText);

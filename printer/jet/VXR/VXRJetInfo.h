@@ -87,6 +87,22 @@ public:
     void DuplicateObjects_NoCreate();
     void CheckLinkLegend() {}
 
+    // Section content (VXRJetSectionContent.cpp): evaluation of the band's
+    // objects and their page objects.
+    // Wraps the argument of every aggregate call in double quotes, so that the
+    // aggregate built-ins receive the argument as text.
+    static void ModifyParserText(QString& strText);
+    static void ModifyParserText_Inter(QString& strText, const QString& strKeyword, bool bWholeBracket);
+    short CalculateAll(CVXRScriptParser* pParser, bool bRestore, QString& strMessage, CCrossField* pCrossField);
+    short TransIntoContent_Inter(CVXRScriptParser* pParser, bool bRestore, long lIndex, QString& strMessage,
+                                 CCrossField* pCrossField);
+    // Rebuilds m_Content from the working objects of the slice between
+    // lSliceTop and lSliceBottom (template y; both 0: the whole band).
+    short TransIntoContent(VXPObjectList& pageObjects, long lOffset, long lTableLimit, VXPObjectList* pExtras,
+                           bool bLeadAdjust, long lSliceTop, long lSliceBottom);
+    // Section scripts run elsewhere; kept as a step of the calling order.
+    void EventExecute(CVXRScriptParser*, CVXRCache*, bool) {}
+
     CVXRSection* m_pSection = nullptr;      // not owned
     short m_nSavedVisible = 0;
     long m_lSavedBackColor = 0;

@@ -6,6 +6,7 @@
 #include "model/CObjectArray.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -66,6 +67,9 @@ public:
     // Aggregates (VXRScriptParser_Agg.cpp).
     bool Gather(const QString& strFunction, const QString& strExpression, QVariant& value);
     bool ConstructSQL(CVXDb* pTarget, BatchField* pFields);
+    // Forgets the batch row and the aggregate results remembered so far: at
+    // the start of each layout phase and whenever batch objects are deleted.
+    void ResetAggregateState();
 
     // Machinery shared by the built-ins (VXRScriptParser_Builtin.cpp).
     // Every argument must be an integer, number, string or boolean; at the
@@ -185,6 +189,10 @@ public:
     QString m_strCalcMessage;            // text handed to the band calculation
     CVXDb* m_pBatchDb = nullptr;         // the current group's batch rows; not owned
     bool m_bBatchRowValid = false;       // the batch row belongs to the current group
+    // Aggregate statement text -> its value. The data table does not change
+    // within a layout phase, so a statement asked again (a page footer total
+    // on every page) need not scan the table again.
+    QHash<QString, QVariant> m_AggregateResults;
 
 private:
     // Raises a Lua error naming a built-in whose body is not there yet.
