@@ -91,6 +91,7 @@ void TestGroupReports::groupFooters_data()
     QTest::newRow("batch rows") << "grouped.vxr" << "sales.json" << "B";
     QTest::newRow("quote in a group value") << "grouped.vxr" << "sales-oneil.json" << "O'Neil";
     QTest::newRow("batch query fails") << "grouped-nobatch.vxr" << "sales.json" << "B";
+    QTest::newRow("plain form") << "grouped-plain.vxr" << "sales.json" << "B";
 }
 
 void TestGroupReports::groupFooters()

@@ -23,6 +23,7 @@ class CVXRReport;
 class CVXRScriptParser;
 class CVXObject;
 class CVXObjects;
+struct BatchField;
 class CVXRSection;
 class VXPTable;
 class GlobalVariant;
@@ -135,7 +136,7 @@ public:
     long CachedPages(CVXRJetInfo* pJetInfo) const;
 
     // ---- Layout steps of the report road (VXRJetSection, VXRJetQuery,
-    // VXRJetPage*, VXRJetDetail*; the group steps in VXRJetLayout.cpp). A step that
+    // VXRJetPage*, VXRJetDetail*; the group steps in VXRJetGroup*.cpp). A step that
     // fails after its error report page returns 8 or 9; a step that wants the
     // layout to go on but the run to end as failed (a query that cannot open)
     // calls CVXRJetInfo::NoteFailure and returns 0. Long steps check IsCancelled.
@@ -207,6 +208,21 @@ public:
                                 bool& bBandPlaced, bool bEndOfData);
     short JET_Making_CheckGroup_Repeat(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
                                        bool bNoBreak);
+    // The group steps behind them (VXRJetGroupBand.cpp; the group queries are
+    // in VXRJetGroupQuery.cpp).
+    short JET_Making_CheckGroupFooter(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
+                                      bool& bBandPlaced, bool bEndOfData);
+    short JET_Making_CheckGroupHeader(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop, long& lColumnOffset,
+                                      bool& bBandPlaced, bool bNoBreak, long nLevel);
+    void JET_Making_CheckGroup_AddGroup(CVXRJetInfo* pJetInfo, long& lPage, long nLevel, JETSectionLayout* pLayout,
+                                        long& lDetailTop, long& lColumnOffset, bool bNoBreak, bool bEventFlag);
+    void JET_Making_CheckGroupHeader_Repeat(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop,
+                                            long& lColumnOffset, bool bNoBreak);
+    void JET_Making_CheckGroupHeader_UseGroupBatchSQL(CVXRJetInfo* pJetInfo, long nLevel);
+    bool BatchSQL_Making_Group(CVXRJetInfo* pJetInfo, int nLevel);
+    // The aggregate requests of a group level's header and footer objects;
+    // the caller frees the list.
+    BatchField* CollectGroupRequests(CVXRJetInfo* pJetInfo, int nLevel);
 
     // ---- Book road (VXRJetBook.cpp): makes the page of one data row.
     bool ADV_MakeBOK(CVXRJetInfo* pJetInfo, int nRow, bool bSilence, bool bReportErr, QString& strErrText);
