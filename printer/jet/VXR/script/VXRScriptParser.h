@@ -195,9 +195,6 @@ public:
     QHash<QString, QVariant> m_AggregateResults;
 
 private:
-    // Raises a Lua error naming a built-in whose body is not there yet.
-    static int NotBuiltYet(lua_State* L, const char* szName);
-
     long m_lPage = 0;                    // current page number; not a Lua global
     int m_nRecordSequence = 0;
     int m_nGroupSequence = 0;

@@ -114,8 +114,3 @@ int CVXRScriptParser::ReturnText(lua_State* L, const QString& strText)
     lua_pushlstring(L, utf8.constData(), static_cast<size_t>(utf8.size()));
     return 1;
 }
-
-int CVXRScriptParser::NotBuiltYet(lua_State* L, const char* szName)
-{
-    return luaL_error(L, "built-in function %s is not available in this build", szName);
-}
