@@ -15,6 +15,10 @@
 #include <QObject>
 #include <QtDebug>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const long kDefaultPageWidth = 11520;    // 8 inches
@@ -24,6 +28,21 @@ const QString kEmptyTemplate = QStringLiteral("template file request url is empt
 const QString kStartFailed = QStringLiteral("Start jet thread exception");
 const QString kMainFailed = QStringLiteral("JET_Main exception");
 const QString kEndedSilently = QStringLiteral("the report run ended without a result");
+
+// Must run before the worker thread starts: a thread picks its malloc arena at
+// its first allocation. A run keeps hundreds of megabytes of page objects, and
+// a thread arena grows its heap one page per mprotect call (about 150,000 calls
+// for 100,000 records). The main arena grows in 128 KB steps and peaks lower.
+void TuneMallocForRuns()
+{
+#ifdef __GLIBC__
+    static const bool bDone = [] {
+        mallopt(M_ARENA_MAX, 1);   // a refusal only costs speed, so its result is not checked
+        return true;
+    }();
+    Q_UNUSED(bDone);
+#endif
+}
 
 }  // namespace
 
@@ -171,6 +190,7 @@ bool CVXRJet::RunXML_adv(const RunRequest& request)
 bool CVXRJet::StartWorker(const RunRequest& request)
 {
     if (!m_pWorkThread) {
+        TuneMallocForRuns();
         m_pWorkThread = std::make_unique<CVXRJetWorkThread>([this] { DeleteRunObjects(); });
         m_pWorkContext = new QObject;
         m_pWorkContext->moveToThread(m_pWorkThread.get());
