@@ -1,5 +1,7 @@
 #include "model/pages/VXPages.h"
 
+#include "model/pages/PageObjectPool.h"
+
 void appendObjects(const VXPObjectList& source, VXPObjectList& target)
 {
     // The count is taken once: when source and target are the same list, the
@@ -40,6 +42,16 @@ VXPHeader* VXPHeader::clone() const
     auto* pHeader = new VXPHeader(*this);
     cloneObjects(m_Objects, pHeader->m_Objects);
     return pHeader;
+}
+
+void* VXPCol::operator new(std::size_t size)
+{
+    return PooledAllocation<VXPCol>::allocate(size);
+}
+
+void VXPCol::operator delete(void* p, std::size_t size)
+{
+    PooledAllocation<VXPCol>::release(p, size);
 }
 
 VXPCol* VXPCol::clone() const

@@ -5,6 +5,7 @@
 #include "model/pages/VXPBase.h"
 
 #include <QString>
+#include <cstddef>
 
 // Rectangle in twips (y downward, integral); text margins in pixels; colours
 // 0x00BBGGRR. The child list holds the column's cells (VXPObject).
@@ -13,6 +14,11 @@ class VXPCol : public VXPBase
 public:
     VXPCol() = default;
     ~VXPCol() override = default;
+
+    // From a huge-page pool: long reports hold so many of these that page
+    // faults dominated the layout time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     VXPCol* GetClassType() override { return this; }
     // Every property, and clones of the cells.

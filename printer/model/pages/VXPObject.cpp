@@ -1,7 +1,18 @@
 #include "model/pages/VXPObject.h"
 
 #include "model/VXReport/VXRReport/CVXObject.h"
+#include "model/pages/PageObjectPool.h"
 #include "model/pages/VXPPicture.h"
+
+void* VXPObject::operator new(std::size_t size)
+{
+    return PooledAllocation<VXPObject>::allocate(size);
+}
+
+void VXPObject::operator delete(void* p, std::size_t size)
+{
+    PooledAllocation<VXPObject>::release(p, size);
+}
 
 VXPObject* VXPObject::clone() const
 {

@@ -4,6 +4,7 @@
 #include "model/pages/VXPBase.h"
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 class VXPPicture;
@@ -17,6 +18,11 @@ class VXPObject : public VXPBase
 public:
     VXPObject() = default;
     ~VXPObject() override = default;
+
+    // From a huge-page pool: long reports hold so many of these that page
+    // faults dominated the layout time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     VXPObject* GetClassType() override { return this; }
     // Every property, the picture shared; the clone's child list starts empty.

@@ -1,0 +1,75 @@
+#include "model/pages/PageObjectPool.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kChunkSize = 32u << 20;
+// Transparent huge pages cover only aligned 2 MiB ranges.
+constexpr std::size_t kHugePage = 2u << 20;
+constexpr std::size_t kSlotAlign = alignof(std::max_align_t);
+
+} // namespace
+
+PageObjectPool::PageObjectPool(std::size_t slotSize)
+    : m_slotSize(((slotSize < sizeof(FreeSlot) ? sizeof(FreeSlot) : slotSize) + kSlotAlign - 1) / kSlotAlign * kSlotAlign)
+{
+}
+
+void* PageObjectPool::allocate()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pFree) {
+        FreeSlot* pSlot = m_pFree;
+        m_pFree = pSlot->pNext;
+        return pSlot;
+    }
+    if (static_cast<std::size_t>(m_pEnd - m_pNext) < m_slotSize)
+        mapChunk();
+    void* pSlot = m_pNext;
+    m_pNext += m_slotSize;
+    return pSlot;
+}
+
+void PageObjectPool::release(void* pSlot)
+{
+    if (!pSlot)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* pFree = static_cast<FreeSlot*>(pSlot);
+    pFree->pNext = m_pFree;
+    m_pFree = pFree;
+}
+
+std::size_t PageObjectPool::chunkCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_chunkCount;
+}
+
+void PageObjectPool::mapChunk()
+{
+    // Over-map by one huge page and trim, so the chunk starts on a huge-page
+    // boundary whatever address the kernel picks.
+    const std::size_t mapped = kChunkSize + kHugePage;
+    void* pMap = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pMap == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* pBase = static_cast<char*>(pMap);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(pBase);
+    char* pChunk = pBase + ((kHugePage - address % kHugePage) % kHugePage);
+    // Trimming only returns address space; a failure leaves it mapped and unused.
+    if (pChunk > pBase)
+        munmap(pBase, static_cast<std::size_t>(pChunk - pBase));
+    char* pTail = pChunk + kChunkSize;
+    if (pTail < pBase + mapped)
+        munmap(pTail, static_cast<std::size_t>(pBase + mapped - pTail));
+    // A refusal (THP disabled) costs only speed.
+    madvise(pChunk, kChunkSize, MADV_HUGEPAGE);
+    m_pNext = pChunk;
+    m_pEnd = pTail;
+    ++m_chunkCount;
+}
