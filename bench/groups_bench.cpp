@@ -4,26 +4,12 @@
 // ending event and prints the time to the first page, the total time, the
 // pages made, pages per second and the peak resident memory.
 //
-//   build/bench/bench_groups          (N = 10,000 and 100,000, each in its own
-//                                      process, and the ratio of their times)
-//   build/bench/bench_groups 50000    (one run of N rows)
+//   bench_groups              N = 10,000 and 100,000 (three runs each)
+//   bench_groups 50000        one run of N rows
 
-#include "VxEvents.h"
-#include "jet/VXR/VXRJet.h"
-#include "model/pages/CVXRCache.h"
+#include "support/layoutbench.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTextStream>
-#include <QTimer>
-
-#include <sys/resource.h>
-
-#include <cstdio>
+#include <QString>
 
 namespace {
 
@@ -78,12 +64,6 @@ const char* const kTemplate = R"XML(<?xml version="1.0" encoding="UTF-8"?>
 </Report>
 )XML";
 
-bool WriteFile(const QString& strPath, const QByteArray& content)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 QByteArray DataSet(int nRows)
 {
     QByteArray data = R"({"fields":[{"name":"id","type":3},{"name":"Region","type":0},{"name":"City","type":0},)"
@@ -106,110 +86,9 @@ QByteArray DataSet(int nRows)
     return data;
 }
 
-long PeakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-struct Figures
-{
-    bool bOk = false;
-    double dFirstPageSeconds = 0;
-    double dTotalSeconds = 0;
-    int nPages = 0;
-};
-
-Figures RunOnce(QGuiApplication& app, int nRows)
-{
-    Figures figures;
-    QTemporaryDir dir;
-    const QString strTemplate = dir.filePath(QStringLiteral("grouped.vxr"));
-    const QString strData = dir.filePath(QStringLiteral("data.json"));
-    if (!dir.isValid() || !WriteFile(strTemplate, kTemplate) || !WriteFile(strData, DataSet(nRows))) {
-        std::fprintf(stderr, "bench_groups: cannot write the template or the data\n");
-        return figures;
-    }
-
-    CVXRCache cache;
-    CVXRJet jet;
-    QElapsedTimer timer;
-    int nEndCode = -1;
-    VxEvents* pEvents = VxEvents::get();
-    const auto pageConnection = QObject::connect(pEvents, &VxEvents::NewPageComplete, &app, [&](void*, int nPages) {
-        if (nPages == 1)
-            figures.dFirstPageSeconds = timer.nsecsElapsed() / 1e9;
-    }, Qt::QueuedConnection);
-    const auto endConnection = QObject::connect(pEvents, &VxEvents::FirstPageComplete, &app,
-                                                [&](void*, int nCode, QString strText) {
-        figures.dTotalSeconds = timer.nsecsElapsed() / 1e9;
-        nEndCode = nCode;
-        if (nCode != 1)
-            std::fprintf(stderr, "bench_groups: run ended with %d %s\n", nCode, qPrintable(strText));
-        app.quit();
-    }, Qt::QueuedConnection);
-
-    bool bOk = false;
-    QTimer::singleShot(0, &app, [&] {
-        timer.start();
-        if (!jet.Run(&cache, FileSourceLocal, strTemplate, FileSourceLocal, strData, 0, 12000, 15000, QString(),
-                     QString(), false, false, bOk)) {
-            std::fprintf(stderr, "bench_groups: the run did not start\n");
-            app.quit();
-        }
-    });
-    app.exec();
-    QObject::disconnect(pageConnection);
-    QObject::disconnect(endConnection);
-    figures.nPages = static_cast<int>(cache.GetGuessPageNumbers());
-    figures.bOk = nEndCode == 1;
-    return figures;
-}
-
-void Print(int nRows, const Figures& figures)
-{
-    std::printf("N=%d groups=%d first page %.3f s, total %.3f s, %d pages, %.0f pages/s, peak RSS %ld MiB%s\n",
-                nRows, 1000 + 10, figures.dFirstPageSeconds, figures.dTotalSeconds, figures.nPages,
-                figures.dTotalSeconds > 0 ? figures.nPages / figures.dTotalSeconds : 0.0, PeakResidentKiB() / 1024,
-                figures.bOk ? "" : " (FAILED)");
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The engine logs every query; the figures are what this program is for.
-    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
-    QGuiApplication app(argc, argv);
-
-    if (argc > 1) {
-        const int nRows = QString::fromLocal8Bit(argv[1]).toInt();
-        const Figures figures = RunOnce(app, nRows);
-        Print(nRows, figures);
-        return figures.bOk ? 0 : 1;
-    }
-    // Each size runs in a process of its own: the peak resident memory is
-    // then that run's, and the in-memory database starts fresh.
-    double dSeconds[2] = {0, 0};
-    bool bOk = true;
-    const int sizes[2] = {10000, 100000};
-    for (int i = 0; i < 2; ++i) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QString::number(sizes[i])});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0)
-            bOk = false;
-        const QString strOutput = QString::fromUtf8(child.readAllStandardOutput());
-        std::fputs(qPrintable(strOutput), stdout);
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("total ([0-9.]+) s")).match(strOutput);
-        dSeconds[i] = match.hasMatch() ? match.captured(1).toDouble() : 0;
-    }
-    if (dSeconds[0] > 0)
-        std::printf("ratio 100,000 / 10,000: %.2f (at most 12 wanted)\n", dSeconds[1] / dSeconds[0]);
-    return bOk ? 0 : 1;
+    return RunLayoutBenchmark(argc, argv, {"bench_groups", kTemplate, DataSet});
 }

@@ -20,15 +20,20 @@ CVOGSqlite::~CVOGSqlite()
 
 bool CVOGSqlite::Open()
 {
-    return Run(true);
+    return Run(true, true);
+}
+
+bool CVOGSqlite::OpenUncounted()
+{
+    return Run(true, false);
 }
 
 bool CVOGSqlite::Execute()
 {
-    return Run(false);
+    return Run(false, true);
 }
 
-bool CVOGSqlite::Run(bool bOpen)
+bool CVOGSqlite::Run(bool bOpen, bool bCount)
 {
     if (!m_pMemoryDb)
         return false;
@@ -45,10 +50,10 @@ bool CVOGSqlite::Run(bool bOpen)
     // cannot stand as a subquery (a PRAGMA, a trailing semicolon) is run
     // scrollable instead and counted by moving to its last row.
     int nCount = 0;
-    const bool bCounted = CountRows(m_strCountSql.isEmpty() ? m_strSql : m_strCountSql, nCount);
+    const bool bCounted = bCount && CountRows(m_strCountSql.isEmpty() ? m_strSql : m_strCountSql, nCount);
 
     QSqlQuery query(m_pMemoryDb->database());
-    query.setForwardOnly(bCounted);
+    query.setForwardOnly(bCounted || !bCount);
     if (!query.prepare(m_strSql) || !query.exec()) {
         m_strLastErr = query.lastError().text();
         if (bOpen) {
@@ -63,6 +68,13 @@ bool CVOGSqlite::Run(bool bOpen)
     m_query = query;
     if (!m_query.isSelect()) {
         m_nCount = 0;
+    } else if (!bCount) {
+        // Reading the first row tells whether there is one; the cursor then
+        // stands on row 0, as after a counted open.
+        if (m_query.next()) {
+            m_nCount = kNotCounted;
+            return true;
+        }
     } else if (bCounted) {
         m_nCount = nCount;
     } else if (m_query.last()) {
@@ -81,7 +93,7 @@ bool CVOGSqlite::Run(bool bOpen)
     return true;
 }
 
-bool CVOGSqlite::CountRows(const QString& strSql, int& nCount)
+bool CVOGSqlite::CountRows(const QString& strSql, int& nCount) const
 {
     QSqlQuery countQuery(m_pMemoryDb->database());
     countQuery.setForwardOnly(true);
@@ -90,6 +102,28 @@ bool CVOGSqlite::CountRows(const QString& strSql, int& nCount)
         return false;
     nCount = countQuery.value(0).toInt();
     return true;
+}
+
+int CVOGSqlite::GetCount() const
+{
+    if (m_nCount != kNotCounted)
+        return m_nCount;
+    // Only an uncounted open that read a row leaves the count open: the
+    // database is bound and the result's own statement ran.
+    const QString strSql = m_query.lastQuery();
+    int nCount = 0;
+    if (!CountRows(strSql, nCount)) {
+        // A statement that cannot stand as a subquery is walked in a result
+        // of its own, so that the cursor stays where it is.
+        QSqlQuery walk(m_pMemoryDb->database());
+        walk.setForwardOnly(true);
+        if (walk.exec(strSql)) {
+            while (walk.next())
+                ++nCount;
+        }
+    }
+    m_nCount = qMax(nCount, 1);   // the open read a row
+    return m_nCount;
 }
 
 bool CVOGSqlite::Rewind()
@@ -157,10 +191,11 @@ void CVOGSqlite::First()
 
 void CVOGSqlite::Last()
 {
-    if (m_nCount == 0)
+    const int nCount = GetCount();
+    if (nCount == 0)
         return;
-    MoveTo(m_nCount - 1);
-    m_nPosition = m_nCount - 1;
+    MoveTo(nCount - 1);
+    m_nPosition = nCount - 1;
 }
 
 void CVOGSqlite::Next()

@@ -40,14 +40,21 @@ public:
     // Runs the stored statement; after success the cursor stands on row 0,
     // or before the first row of an empty result.
     bool Open();
+    // As Open, but without counting the rows first: for a result that is
+    // walked forward and only needs to know whether it has a row (a batch of
+    // group totals, a one-row aggregate). Reading the first row answers that;
+    // GetCount counts when it is first asked.
+    bool OpenUncounted();
     // Runs the stored statement and leaves the cursor before the first row.
     bool Execute();
     bool isOpen() const;
     // Opens the bound database when it is not open (may throw its error text).
     void openDB() override;
 
-    int GetCount() const { return m_nCount; }
-    int getSize() const { return m_nCount; }
+    int GetCount() const;
+    int getSize() const { return GetCount(); }
+    // Whether the last result has a row; never counts.
+    bool HasRows() const { return m_nCount != 0; }
     int GetFieldCount() const;
     bool IsEOF() const;
     bool IsBOF() const { return m_nCount == 0 || m_nPosition < 0; }
@@ -78,10 +85,10 @@ public:
     void initQuery();
 
 private:
-    // The common part of Open and Execute: runs the statement into a new
-    // result and counts its rows.
-    bool Run(bool bLogFailure);
-    bool CountRows(const QString& strSql, int& nCount);
+    // The common part of Open, OpenUncounted and Execute: runs the statement
+    // into a new result and, with bCount, counts its rows.
+    bool Run(bool bOpen, bool bCount);
+    bool CountRows(const QString& strSql, int& nCount) const;
     // Moves the result to row nRow: -1 is before the first row, a row at or
     // beyond the count is after the last.
     void MoveTo(int nRow);
@@ -90,7 +97,8 @@ private:
     CSqliteMemoryDB* m_pMemoryDb = nullptr;   // not owned
     QString m_strSql;
     QString m_strCountSql;   // same rows as m_strSql, or empty
+    static constexpr int kNotCounted = -1;   // the result has rows, not counted yet
     int m_nPosition = 0;   // cursor row, kept beside the result's own position
-    int m_nCount = 0;      // rows of the last result
+    mutable int m_nCount = 0;   // rows of the last result, or kNotCounted
     QSqlQuery m_query;     // the last successful result
 };

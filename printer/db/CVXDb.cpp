@@ -64,6 +64,11 @@ bool CVXDb::Open_Inter(QString& strError)
     return Open_Inter_Inter(false, strError);
 }
 
+bool CVXDb::Open_Uncounted(QString& strError)
+{
+    return Open_Inter_Inter(false, strError, false);
+}
+
 bool CVXDb::Open_Struct(QString& strError)
 {
     return Open_Inter_Inter(true, strError);
@@ -81,7 +86,7 @@ bool CVXDb::Open_Count()
     return Open();
 }
 
-bool CVXDb::Open_Inter_Inter(bool bStructOnly, QString& strError)
+bool CVXDb::Open_Inter_Inter(bool bStructOnly, QString& strError, bool bCount)
 {
     qInfo().noquote() << "Open_Inter ...";
     ResetError();
@@ -119,7 +124,7 @@ bool CVXDb::Open_Inter_Inter(bool bStructOnly, QString& strError)
         if (Type == VXDBTypeSqliteMemory && Connect() && Sqlite) {
             Sqlite->SetsqlText(InterSql);
             Sqlite->SetCountText(strCountText);
-            if (!Sqlite->Open()) {
+            if (!(bCount ? Sqlite->Open() : Sqlite->OpenUncounted())) {
                 strError = Sqlite->getMomeryDb() ? Sqlite->getLastErr() : QString(kNoDatabaseBound);
                 qInfo().noquote() << strError;
                 return false;
@@ -187,14 +192,16 @@ bool CVXDb::GetValues_SqliteMemory()
     if (!Fields)
         Fields = std::make_unique<CVXFields>();
 
-    const int nRows = Sqlite->GetCount();
+    // Whether there is a row, not how many: counting would undo an
+    // uncounted open's saving.
+    const bool bRows = Sqlite->HasRows();
     auto& items = Fields->m_Items;
     for (int i = 0; i < FieldCount; ++i) {
         CVXField* pField = i < items.size() ? items.at(i) : nullptr;
         if (pField) {
             // Only seen when there is no row to read: with a row, the value
             // below replaces it anyway.
-            if (nRows <= 0)
+            if (!bRows)
                 pField->Value = QString("");
         } else {
             pField = new CVXField;
@@ -209,7 +216,7 @@ bool CVXDb::GetValues_SqliteMemory()
             else
                 items.append(pField);
         }
-        if (nRows > 0)
+        if (bRows)
             pField->Value = Sqlite->FieldValue(i);
     }
     return true;

@@ -65,6 +65,10 @@ public:
     // Opening. Every open starts with a fresh field list: a CVXFields pointer
     // handed out before must not be used afterwards.
     bool Open_Inter(QString& strError);
+    // As Open_Inter without counting the rows first: for a result walked
+    // forward that only asks whether it has a row. GetCount still answers,
+    // counting when first asked.
+    bool Open_Uncounted(QString& strError);
     bool Open_Struct(QString& strError);   // the columns, no rows
     bool Open();
     bool Open_Count();
@@ -215,7 +219,7 @@ public:
     std::unique_ptr<CVOGSqlite> Sqlite;   // public: the engine binds it to the in-memory database
 
 private:
-    bool Open_Inter_Inter(bool bStructOnly, QString& strError);
+    bool Open_Inter_Inter(bool bStructOnly, QString& strError, bool bCount = true);
     // Splits "name=value"; false for an entry without "=".
     static bool SplitParameter(const QString& strEntry, QString& strName, QString& strValue);
 

@@ -1,6 +1,8 @@
 #include "enginetestutil.h"
 
 #include "VxEvents.h"
+#include "jet/VXR/VXRJet.h"
+#include "model/pages/CVXRCache.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -65,6 +67,14 @@ bool StartRun(CVXRJet& jet, CVXRCache& cache, const RunArgs& args, bool& bOk)
 {
     return jet.Run(&cache, args.eTemplateSource, args.strTemplate, args.eDataSource, args.strData, args.lFormatType,
                    args.lPageWidth, args.lPageHeight, QString(), QString(), args.bTemplatePost, args.bDataPost, bOk);
+}
+
+bool StartRemake(CVXRJet& jet, CVXRCache& cache, bool bReloadData, bool& bOk)
+{
+    cache.UnRegister();
+    jet.setRemake(true);
+    jet.setReloadData(bReloadData);
+    return StartRun(jet, cache, RunArgs(), bOk);
 }
 
 QString Envelope(const QString& strContent)

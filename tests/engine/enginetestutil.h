@@ -54,6 +54,10 @@ struct RunArgs
 // Run with the arguments; returns Run's result, bOk in bOk.
 bool StartRun(CVXRJet& jet, CVXRCache& cache, const RunArgs& args, bool& bOk);
 
+// The next run of the same engine as a remake, with empty places: the cache is
+// emptied first; bReloadData reads the data again. Returns Run's result.
+bool StartRemake(CVXRJet& jet, CVXRCache& cache, bool bReloadData, bool& bOk);
+
 // A reply envelope of the report server around a content text.
 QString Envelope(const QString& strContent);
 

@@ -282,10 +282,7 @@ void TestEngineRun::remakeLaysOutAgainOnTheSameEngine()
     // which only the engine's own worker thread may use.
     for (int i = 0; i < 2; ++i) {
         recorder.Clear();
-        cache.UnRegister();
-        jet.setRemake(true);
-        jet.setReloadData(false);
-        QVERIFY(EngineTest::StartRun(jet, cache, RunArgs(), bOk));
+        QVERIFY(EngineTest::StartRemake(jet, cache, false, bOk));
         QVERIFY(bOk);
         QVERIFY(recorder.WaitForEnd());
         QCOMPARE(recorder.Events(), firstEvents);
@@ -311,10 +308,7 @@ void TestEngineRun::reloadReadsIntoAFreshModel()
     QCOMPARE(jet.getVXRReport()->Variants.m_Items.size(), 2);
 
     recorder.Clear();
-    cache.UnRegister();
-    jet.setRemake(true);
-    jet.setReloadData(true);
-    QVERIFY(EngineTest::StartRun(jet, cache, RunArgs(), bOk));
+    QVERIFY(EngineTest::StartRemake(jet, cache, true, bOk));
     QVERIFY(recorder.WaitForEnd());
     QCOMPARE(recorder.Events(), kOnePageReport);
     QCOMPARE(jet.getVXRReport()->Groups.m_Items.size(), 1);

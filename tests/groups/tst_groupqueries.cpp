@@ -64,6 +64,8 @@ private slots:
     void batchRowsFollowGroups_data();
     void batchRowsFollowGroups();
     void unsortedGroupsLeaveTheBatch();
+    void openWithoutCount_data();
+    void openWithoutCount();
 
 private:
     void Setup(const QString& strFixture);
@@ -386,6 +388,54 @@ void TestGroupQueries::unsortedGroupsLeaveTheBatch()
     BeginGroup(0, QStringLiteral("East"), true, requests);
     QVERIFY(!m_pParser->m_bBatchRowValid);
     QCOMPARE(BuiltinTest::Eval(*m_pParser, QStringLiteral("Sum('amount')")), QStringLiteral("<number:70.0>"));
+}
+
+void TestGroupQueries::openWithoutCount_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("rows");   // the first column of every row
+    QTest::newRow("group totals") << "SELECT City, SUM(amount) FROM t_vogPrint GROUP BY Region, City "
+                                     "ORDER BY Region, City"
+                                  << QStringList{"A", "B", "A", "C"};
+    QTest::newRow("one-row count") << "select count(City) as group_count from "
+                                      "(select * from t_vogPrint group by City)"
+                                   << QStringList{"3"};
+    QTest::newRow("no rows") << "SELECT City FROM t_vogPrint WHERE Region = 'North'" << QStringList();
+    // A trailing semicolon cannot stand inside the count's subquery.
+    QTest::newRow("no subquery") << "SELECT City FROM t_vogPrint WHERE amount > 150;" << QStringList{"C", "C"};
+}
+
+void TestGroupQueries::openWithoutCount()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, rows);
+    // The uncounted open must read as the counted one: the same rows, the
+    // same "no row" answer, and the same count when one is asked for.
+    for (const bool bCounted : {true, false}) {
+        const QString strMode = bCounted ? QStringLiteral("counted") : QStringLiteral("uncounted");
+        std::unique_ptr<CVXDb> pDb = m_pTable->NewDb(sql);
+        QString strError;
+        QVERIFY2(bCounted ? pDb->Open_Inter(strError) : pDb->Open_Uncounted(strError),
+                 qPrintable(strMode + QStringLiteral(": ") + strError));
+        CVXFields* pFields = nullptr;
+        QVERIFY(pDb->GetFields(&pFields) && pFields && !pFields->m_Items.isEmpty());
+        if (rows.isEmpty())
+            QCOMPARE(pFields->m_Items.at(0)->Value.toString(), QString());   // no row reads as empty
+        QStringList walked;
+        if (!rows.isEmpty())
+            walked << pFields->m_Items.at(0)->Value.toString();
+        // Asked on the first row: a late count leaves the cursor where it is.
+        long lCount = -1;
+        pDb->GetCount(lCount);
+        QCOMPARE(lCount, static_cast<long>(rows.size()));
+        if (!rows.isEmpty()) {
+            for (pDb->MoveNext(); !pDb->IsEOF() && walked.size() <= rows.size(); pDb->MoveNext()) {
+                pDb->GetFields(&pFields);
+                walked << pFields->m_Items.at(0)->Value.toString();
+            }
+        }
+        QVERIFY2(walked == rows, qPrintable(strMode + QStringLiteral(": ") + walked.join(QLatin1Char(','))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGroupQueries)

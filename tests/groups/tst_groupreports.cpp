@@ -80,6 +80,8 @@ class TestGroupReports : public QObject
 private slots:
     void groupFooters_data();
     void groupFooters();
+    void disabledFooter_data();
+    void disabledFooter();
     void repeatedHeader();
 };
 
@@ -117,6 +119,40 @@ void TestGroupReports::groupFooters()
                 QCOMPARE(strText, QStringLiteral("PageTotal=680.0"));
         }
     }
+}
+
+void TestGroupReports::disabledFooter_data()
+{
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QStringList>("expected");
+    // A footer switched off in the template (Enabled="0") places nothing and
+    // takes no totals with it; the other level's footers and every header stay.
+    QTest::newRow("region footer off")
+        << "grouped-noregionfooter.vxr" << "sales.json"
+        << QStringList{"Region East", "City A of 2", "CityTotal=60.0 n=3.0", "City B of 2", "CityTotal=10.0 n=2.0",
+                       "Region West", "City A of 2", "CityTotal=10.0 n=4.0", "City C of 2",
+                       "CityTotal=600.0 n=3.0", "ReportTotal=680.0"};
+    QTest::newRow("city footer off")
+        << "grouped-nocityfooter.vxr" << "sales.json"
+        << QStringList{"Region East", "City A of 2", "City B of 2", "RegionTotal=70.0 n=5.0", "Region West",
+                       "City A of 2", "City C of 2", "RegionTotal=610.0 n=7.0", "ReportTotal=680.0"};
+    // East/A 10, 20; West/A 1, 2: the city's value goes on across the region
+    // change, yet East's city A ends with East although no Region footer shows.
+    QTest::newRow("region footer off, one city name in both regions")
+        << "grouped-noregionfooter.vxr" << "sales-samecity.json"
+        << QStringList{"Region East", "City A of 1", "CityTotal=30.0 n=2.0", "Region West", "City A of 1",
+                       "CityTotal=3.0 n=2.0", "ReportTotal=33.0"};
+}
+
+void TestGroupReports::disabledFooter()
+{
+    QFETCH(QString, templateFile);
+    QFETCH(QString, dataFile);
+    QFETCH(QStringList, expected);
+    const DumpResult result = Dump(templateFile, dataFile);
+    QVERIFY2(result.nExitCode == 0, qPrintable(result.strError));
+    QCOMPARE(GroupTexts(result), expected);
 }
 
 void TestGroupReports::repeatedHeader()

@@ -91,10 +91,7 @@ void TestLayoutColumns::columns()
     pReport->setColumns(nColumns);
     pReport->setColumnsDirection(nDirection);
     recorder.Clear();
-    cache.UnRegister();
-    jet.setRemake(true);
-    jet.setReloadData(false);
-    QVERIFY(EngineTest::StartRun(jet, cache, RunArgs(), bOk));
+    QVERIFY(EngineTest::StartRemake(jet, cache, false, bOk));
     QVERIFY(recorder.WaitForEnd());
     QCOMPARE(recorder.Events(), (QStringList{"NewPageComplete 1", "FirstPageComplete 1 "}));
     QCOMPARE(cache.GetGuessPageNumbers(), 1L);

@@ -129,6 +129,9 @@ private slots:
     void borderSettersWriteAllSides();
     void setPictureFromTemplate();
     void newObjectDefaults();
+    void linkTextsAreCopiedOnWrite();
+    void wideIntegersSaturate_data();
+    void wideIntegersSaturate();
 };
 
 void TestPageObjects::kindIsTheExactClass_data()
@@ -467,6 +470,57 @@ void TestPageObjects::newObjectDefaults()
     QCOMPARE(picture.value("VAlign"), QStringLiteral("32"));
     QCOMPARE(Describe(VXPTable()).value("IsCell"), QStringLiteral("true"));
     QCOMPARE(Describe(VXPHeader()).value("FontSize"), QStringLiteral("9"));
+}
+
+void TestPageObjects::linkTextsAreCopiedOnWrite()
+{
+    // Clones share one block of link texts until one of them writes.
+    std::unique_ptr<VXPObject> pSource(FilledObject());
+    const PropertyMap before = Describe(*pSource);
+    std::unique_ptr<VXPObject> pClone(pSource->clone());
+    pClone->setLink(QStringLiteral("changed"));
+    pClone->setSwfXML(QString());
+    QCOMPARE(Describe(*pSource), before);
+    QCOMPARE(pClone->getLink(), QStringLiteral("changed"));
+    QVERIFY(pClone->getSwfXML().isEmpty());
+    QCOMPARE(pClone->getLinkAlias(), pSource->getLinkAlias());
+
+    // An empty text on an object without links reads back empty; a later
+    // text is kept.
+    VXPCol column;
+    column.setLinkCommand(QString());
+    QVERIFY(column.getLinkCommand().isEmpty());
+    column.setLinkCommand(QStringLiteral("open"));
+    QCOMPARE(column.getLinkCommand(), QStringLiteral("open"));
+    QVERIFY(column.getLink().isEmpty());
+}
+
+void TestPageObjects::wideIntegersSaturate_data()
+{
+    QTest::addColumn<qlonglong>("value");
+    QTest::addColumn<qlonglong>("stored");
+    QTest::newRow("ordinary") << qlonglong(15000) << qlonglong(15000);
+    QTest::newRow("negative") << qlonglong(-300) << qlonglong(-300);
+    QTest::newRow("above 32 bits") << qlonglong(5000000000LL) << qlonglong(INT32_MAX);
+    QTest::newRow("below 32 bits") << qlonglong(-5000000000LL) << qlonglong(INT32_MIN);
+}
+
+void TestPageObjects::wideIntegersSaturate()
+{
+    QFETCH(qlonglong, value);
+    QFETCH(qlonglong, stored);
+    VXPCol column;
+    column.setLeft(static_cast<long>(value));
+    QCOMPARE(qlonglong(column.getLeft()), stored);
+    VXPObject object;
+    object.setBorderWidth(static_cast<long>(value));
+    QCOMPARE(qlonglong(object.getBorderWidth()), stored);
+    QCOMPARE(qlonglong(object.getRightBorderWidth()), stored);
+
+    // Colours are unsigned: anything past 32 bits is the widest colour.
+    object.setBorderColor(static_cast<unsigned long>(value));
+    const qulonglong color = value < 0 || value > UINT32_MAX ? UINT32_MAX : qulonglong(value);
+    QCOMPARE(qulonglong(object.getTopBorderColor()), color);
 }
 
 QTEST_GUILESS_MAIN(TestPageObjects)

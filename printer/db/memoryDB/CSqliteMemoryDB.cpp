@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariantList>
+#include <sqlite3.h>
 #include <stdexcept>
 
 const char* const CSqliteMemoryDB::TableName = "t_vogPrint";
@@ -41,6 +42,82 @@ QVariant FillValue(const CVXRField* pField)
     if (pField && (pField->getType() == VXFieldTypeReal || pField->getType() == VXFieldTypeInteger))
         return QVariant(0);
     return QVariant(QString(""));
+}
+
+sqlite3* NativeHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Binds as the SQL driver binds: null as NULL, numbers and truth values as
+// numbers, bytes as a blob, everything else as its text.
+int BindValue(sqlite3_stmt* pStatement, int nIndex, const QVariant& value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(pStatement, nIndex);
+    switch (value.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(pStatement, nIndex, value.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(pStatement, nIndex, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(pStatement, nIndex, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString strText = value.toString();
+        return sqlite3_bind_text16(pStatement, nIndex, strText.utf16(), strText.size() * int(sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// Inserts every row with one prepared statement straight on the connection:
+// a generic batch of a million values spent more time binding than SQLite
+// spent storing. Runs inside the caller's transaction.
+bool InsertRows(sqlite3* pDb, const QString& strSql, CVXRDatasource& datasource,
+                const QVector<int>& namedPositions, QString& strError)
+{
+    sqlite3_stmt* pStatement = nullptr;
+    const QByteArray sql = strSql.toUtf8();
+    if (sqlite3_prepare_v2(pDb, sql.constData(), sql.size(), &pStatement, nullptr) != SQLITE_OK) {
+        strError = QString::fromUtf8(sqlite3_errmsg(pDb));
+        sqlite3_finalize(pStatement);
+        return false;
+    }
+    const auto& fieldItems = datasource.getFields()->getFields().m_Items;
+    sqlite3_int64 lRow = 0;
+    bool bOk = true;
+    for (const CVXRRowDatas* pRow : datasource.getDatas()->m_Items) {
+        int nResult = sqlite3_bind_int64(pStatement, 1, lRow++);
+        for (int i = 0; i < namedPositions.size() && nResult == SQLITE_OK; ++i) {
+            const int nPos = namedPositions.at(i);
+            // Cells beyond the row are padded by their field's type; cells
+            // beyond the fields have no column.
+            if (pRow && nPos < pRow->m_Items.size()) {
+                const QVariant* pValue = pRow->m_Items.at(nPos);
+                nResult = BindValue(pStatement, i + 2, pValue ? *pValue : QVariant());
+            } else {
+                nResult = BindValue(pStatement, i + 2, FillValue(fieldItems.at(nPos)));
+            }
+        }
+        if (nResult == SQLITE_OK)
+            nResult = sqlite3_step(pStatement);
+        if (nResult != SQLITE_DONE) {
+            strError = QString::fromUtf8(sqlite3_errmsg(pDb));
+            bOk = false;
+            break;
+        }
+        sqlite3_reset(pStatement);
+    }
+    sqlite3_finalize(pStatement);
+    return bOk;
 }
 
 }  // namespace
@@ -170,7 +247,6 @@ bool CSqliteMemoryDB::pushDataIntoTable(CVXRDatasource* pDatasource)
 
     const CVXRFields& fields = *pDatasource->getFields();
     const auto& fieldItems = fields.getFields().m_Items;
-    const int nFields = fieldItems.size();
     const QVector<int> namedPositions = NamedFieldPositions(fields);
 
     QString strSql = QStringLiteral("insert into t_vogPrint(vog_id");
@@ -187,40 +263,11 @@ bool CSqliteMemoryDB::pushDataIntoTable(CVXRDatasource* pDatasource)
         qDebug().noquote() << "\r\n" + m_db.lastError().text() + "\r\n";
         return false;
     }
-    QSqlQuery query(m_db);
-    query.prepare(strSql);   // a failed prepare shows as a failed batch below
-
-    // Value lists kept column by column for one batch execution.
-    const auto& rows = pDatasource->getDatas()->m_Items;
-    QVariantList idValues;
-    idValues.reserve(rows.size());
-    QVector<QVariantList> columnValues(nFields);
-    for (QVariantList& column : columnValues)
-        column.reserve(rows.size());
-    int nRow = 0;
-    for (CVXRRowDatas* pRow : rows) {
-        idValues.append(nRow++);
-        int nCell = 0;
-        if (pRow) {
-            for (QVariant* pValue : pRow->m_Items) {
-                if (nCell >= nFields)
-                    break;   // cells beyond the fields have no column
-                columnValues[nCell++].append(pValue ? *pValue : QVariant());
-            }
-        }
-        for (; nCell < nFields; ++nCell)
-            columnValues[nCell].append(FillValue(fieldItems.at(nCell)));
-    }
-
-    bool bOk = true;
-    if (!rows.isEmpty()) {
-        query.addBindValue(idValues);
-        for (int nPos : namedPositions)
-            query.addBindValue(columnValues.at(nPos));
-        bOk = query.execBatch();
-        if (!bOk)
-            qDebug().noquote() << "\r\n" + query.lastError().text() + "\r\n";
-    }
+    sqlite3* pNative = NativeHandle(m_db);
+    QString strInsertError = QStringLiteral("the in-memory database has no SQLite connection");
+    const bool bOk = pNative && InsertRows(pNative, strSql, *pDatasource, namedPositions, strInsertError);
+    if (!bOk)
+        qDebug().noquote() << "\r\n" + strInsertError + "\r\n";
     if (bOk) {
         if (m_db.commit())
             return true;

@@ -99,11 +99,13 @@ short CVXRJet::JET_Making_CheckGroupFooter(CVXRJetInfo* pJetInfo, long& lPage, l
     const auto& groups = pJetInfo->m_Groups.m_Items;
     const int nLevels = groups.size();
 
-    // The outermost closing level closes every level inside it too.
+    // The outermost closing level closes every level inside it too. A level
+    // without a footer still counts: when it ends, the groups inside it end
+    // with it even where their own value goes on (East/A, then West/A).
     int nFirstClosing = nLevels;
     for (int i = 0; i < nLevels; ++i) {
         const JETGroupLayout* pGroup = groups.at(i);
-        if (!pGroup || !pGroup->m_Footer.GetEnabled())
+        if (!pGroup)
             continue;
         bool bCloses = bEndOfData;
         if (!bCloses) {

@@ -285,8 +285,10 @@ bool BatchSQL_Making_Group(CVXRJetInfo* pJetInfo, int nLevel, const RequestColle
     if (!bBuilt)
         return false;
 
+    // The rows are walked one group at a time and the walk ends at the end
+    // of the result: counting them first would run the whole GROUP BY twice.
     QString strError;
-    if (!pGroup->m_pBatchDb->Open_Inter(strError)) {
+    if (!pGroup->m_pBatchDb->Open_Uncounted(strError)) {
         qCritical().noquote() << strError;
         return false;
     }
@@ -363,8 +365,9 @@ long JET_GetGroupCount(CVXRJetInfo* pJetInfo, CVXFields* pFields, const QString&
     pDb->Tools_InsertWhere(strInner, strParentWhere);
     pDb->setSql(QStringLiteral("select count(") + strExpression + QStringLiteral(") as group_count from (")
                 + strInner + QStringLiteral(" group by ") + strExpression + QLatin1Char(')'));
+    // A count is one row; only its value is read.
     QString strError;   // the data-access object logs its own failure
-    if (pDb->Open_Inter(strError)) {
+    if (pDb->Open_Uncounted(strError)) {
         CVXFields* pResult = nullptr;
         if (pDb->GetFields(&pResult) && pResult && !pResult->m_Items.isEmpty() && pResult->m_Items.at(0))
             nCount = pResult->m_Items.at(0)->Value.toInt();

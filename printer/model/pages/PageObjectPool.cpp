@@ -3,7 +3,10 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <future>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -11,6 +14,40 @@ constexpr std::size_t kChunkSize = 32u << 20;
 // Transparent huge pages cover only aligned 2 MiB ranges.
 constexpr std::size_t kHugePage = 2u << 20;
 constexpr std::size_t kSlotAlign = alignof(std::max_align_t);
+
+char* MapHugeChunk()
+{
+    // Over-map by one huge page and trim, so the chunk starts on a huge-page
+    // boundary whatever address the kernel picks.
+    const std::size_t mapped = kChunkSize + kHugePage;
+    void* pMap = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pMap == MAP_FAILED)
+        return nullptr;
+    auto* pBase = static_cast<char*>(pMap);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(pBase);
+    char* pChunk = pBase + ((kHugePage - address % kHugePage) % kHugePage);
+    // Trimming only returns address space; a failure leaves it mapped and unused.
+    if (pChunk > pBase)
+        munmap(pBase, static_cast<std::size_t>(pChunk - pBase));
+    char* pTail = pChunk + kChunkSize;
+    if (pTail < pBase + mapped)
+        munmap(pTail, static_cast<std::size_t>(pBase + mapped - pTail));
+    // A refusal (THP disabled) costs only speed.
+    madvise(pChunk, kChunkSize, MADV_HUGEPAGE);
+    return pChunk;
+}
+
+// Faulting the pages in (the kernel zeroes each one) costs as much as
+// filling them; done on another core, it overlaps the layout.
+char* MapPopulatedChunk()
+{
+    char* pChunk = MapHugeChunk();
+#ifdef MADV_POPULATE_WRITE
+    if (pChunk)
+        madvise(pChunk, kChunkSize, MADV_POPULATE_WRITE);
+#endif
+    return pChunk;
+}
 
 } // namespace
 
@@ -52,24 +89,23 @@ std::size_t PageObjectPool::chunkCount() const
 
 void PageObjectPool::mapChunk()
 {
-    // Over-map by one huge page and trim, so the chunk starts on a huge-page
-    // boundary whatever address the kernel picks.
-    const std::size_t mapped = kChunkSize + kHugePage;
-    void* pMap = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pMap == MAP_FAILED)
+    char* pChunk = m_nextChunk.valid() ? m_nextChunk.get() : nullptr;
+    if (!pChunk)
+        pChunk = MapHugeChunk();
+    if (!pChunk)
         throw std::bad_alloc();
-    auto* pBase = static_cast<char*>(pMap);
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(pBase);
-    char* pChunk = pBase + ((kHugePage - address % kHugePage) % kHugePage);
-    // Trimming only returns address space; a failure leaves it mapped and unused.
-    if (pChunk > pBase)
-        munmap(pBase, static_cast<std::size_t>(pChunk - pBase));
-    char* pTail = pChunk + kChunkSize;
-    if (pTail < pBase + mapped)
-        munmap(pTail, static_cast<std::size_t>(pBase + mapped - pTail));
-    // A refusal (THP disabled) costs only speed.
-    madvise(pChunk, kChunkSize, MADV_HUGEPAGE);
+    try {
+        // Detached: the pool lives to the end of the process, and nothing
+        // would ever join the last of these threads.
+        std::promise<char*> nextChunk;
+        m_nextChunk = nextChunk.get_future();
+        std::thread([nextChunk = std::move(nextChunk)]() mutable { nextChunk.set_value(MapPopulatedChunk()); })
+            .detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the next chunk is mapped when it is needed.
+        m_nextChunk = std::future<char*>();
+    }
     m_pNext = pChunk;
-    m_pEnd = pTail;
+    m_pEnd = pChunk + kChunkSize;
     ++m_chunkCount;
 }

@@ -5,11 +5,13 @@
 // page faults.
 
 #include <cstddef>
+#include <future>
 #include <mutex>
 
 // Slots of one size. Chunks are never returned to the system: the print client
-// lays out one task and exits, and freed slots serve later layouts. Any thread
-// may allocate or free.
+// lays out one task and exits, and freed slots serve later layouts. While one
+// chunk is in use, the next is mapped and faulted in on another thread. Any
+// thread may allocate or free.
 class PageObjectPool
 {
 public:
@@ -40,6 +42,7 @@ private:
     char* m_pNext = nullptr;         // untouched part of the newest chunk
     char* m_pEnd = nullptr;
     std::size_t m_chunkCount = 0;
+    std::future<char*> m_nextChunk;  // being mapped and faulted in ahead of need
 };
 
 // Class-specific allocation with the pool, or the global heap under
@@ -70,7 +73,7 @@ struct PooledAllocation
         // A derived class of another size gets the global heap.
         return ::operator new(size);
     }
-    static void release(void* p, std::size_t size)
+    static void release(void* p, [[maybe_unused]] std::size_t size)
     {
 #ifndef VOG_PAGE_POOL_DISABLED
         if (size == sizeof(T)) {

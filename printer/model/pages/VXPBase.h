@@ -4,6 +4,10 @@
 
 #include "model/CObjectArray.h"
 
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdint>
+
 // A page object of one of nine kinds. There is no kind field: consumers compare
 // the exact dynamic class of GetClassType() (typeid) and cast down; a kind a
 // consumer does not handle is skipped.
@@ -46,3 +50,16 @@ public:
     VXPChildList(const VXPChildList&) : VXPObjectList() {}
     VXPChildList& operator=(const VXPChildList&) = delete;
 };
+
+// Cells and columns store their integral properties in 32 bits (the twips,
+// pixels and 0x00BBGGRR colours they hold fit easily): a long report keeps
+// about a million of them. Wider values saturate.
+inline qint32 StoreLong(long lValue)
+{
+    return static_cast<qint32>(std::clamp<long>(lValue, INT32_MIN, INT32_MAX));
+}
+
+inline quint32 StoreColor(unsigned long ulValue)
+{
+    return static_cast<quint32>(std::min<unsigned long>(ulValue, UINT32_MAX));
+}

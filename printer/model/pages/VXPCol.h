@@ -3,13 +3,14 @@
 // the page is transformed.
 
 #include "model/pages/VXPBase.h"
+#include "model/pages/VXPLinkFields.h"
 
 #include <QString>
 #include <cstddef>
 
 // Rectangle in twips (y downward, integral); text margins in pixels; colours
 // 0x00BBGGRR. The child list holds the column's cells (VXPObject).
-class VXPCol : public VXPBase
+class VXPCol : public VXPBase, public VXPLinkFields
 {
 public:
     VXPCol() = default;
@@ -33,21 +34,21 @@ public:
     void appendObjects(const VXPObjectList& objects) { ::appendObjects(objects, m_Objects); }
 
     long getLeft() const { return m_lLeft; }
-    void setLeft(long lLeft) { m_lLeft = lLeft; }
+    void setLeft(long lLeft) { m_lLeft = StoreLong(lLeft); }
     long getTop() const { return m_lTop; }
-    void setTop(long lTop) { m_lTop = lTop; }
+    void setTop(long lTop) { m_lTop = StoreLong(lTop); }
     long getWidth() const { return m_lWidth; }
-    void setWidth(long lWidth) { m_lWidth = lWidth; }
+    void setWidth(long lWidth) { m_lWidth = StoreLong(lWidth); }
     long getHeight() const { return m_lHeight; }
-    void setHeight(long lHeight) { m_lHeight = lHeight; }
+    void setHeight(long lHeight) { m_lHeight = StoreLong(lHeight); }
     long getCellRow() const { return m_lCellRow; }
-    void setCellRow(long lCellRow) { m_lCellRow = lCellRow; }
+    void setCellRow(long lCellRow) { m_lCellRow = StoreLong(lCellRow); }
     long getCellCol() const { return m_lCellCol; }
-    void setCellCol(long lCellCol) { m_lCellCol = lCellCol; }
+    void setCellCol(long lCellCol) { m_lCellCol = StoreLong(lCellCol); }
     long getCellSpanRows() const { return m_lCellSpanRows; }
-    void setCellSpanRows(long lCellSpanRows) { m_lCellSpanRows = lCellSpanRows; }
+    void setCellSpanRows(long lCellSpanRows) { m_lCellSpanRows = StoreLong(lCellSpanRows); }
     long getCellSpanCols() const { return m_lCellSpanCols; }
-    void setCellSpanCols(long lCellSpanCols) { m_lCellSpanCols = lCellSpanCols; }
+    void setCellSpanCols(long lCellSpanCols) { m_lCellSpanCols = StoreLong(lCellSpanCols); }
     bool getCalculated() const { return m_bCalculated; }
     void setCalculated(bool bCalculated) { m_bCalculated = bCalculated; }
     QString getText() const { return m_strText; }
@@ -97,15 +98,15 @@ public:
     short getSpacingCol() const { return m_nSpacingCol; }
     void setSpacingCol(short nSpacingCol) { m_nSpacingCol = nSpacingCol; }
     long getMarginLeft() const { return m_lMarginLeft; }
-    void setMarginLeft(long lMarginLeft) { m_lMarginLeft = lMarginLeft; }
+    void setMarginLeft(long lMarginLeft) { m_lMarginLeft = StoreLong(lMarginLeft); }
     long getMarginRight() const { return m_lMarginRight; }
-    void setMarginRight(long lMarginRight) { m_lMarginRight = lMarginRight; }
+    void setMarginRight(long lMarginRight) { m_lMarginRight = StoreLong(lMarginRight); }
     long getMarginTop() const { return m_lMarginTop; }
-    void setMarginTop(long lMarginTop) { m_lMarginTop = lMarginTop; }
+    void setMarginTop(long lMarginTop) { m_lMarginTop = StoreLong(lMarginTop); }
     long getMarginBottom() const { return m_lMarginBottom; }
-    void setMarginBottom(long lMarginBottom) { m_lMarginBottom = lMarginBottom; }
+    void setMarginBottom(long lMarginBottom) { m_lMarginBottom = StoreLong(lMarginBottom); }
     long getFontSize() const { return m_lFontSize; }
-    void setFontSize(long lFontSize) { m_lFontSize = lFontSize; }
+    void setFontSize(long lFontSize) { m_lFontSize = StoreLong(lFontSize); }
     bool getFontBold() const { return m_bFontBold; }
     void setFontBold(bool bFontBold) { m_bFontBold = bFontBold; }
     bool getFontItalic() const { return m_bFontItalic; }
@@ -115,11 +116,11 @@ public:
     bool getFontStrikethrough() const { return m_bFontStrikethrough; }
     void setFontStrikethrough(bool bFontStrikethrough) { m_bFontStrikethrough = bFontStrikethrough; }
     unsigned long getForeColor() const { return m_ulForeColor; }
-    void setForeColor(unsigned long ulForeColor) { m_ulForeColor = ulForeColor; }
+    void setForeColor(unsigned long ulForeColor) { m_ulForeColor = StoreColor(ulForeColor); }
     unsigned long getBackColor() const { return m_ulBackColor; }
-    void setBackColor(unsigned long ulBackColor) { m_ulBackColor = ulBackColor; }
+    void setBackColor(unsigned long ulBackColor) { m_ulBackColor = StoreColor(ulBackColor); }
     long getBackStyle() const { return m_lBackStyle; }
-    void setBackStyle(long lBackStyle) { m_lBackStyle = lBackStyle; }
+    void setBackStyle(long lBackStyle) { m_lBackStyle = StoreLong(lBackStyle); }
     short getBorderStyle() const { return m_nBorderStyle; }
     void setBorderStyle(short nBorderStyle) { m_nBorderStyle = nBorderStyle; }
     int getBorderWidth() const { return m_nBorderWidth; }
@@ -127,7 +128,7 @@ public:
     int getBorderDirection() const { return m_nBorderDirection; }
     void setBorderDirection(int nBorderDirection) { m_nBorderDirection = nBorderDirection; }
     unsigned long getBorderColor() const { return m_ulBorderColor; }
-    void setBorderColor(unsigned long ulBorderColor) { m_ulBorderColor = ulBorderColor; }
+    void setBorderColor(unsigned long ulBorderColor) { m_ulBorderColor = StoreColor(ulBorderColor); }
     short getBorder3D() const { return m_nBorder3D; }
     void setBorder3D(short nBorder3D) { m_nBorder3D = nBorder3D; }
     short getShadow() const { return m_nShadow; }
@@ -148,48 +149,58 @@ public:
     void setLineArrowBegin(short nLineArrowBegin) { m_nLineArrowBegin = nLineArrowBegin; }
     short getLineArrowEnd() const { return m_nLineArrowEnd; }
     void setLineArrowEnd(short nLineArrowEnd) { m_nLineArrowEnd = nLineArrowEnd; }
-    QString getLink() const { return m_strLink; }
-    void setLink(const QString& strLink) { m_strLink = strLink; }
-    QString getLinkAlias() const { return m_strLinkAlias; }
-    void setLinkAlias(const QString& strLinkAlias) { m_strLinkAlias = strLinkAlias; }
-    QString getLinkSchemeId() const { return m_strLinkSchemeId; }
-    void setLinkSchemeId(const QString& strLinkSchemeId) { m_strLinkSchemeId = strLinkSchemeId; }
-    QString getLinkSchemeName() const { return m_strLinkSchemeName; }
-    void setLinkSchemeName(const QString& strLinkSchemeName) { m_strLinkSchemeName = strLinkSchemeName; }
-    short getLinkType() const { return m_nLinkType; }
-    void setLinkType(short nLinkType) { m_nLinkType = nLinkType; }
-    QString getLinkVariants() const { return m_strLinkVariants; }
-    void setLinkVariants(const QString& strLinkVariants) { m_strLinkVariants = strLinkVariants; }
-    QString getLinkCommand() const { return m_strLinkCommand; }
-    void setLinkCommand(const QString& strLinkCommand) { m_strLinkCommand = strLinkCommand; }
-    QString getLinkDisabledParams() const { return m_strLinkDisabledParams; }
-    void setLinkDisabledParams(const QString& strLinkDisabledParams) { m_strLinkDisabledParams = strLinkDisabledParams; }
-    QString getSwfResURL() const { return m_strSwfResURL; }
-    void setSwfResURL(const QString& strSwfResURL) { m_strSwfResURL = strSwfResURL; }
-    QString getSwfXML() const { return m_strSwfXML; }
-    void setSwfXML(const QString& strSwfXML) { m_strSwfXML = strSwfXML; }
     short getPictureNo() const { return m_nPictureNo; }
     void setPictureNo(short nPictureNo) { m_nPictureNo = nPictureNo; }
 
 private:
     VXPCol(const VXPCol&) = default;   // for clone(): properties only
 
-    long m_lLeft = 0;
-    long m_lTop = 0;
-    long m_lWidth = 0;
-    long m_lHeight = 0;
-    long m_lCellRow = 0;
-    long m_lCellCol = 0;
-    long m_lCellSpanRows = 0;
-    long m_lCellSpanCols = 0;
-    bool m_bCalculated = false;
+    // Widest first, so the object carries no padding.
     QString m_strText;
     QString m_strValue;
     QString m_strTag;
     QString m_strName;
     QString m_strNumberFormat;
-    unsigned int m_uFormatType = 0;
     QString m_strFontName{QStringLiteral("宋体")};
+    VXPChildList m_Objects;
+    qint32 m_lLeft = 0;
+    qint32 m_lTop = 0;
+    qint32 m_lWidth = 0;
+    qint32 m_lHeight = 0;
+    qint32 m_lCellRow = 0;
+    qint32 m_lCellCol = 0;
+    qint32 m_lCellSpanRows = 0;
+    qint32 m_lCellSpanCols = 0;
+    unsigned int m_uFormatType = 0;
+    int m_nShape = 0;
+    unsigned int m_uObjectAlign = 0;
+    unsigned int m_uDesignAlign = 0;
+    unsigned int m_uAlign = 0;
+    qint32 m_lMarginLeft = 0;
+    qint32 m_lMarginRight = 0;
+    qint32 m_lMarginTop = 0;
+    qint32 m_lMarginBottom = 0;
+    qint32 m_lFontSize = 9;
+    quint32 m_ulForeColor = 0;
+    quint32 m_ulBackColor = 0xFFFFFF;
+    qint32 m_lBackStyle = 0;
+    int m_nBorderWidth = 12;
+    int m_nBorderDirection = 0;
+    quint32 m_ulBorderColor = 0;
+    short m_nSpacingRow = 0;
+    short m_nSpacingCol = 0;
+    short m_nBorderStyle = 0;
+    short m_nBorder3D = 0;
+    short m_nShadow = 0;
+    short m_nEffect = 0;
+    short m_nEffectBefore = 0;
+    short m_nEffectAfter = 0;
+    short m_nPageBreak = 0;
+    short m_nLineSlant = 0;
+    short m_nLineArrowBegin = 0;
+    short m_nLineArrowEnd = 0;
+    short m_nPictureNo = 0;
+    bool m_bCalculated = false;
     bool m_bHeightGrow = false;
     bool m_bHideDuplicate = false;
     bool m_bPrintHide = false;
@@ -199,49 +210,10 @@ private:
     bool m_bAutoRowHeight = false;
     bool m_bKeepWhole = false;
     bool m_bVisible = true;
-    int m_nShape = 0;
-    unsigned int m_uObjectAlign = 0;
-    unsigned int m_uDesignAlign = 0;
-    unsigned int m_uAlign = 0;
     bool m_bMultiRow = false;
-    short m_nSpacingRow = 0;
-    short m_nSpacingCol = 0;
-    long m_lMarginLeft = 0;
-    long m_lMarginRight = 0;
-    long m_lMarginTop = 0;
-    long m_lMarginBottom = 0;
-    long m_lFontSize = 9;
     bool m_bFontBold = false;
     bool m_bFontItalic = false;
     bool m_bFontUnderline = false;
     bool m_bFontStrikethrough = false;
-    unsigned long m_ulForeColor = 0;
-    unsigned long m_ulBackColor = 0xFFFFFF;
-    long m_lBackStyle = 0;
-    short m_nBorderStyle = 0;
-    int m_nBorderWidth = 12;
-    int m_nBorderDirection = 0;
-    unsigned long m_ulBorderColor = 0;
-    short m_nBorder3D = 0;
-    short m_nShadow = 0;
-    short m_nEffect = 0;
-    short m_nEffectBefore = 0;
-    short m_nEffectAfter = 0;
     bool m_bStretch = false;
-    short m_nPageBreak = 0;
-    short m_nLineSlant = 0;
-    short m_nLineArrowBegin = 0;
-    short m_nLineArrowEnd = 0;
-    QString m_strLink;
-    QString m_strLinkAlias;
-    QString m_strLinkSchemeId;
-    QString m_strLinkSchemeName;
-    short m_nLinkType = 0;
-    QString m_strLinkVariants;
-    QString m_strLinkCommand;
-    QString m_strLinkDisabledParams;
-    QString m_strSwfResURL;
-    QString m_strSwfXML;
-    short m_nPictureNo = 0;
-    VXPChildList m_Objects;
 };

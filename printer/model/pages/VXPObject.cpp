@@ -32,20 +32,20 @@ void VXPObject::setBorderStyle(short nBorderStyle)
 
 void VXPObject::setBorderWidth(long lBorderWidth)
 {
-    m_lBorderWidth = lBorderWidth;
-    m_lTopBorderWidth = lBorderWidth;
-    m_lBottomBorderWidth = lBorderWidth;
-    m_lLeftBorderWidth = lBorderWidth;
-    m_lRightBorderWidth = lBorderWidth;
+    m_lBorderWidth = StoreLong(lBorderWidth);
+    m_lTopBorderWidth = m_lBorderWidth;
+    m_lBottomBorderWidth = m_lBorderWidth;
+    m_lLeftBorderWidth = m_lBorderWidth;
+    m_lRightBorderWidth = m_lBorderWidth;
 }
 
 void VXPObject::setBorderColor(unsigned long ulBorderColor)
 {
-    m_ulBorderColor = ulBorderColor;
-    m_ulTopBorderColor = ulBorderColor;
-    m_ulBottomBorderColor = ulBorderColor;
-    m_ulLeftBorderColor = ulBorderColor;
-    m_ulRightBorderColor = ulBorderColor;
+    m_ulBorderColor = StoreColor(ulBorderColor);
+    m_ulTopBorderColor = m_ulBorderColor;
+    m_ulBottomBorderColor = m_ulBorderColor;
+    m_ulLeftBorderColor = m_ulBorderColor;
+    m_ulRightBorderColor = m_ulBorderColor;
 }
 
 void VXPObject::setPicture(const std::shared_ptr<VXPicture>& pTemplatePicture)

@@ -2,6 +2,7 @@
 // A text, field, shape or picture cell of a laid-out page.
 
 #include "model/pages/VXPBase.h"
+#include "model/pages/VXPLinkFields.h"
 
 #include <QString>
 #include <cstddef>
@@ -13,7 +14,7 @@ class VXPicture;
 // Rectangle in twips (y downward); text margins in pixels; colours 0x00BBGGRR.
 // The display properties mean what the template object's properties of the
 // same names mean.
-class VXPObject : public VXPBase
+class VXPObject : public VXPBase, public VXPLinkFields
 {
 public:
     VXPObject() = default;
@@ -46,13 +47,13 @@ public:
     double getHeight() const { return m_dHeight; }
     void setHeight(double dHeight) { m_dHeight = dHeight; }
     long getCellRow() const { return m_lCellRow; }
-    void setCellRow(long lCellRow) { m_lCellRow = lCellRow; }
+    void setCellRow(long lCellRow) { m_lCellRow = StoreLong(lCellRow); }
     long getCellCol() const { return m_lCellCol; }
-    void setCellCol(long lCellCol) { m_lCellCol = lCellCol; }
+    void setCellCol(long lCellCol) { m_lCellCol = StoreLong(lCellCol); }
     long getCellSpanRows() const { return m_lCellSpanRows; }
-    void setCellSpanRows(long lCellSpanRows) { m_lCellSpanRows = lCellSpanRows; }
+    void setCellSpanRows(long lCellSpanRows) { m_lCellSpanRows = StoreLong(lCellSpanRows); }
     long getCellSpanCols() const { return m_lCellSpanCols; }
-    void setCellSpanCols(long lCellSpanCols) { m_lCellSpanCols = lCellSpanCols; }
+    void setCellSpanCols(long lCellSpanCols) { m_lCellSpanCols = StoreLong(lCellSpanCols); }
     bool getCalculated() const { return m_bCalculated; }
     void setCalculated(bool bCalculated) { m_bCalculated = bCalculated; }
     QString getText() const { return m_strText; }
@@ -104,15 +105,15 @@ public:
     short getSpacingCol() const { return m_nSpacingCol; }
     void setSpacingCol(short nSpacingCol) { m_nSpacingCol = nSpacingCol; }
     long getMarginLeft() const { return m_lMarginLeft; }
-    void setMarginLeft(long lMarginLeft) { m_lMarginLeft = lMarginLeft; }
+    void setMarginLeft(long lMarginLeft) { m_lMarginLeft = StoreLong(lMarginLeft); }
     long getMarginRight() const { return m_lMarginRight; }
-    void setMarginRight(long lMarginRight) { m_lMarginRight = lMarginRight; }
+    void setMarginRight(long lMarginRight) { m_lMarginRight = StoreLong(lMarginRight); }
     long getMarginTop() const { return m_lMarginTop; }
-    void setMarginTop(long lMarginTop) { m_lMarginTop = lMarginTop; }
+    void setMarginTop(long lMarginTop) { m_lMarginTop = StoreLong(lMarginTop); }
     long getMarginBottom() const { return m_lMarginBottom; }
-    void setMarginBottom(long lMarginBottom) { m_lMarginBottom = lMarginBottom; }
+    void setMarginBottom(long lMarginBottom) { m_lMarginBottom = StoreLong(lMarginBottom); }
     long getFontSize() const { return m_lFontSize; }
-    void setFontSize(long lFontSize) { m_lFontSize = lFontSize; }
+    void setFontSize(long lFontSize) { m_lFontSize = StoreLong(lFontSize); }
     bool getFontBold() const { return m_bFontBold; }
     void setFontBold(bool bFontBold) { m_bFontBold = bFontBold; }
     bool getFontItalic() const { return m_bFontItalic; }
@@ -122,15 +123,15 @@ public:
     bool getFontStrikethrough() const { return m_bFontStrikethrough; }
     void setFontStrikethrough(bool bFontStrikethrough) { m_bFontStrikethrough = bFontStrikethrough; }
     long getForeColor() const { return m_lForeColor; }
-    void setForeColor(long lForeColor) { m_lForeColor = lForeColor; }
+    void setForeColor(long lForeColor) { m_lForeColor = StoreLong(lForeColor); }
     long getBackColor() const { return m_lBackColor; }
-    void setBackColor(long lBackColor) { m_lBackColor = lBackColor; }
+    void setBackColor(long lBackColor) { m_lBackColor = StoreLong(lBackColor); }
     long getBackStyle() const { return m_lBackStyle; }
-    void setBackStyle(long lBackStyle) { m_lBackStyle = lBackStyle; }
+    void setBackStyle(long lBackStyle) { m_lBackStyle = StoreLong(lBackStyle); }
     unsigned long getBgColor1() const { return m_ulBgColor1; }
-    void setBgColor1(unsigned long ulBgColor1) { m_ulBgColor1 = ulBgColor1; }
+    void setBgColor1(unsigned long ulBgColor1) { m_ulBgColor1 = StoreColor(ulBgColor1); }
     unsigned long getBgColor2() const { return m_ulBgColor2; }
-    void setBgColor2(unsigned long ulBgColor2) { m_ulBgColor2 = ulBgColor2; }
+    void setBgColor2(unsigned long ulBgColor2) { m_ulBgColor2 = StoreColor(ulBgColor2); }
     int getBgDirection() const { return m_nBgDirection; }
     void setBgDirection(int nBgDirection) { m_nBgDirection = nBgDirection; }
     int getBgColorStyle() const { return m_nBgColorStyle; }
@@ -152,21 +153,21 @@ public:
     short getRightBorderStyle() const { return m_nRightBorderStyle; }
     void setRightBorderStyle(short nRightBorderStyle) { m_nRightBorderStyle = nRightBorderStyle; }
     long getTopBorderWidth() const { return m_lTopBorderWidth; }
-    void setTopBorderWidth(long lTopBorderWidth) { m_lTopBorderWidth = lTopBorderWidth; }
+    void setTopBorderWidth(long lTopBorderWidth) { m_lTopBorderWidth = StoreLong(lTopBorderWidth); }
     long getBottomBorderWidth() const { return m_lBottomBorderWidth; }
-    void setBottomBorderWidth(long lBottomBorderWidth) { m_lBottomBorderWidth = lBottomBorderWidth; }
+    void setBottomBorderWidth(long lBottomBorderWidth) { m_lBottomBorderWidth = StoreLong(lBottomBorderWidth); }
     long getLeftBorderWidth() const { return m_lLeftBorderWidth; }
-    void setLeftBorderWidth(long lLeftBorderWidth) { m_lLeftBorderWidth = lLeftBorderWidth; }
+    void setLeftBorderWidth(long lLeftBorderWidth) { m_lLeftBorderWidth = StoreLong(lLeftBorderWidth); }
     long getRightBorderWidth() const { return m_lRightBorderWidth; }
-    void setRightBorderWidth(long lRightBorderWidth) { m_lRightBorderWidth = lRightBorderWidth; }
+    void setRightBorderWidth(long lRightBorderWidth) { m_lRightBorderWidth = StoreLong(lRightBorderWidth); }
     unsigned long getTopBorderColor() const { return m_ulTopBorderColor; }
-    void setTopBorderColor(unsigned long ulTopBorderColor) { m_ulTopBorderColor = ulTopBorderColor; }
+    void setTopBorderColor(unsigned long ulTopBorderColor) { m_ulTopBorderColor = StoreColor(ulTopBorderColor); }
     unsigned long getBottomBorderColor() const { return m_ulBottomBorderColor; }
-    void setBottomBorderColor(unsigned long ulBottomBorderColor) { m_ulBottomBorderColor = ulBottomBorderColor; }
+    void setBottomBorderColor(unsigned long ulBottomBorderColor) { m_ulBottomBorderColor = StoreColor(ulBottomBorderColor); }
     unsigned long getLeftBorderColor() const { return m_ulLeftBorderColor; }
-    void setLeftBorderColor(unsigned long ulLeftBorderColor) { m_ulLeftBorderColor = ulLeftBorderColor; }
+    void setLeftBorderColor(unsigned long ulLeftBorderColor) { m_ulLeftBorderColor = StoreColor(ulLeftBorderColor); }
     unsigned long getRightBorderColor() const { return m_ulRightBorderColor; }
-    void setRightBorderColor(unsigned long ulRightBorderColor) { m_ulRightBorderColor = ulRightBorderColor; }
+    void setRightBorderColor(unsigned long ulRightBorderColor) { m_ulRightBorderColor = StoreColor(ulRightBorderColor); }
     short getBorder3D() const { return m_nBorder3D; }
     void setBorder3D(short nBorder3D) { m_nBorder3D = nBorder3D; }
     short getShadow() const { return m_nShadow; }
@@ -187,26 +188,6 @@ public:
     void setLineArrowBegin(bool bLineArrowBegin) { m_bLineArrowBegin = bLineArrowBegin; }
     bool getLineArrowEnd() const { return m_bLineArrowEnd; }
     void setLineArrowEnd(bool bLineArrowEnd) { m_bLineArrowEnd = bLineArrowEnd; }
-    QString getLink() const { return m_strLink; }
-    void setLink(const QString& strLink) { m_strLink = strLink; }
-    QString getLinkAlias() const { return m_strLinkAlias; }
-    void setLinkAlias(const QString& strLinkAlias) { m_strLinkAlias = strLinkAlias; }
-    QString getLinkSchemeId() const { return m_strLinkSchemeId; }
-    void setLinkSchemeId(const QString& strLinkSchemeId) { m_strLinkSchemeId = strLinkSchemeId; }
-    QString getLinkSchemeName() const { return m_strLinkSchemeName; }
-    void setLinkSchemeName(const QString& strLinkSchemeName) { m_strLinkSchemeName = strLinkSchemeName; }
-    short getLinkType() const { return m_nLinkType; }
-    void setLinkType(short nLinkType) { m_nLinkType = nLinkType; }
-    QString getLinkVariants() const { return m_strLinkVariants; }
-    void setLinkVariants(const QString& strLinkVariants) { m_strLinkVariants = strLinkVariants; }
-    QString getLinkCommand() const { return m_strLinkCommand; }
-    void setLinkCommand(const QString& strLinkCommand) { m_strLinkCommand = strLinkCommand; }
-    QString getLinkDisabledParams() const { return m_strLinkDisabledParams; }
-    void setLinkDisabledParams(const QString& strLinkDisabledParams) { m_strLinkDisabledParams = strLinkDisabledParams; }
-    QString getSwfResURL() const { return m_strSwfResURL; }
-    void setSwfResURL(const QString& strSwfResURL) { m_strSwfResURL = strSwfResURL; }
-    QString getSwfXML() const { return m_strSwfXML; }
-    void setSwfXML(const QString& strSwfXML) { m_strSwfXML = strSwfXML; }
     short getPictureNo() const { return m_nPictureNo; }
     void setPictureNo(short nPictureNo) { m_nPictureNo = nPictureNo; }
     const std::shared_ptr<VXPPicture>& getPicture() const { return m_pPicture; }
@@ -227,23 +208,72 @@ public:
 private:
     VXPObject(const VXPObject&) = default;   // for clone(): properties only
 
+    // Widest first, so the object carries no padding.
     double m_dLeft = 0;
     double m_dTop = 0;
     double m_dWidth = 0;
     double m_dHeight = 0;
-    long m_lCellRow = 0;
-    long m_lCellCol = 0;
-    long m_lCellSpanRows = 0;
-    long m_lCellSpanCols = 0;
-    bool m_bCalculated = false;
     QString m_strText;
     QString m_strValue;
     QString m_strTag;
     QString m_strName;
     QString m_strColName;
     QString m_strNumberFormat;
-    unsigned int m_uFormatType = 0;
     QString m_strFontName{QStringLiteral("宋体")};
+    std::shared_ptr<VXPPicture> m_pPicture;   // shared with clones
+    QString m_strCellName;
+    VXPChildList m_Objects;
+    qint32 m_lCellRow = 0;
+    qint32 m_lCellCol = 0;
+    qint32 m_lCellSpanRows = 0;
+    qint32 m_lCellSpanCols = 0;
+    unsigned int m_uFormatType = 0;
+    int m_nShape = 0;
+    unsigned int m_uObjectAlign = 0;
+    unsigned int m_uDesignAlign = 0;
+    unsigned int m_uAlign = 0;
+    qint32 m_lMarginLeft = 0;
+    qint32 m_lMarginRight = 0;
+    qint32 m_lMarginTop = 0;
+    qint32 m_lMarginBottom = 0;
+    qint32 m_lFontSize = 9;
+    qint32 m_lForeColor = 0;
+    qint32 m_lBackColor = 0;
+    qint32 m_lBackStyle = 1;
+    quint32 m_ulBgColor1 = 0xFFFFFF;
+    quint32 m_ulBgColor2 = 0xFFFFFF;
+    int m_nBgDirection = 0;
+    int m_nBgColorStyle = 0;
+    qint32 m_lBorderWidth = 12;
+    quint32 m_ulBorderColor = 0;
+    qint32 m_lTopBorderWidth = 12;
+    qint32 m_lBottomBorderWidth = 12;
+    qint32 m_lLeftBorderWidth = 12;
+    qint32 m_lRightBorderWidth = 12;
+    quint32 m_ulTopBorderColor = 0;
+    quint32 m_ulBottomBorderColor = 0;
+    quint32 m_ulLeftBorderColor = 0;
+    quint32 m_ulRightBorderColor = 0;
+    int m_nTextSpacing = 0;
+    int m_nLineSpacing = 0;
+    float m_fTextAngle = 0;
+    short m_nSpacingRow = 0;
+    short m_nSpacingCol = 0;
+    short m_nBorderStyle = 0;
+    short m_nBorderDirection = 0;
+    short m_nTopBorderStyle = 0;
+    short m_nBottomBorderStyle = 0;
+    short m_nLeftBorderStyle = 0;
+    short m_nRightBorderStyle = 0;
+    short m_nBorder3D = 0;
+    short m_nShadow = 0;
+    short m_nEffect = 0;
+    short m_nEffectBefore = 0;
+    short m_nEffectAfter = 0;
+    short m_nPageBreak = 0;
+    short m_nLineSlant = 0;
+    short m_nPictureNo = 0;
+    bool m_bCalculated = false;
     bool m_bHeightGrow = false;
     bool m_bHideDuplicate = false;
     bool m_bPrintHide = false;
@@ -253,70 +283,12 @@ private:
     bool m_bAutoRowHeight = false;
     bool m_bKeepWhole = false;
     bool m_bVisible = true;
-    int m_nShape = 0;
-    unsigned int m_uObjectAlign = 0;
-    unsigned int m_uDesignAlign = 0;
-    unsigned int m_uAlign = 0;
     bool m_bMultiRow = false;
-    short m_nSpacingRow = 0;
-    short m_nSpacingCol = 0;
-    long m_lMarginLeft = 0;
-    long m_lMarginRight = 0;
-    long m_lMarginTop = 0;
-    long m_lMarginBottom = 0;
-    long m_lFontSize = 9;
     bool m_bFontBold = false;
     bool m_bFontItalic = false;
     bool m_bFontUnderline = false;
     bool m_bFontStrikethrough = false;
-    long m_lForeColor = 0;
-    long m_lBackColor = 0;
-    long m_lBackStyle = 1;
-    unsigned long m_ulBgColor1 = 0xFFFFFF;
-    unsigned long m_ulBgColor2 = 0xFFFFFF;
-    int m_nBgDirection = 0;
-    int m_nBgColorStyle = 0;
-    short m_nBorderStyle = 0;
-    long m_lBorderWidth = 12;
-    short m_nBorderDirection = 0;
-    unsigned long m_ulBorderColor = 0;
-    short m_nTopBorderStyle = 0;
-    short m_nBottomBorderStyle = 0;
-    short m_nLeftBorderStyle = 0;
-    short m_nRightBorderStyle = 0;
-    long m_lTopBorderWidth = 12;
-    long m_lBottomBorderWidth = 12;
-    long m_lLeftBorderWidth = 12;
-    long m_lRightBorderWidth = 12;
-    unsigned long m_ulTopBorderColor = 0;
-    unsigned long m_ulBottomBorderColor = 0;
-    unsigned long m_ulLeftBorderColor = 0;
-    unsigned long m_ulRightBorderColor = 0;
-    short m_nBorder3D = 0;
-    short m_nShadow = 0;
-    short m_nEffect = 0;
-    short m_nEffectBefore = 0;
-    short m_nEffectAfter = 0;
     bool m_bStretch = false;
-    short m_nPageBreak = 0;
-    short m_nLineSlant = 0;
     bool m_bLineArrowBegin = false;
     bool m_bLineArrowEnd = false;
-    QString m_strLink;
-    QString m_strLinkAlias;
-    QString m_strLinkSchemeId;
-    QString m_strLinkSchemeName;
-    short m_nLinkType = 0;
-    QString m_strLinkVariants;
-    QString m_strLinkCommand;
-    QString m_strLinkDisabledParams;
-    QString m_strSwfResURL;
-    QString m_strSwfXML;
-    short m_nPictureNo = 0;
-    std::shared_ptr<VXPPicture> m_pPicture;   // shared with clones
-    QString m_strCellName;
-    VXPChildList m_Objects;
-    int m_nTextSpacing = 0;
-    int m_nLineSpacing = 0;
-    float m_fTextAngle = 0;
 };

@@ -1,0 +1,204 @@
+#include "layoutbench.h"
+
+#include "VxEvents.h"
+#include "jet/VXR/VXRJet.h"
+#include "model/pages/CVXRCache.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int kRepeats = 3;
+const int kSizes[] = {10000, 100000};
+
+struct Figures
+{
+    bool bOk = false;
+    double dFirstPageSeconds = 0;
+    double dTotalSeconds = 0;
+    int nPages = 0;
+    long lPeakResidentMiB = 0;
+};
+
+bool WriteFile(const QString& strPath, const QByteArray& content)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+long PeakResidentMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+Figures RunOnce(QGuiApplication& app, const LayoutBenchmark& benchmark, int nRows)
+{
+    Figures figures;
+    QTemporaryDir dir;
+    const QString strTemplate = dir.filePath(QStringLiteral("bench.vxr"));
+    const QString strData = dir.filePath(QStringLiteral("bench.json"));
+    if (!dir.isValid() || !WriteFile(strTemplate, benchmark.templateXml) ||
+        !WriteFile(strData, benchmark.makeData(nRows))) {
+        std::fprintf(stderr, "%s: cannot write the template or the data\n", benchmark.szName);
+        return figures;
+    }
+
+    CVXRCache cache;
+    CVXRJet jet;
+    QElapsedTimer timer;
+    int nEndCode = -1;
+    VxEvents* pEvents = VxEvents::get();
+    const auto pageConnection = QObject::connect(pEvents, &VxEvents::NewPageComplete, &app, [&](void*, int) {
+        if (figures.dFirstPageSeconds == 0)
+            figures.dFirstPageSeconds = timer.nsecsElapsed() / 1e9;
+    }, Qt::QueuedConnection);
+    const auto endConnection = QObject::connect(pEvents, &VxEvents::FirstPageComplete, &app,
+                                                [&](void*, int nCode, QString strText) {
+        figures.dTotalSeconds = timer.nsecsElapsed() / 1e9;
+        nEndCode = nCode;
+        if (nCode != 1)
+            std::fprintf(stderr, "%s: run ended with %d %s\n", benchmark.szName, nCode, qPrintable(strText));
+        app.quit();
+    }, Qt::QueuedConnection);
+
+    bool bOk = false;
+    QTimer::singleShot(0, &app, [&] {
+        timer.start();
+        if (!jet.Run(&cache, FileSourceLocal, strTemplate, FileSourceLocal, strData, 0, 12000, 15000, QString(),
+                     QString(), false, false, bOk)) {
+            std::fprintf(stderr, "%s: the run did not start\n", benchmark.szName);
+            app.quit();
+        }
+    });
+    app.exec();
+    QObject::disconnect(pageConnection);
+    QObject::disconnect(endConnection);
+    figures.nPages = static_cast<int>(cache.GetGuessPageNumbers());
+    figures.lPeakResidentMiB = PeakResidentMiB();
+    figures.bOk = nEndCode == 1;
+    return figures;
+}
+
+void PrintHeading()
+{
+    std::printf("%10s %12s %10s %8s %10s %12s\n", "records", "first page", "total", "pages", "pages/s",
+                "peak RSS");
+}
+
+void PrintRow(int nRows, const Figures& figures)
+{
+    std::printf("%10d %10.0f ms %7.0f ms %8d %10.0f %8ld MiB\n", nRows, figures.dFirstPageSeconds * 1000,
+                figures.dTotalSeconds * 1000, figures.nPages,
+                figures.dTotalSeconds > 0 ? figures.nPages / figures.dTotalSeconds : 0.0, figures.lPeakResidentMiB);
+    std::fflush(stdout);
+}
+
+// The machine-readable line a child process prints for its parent.
+void PrintForParent(const Figures& figures)
+{
+    std::printf("%d %.6f %.6f %d %ld\n", figures.bOk ? 1 : 0, figures.dFirstPageSeconds, figures.dTotalSeconds,
+                figures.nPages, figures.lPeakResidentMiB);
+}
+
+bool RunChild(int nRows, Figures& figures)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QString::number(nRows), QStringLiteral("--for-parent")});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return false;
+    const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (fields.size() != 5)
+        return false;
+    figures.bOk = fields.at(0) == QLatin1String("1");
+    figures.dFirstPageSeconds = fields.at(1).toDouble();
+    figures.dTotalSeconds = fields.at(2).toDouble();
+    figures.nPages = fields.at(3).toInt();
+    figures.lPeakResidentMiB = fields.at(4).toLong();
+    return figures.bOk;
+}
+
+template <typename T>
+T Median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+Figures MedianOf(const std::vector<Figures>& runs)
+{
+    std::vector<double> firstPages;
+    std::vector<double> totals;
+    std::vector<long> peaks;
+    for (const Figures& run : runs) {
+        firstPages.push_back(run.dFirstPageSeconds);
+        totals.push_back(run.dTotalSeconds);
+        peaks.push_back(run.lPeakResidentMiB);
+    }
+    Figures median = runs.front();
+    median.dFirstPageSeconds = Median(firstPages);
+    median.dTotalSeconds = Median(totals);
+    median.lPeakResidentMiB = Median(peaks);
+    return median;
+}
+
+}  // namespace
+
+int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The engine logs every query and page; the figures are what this program is for.
+    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
+    QGuiApplication app(argc, argv);
+
+    if (argc > 1) {
+        const Figures figures = RunOnce(app, benchmark, QString::fromLocal8Bit(argv[1]).toInt());
+        if (argc > 2 && qstrcmp(argv[2], "--for-parent") == 0) {
+            PrintForParent(figures);
+        } else {
+            PrintHeading();
+            PrintRow(QString::fromLocal8Bit(argv[1]).toInt(), figures);
+        }
+        return figures.bOk ? 0 : 1;
+    }
+
+    // Each run has a process of its own, so its peak memory is its own and the
+    // engine starts cold; the median of three runs steadies the figures on a
+    // busy machine.
+    std::vector<Figures> medians;
+    PrintHeading();
+    for (int nRows : kSizes) {
+        std::vector<Figures> runs;
+        for (int i = 0; i < kRepeats; ++i) {
+            Figures figures;
+            if (!RunChild(nRows, figures)) {
+                std::fprintf(stderr, "%s: the run of %d rows failed\n", benchmark.szName, nRows);
+                return 1;
+            }
+            PrintRow(nRows, figures);
+            runs.push_back(figures);
+        }
+        medians.push_back(MedianOf(runs));
+    }
+    std::printf("median of %d runs:\n", kRepeats);
+    for (std::size_t i = 0; i < medians.size(); ++i)
+        PrintRow(kSizes[i], medians.at(i));
+    std::printf("time ratio %d / %d rows: %.1f (at most 12 wanted)\n", kSizes[1], kSizes[0],
+                medians.at(1).dTotalSeconds / medians.at(0).dTotalSeconds);
+    return 0;
+}
