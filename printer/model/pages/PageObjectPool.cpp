@@ -94,6 +94,17 @@ void PageObjectPool::mapChunk()
         pChunk = MapHugeChunk();
     if (!pChunk)
         throw std::bad_alloc();
+    // Short reports never fill their first chunk: only a pool that needs a
+    // second one prepares chunks ahead, so small layouts hold no spare memory.
+    if (m_chunkCount >= 1)
+        prepareNextChunk();
+    m_pNext = pChunk;
+    m_pEnd = pChunk + kChunkSize;
+    ++m_chunkCount;
+}
+
+void PageObjectPool::prepareNextChunk()
+{
     try {
         // Detached: the pool lives to the end of the process, and nothing
         // would ever join the last of these threads.
@@ -105,7 +116,4 @@ void PageObjectPool::mapChunk()
         // No thread to spare: the next chunk is mapped when it is needed.
         m_nextChunk = std::future<char*>();
     }
-    m_pNext = pChunk;
-    m_pEnd = pChunk + kChunkSize;
-    ++m_chunkCount;
 }

@@ -9,9 +9,9 @@
 #include <mutex>
 
 // Slots of one size. Chunks are never returned to the system: the print client
-// lays out one task and exits, and freed slots serve later layouts. While one
-// chunk is in use, the next is mapped and faulted in on another thread. Any
-// thread may allocate or free.
+// lays out one task and exits, and freed slots serve later layouts. From the
+// second chunk on, while one chunk is in use the next is mapped and faulted in
+// on another thread. Any thread may allocate or free.
 class PageObjectPool
 {
 public:
@@ -35,6 +35,8 @@ private:
     struct FreeSlot { FreeSlot* pNext; };
 
     void mapChunk();
+    // Starts mapping and faulting in the chunk after the current one.
+    void prepareNextChunk();
 
     const std::size_t m_slotSize;
     mutable std::mutex m_mutex;
