@@ -11,26 +11,26 @@
 class VXPLinkFields
 {
 public:
-    QString getLink() const { return text(&Texts::strLink); }
-    void setLink(const QString& strLink) { setText(&Texts::strLink, strLink); }
-    QString getLinkAlias() const { return text(&Texts::strLinkAlias); }
-    void setLinkAlias(const QString& strLinkAlias) { setText(&Texts::strLinkAlias, strLinkAlias); }
-    QString getLinkSchemeId() const { return text(&Texts::strLinkSchemeId); }
-    void setLinkSchemeId(const QString& strLinkSchemeId) { setText(&Texts::strLinkSchemeId, strLinkSchemeId); }
-    QString getLinkSchemeName() const { return text(&Texts::strLinkSchemeName); }
-    void setLinkSchemeName(const QString& strLinkSchemeName) { setText(&Texts::strLinkSchemeName, strLinkSchemeName); }
+    QString getLink() const { return linkText(&Texts::strLink); }
+    void setLink(const QString& strLink) { setLinkText(&Texts::strLink, strLink); }
+    QString getLinkAlias() const { return linkText(&Texts::strLinkAlias); }
+    void setLinkAlias(const QString& strLinkAlias) { setLinkText(&Texts::strLinkAlias, strLinkAlias); }
+    QString getLinkSchemeId() const { return linkText(&Texts::strLinkSchemeId); }
+    void setLinkSchemeId(const QString& strLinkSchemeId) { setLinkText(&Texts::strLinkSchemeId, strLinkSchemeId); }
+    QString getLinkSchemeName() const { return linkText(&Texts::strLinkSchemeName); }
+    void setLinkSchemeName(const QString& strLinkSchemeName) { setLinkText(&Texts::strLinkSchemeName, strLinkSchemeName); }
     short getLinkType() const { return m_nLinkType; }
     void setLinkType(short nLinkType) { m_nLinkType = nLinkType; }
-    QString getLinkVariants() const { return text(&Texts::strLinkVariants); }
-    void setLinkVariants(const QString& strLinkVariants) { setText(&Texts::strLinkVariants, strLinkVariants); }
-    QString getLinkCommand() const { return text(&Texts::strLinkCommand); }
-    void setLinkCommand(const QString& strLinkCommand) { setText(&Texts::strLinkCommand, strLinkCommand); }
-    QString getLinkDisabledParams() const { return text(&Texts::strLinkDisabledParams); }
-    void setLinkDisabledParams(const QString& strParams) { setText(&Texts::strLinkDisabledParams, strParams); }
-    QString getSwfResURL() const { return text(&Texts::strSwfResURL); }
-    void setSwfResURL(const QString& strSwfResURL) { setText(&Texts::strSwfResURL, strSwfResURL); }
-    QString getSwfXML() const { return text(&Texts::strSwfXML); }
-    void setSwfXML(const QString& strSwfXML) { setText(&Texts::strSwfXML, strSwfXML); }
+    QString getLinkVariants() const { return linkText(&Texts::strLinkVariants); }
+    void setLinkVariants(const QString& strLinkVariants) { setLinkText(&Texts::strLinkVariants, strLinkVariants); }
+    QString getLinkCommand() const { return linkText(&Texts::strLinkCommand); }
+    void setLinkCommand(const QString& strLinkCommand) { setLinkText(&Texts::strLinkCommand, strLinkCommand); }
+    QString getLinkDisabledParams() const { return linkText(&Texts::strLinkDisabledParams); }
+    void setLinkDisabledParams(const QString& strParams) { setLinkText(&Texts::strLinkDisabledParams, strParams); }
+    QString getSwfResURL() const { return linkText(&Texts::strSwfResURL); }
+    void setSwfResURL(const QString& strSwfResURL) { setLinkText(&Texts::strSwfResURL, strSwfResURL); }
+    QString getSwfXML() const { return linkText(&Texts::strSwfXML); }
+    void setSwfXML(const QString& strSwfXML) { setLinkText(&Texts::strSwfXML, strSwfXML); }
 
 private:
     struct Texts : QSharedData
@@ -46,8 +46,8 @@ private:
         QString strSwfXML;
     };
 
-    QString text(QString Texts::*pMember) const { return m_pTexts ? m_pTexts.constData()->*pMember : QString(); }
-    void setText(QString Texts::*pMember, const QString& strValue)
+    QString linkText(QString Texts::*pMember) const { return m_pTexts ? m_pTexts.constData()->*pMember : QString(); }
+    void setLinkText(QString Texts::*pMember, const QString& strValue)
     {
         if (!m_pTexts) {
             if (strValue.isEmpty())
