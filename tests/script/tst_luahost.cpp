@@ -64,6 +64,7 @@ private slots:
     void manyDistinctExpressions();
     void millionEvaluationsKeepTheStack();
     void registerDyFunction();
+    void scriptAndExpressionOfOneText();
     void variantGlobals_data();
     void variantGlobals();
     void objectPointerGlobal();
@@ -296,6 +297,21 @@ void TestLuaHost::registerDyFunction()
     QCOMPARE(messages.at(0), QStringLiteral("\r\nCScriptParser::RegisterDyFunction Failed."));
     QVERIFY(messages.at(1).startsWith(QStringLiteral("\r\nFunction Content is '")));
     QVERIFY(messages.at(2).contains(QStringLiteral("bad script")));
+}
+
+void TestLuaHost::scriptAndExpressionOfOneText()
+{
+    // "Next()" runs as a script and has a value as an expression: each use
+    // compiles its own chunk, so the expression after the script has a value.
+    auto pHost = MakeHost();
+    QVERIFY(pHost->RegisterDyFunction(QStringLiteral("calls = 0 function Next() calls = calls + 1 return calls * 10 end")));
+    QVERIFY(pHost->RegisterDyFunction(QStringLiteral("Next()")));
+    QVariant value;
+    QVERIFY(pHost->ExecExpr(QStringLiteral("Next()"), value));
+    QCOMPARE(value, QVariant(QStringLiteral("20")));
+    QVERIFY(pHost->RegisterDyFunction(QStringLiteral("Next()")));
+    QVERIFY(pHost->ExecExpr(QStringLiteral("calls"), value));
+    QCOMPARE(value, QVariant(QStringLiteral("3")));
 }
 
 void TestLuaHost::variantGlobals_data()

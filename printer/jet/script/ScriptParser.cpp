@@ -16,8 +16,8 @@ const char* pReturnValueVarName = "returnValue";
 
 namespace {
 
-// Compiled expressions kept per state. Template expressions are few; the bound
-// only protects against a run that makes up expression texts without end.
+// Compiled chunks kept per state and kind. Template texts are few; the bound
+// only protects against a run that makes up texts without end.
 const int MaxCachedChunks = 4096;
 
 // Lua writes and reads numbers through the C library, which follows
@@ -140,8 +140,6 @@ void CScriptParser::InitLua()
             return;
         }
         m_pLuaState = m_Sandbox.State();
-        lua_newtable(m_pLuaState);
-        m_nChunkCacheRef = luaL_ref(m_pLuaState, LUA_REGISTRYINDEX);
     }
     CreateSysGlobalVariant();
     CreateSysGlobalFunction();
@@ -166,17 +164,17 @@ int CScriptParser::ProtectedCall(int nArgs, int nResults)
     return lua_pcall(m_pLuaState, nArgs, nResults, 0);
 }
 
-int CScriptParser::PushCompiledChunk(const QByteArray& source)
+int CScriptParser::PushCompiledChunk(QHash<QString, int>& cache, const QString& strKey,
+                                     const std::function<QByteArray()>& makeSource)
 {
     lua_State* L = m_pLuaState;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nChunkCacheRef);
-    lua_pushlstring(L, source.constData(), static_cast<std::size_t>(source.size()));
-    if (lua_rawget(L, -2) == LUA_TFUNCTION) {
-        lua_remove(L, -2);
+    const auto cached = cache.constFind(strKey);
+    if (cached != cache.constEnd()) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cached.value());
         return LUA_OK;
     }
-    lua_pop(L, 1);
 
+    const QByteArray source = makeSource();
     int nStatus = LUA_OK;
     {
         CLuaSandbox::ScriptGuard guard(m_Sandbox);
@@ -184,23 +182,15 @@ int CScriptParser::PushCompiledChunk(const QByteArray& source)
         nStatus = luaL_loadbufferx(L, source.constData(), static_cast<std::size_t>(source.size()),
                                    source.constData(), "t");
     }
-    if (nStatus != LUA_OK) {
-        lua_remove(L, -2);
+    if (nStatus != LUA_OK)
         return nStatus;
+    if (cache.size() >= MaxCachedChunks) {
+        for (int nRef : qAsConst(cache))
+            luaL_unref(L, LUA_REGISTRYINDEX, nRef);
+        cache.clear();
     }
-    if (m_nCachedChunks >= MaxCachedChunks) {
-        lua_pop(L, 2);
-        luaL_unref(L, LUA_REGISTRYINDEX, m_nChunkCacheRef);
-        lua_newtable(L);
-        m_nChunkCacheRef = luaL_ref(L, LUA_REGISTRYINDEX);
-        m_nCachedChunks = 0;
-        return PushCompiledChunk(source);
-    }
-    lua_pushlstring(L, source.constData(), static_cast<std::size_t>(source.size()));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-    ++m_nCachedChunks;
-    lua_remove(L, -2);
+    lua_pushvalue(L, -1);
+    cache.insert(strKey, luaL_ref(L, LUA_REGISTRYINDEX));
     return LUA_OK;
 }
 
@@ -219,9 +209,11 @@ bool CScriptParser::ExecExpr(const QString& strExpression, QVariant& value)
 
     lua_State* L = m_pLuaState;
     const int nTop = lua_gettop(L);
-    const QByteArray source = (QString::fromLatin1(pReturnValueVarName) + QStringLiteral(" = ") + strExpression).toUtf8();
-
-    int nStatus = PushCompiledChunk(source);
+    // Found by the expression itself: a layout evaluates the same few
+    // expressions for every record.
+    int nStatus = PushCompiledChunk(m_ExpressionChunks, strExpression, [&strExpression] {
+        return (QString::fromLatin1(pReturnValueVarName) + QStringLiteral(" = ") + strExpression).toUtf8();
+    });
     if (nStatus == LUA_OK) {
         lua_pushcfunction(L, &EvaluateChunk);
         lua_insert(L, -2);
@@ -268,7 +260,7 @@ bool CScriptParser::RegisterDyFunction(const QString& strContent)
 
     lua_State* L = m_pLuaState;
     const int nTop = lua_gettop(L);
-    int nStatus = PushCompiledChunk(strContent.toUtf8());
+    int nStatus = PushCompiledChunk(m_ScriptChunks, strContent, [&strContent] { return strContent.toUtf8(); });
     if (nStatus == LUA_OK)
         nStatus = ProtectedCall(0, LUA_MULTRET);
     if (nStatus != LUA_OK) {

@@ -3,11 +3,13 @@
 
 #include "jet/script/LuaSandbox.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class CScriptContext;
@@ -63,17 +65,21 @@ protected:
     int ProtectedCall(int nArgs, int nResults);
 
 private:
-    // Pushes the compiled chunk of the text, compiling it on first use in this
-    // state; on a compile error pushes Lua's message and returns the status.
-    int PushCompiledChunk(const QByteArray& source);
+    // Pushes the chunk cache holds under strKey, compiling the source that
+    // makeSource gives on first use in this state; on a compile error pushes
+    // Lua's message and returns the status.
+    int PushCompiledChunk(QHash<QString, int>& cache, const QString& strKey,
+                          const std::function<QByteArray()>& makeSource);
     void SetGlobal(const char* szOperation, const QString& strName);   // value on the stack top
 
     std::unique_ptr<CScriptContext> m_pContext;
     QString m_strLastError;            // nothing in the system sets it
     CLuaSandbox m_Sandbox;             // declared before the state pointer that borrows from it
     lua_State* m_pLuaState = nullptr;  // null until InitLua
-    int m_nChunkCacheRef = LUA_NOREF;  // registry table: source text -> compiled chunk
-    int m_nCachedChunks = 0;
+    // Compiled chunks as registry references: expressions by their text, and
+    // scripts by theirs (an expression compiles to a different chunk).
+    QHash<QString, int> m_ExpressionChunks;
+    QHash<QString, int> m_ScriptChunks;
 };
 
 // The most recently constructed host; nothing reads it back.
