@@ -9,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <QVariantList>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -52,8 +51,9 @@ sqlite3* NativeHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// Binds as the SQL driver binds: null as NULL, numbers and truth values as
-// numbers, bytes as a blob, everything else as its text.
+// Null as NULL, truth values and integers as integers, doubles as doubles,
+// bytes as a blob, anything else as its text; the column's type then converts
+// as SQLite's affinity rules say, as with any other insert.
 int BindValue(sqlite3_stmt* pStatement, int nIndex, const QVariant& value)
 {
     if (value.isNull())
@@ -265,14 +265,12 @@ bool CSqliteMemoryDB::pushDataIntoTable(CVXRDatasource* pDatasource)
     }
     sqlite3* pNative = NativeHandle(m_db);
     QString strInsertError = QStringLiteral("the in-memory database has no SQLite connection");
-    const bool bOk = pNative && InsertRows(pNative, strSql, *pDatasource, namedPositions, strInsertError);
-    if (!bOk)
+    if (!pNative || !InsertRows(pNative, strSql, *pDatasource, namedPositions, strInsertError))
         qDebug().noquote() << "\r\n" + strInsertError + "\r\n";
-    if (bOk) {
-        if (m_db.commit())
-            return true;
+    else if (m_db.commit())
+        return true;
+    else
         qDebug().noquote() << "\r\n" + m_db.lastError().text() + "\r\n";
-    }
     // A half-filled table must not be read as the data set, and the
     // connection must not stay inside an open transaction.
     if (!m_db.rollback())
