@@ -27,6 +27,15 @@ QString Fixture(const QString& strName)
     return VogTest::FixturePath(QStringLiteral("engine/") + strName);
 }
 
+// A run of a fixture template over a fixture data set, both local files.
+RunArgs LocalFiles(const QString& strTemplate, const QString& strData = QStringLiteral("data.json"))
+{
+    RunArgs args;
+    args.strTemplate = Fixture(strTemplate);
+    args.strData = Fixture(strData);
+    return args;
+}
+
 const QString kReportDone = QStringLiteral("FirstPageComplete 1 ");
 // The three records of data.json fill one page of the fixture reports.
 const QStringList kOnePageReport{QStringLiteral("NewPageComplete 1"), kReportDone};
@@ -156,9 +165,7 @@ void TestEngineRun::invalidFormatTypeLeavesTheErrorPage()
     EventRecorder recorder;
     CVXRCache cache;
     CVXRJet jet;
-    RunArgs args;
-    args.strTemplate = Fixture("plain.vxr");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("plain.vxr");
     args.lFormatType = 8;
     bool bOk = false;
     VogTest::MessageCapture capture;
@@ -180,9 +187,7 @@ void TestEngineRun::firstPageNumberDoesNotCountPages()
     EventRecorder recorder;
     CVXRCache cache;
     CVXRJet jet;
-    RunArgs args;
-    args.strTemplate = Fixture("pagestart5.vxr");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("pagestart5.vxr");
     bool bOk = false;
     VogTest::MessageCapture capture;
     QVERIFY(EngineTest::StartRun(jet, cache, args, bOk));
@@ -235,9 +240,7 @@ void TestEngineRun::secondPassKeepsTheTemplate()
     EventRecorder recorder;
     CVXRCache cache;
     CVXRJet jet;
-    RunArgs args;
-    args.strTemplate = Fixture("arbitrary.vxr");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("arbitrary.vxr");
     bool bOk = false;
     VogTest::MessageCapture capture;
     QVERIFY(EngineTest::StartRun(jet, cache, args, bOk));
@@ -267,9 +270,7 @@ void TestEngineRun::remakeLaysOutAgainOnTheSameEngine()
     EventRecorder recorder;
     CVXRCache cache;
     CVXRJet jet;
-    RunArgs args;
-    args.strTemplate = Fixture("plain.vxr");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("plain.vxr");
     bool bOk = false;
     VogTest::MessageCapture capture;
     QVERIFY(EngineTest::StartRun(jet, cache, args, bOk));
@@ -297,9 +298,7 @@ void TestEngineRun::reloadReadsIntoAFreshModel()
     EventRecorder recorder;
     CVXRCache cache;
     CVXRJet jet;
-    RunArgs args;
-    args.strTemplate = Fixture("plain.vxr");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("plain.vxr");
     bool bOk = false;
     VogTest::MessageCapture capture;
     QVERIFY(EngineTest::StartRun(jet, cache, args, bOk));
@@ -325,9 +324,7 @@ void TestEngineRun::requestParametersBecomeVariables()
     CVXRCache cache;
     CVXRJet jet;
     jet.SetRemoteReqConf(&conf);
-    RunArgs args;
-    args.strTemplate = Fixture("plain.vxr");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("plain.vxr");
     bool bOk = false;
     VogTest::MessageCapture capture;
     QVERIFY(EngineTest::StartRun(jet, cache, args, bOk));
@@ -352,9 +349,7 @@ void TestEngineRun::onInitSeesVariablesOnceAndNotOnRemake()
     CVXRCache cache;
     CVXRJet jet;
     jet.SetRemoteReqConf(&conf);
-    RunArgs args;
-    args.strTemplate = Fixture("oninit.vxr");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("oninit.vxr");
     bool bOk = false;
     {
         VogTest::MessageCapture capture;
@@ -399,9 +394,7 @@ void TestEngineRun::pageSize()
     EventRecorder recorder;
     CVXRCache cache;
     CVXRJet jet;
-    RunArgs args;
-    args.strTemplate = Fixture("plain.vxr");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("plain.vxr");
     args.lFormatType = formatType;
     args.lPageWidth = width;
     args.lPageHeight = height;
@@ -461,9 +454,7 @@ void TestEngineRun::bookParametersGoToTheFirstPaper()
     CVXRCache cache;
     CVXRJet jet;
     jet.SetRemoteReqConf(&conf);
-    RunArgs args;
-    args.strTemplate = Fixture("book.bok");
-    args.strData = Fixture("data.json");
+    RunArgs args = LocalFiles("book.bok");
     args.lFormatType = 9;
     bool bOk = false;
     VogTest::MessageCapture capture;

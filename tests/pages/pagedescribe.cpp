@@ -299,12 +299,11 @@ QStringList DescribeTree(VXPBase* pObject)
     return lines;
 }
 
-void FillAll(VXPObject& o)
+namespace {
+
+// The properties cells and columns share.
+void FillShared(VXPCellFields& o)
 {
-    o.setLeft(101.25);
-    o.setTop(102.25);
-    o.setWidth(103.25);
-    o.setHeight(104.25);
     o.setCellRow(105);
     o.setCellCol(106);
     o.setCellSpanRows(107);
@@ -314,7 +313,6 @@ void FillAll(VXPObject& o)
     o.setValue(QStringLiteral("value-11"));
     o.setTag(QStringLiteral("tag-12"));
     o.setName(QStringLiteral("name-13"));
-    o.setColName(QStringLiteral("colname-14"));
     o.setNumberFormat(QStringLiteral("numberformat-15"));
     o.setFormatType(116);
     o.setFontName(QStringLiteral("fontname-17"));
@@ -343,6 +341,40 @@ void FillAll(VXPObject& o)
     o.setFontItalic(true);
     o.setFontUnderline(true);
     o.setFontStrikethrough(true);
+    o.setBorder3D(166);
+    o.setShadow(167);
+    o.setEffect(168);
+    o.setEffectBefore(169);
+    o.setEffectAfter(170);
+    o.setStretch(true);
+    o.setPageBreak(172);
+    o.setLineSlant(173);
+    o.setPictureNo(186);
+}
+
+void FillLinks(VXPLinkFields& o)
+{
+    o.setLink(QStringLiteral("link-76"));
+    o.setLinkAlias(QStringLiteral("linkalias-77"));
+    o.setLinkSchemeId(QStringLiteral("linkschemeid-78"));
+    o.setLinkSchemeName(QStringLiteral("linkschemename-79"));
+    o.setLinkType(180);
+    o.setLinkVariants(QStringLiteral("linkvariants-81"));
+    o.setLinkCommand(QStringLiteral("linkcommand-82"));
+    o.setLinkDisabledParams(QStringLiteral("linkdisabledparams-83"));
+    o.setSwfResURL(QStringLiteral("swfresurl-84"));
+    o.setSwfXML(QStringLiteral("swfxml-85"));
+}
+
+}  // namespace
+
+void FillAll(VXPObject& o)
+{
+    o.setLeft(101.25);
+    o.setTop(102.25);
+    o.setWidth(103.25);
+    o.setHeight(104.25);
+    o.setColName(QStringLiteral("colname-14"));
     o.setForeColor(143);
     o.setBackColor(144);
     o.setBackStyle(145);
@@ -366,31 +398,14 @@ void FillAll(VXPObject& o)
     o.setBottomBorderColor(163);
     o.setLeftBorderColor(164);
     o.setRightBorderColor(165);
-    o.setBorder3D(166);
-    o.setShadow(167);
-    o.setEffect(168);
-    o.setEffectBefore(169);
-    o.setEffectAfter(170);
-    o.setStretch(true);
-    o.setPageBreak(172);
-    o.setLineSlant(173);
     o.setLineArrowBegin(true);
     o.setLineArrowEnd(true);
-    o.setLink(QStringLiteral("link-76"));
-    o.setLinkAlias(QStringLiteral("linkalias-77"));
-    o.setLinkSchemeId(QStringLiteral("linkschemeid-78"));
-    o.setLinkSchemeName(QStringLiteral("linkschemename-79"));
-    o.setLinkType(180);
-    o.setLinkVariants(QStringLiteral("linkvariants-81"));
-    o.setLinkCommand(QStringLiteral("linkcommand-82"));
-    o.setLinkDisabledParams(QStringLiteral("linkdisabledparams-83"));
-    o.setSwfResURL(QStringLiteral("swfresurl-84"));
-    o.setSwfXML(QStringLiteral("swfxml-85"));
-    o.setPictureNo(186);
     o.setCellName(QStringLiteral("cellname-87"));
     o.setTextSpacing(188);
     o.setLineSpacing(189);
     o.setTextAngle(90.5f);
+    FillShared(o);
+    FillLinks(o);
 }
 
 void FillAll(VXPCol& o)
@@ -399,43 +414,6 @@ void FillAll(VXPCol& o)
     o.setTop(102);
     o.setWidth(103);
     o.setHeight(104);
-    o.setCellRow(105);
-    o.setCellCol(106);
-    o.setCellSpanRows(107);
-    o.setCellSpanCols(108);
-    o.setCalculated(true);
-    o.setText(QStringLiteral("text-10"));
-    o.setValue(QStringLiteral("value-11"));
-    o.setTag(QStringLiteral("tag-12"));
-    o.setName(QStringLiteral("name-13"));
-    o.setNumberFormat(QStringLiteral("numberformat-14"));
-    o.setFormatType(115);
-    o.setFontName(QStringLiteral("fontname-16"));
-    o.setHeightGrow(true);
-    o.setHideDuplicate(true);
-    o.setPrintHide(true);
-    o.setPreviewSelect(true);
-    o.setLock(true);
-    o.setMergeDuplicate(true);
-    o.setAutoRowHeight(true);
-    o.setKeepWhole(true);
-    o.setVisible(false);
-    o.setShape(126);
-    o.setObjectAlign(127);
-    o.setDesignAlign(128);
-    o.setAlign(129);
-    o.setMultiRow(true);
-    o.setSpacingRow(131);
-    o.setSpacingCol(132);
-    o.setMarginLeft(133);
-    o.setMarginRight(134);
-    o.setMarginTop(135);
-    o.setMarginBottom(136);
-    o.setFontSize(137);
-    o.setFontBold(true);
-    o.setFontItalic(true);
-    o.setFontUnderline(true);
-    o.setFontStrikethrough(true);
     o.setForeColor(142);
     o.setBackColor(143);
     o.setBackStyle(144);
@@ -443,27 +421,10 @@ void FillAll(VXPCol& o)
     o.setBorderWidth(146);
     o.setBorderDirection(147);
     o.setBorderColor(148);
-    o.setBorder3D(149);
-    o.setShadow(150);
-    o.setEffect(151);
-    o.setEffectBefore(152);
-    o.setEffectAfter(153);
-    o.setStretch(true);
-    o.setPageBreak(155);
-    o.setLineSlant(156);
     o.setLineArrowBegin(157);
     o.setLineArrowEnd(158);
-    o.setLink(QStringLiteral("link-59"));
-    o.setLinkAlias(QStringLiteral("linkalias-60"));
-    o.setLinkSchemeId(QStringLiteral("linkschemeid-61"));
-    o.setLinkSchemeName(QStringLiteral("linkschemename-62"));
-    o.setLinkType(163);
-    o.setLinkVariants(QStringLiteral("linkvariants-64"));
-    o.setLinkCommand(QStringLiteral("linkcommand-65"));
-    o.setLinkDisabledParams(QStringLiteral("linkdisabledparams-66"));
-    o.setSwfResURL(QStringLiteral("swfresurl-67"));
-    o.setSwfXML(QStringLiteral("swfxml-68"));
-    o.setPictureNo(169);
+    FillShared(o);
+    FillLinks(o);
 }
 
 void FillAll(VXPPicture& o)
