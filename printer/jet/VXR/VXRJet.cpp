@@ -65,7 +65,7 @@ CVXRJet::~CVXRJet()
     delete m_pWorkContext;   // its thread has ended, so no event can reach it any more
 }
 
-void CVXRJet::DeleteRunObjects()
+void CVXRJet::DeleteModels()
 {
     delete m_pJetInfo;
     m_pJetInfo = nullptr;
@@ -77,23 +77,19 @@ void CVXRJet::DeleteRunObjects()
     m_pDatasource = nullptr;
     delete m_pScriptParser;
     m_pScriptParser = nullptr;
+}
+
+void CVXRJet::DeleteRunObjects()
+{
+    DeleteModels();
     delete m_pMemoryDB;
     m_pMemoryDB = nullptr;
 }
 
 void CVXRJet::Init()
 {
-    delete m_pJetInfo;
-    m_pJetInfo = nullptr;
-    delete m_pVXRReport;
-    m_pVXRReport = nullptr;
-    delete m_pVXBok;
-    m_pVXBok = nullptr;
-    delete m_pDatasource;
-    m_pDatasource = nullptr;
-    delete m_pScriptParser;
-    m_pScriptParser = nullptr;
-
+    // The in-memory database stays: a new load replaces its table.
+    DeleteModels();
     m_pJetInfo = new CVXRJetInfo;
     m_pVXRReport = new CVXRReport;
     m_pVXBok = new CVXBok;

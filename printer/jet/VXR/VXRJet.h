@@ -255,6 +255,9 @@ private:
     bool StartWorker(const RunRequest& request);
     void ExecuteRun(const RunRequest& request, unsigned nSerial);
     void FillRunState(const RunRequest& request);
+    // The run's models, info and script host; DeleteRunObjects also drops the
+    // in-memory database.
+    void DeleteModels();
     void DeleteRunObjects();
     // False when the current run has already sent its ending event.
     bool MarkRunEnded();
