@@ -89,6 +89,12 @@ private slots:
     void fillTableInfo();
 
 private:
+    // The fixture data set into this test's table.
+    bool LoadDataset(QString& strError)
+    {
+        return DataTest::LoadFixture(QStringLiteral("dataset.json"), *m_pDb, *m_pData, strError);
+    }
+
     std::unique_ptr<CSqliteMemoryDB> m_pDb;
     std::unique_ptr<CVXRDatasource> m_pData;
 };
@@ -109,8 +115,7 @@ void TestMemoryDb::cleanup()
 void TestMemoryDb::loadsFixtureColumnsAndRows()
 {
     QString strError;
-    QVERIFY2(DataTest::LoadFixture(QStringLiteral("dataset.json"), *m_pDb, *m_pData, strError),
-             qPrintable(strError));
+    QVERIFY2(LoadDataset(strError), qPrintable(strError));
 
     const Rows expectedColumns = {{"vog_id", "INTEGER"}, {"id", "INTEGER"}, {"name", "TEXT"},
                                   {"city", "TEXT"},      {"amount", "REAL"}};
@@ -241,8 +246,7 @@ void TestMemoryDb::pushWithoutFieldsFails()
 void TestMemoryDb::createTableTwiceReplaces()
 {
     QString strError;
-    QVERIFY2(DataTest::LoadFixture(QStringLiteral("dataset.json"), *m_pDb, *m_pData, strError),
-             qPrintable(strError));
+    QVERIFY2(LoadDataset(strError), qPrintable(strError));
     CVXRDatasource other;
     FillDatasource(other, {{"only", 0}}, {{"one"}});
     QVERIFY(m_pDb->createTable(other.getFields()));
@@ -286,8 +290,7 @@ void TestMemoryDb::failedBatchRollsBack()
 void TestMemoryDb::otherThreadFailsLoudly()
 {
     QString strError;
-    QVERIFY2(DataTest::LoadFixture(QStringLiteral("dataset.json"), *m_pDb, *m_pData, strError),
-             qPrintable(strError));
+    QVERIFY2(LoadDataset(strError), qPrintable(strError));
 
     bool bCreated = true;
     bool bPushed = true;
@@ -431,8 +434,7 @@ void TestMemoryDb::priorAndBackwardMoves()
 void TestMemoryDb::countsStatementsThatCannotBeWrapped()
 {
     QString strError;
-    QVERIFY2(DataTest::LoadFixture(QStringLiteral("dataset.json"), *m_pDb, *m_pData, strError),
-             qPrintable(strError));
+    QVERIFY2(LoadDataset(strError), qPrintable(strError));
     CVOGSqlite service;
     service.setMomeryDb(m_pDb.get());
     service.SetsqlText(QStringLiteral("PRAGMA table_info(t_vogPrint)"));
@@ -450,8 +452,7 @@ void TestMemoryDb::countsStatementsThatCannotBeWrapped()
 void TestMemoryDb::executeStaysBeforeFirstRow()
 {
     QString strError;
-    QVERIFY2(DataTest::LoadFixture(QStringLiteral("dataset.json"), *m_pDb, *m_pData, strError),
-             qPrintable(strError));
+    QVERIFY2(LoadDataset(strError), qPrintable(strError));
     CVOGSqlite service;
     service.setMomeryDb(m_pDb.get());
     service.SetsqlText(QStringLiteral("select name from t_vogPrint"));
