@@ -6,8 +6,8 @@
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
-#include "PrintObject/page.h"
-#include "PrintObject/printobject.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/PrintObjects.h"
 #include "model/pages/CVXRCache.h"
 #include "model/pages/VXPages.h"
 #include "render/service/printdatatransservice.h"

@@ -5,8 +5,8 @@
 #include "transformtestutil.h"
 
 #include "GlobalData.h"
-#include "PrintObject/page.h"
-#include "PrintObject/printobject.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/PrintObjects.h"
 #include "VogDB.h"
 #include "model/pages/VXPages.h"
 #include "render/service/printdatatransservice.h"
