@@ -11,6 +11,7 @@
 #include "model/pages/VXPages.h"
 #include "render/service/printdatatransservice.h"
 #include "render/service/storedlayout.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QtTest>
