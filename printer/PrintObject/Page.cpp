@@ -2,6 +2,7 @@
 
 #include "PrintObject/ImageObject.h"
 #include "PrintObject/TextObject.h"
+#include "PrintObject/XmlText.h"
 #include "xmlUtils.h"
 
 #include <QDomDocument>
@@ -59,9 +60,7 @@ QString Page::GetObjectXml(bool bAll) const
 {
     QString strXml;
     QXmlStreamWriter writer(&strXml);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(4);
-    writer.writeProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\""));
+    StartIndentedDocument(writer);
     writer.writeStartElement(QStringLiteral("objects"));
     writer.writeAttribute(QStringLiteral("fileversion"), QStringLiteral("1.0.0"));
     for (VXPrintObject* pObject : m_printObjects) {
