@@ -198,9 +198,12 @@ void TestPrintPage::layoutTruncatesPixels()
     TextObject* pText = MakeText(QStringLiteral("a&\"b"), 12.9, -3.7, 99.99, 0.5);
     pText->setDetailColName(QStringLiteral("<col>"));
     page.AddObject(pText);
+    page.AddObject(MakeText(QStringLiteral("far"), qInf(), 1e300, qQNaN(), -1e19));
     const QString strXml = page.GetObjectXml(true);
     QVERIFY2(strXml.contains(QStringLiteral(
         "<object name=\"a&amp;&quot;b\" detailColName=\"&lt;col&gt;\" top=\"-3\" left=\"12\" width=\"99\" height=\"0\"/>")),
+        qPrintable(strXml));
+    QVERIFY2(strXml.contains(QStringLiteral("<object name=\"far\" detailColName=\"\" top=\"0\" left=\"0\" width=\"0\" height=\"0\"/>")),
         qPrintable(strXml));
 }
 
