@@ -62,6 +62,7 @@ private slots:
     void sendsAuthIdOnlyToReportServer();
     void imageFailsWithLastError_data();
     void imageFailsWithLastError();
+    void fetchesServerDrawnBarcode();
     void imagesOutliveManager();
     void rendersHtmlCell();
     void htmlFailsWithLastError_data();
@@ -224,6 +225,30 @@ void TestImageCache::imageFailsWithLastError()
     QVERIFY(!manager.GetResByURL(strUrl, EmMetaResourcePicture, "application/json", ""));
     QCOMPARE(manager.GetLastError(), expected);
     QCOMPARE(m_pServer->Requests().size(), nRequests);
+}
+
+void TestImageCache::fetchesServerDrawnBarcode()
+{
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/CreateBarcodeServlet", FixtureAnswer::File("green.png"), strError),
+             qPrintable(strError));
+    HandedImages handed;
+    CMetaStructResMgr manager;
+    DownloadResult(manager);
+    // The cell reader encodes the values twice; the address must travel exactly as built.
+    const QString strQuery = QStringLiteral("type=code128&orientation=0&showText=true&msg=A%2520B%253A%252F%252F"
+                                            "&height=40&moduleWidth=0.21&fontName=%25E5%25AE%258B%25E4%25BD%2593"
+                                            "&fontSize=9pt");
+    const std::string address = (m_pServer->Url("CreateBarcodeServlet?") + strQuery).toStdString();
+    QImage* pImage = handed.Keep(manager.GetResByURL(address, EmMetaResourcePicture, "application/json", "tok-1"));
+    QVERIFY2(pImage, qPrintable(manager.GetLastError()));
+    QCOMPARE(manager.GetResByURL(address, EmMetaResourcePicture, "application/json", "tok-1"), pImage);
+
+    const QVector<FixtureRequest> requests = m_pServer->Requests();
+    QCOMPARE(requests.size(), 2);   // the result, then the barcode once
+    QCOMPARE(requests[1].path, QString("/CreateBarcodeServlet"));
+    QCOMPARE(requests[1].query, strQuery);
+    QCOMPARE(requests[1].Header("authId"), QString("tok-1"));
 }
 
 void TestImageCache::imagesOutliveManager()
