@@ -54,8 +54,8 @@ bool VogHttp::Get(const QString& strUrl, QByteArray& answer, QString& strError, 
     QNetworkRequest request = MakeRequest(strUrl);
     QString strReason;
     const bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
-                          && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason))
-                          && SetHeader(request, "Content-Type", m_strContentType, strReason);
+                        && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason))
+                        && SetHeader(request, "Content-Type", m_strContentType, strReason);
     if (bReady) {
         QNetworkAccessManager manager;   // destroys the reply with it when the call returns
         QNetworkReply* pReply = manager.get(request);
@@ -80,8 +80,8 @@ bool VogHttp::Post(const QString& strUrl, const QString& strBody, QByteArray& an
     QNetworkRequest request = MakeRequest(strUrl);
     QString strReason;
     const bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
-                          && SetHeader(request, "Content-Type", m_strContentType, strReason)
-                          && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason));
+                        && SetHeader(request, "Content-Type", m_strContentType, strReason)
+                        && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason));
     if (bReady) {
         QNetworkAccessManager manager;
         QNetworkReply* pReply = manager.post(request, strBody.toUtf8());
@@ -106,7 +106,7 @@ bool VogHttp::Post(const QString& strUrl, const QMap<QString, QString>& fields, 
     QNetworkRequest request = MakeRequest(strUrl);
     QString strReason;
     bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
-                    && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason));
+                  && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason));
     // A field name goes into each part's Content-Disposition header, so it is held to the same rule.
     for (auto it = fields.cbegin(); bReady && it != fields.cend(); ++it) {
         if (HasLineBreak(it.key())) {

@@ -128,6 +128,31 @@ QString FixtureRequest::QueryValue(const QString& strKey) const
     return QString();
 }
 
+QStringList FixtureRequest::MultipartFields() const
+{
+    QString strBoundary = Header("Content-Type").section(QStringLiteral("boundary="), 1);
+    strBoundary.remove(QLatin1Char('"'));
+    QStringList fields;
+    const QByteArray delimiter = "--" + strBoundary.toLatin1();
+    int nPos = body.indexOf(delimiter);
+    while (nPos >= 0) {
+        const int nStart = nPos + delimiter.size();
+        const int nNext = body.indexOf(delimiter, nStart);
+        if (nNext < 0)
+            break;
+        const QByteArray part = body.mid(nStart, nNext - nStart);
+        const int nHeadEnd = part.indexOf("\r\n\r\n");
+        const QByteArray head = part.left(nHeadEnd);
+        QByteArray value = part.mid(nHeadEnd + 4);
+        value.chop(2);   // the line break before the next delimiter
+        const int nName = head.indexOf("name=\"");
+        const QByteArray name = head.mid(nName + 6, head.indexOf('"', nName + 6) - nName - 6);
+        fields << QString::fromUtf8(name) + QLatin1Char('=') + QString::fromUtf8(value);
+        nPos = nNext;
+    }
+    return fields;
+}
+
 FixtureServer::FixtureServer(const QString& strServedFolder) : m_strServedFolder(strServedFolder) {}
 
 FixtureServer::~FixtureServer()

@@ -26,6 +26,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -72,6 +73,8 @@ struct FixtureRequest
     static QList<QPair<QString, QString>> DecodeForm(const QByteArray& encoded);
     QList<QPair<QString, QString>> QueryItems() const { return DecodeForm(query.toLatin1()); }
     QString QueryValue(const QString& strKey) const;   // first value of the key, decoded
+    // The parts of a multipart/form-data body as "name=value", in body order.
+    QStringList MultipartFields() const;
 };
 
 class FixtureServer

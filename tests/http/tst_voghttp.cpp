@@ -39,34 +39,6 @@ CallResult RunCall(VogHttp& http, const QString& strForm, QString strUrl, const 
     return result;
 }
 
-// The parts of a multipart/form-data body as "name=value", in body order.
-QStringList MultipartFields(const FixtureRequest& request)
-{
-    const QString strType = request.Header("Content-Type");
-    QString strBoundary = strType.section(QStringLiteral("boundary="), 1);
-    strBoundary.remove(QLatin1Char('"'));
-    QStringList fields;
-    const QByteArray delimiter = "--" + strBoundary.toLatin1();
-    const QByteArray all = request.body;
-    int nPos = all.indexOf(delimiter);
-    while (nPos >= 0) {
-        const int nStart = nPos + delimiter.size();
-        const int nNext = all.indexOf(delimiter, nStart);
-        if (nNext < 0)
-            break;
-        const QByteArray part = all.mid(nStart, nNext - nStart);
-        const int nHeadEnd = part.indexOf("\r\n\r\n");
-        const QByteArray head = part.left(nHeadEnd);
-        QByteArray value = part.mid(nHeadEnd + 4);
-        value.chop(2);   // the line break before the next delimiter
-        const int nName = head.indexOf("name=\"");
-        const QByteArray name = head.mid(nName + 6, head.indexOf('"', nName + 6) - nName - 6);
-        fields << QString::fromUtf8(name) + QLatin1Char('=') + QString::fromUtf8(value);
-        nPos = nNext;
-    }
-    return fields;
-}
-
 // A port on 127.0.0.1 that nothing listens on.
 quint16 ClosedPort()
 {
@@ -93,6 +65,8 @@ private slots:
     void refusedPortFails();
     void refusesLineBreakInHeader_data();
     void refusesLineBreakInHeader();
+    void refusesOtherSchemes_data();
+    void refusesOtherSchemes();
     void settingsStayBetweenCalls();
     void logsNeitherQueryNorAnswer();
 
@@ -194,7 +168,7 @@ void TestVogHttp::sendsFormsExactly()
         QVERIFY2(!request.HasHeader(strName), qPrintable(strName));
     if (form == "fields") {
         QVERIFY(request.Header("Content-Type").startsWith("multipart/form-data; boundary="));
-        QCOMPARE(MultipartFields(request), sentParts);
+        QCOMPARE(request.MultipartFields(), sentParts);
     } else {
         QCOMPARE(request.body, sentBody);
     }
@@ -334,6 +308,49 @@ void TestVogHttp::refusesLineBreakInHeader()
     QVERIFY(result.answer.isEmpty());
     QCOMPARE(result.strError, expected.arg(m_pServer->Url("api/x")));
     QVERIFY(m_pServer->Requests().isEmpty());
+}
+
+void TestVogHttp::refusesOtherSchemes_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("expected");
+
+    const QString strReason = QStringLiteral("地址的协议“%1”不受支持，只允许 http 和 https");
+    QTest::newRow("get, file address")
+        << "get" << "file:///etc/hostname"
+        << "发送GET请求出错：错误码（ 0 ）地址（ file:///etc/hostname ）错误信息（ " + strReason.arg("file") + " ）";
+    QTest::newRow("text post, web address inside a file address")
+        << "post" << "file:///x?http://127.0.0.1/"
+        << "发送POST请求出错：错误码（ 0 ) 地址（ file:///x ）错误信息（ " + strReason.arg("file") + " ）";
+    QTest::newRow("fields post, local path")
+        << "fields" << "/etc/hostname"
+        << "发送POST请求出错：错误码（ 0 ）地址（ file:///etc/hostname ）错误信息（ " + strReason.arg("file") + " ）";
+    QTest::newRow("get, resource") << "get" << "qrc:/icon.png"
+                                   << "发送GET请求出错：错误码（ 0 ）地址（ qrc:/icon.png ）错误信息（ "
+                                          + strReason.arg("qrc") + " ）";
+    QTest::newRow("http get, ftp") << "http-get" << "ftp://127.0.0.1/x"
+                                   << "HTTP请求出错，方式（ GET ）地址（ ftp://127.0.0.1/x ） 错误码（ 0 ）错误信息（ "
+                                          + strReason.arg("ftp") + " ）接收内容（  ）";
+    QTest::newRow("http post, data address")
+        << "http-post" << "data:text/plain,hello"
+        << "HTTP请求出错，方式（ POST ）地址（ data:text/plain,hello ） 错误码（ 0 ）错误信息（ " + strReason.arg("data")
+               + " ）接收内容（  ）";
+}
+
+void TestVogHttp::refusesOtherSchemes()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, url);
+    QFETCH(QString, expected);
+
+    VogHttp http;
+    const VogTest::MessageCapture capture;
+    const CallResult result = RunCall(http, form, url, "secret", "{}", FieldMap{{"a", "1"}});
+    QVERIFY(!result.bOk);
+    QVERIFY(result.answer.isEmpty());
+    QCOMPARE(result.strError, expected);
+    QVERIFY(capture.Contains(expected));
 }
 
 void TestVogHttp::settingsStayBetweenCalls()
