@@ -6,8 +6,7 @@
 #include "PrintObject/Page.h"
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintObjects.h"
-#include "model/pages/CVXRCache.h"
-#include "render/service/PrintDataTransService.h"
+#include "PrintObject/PrintReport.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -139,11 +138,16 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPr
     if (!printMode)
         return paintOnePage(painter, pageCurrent, strError) ? RunEnd::Painted : RunEnd::Failed;
 
-    const auto newPage = [&]() {
-        if (printer->newPage())
-            return true;
-        strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(DeviceName(*printer));
-        return false;
+    // A new sheet is started before every page but the first, not after each
+    // page: a run cancelled between pages then leaves no blank sheet behind.
+    bool bFirstPage = true;
+    const auto paintPage = [&](int nPage) {
+        if (!bFirstPage && !printer->newPage()) {
+            strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(DeviceName(*printer));
+            return false;
+        }
+        bFirstPage = false;
+        return paintOnePage(painter, nPage, strError);
     };
     switch (printer->printRange()) {
     case QPrinter::PageRange: {
@@ -154,9 +158,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPr
             ShowProgress(i, printer->toPage() - nFirst + 1);
             if (CancelRequested())
                 return RunEnd::Cancelled;
-            if (!paintOnePage(painter, i, strError))
-                return RunEnd::Failed;
-            if (i != printer->toPage() && i != pageCount && !newPage())
+            if (!paintPage(i))
                 return RunEnd::Failed;
         }
         return RunEnd::Painted;
@@ -172,9 +174,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPr
             ShowProgress(i, pageCount);
             if (CancelRequested())
                 return RunEnd::Cancelled;
-            if (!paintOnePage(painter, i, strError))
-                return RunEnd::Failed;
-            if (i != pageCount && !newPage())
+            if (!paintPage(i))
                 return RunEnd::Failed;
         }
         return RunEnd::Painted;
@@ -192,16 +192,8 @@ bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString
     }
     std::shared_ptr<Page> pPage = printReport->getPage(pageNumber);
     if (!pPage) {
-        CVXP* pRecord = vxrCache ? vxrCache->GetCachePage(pageNumber) : nullptr;
-        if (!pRecord || !pRecord->CurPage) {
-            strError = QStringLiteral("第%1页不在页面缓存中").arg(pageNumber);
-            return false;
-        }
-        pPage = std::make_shared<Page>();
-        PrintDataTransService transformer;
-        transformer.setVXRCache(vxrCache);
-        transformer.TransformVXP(pRecord->CurPage, pPage.get());
-        printReport->setPage(pageNumber, pPage);
+        strError = QStringLiteral("第%1页不在页面缓存中").arg(pageNumber);
+        return false;
     }
     ApplyStoredLayout(pPage.get());
     paintingPage = pageNumber;

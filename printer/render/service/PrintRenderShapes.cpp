@@ -205,7 +205,10 @@ void PrintRenderService::DrawImage(QPainter& painter, VXPrintObject* pObject, in
     painter.save();
     switch (pImageObject->getPicLayout()) {
     case 1:
-        painter.drawTiledPixmap(QRect(x, y, w, h), pixmap);
+        // Tiles start at the painter's origin on some devices (PDF), so the
+        // origin is moved to the box.
+        painter.translate(x, y);
+        painter.drawTiledPixmap(QRect(0, 0, w, h), pixmap);
         break;
     case 2:
         painter.drawPixmap(QRect(x, y, w, h), pixmap);
