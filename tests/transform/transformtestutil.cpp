@@ -1,7 +1,7 @@
 #include "transformtestutil.h"
 
-#include "PrintObject/page.h"
-#include "PrintObject/printobject.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/PrintObjects.h"
 #include "model/pages/VXPages.h"
 
 #include <QImage>
@@ -212,7 +212,7 @@ QString DescribeObject(VXPrintObject* pObject)
 QStringList DescribePage(const Page& page)
 {
     QStringList lines;
-    for (VXPrintObject* pObject : const_cast<Page&>(page).getPrintObjects())
+    for (VXPrintObject* pObject : page.getPrintObjects())
         lines << DescribeObject(pObject);
     return lines;
 }

@@ -6,8 +6,9 @@
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
-#include "PrintObject/page.h"
-#include "PrintObject/printobject.h"
+#include "VogDB.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/PrintObjects.h"
 #include "model/pages/CVXRCache.h"
 #include "model/pages/VXPages.h"
 #include "render/service/printdatatransservice.h"
@@ -97,6 +98,7 @@ class TestTransformObjects : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void texts_data();
     void texts();
@@ -113,6 +115,15 @@ private slots:
     void hexText_data();
     void hexText();
 };
+
+void TestTransformObjects::initTestCase()
+{
+    // A store without a layout row for these pages.
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(db.InitLocalDataTable());
+    db.Close();
+}
 
 void TestTransformObjects::init()
 {

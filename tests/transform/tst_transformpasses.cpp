@@ -5,12 +5,13 @@
 #include "transformtestutil.h"
 
 #include "GlobalData.h"
-#include "PrintObject/page.h"
-#include "PrintObject/printobject.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/PrintObjects.h"
 #include "VogDB.h"
 #include "model/pages/VXPages.h"
 #include "render/service/printdatatransservice.h"
 #include "render/service/storedlayout.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QtTest>

@@ -5,9 +5,9 @@
 
 #include "GlobalData.h"
 #include "Manager/CMetaStructResMgr.h"
-#include "PrintObject/page.h"
-#include "PrintObject/printobject.h"
-#include "PrintObject/varformat.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/PrintObjects.h"
+#include "PrintObject/VarFormat.h"
 #include "inlineimages.h"
 #include "model/pages/CVXRCache.h"
 #include "model/pages/VXPages.h"

@@ -1,8 +1,8 @@
 #include "printdatatransservice.h"
 
 #include "GlobalData.h"
-#include "PrintObject/page.h"
-#include "PrintObject/printobject.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/PrintObjects.h"
 #include "model/pages/VXPages.h"
 #include "pagechildren.h"
 #include "storedlayout.h"
