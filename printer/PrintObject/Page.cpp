@@ -2,10 +2,12 @@
 
 #include "PrintObject/ImageObject.h"
 #include "PrintObject/TextObject.h"
+#include "PrintObject/XmlText.h"
 #include "xmlUtils.h"
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -13,10 +15,14 @@
 
 namespace {
 
-// Rectangles go to the layout as whole pixels, truncated toward zero.
+// Rectangles go to the layout as whole pixels, truncated toward zero. A value
+// no 64-bit integer holds would make the conversion undefined; it writes 0.
 QString TruncatedPixels(double dPixels)
 {
-    return QString::number(static_cast<qint64>(std::trunc(dPixels)));
+    const double dWhole = std::trunc(dPixels);
+    if (!(std::fabs(dWhole) < 9.2e18))
+        return QStringLiteral("0");
+    return QString::number(static_cast<qint64>(dWhole));
 }
 
 void WriteRectangle(QXmlStreamWriter& writer, const VXPrintObject& object)
@@ -35,14 +41,6 @@ qint64 CoordinateAttribute(const QDomElement& element, const QString& strName)
     return bOk ? nValue : 0;
 }
 
-struct LayoutEntry {
-    QString strName;
-    qint64 nTop = 0;
-    qint64 nLeft = 0;
-    qint64 nWidth = 0;
-    qint64 nHeight = 0;
-};
-
 }  // namespace
 
 Page::~Page()
@@ -59,9 +57,7 @@ QString Page::GetObjectXml(bool bAll) const
 {
     QString strXml;
     QXmlStreamWriter writer(&strXml);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(4);
-    writer.writeProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\""));
+    StartIndentedDocument(writer);
     writer.writeStartElement(QStringLiteral("objects"));
     writer.writeAttribute(QStringLiteral("fileversion"), QStringLiteral("1.0.0"));
     for (VXPrintObject* pObject : m_printObjects) {
@@ -100,47 +96,47 @@ void Page::SetObjectXml(const QString& strXml, bool bEdit)
     if (!CXmlUtils::ParseDocument(strXml, doc, strError))
         return;   // no layout to apply: the page keeps its positions
 
-    QVector<LayoutEntry> entries;
+    // The layout's objects by name: every object of a name follows, not only the first.
+    QHash<QString, QVector<VXPrintObject*>> byName;
+    for (VXPrintObject* pObject : m_printObjects) {
+        if (!pObject)
+            continue;
+        VXPrintObject* pKind = pObject->GetClassType();
+        if (typeid(*pKind) == typeid(TextObject))
+            byName[static_cast<TextObject*>(pKind)->getName()].append(pKind);
+        else if (typeid(*pKind) == typeid(ImageObject))
+            byName[static_cast<ImageObject*>(pKind)->getName()].append(pKind);
+    }
+
+    // Elements apply in document order, so a later one for a name wins.
     for (QDomNode node = doc.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement element = node.toElement();
         if (element.isNull())
             continue;
-        LayoutEntry entry;
-        entry.strName = element.attribute(QStringLiteral("name"));
-        entry.nTop = CoordinateAttribute(element, QStringLiteral("top"));
-        entry.nLeft = CoordinateAttribute(element, QStringLiteral("left"));
-        entry.nWidth = CoordinateAttribute(element, QStringLiteral("width"));
-        entry.nHeight = CoordinateAttribute(element, QStringLiteral("height"));
-        entries.append(entry);
-    }
-
-    // Elements apply in document order, so a later one for a name wins; every
-    // object of that name follows, not only the first.
-    for (const LayoutEntry& entry : entries) {
-        for (VXPrintObject* pObject : m_printObjects) {
-            if (!pObject)
-                continue;
-            VXPrintObject* pKind = pObject->GetClassType();
-            if (typeid(*pKind) == typeid(TextObject)) {
-                auto* pText = static_cast<TextObject*>(pKind);
-                if (pText->getName() != entry.strName)
-                    continue;
+        const auto it = byName.constFind(element.attribute(QStringLiteral("name")));
+        if (it == byName.constEnd())
+            continue;
+        const qint64 nTop = CoordinateAttribute(element, QStringLiteral("top"));
+        const qint64 nLeft = CoordinateAttribute(element, QStringLiteral("left"));
+        const qint64 nWidth = CoordinateAttribute(element, QStringLiteral("width"));
+        const qint64 nHeight = CoordinateAttribute(element, QStringLiteral("height"));
+        for (VXPrintObject* pObject : it.value()) {
+            if (typeid(*pObject) == typeid(TextObject)) {
+                auto* pText = static_cast<TextObject*>(pObject);
                 // A header text keeps its row: only its column follows the layout.
                 if (!pText->getHeaderObj()) {
-                    pText->setTop(entry.nTop);
-                    pText->setHeight(entry.nHeight);
+                    pText->setTop(nTop);
+                    pText->setHeight(nHeight);
                 }
-                pText->setLeft(entry.nLeft);
-                pText->setWidth(entry.nWidth);
+                pText->setLeft(nLeft);
+                pText->setWidth(nWidth);
                 pText->setEdit(bEdit);
-            } else if (typeid(*pKind) == typeid(ImageObject)) {
-                auto* pImage = static_cast<ImageObject*>(pKind);
-                if (pImage->getName() != entry.strName)
-                    continue;
-                pImage->setTop(entry.nTop);
-                pImage->setLeft(entry.nLeft);
-                pImage->setWidth(entry.nWidth);
-                pImage->setHeight(entry.nHeight);
+            } else {
+                auto* pImage = static_cast<ImageObject*>(pObject);
+                pImage->setTop(nTop);
+                pImage->setLeft(nLeft);
+                pImage->setWidth(nWidth);
+                pImage->setHeight(nHeight);
                 pImage->setEdit(bEdit);
             }
         }

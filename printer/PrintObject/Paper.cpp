@@ -1,6 +1,7 @@
 #include "PrintObject/Paper.h"
 
 #include "GlobalData.h"
+#include "PrintObject/XmlText.h"
 #include "xmlUtils.h"
 
 #include <QDebug>
@@ -114,14 +115,10 @@ bool Paper::Write(QString& strXml, bool bWithPrinter)
     if (m_strPaperSizeName.isEmpty())
         m_strPaperSizeName = QStringLiteral("A4");
 
-    // The stream writer keeps the attributes in the order written, so the
-    // stored text is the same from run to run.
     strXml.clear();
     QXmlStreamWriter writer(&strXml);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(4);
-    writer.writeProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\""));
-    writer.writeEmptyElement(QStringLiteral("paper"));
+    StartIndentedDocument(writer);
+    writer.writeStartElement(QStringLiteral("paper"));
     writer.writeAttribute(QStringLiteral("orientation"), QString::number(m_nOrientation));
     writer.writeAttribute(QStringLiteral("paperSize"), QString::number(static_cast<int>(m_ePaperSize)));
     writer.writeAttribute(QStringLiteral("paperSizeName"), m_strPaperSizeName);
@@ -141,6 +138,7 @@ bool Paper::Write(QString& strXml, bool bWithPrinter)
     writer.writeAttribute(QStringLiteral("hPaging"), BoolText(m_bHPaging));
     writer.writeAttribute(QStringLiteral("order"), QString::number(static_cast<int>(m_ePrintOrderType)));
     writer.writeAttribute(QStringLiteral("pagingType"), QString::number(static_cast<int>(m_ePagingType)));
+    writer.writeEndElement();
     writer.writeEndDocument();
     qDebug().noquote() << strXml;
     return true;
