@@ -3,9 +3,11 @@
 // filled band. Prints pages per second.
 //   build/bench/bench_render          (100 and 500 pages)
 //   build/bench/bench_render 1000     (one run of N pages)
+//   build/bench/bench_render 3 a.pdf  (keeps the PDF of the run, to look at)
 
 #include "PrintObject/Page.h"
 #include "PrintObject/PrintReport.h"
+#include "VogDB.h"
 #include "render/service/PrintRenderService.h"
 #include "rendertestutil.h"
 
@@ -44,7 +46,7 @@ std::shared_ptr<Page> TextHeavyPage(int nPage)
     return RenderTest::PageOf(objects);
 }
 
-void Run(int nPages)
+void Run(int nPages, const QString& strKeepPath = QString())
 {
     QVector<std::shared_ptr<Page>> pages;
     for (int i = 1; i <= nPages; ++i)
@@ -53,7 +55,7 @@ void Run(int nPages)
     RenderTest::SetUpRenderer(renderer, RenderTest::ReportOf(pages), nPages);
 
     QTemporaryDir dir;
-    const QString strPath = dir.filePath(QStringLiteral("bench.pdf"));
+    const QString strPath = strKeepPath.isEmpty() ? dir.filePath(QStringLiteral("bench.pdf")) : strKeepPath;
     QPrinter printer;
     RenderTest::SetUpPdfPrinter(printer, strPath);
     QElapsedTimer timer;
@@ -77,8 +79,15 @@ int main(int argc, char* argv[])
     qputenv("HOME", home.path().toLocal8Bit());
     QApplication::setAttribute(Qt::AA_Use96Dpi);
     QApplication app(argc, argv);
+    {
+        VogDB db;
+        if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
+            std::printf("the task store in the temporary HOME cannot be made\n");
+            return 1;
+        }
+    }
     if (argc > 1) {
-        Run(QString::fromLocal8Bit(argv[1]).toInt());
+        Run(QString::fromLocal8Bit(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
         return 0;
     }
     for (int nPages : {100, 500})
