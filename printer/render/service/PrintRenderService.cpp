@@ -62,7 +62,8 @@ private:
 
 void PrintRenderService::clearPages()
 {
-    printReport->clear();
+    if (printReport)
+        printReport->clear();
     m_pixmaps.clear();
     m_scaledPixmaps.clear();
 }
