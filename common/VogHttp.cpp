@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QtDebug>
 
 #include <atomic>
@@ -22,6 +23,7 @@ const QString kHttpError =
     QStringLiteral("HTTP请求出错，方式（ %1 ）地址（ %2 ） 错误码（ %3 ）错误信息（ %4 ）接收内容（ %5 ）");
 const QString kRedirectReason = QStringLiteral("发生重定向(%1)，不允许此情况");
 const QString kLineBreakReason = QStringLiteral("请求头“%1”的值含有回车或换行符，不允许此情况");
+const QString kSchemeReason = QStringLiteral("地址的协议“%1”不受支持，只允许 http 和 https");
 const QString kFixedAccept = QStringLiteral("application/json;charset=UTF-8");
 
 bool HasLineBreak(const QString& strValue)
@@ -51,10 +53,10 @@ bool VogHttp::Get(const QString& strUrl, QByteArray& answer, QString& strError, 
     answer.clear();
     QNetworkRequest request = MakeRequest(strUrl);
     QString strReason;
-    const bool bHeaders = SetHeader(request, "accept", m_strAccept, strReason)
+    const bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
                           && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason))
                           && SetHeader(request, "Content-Type", m_strContentType, strReason);
-    if (bHeaders) {
+    if (bReady) {
         QNetworkAccessManager manager;   // destroys the reply with it when the call returns
         QNetworkReply* pReply = manager.get(request);
         WaitForReply(pReply, WaitMode::HoldUserInput);
@@ -77,10 +79,10 @@ bool VogHttp::Post(const QString& strUrl, const QString& strBody, QByteArray& an
     answer.clear();
     QNetworkRequest request = MakeRequest(strUrl);
     QString strReason;
-    const bool bHeaders = SetHeader(request, "accept", m_strAccept, strReason)
+    const bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
                           && SetHeader(request, "Content-Type", m_strContentType, strReason)
                           && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason));
-    if (bHeaders) {
+    if (bReady) {
         QNetworkAccessManager manager;
         QNetworkReply* pReply = manager.post(request, strBody.toUtf8());
         WaitForReply(pReply, WaitMode::HoldUserInput);
@@ -103,16 +105,16 @@ bool VogHttp::Post(const QString& strUrl, const QMap<QString, QString>& fields, 
     answer.clear();
     QNetworkRequest request = MakeRequest(strUrl);
     QString strReason;
-    bool bHeaders = SetHeader(request, "accept", m_strAccept, strReason)
+    bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
                     && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason));
     // A field name goes into each part's Content-Disposition header, so it is held to the same rule.
-    for (auto it = fields.cbegin(); bHeaders && it != fields.cend(); ++it) {
+    for (auto it = fields.cbegin(); bReady && it != fields.cend(); ++it) {
         if (HasLineBreak(it.key())) {
             strReason = kLineBreakReason.arg(QStringLiteral("Content-Disposition"));
-            bHeaders = false;
+            bReady = false;
         }
     }
-    if (bHeaders) {
+    if (bReady) {
         QNetworkAccessManager manager;
         auto* pForm = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
@@ -147,6 +149,11 @@ bool VogHttp::Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& 
 
     QNetworkRequest request = MakeRequest(strUrl);
     QString strReason;
+    if (!CheckScheme(request, strReason)) {
+        strError = kHttpError.arg(strMethod, AddressForError(strUrl), QStringLiteral("0"), strReason, QString());
+        qCritical().noquote() << strError;
+        return false;
+    }
     // The fixed values hold no line break, so these cannot fail.
     SetHeader(request, "Accept", kFixedAccept, strReason);
     if (bPost)
@@ -184,6 +191,30 @@ bool VogHttp::SetHeader(QNetworkRequest& request, const QByteArray& name, const 
     }
     request.setRawHeader(name, strValue.toLatin1());
     return true;
+}
+
+QString VogHttp::AddressWithQuery(const QString& strAddress, const QList<QPair<QString, QString>>& items)
+{
+    QUrlQuery query;
+    for (const auto& item : items) {
+        // Empty but not null, so the query keeps "key=" rather than a bare "key".
+        const QString strEncoded = QString::fromLatin1(QUrl::toPercentEncoding(item.second));
+        query.addQueryItem(item.first, strEncoded.isEmpty() ? QStringLiteral("") : strEncoded);
+    }
+    QUrl url(strAddress);
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool VogHttp::CheckScheme(const QNetworkRequest& request, QString& strReason)
+{
+    // Addresses are read leniently, so a local path or a file: or qrc: address would
+    // otherwise be opened: only the web is fetched from.
+    const QString strScheme = request.url().scheme().toLower();
+    if (strScheme == QLatin1String("http") || strScheme == QLatin1String("https"))
+        return true;
+    strReason = kSchemeReason.arg(strScheme);
+    return false;
 }
 
 QNetworkRequest VogHttp::MakeRequest(const QString& strUrl)

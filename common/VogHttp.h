@@ -3,14 +3,17 @@
 // server per call, so callers read as straight-line code.
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 class QNetworkReply;
 class QNetworkRequest;
 
 // Every call makes its own network manager on the calling thread and waits in a
-// local event loop until the whole answer is in. Redirects are refused. A call
+// local event loop until the whole answer is in. Only http and https addresses
+// are fetched. Redirects are refused. A call
 // that hears nothing from the server for InactivityLimit() milliseconds fails, so
 // a silent server can never freeze its caller. On failure the answer is empty and
 // the error text names the status, the address without its query and the reason.
@@ -40,6 +43,11 @@ public:
     static bool Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& answer, QString& strError,
                      bool bPost);
 
+    // strAddress followed by a query of the items in their order. Every value is
+    // percent-encoded in full, "+" too, so a value with "&", "=" or "#" reaches the
+    // server as one value and a form decoder does not read "+" as a space.
+    static QString AddressWithQuery(const QString& strAddress, const QList<QPair<QString, QString>>& items);
+
     // Inactivity limit of every request, in milliseconds; 60 seconds unless changed.
     static int InactivityLimit();
     static void SetInactivityLimit(int nMilliseconds);
@@ -47,6 +55,8 @@ public:
 private:
     enum class WaitMode { HoldUserInput, AllEvents };
 
+    // False, with the reason, for any address that is not http or https.
+    static bool CheckScheme(const QNetworkRequest& request, QString& strReason);
     // Sets the raw header after checking the value; false when it holds CR or LF.
     static bool SetHeader(QNetworkRequest& request, const QByteArray& name, const QString& strValue,
                           QString& strReason);

@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QUrl>
-#include <QUrlQuery>
 
 const QString PrintEvent::kBeforePrinting = QStringLiteral("1002");
 const QString PrintEvent::kAfterPrinting = QStringLiteral("1001");
@@ -54,26 +52,16 @@ QString PrintEvent::HostPath(const CRemoteReqConf::CReportRequest& request)
 
 QString PrintEvent::GlobalEventUrl(const CRemoteReqConf::CReportRequest& request, const QString& strTriggerTimeType)
 {
-    // Every value percent-encoded in full, "+" too: a value with "&", "=" or "#"
-    // must reach the server as one value, and a form decoder reads "+" as a space.
-    const QList<QPair<QString, QString>> items{
-        {QStringLiteral("cacheId"), request.cacheId},
-        {QStringLiteral("triggerTimeType"), strTriggerTimeType},
-        {QStringLiteral("authId"), request.authId},
-        {QStringLiteral("volumeName"), request.targetVolume},
-        {QStringLiteral("cellName"), QString()},
-        {QStringLiteral("param"), QString()},
-        {QStringLiteral("vog_session_key"), request.sessionKey},
-    };
-    QUrlQuery query;
-    for (const auto& item : items) {
-        // Empty but not null, so the query keeps "cellName=" rather than a bare "cellName".
-        QString strEncoded = QString::fromLatin1(QUrl::toPercentEncoding(item.second));
-        query.addQueryItem(item.first, strEncoded.isEmpty() ? QStringLiteral("") : strEncoded);
-    }
-    QUrl url(HostPath(request) + QStringLiteral("api/vogReport/globalevent/execute"));
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
+    return VogHttp::AddressWithQuery(HostPath(request) + QStringLiteral("api/vogReport/globalevent/execute"),
+                                     {
+                                         {QStringLiteral("cacheId"), request.cacheId},
+                                         {QStringLiteral("triggerTimeType"), strTriggerTimeType},
+                                         {QStringLiteral("authId"), request.authId},
+                                         {QStringLiteral("volumeName"), request.targetVolume},
+                                         {QStringLiteral("cellName"), QString()},
+                                         {QStringLiteral("param"), QString()},
+                                         {QStringLiteral("vog_session_key"), request.sessionKey},
+                                     });
 }
 
 QString PrintEvent::CellEventUrl(const CRemoteReqConf::CReportRequest& request)

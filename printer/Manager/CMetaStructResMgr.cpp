@@ -1,6 +1,74 @@
 #include "Manager/CMetaStructResMgr.h"
 
+#include "Manager/HtmlImageDocument.h"
+#include "Manager/ResultEnvelope.h"
 #include "VogHttp.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QtDebug>
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+const QString kImageAccept = QStringLiteral(
+    "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8,"
+    "application/signed-exchange;v=b3");
+const QString kJsonAccept = QStringLiteral("application/json;charset=UTF-8");
+const QString kHidden = QStringLiteral("***");
+const qint64 kMaxPicturePixels = 100LL * 1000 * 1000;
+
+const QString kServerInvalid = QStringLiteral("Server Conf Parameters Is Invalid.");
+const QString kEmptyAnswer = QStringLiteral("Server Response Data Is Empty.");
+const QString kOutOfMemory = QStringLiteral("Out Of Memory While Reading The Result.");
+const QString kReadFailed = QStringLiteral("Reading The Result Failed: %1");
+const QString kEmptyUrl = QStringLiteral("HTTP Request URL Is Empty!");
+const QString kEmptyHtml = QStringLiteral("HTTP Request Html Is Empty!");
+const QString kInvalidPicture = QStringLiteral("Invalid Picture File Content!");
+const QString kPictureTooLarge = QStringLiteral("Picture Too Large: %1 x %2 Pixels, At Most %3 Are Accepted.");
+const QString kHtmlNotJson = QStringLiteral("Html Image Response Is Not JSON: %1");
+const QString kHtmlFailed = QStringLiteral("Html Image Request Failed Without A Message.");
+
+// "scheme://host:port" of an address read as the HTTP client reads it; empty when it has no host.
+QString OriginOf(const QString& strAddress)
+{
+    const QUrl url = QUrl::fromUserInput(strAddress);
+    const QString strScheme = url.scheme().toLower();
+    if (url.host().isEmpty())
+        return QString();
+    const int nDefaultPort = strScheme == QLatin1String("https") ? 443 : 80;
+    return strScheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
+           + QString::number(url.port(nDefaultPort));
+}
+
+// The address with the values of the report server's credentials hidden, for
+// logs and for texts that reach the task store and the task viewer.
+QString HideCredentials(const QString& strAddress)
+{
+    const int nQuery = strAddress.indexOf(QLatin1Char('?'));
+    if (nQuery < 0)
+        return strAddress;
+    QStringList items = strAddress.mid(nQuery + 1).split(QLatin1Char('&'));
+    for (QString& item : items) {
+        const QString strKey = item.section(QLatin1Char('='), 0, 0);
+        if (strKey == QLatin1String("authId") || strKey == QLatin1String("vog_session_key"))
+            item = strKey + QLatin1Char('=') + kHidden;
+    }
+    return strAddress.left(nQuery + 1) + items.join(QLatin1Char('&'));
+}
+
+void LogFailure(const QString& strError)
+{
+    qCritical().noquote() << QStringLiteral("\r\n") + strError + QStringLiteral("\r\n");
+}
+
+}  // namespace
 
 CMetaStructResMgr::CMetaStructResMgr() : m_pHttp(new VogHttp) {}
 
@@ -9,4 +77,211 @@ CMetaStructResMgr::~CMetaStructResMgr()
     // The records go, their images stay: callers may still hold them.
     qDeleteAll(m_cache);
     m_cache.clear();
+}
+
+QString CMetaStructResMgr::GetLastError() const
+{
+    return m_strLastError;
+}
+
+const QString& CMetaStructResMgr::getUrl() const
+{
+    return m_strUrl;
+}
+
+bool CMetaStructResMgr::GetMetaStruct(CRemoteReqConf::CReportRequest& request, const QString& strBody,
+                                      QString& strXml)
+{
+    if (request.server.ip.isEmpty() || request.server.port < 0) {
+        m_strLastError = kServerInvalid;
+        LogFailure(m_strLastError);
+        return false;
+    }
+    // A failed allocation or any other exception still leaves its own reason.
+    try {
+        return DownloadMetaStruct(request, strBody, strXml);
+    } catch (const std::bad_alloc&) {
+        m_strLastError = kOutOfMemory;
+    } catch (const std::exception& error) {
+        m_strLastError = kReadFailed.arg(QString::fromLocal8Bit(error.what()));
+    }
+    LogFailure(m_strLastError);
+    return false;
+}
+
+bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& request, const QString& strBody,
+                                           QString& strXml)
+{
+    const QString strHostPath = request.server.GetHostPath();
+    m_strServerOrigin = OriginOf(strHostPath);
+    const bool bByKey = !request.fileKey.isEmpty();
+    const QString strAddress = VogHttp::AddressWithQuery(
+        strHostPath + QStringLiteral("qjServlet"),
+        {
+            {QStringLiteral("type"), QStringLiteral("action")},
+            {QStringLiteral("opt"), QStringLiteral("reportResult")},
+            {QStringLiteral("resultType"), QStringLiteral("xml")},
+            {QStringLiteral("compressed"), QStringLiteral("true")},
+            {QStringLiteral("authId"), request.authId},
+            {QStringLiteral("targetVolume"), request.targetVolume},
+            {QStringLiteral("cacheId"), request.cacheId},
+            {bByKey ? QStringLiteral("fileKey") : QStringLiteral("fileName"),
+             bByKey ? request.fileKey : request.fileName},
+            {QStringLiteral("fileType"), QString()},
+            {QStringLiteral("finished"), QStringLiteral("true")},
+            {QStringLiteral("vog_session_key"), request.sessionKey},
+        });
+    m_strUrl = HideCredentials(strAddress);
+    qInfo().noquote() << QStringLiteral("加载中间结果，url：") + m_strUrl;
+
+    m_pHttp->setContentType(QStringLiteral("application/x-www-form-urlencoded"));
+    QByteArray answer;
+    QString strError;
+    if (!m_pHttp->Post(strAddress, strBody, answer, strError, QString())) {
+        m_strLastError = strError;
+        LogFailure(m_strLastError);
+        return false;
+    }
+    const QString strAnswer = QString::fromLatin1(answer.constData());   // up to a first NUL
+    answer.clear();
+    qDebug().noquote() << strAnswer;
+    if (strAnswer.isEmpty()) {
+        m_strLastError = kEmptyAnswer;
+        LogFailure(m_strLastError);
+        return false;
+    }
+    CResultEnvelope envelope;
+    if (!envelope.Read(strAnswer, strError) || !envelope.Unpack(m_nMaxResultSize, strXml, strError)) {
+        m_strLastError = strError;
+        LogFailure(m_strLastError);
+        qCritical().noquote() << strAnswer;
+        return false;
+    }
+    return true;
+}
+
+QImage* CMetaStructResMgr::FindResByURL(const QString& strKey)
+{
+    const CRequestResInfo* pRecord = m_index.value(strKey);
+    return pRecord ? pRecord->image : nullptr;
+}
+
+QImage* CMetaStructResMgr::GetResByURL(const QString& strUrl, EmMetaResourceType type,
+                                       const QString& strContentType, const QString& strAuthId)
+{
+    if (strUrl.isEmpty()) {
+        m_strLastError = kEmptyUrl;
+        return nullptr;
+    }
+    qInfo().noquote() << HideCredentials(strUrl);
+    if (QImage* pImage = FindResByURL(strUrl))
+        return pImage;
+    // A broken picture shown by thousands of cells is asked for once.
+    const auto failed = m_failedUrls.constFind(strUrl);
+    if (failed != m_failedUrls.cend()) {
+        m_strLastError = failed.value();
+        return nullptr;
+    }
+
+    m_pHttp->setContentType(strContentType);
+    m_pHttp->setAccept(kImageAccept);
+    QByteArray answer;
+    QString strError;
+    // The authId is the report server's credential: other hosts never see it.
+    const QString strSentAuthId = IsReportServer(strUrl) ? strAuthId : QString();
+    if (!m_pHttp->Get(strUrl, answer, strError, strSentAuthId))
+        return FailImage(strUrl, strError);
+    QImage* pImage = AddImage(strUrl, type, answer);
+    return pImage ? pImage : FailImage(strUrl, m_strLastError);
+}
+
+QImage* CMetaStructResMgr::GetResByURL(const std::string& url, EmMetaResourceType type,
+                                       const QString& strContentType, const QString& strAuthId)
+{
+    return GetResByURL(QString::fromStdString(url), type, strContentType, strAuthId);
+}
+
+QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString& strHtml, long nWidth,
+                                      long nHeight, long nHeightInset1, long nHeightInset2, long nWidthInset1,
+                                      long nWidthInset2, const QString& strCellStyle, const QString& strAuthId)
+{
+    qDebug().noquote() << strHtml;
+    if (strHtml.isEmpty()) {
+        m_strLastError = kEmptyHtml;
+        return nullptr;
+    }
+    if (QImage* pImage = FindResByURL(strHtml))
+        return pImage;
+
+    const long nInnerHeight = nHeight - nHeightInset1 - nHeightInset2;
+    const long nInnerWidth = nWidth - nWidthInset1 - nWidthInset2;
+    const QMap<QString, QString> fields{
+        {QStringLiteral("data"), HtmlImageDocument(nHeight, nInnerWidth, nInnerHeight, strCellStyle, strHtml)},
+        {QStringLiteral("width"), QString::number(nInnerWidth)},
+        {QStringLiteral("height"), QString::number(nInnerHeight)},
+    };
+    m_pHttp->setAccept(kJsonAccept);
+    QByteArray answer;
+    QString strError;
+    // strHostPath is the report server's own address, so the authId may go there.
+    if (!m_pHttp->Post(strHostPath + QStringLiteral("api/html/image"), fields, answer, strError, strAuthId)) {
+        m_strLastError = strError;
+        return nullptr;
+    }
+    qInfo().noquote() << QString::fromUtf8(answer);
+
+    QJsonParseError parseError;
+    const QJsonObject reply = QJsonDocument::fromJson(answer, &parseError).object();
+    if (parseError.error != QJsonParseError::NoError) {
+        m_strLastError = kHtmlNotJson.arg(parseError.errorString());
+        return nullptr;
+    }
+    const QJsonValue success = reply.value(QStringLiteral("success"));
+    if (!success.isBool() || !success.toBool()) {
+        const QJsonValue msg = reply.value(QStringLiteral("msg"));
+        m_strLastError = msg.isString() && !msg.toString().isEmpty() ? msg.toString() : kHtmlFailed;
+        return nullptr;
+    }
+    const QJsonValue content = reply.value(QStringLiteral("content"));
+    const QString strContent = content.isString() ? content.toString() : QString();
+    qInfo().noquote() << strContent;
+    return AddImage(strHtml, EmMetaResourceHtml, QByteArray::fromBase64(strContent.toLatin1()));
+}
+
+QImage* CMetaStructResMgr::AddImage(const QString& strKey, EmMetaResourceType type, const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size comes from the header: a picture claiming a huge size is refused before it is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
+        m_strLastError = kPictureTooLarge.arg(size.width()).arg(size.height()).arg(kMaxPicturePixels);
+        return nullptr;
+    }
+    auto pImage = std::make_unique<QImage>();
+    if (!reader.read(pImage.get()) || pImage->isNull()) {
+        m_strLastError = kInvalidPicture;
+        return nullptr;
+    }
+    auto* pRecord = new CRequestResInfo;
+    pRecord->url = strKey;
+    pRecord->type = type;
+    pRecord->image = pImage.release();
+    m_cache.append(pRecord);
+    m_index.insert(strKey, pRecord);
+    return pRecord->image;
+}
+
+QImage* CMetaStructResMgr::FailImage(const QString& strUrl, const QString& strError)
+{
+    m_strLastError = strError;
+    m_failedUrls.insert(strUrl, strError);
+    return nullptr;
+}
+
+bool CMetaStructResMgr::IsReportServer(const QString& strUrl) const
+{
+    return !m_strServerOrigin.isEmpty() && OriginOf(strUrl) == m_strServerOrigin;
 }
