@@ -1,12 +1,14 @@
 #include "ReadXml.h"
 
 #include "GlobalData.h"
+#include "Manager/CMetaStructResMgr.h"
 #include "VxEvents.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -29,6 +31,30 @@ void LogValue(const QString& strName, const QString& strValue)
 QString BoolText(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The request address names the user's credentials; the failure text goes on
+// to the screen and the task store without them.
+QString WithoutCredentials(QString strUrl)
+{
+    static const QRegularExpression secrets(QStringLiteral("(authId|vog_session_key)=[^&]*"));
+    return strUrl.replace(secrets, QStringLiteral("\\1=***"));
+}
+
+// A copy of the downloaded result for diagnosis, readable by the user alone.
+void WriteDebugCopy(const QString& strText)
+{
+    const QString strPath = QDir::homePath() + QStringLiteral("/.vogprint/metastruct.txt");
+    QFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug().noquote() << "\r\nWrite File " << strPath << " Failed: " << file.errorString();
+        return;
+    }
+    // Set before anything is written, also on a file left by an older run.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        qDebug().noquote() << "\r\nWrite File " << strPath << " Failed: " << file.errorString();
+    else
+        file.write(strText.toUtf8());
 }
 
 }  // namespace
@@ -133,6 +159,32 @@ long long ReadXml::CutToLong(double dValue)
     if (!std::isfinite(dValue) || dValue >= 9.2e18 || dValue <= -9.2e18)
         return 0;
     return static_cast<long long>(dValue);
+}
+
+bool ReadXml::ReadXmlFromHttp(CExcelRptMeta* pMeta, CRemoteReqConf::CReportRequest* pRequest)
+{
+    if (!pMeta)
+        return false;
+    m_pMeta = pMeta;
+    VxEvents* pEvents = VxEvents::get();
+    emit pEvents->CompletePace(QStringLiteral("下载数据中，请稍候..."), 10, 0);
+    CMetaStructResMgr* pResMgr = pMeta->GetMetaStructSrcMgr();
+    if (pRequest && !pResMgr->GetMetaStruct(*pRequest, QString(), m_strMetaStruct)) {
+        emit pEvents->FirstPageComplete(nullptr, 8, pResMgr->GetLastError());
+        return false;
+    }
+    if (DebugLogOn())
+        qDebug().noquote() << "\r\nRead Xml Content: " + m_strMetaStruct + "\r\n";
+    pMeta->setMetaSturct(m_strMetaStruct);
+    WriteDebugCopy(m_strMetaStruct);
+    emit pEvents->CompletePace(QStringLiteral("读取数据中，请稍候..."), 20, 0);
+    if (!ReadXmlContent(m_strMetaStruct)) {
+        emit pEvents->FirstPageComplete(nullptr, 8,
+                                        QStringLiteral("加载中间结果失败! 错误信息：%1， 请求地址：%2")
+                                            .arg(m_strLastError, WithoutCredentials(pResMgr->getUrl())));
+        return false;
+    }
+    return true;
 }
 
 bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
