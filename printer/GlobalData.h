@@ -20,6 +20,10 @@ public:
     QSet<QString> missingFonts;   // font names the renderer did not find
     int minLogLevel;            // lowest QtMsgType the day log writes
     QString positionXml;        // edited-object layout ("objects") of the customised configuration
+    // Limits on what the counts of a result file may make the reader allocate:
+    // rows of all sections together, and columns of a sheet.
+    long long resultMaxRows;
+    long long resultMaxCols;
 };
 
 extern const int PRINT_DPI;   // pixels per inch of print objects
