@@ -158,7 +158,7 @@ void TestTaskStore::statusTexts_data()
     QTest::newRow("running") << 1 << QStringLiteral("正在进行") << 4;
     QTest::newRow("failed") << 2 << QStringLiteral("失败") << 7;
     QTest::newRow("waiting") << 3 << QStringLiteral("等待中") << 3;
-    QTest::newRow("cancelled") << 4 << QStringLiteral("取消") << 3;
+    QTest::newRow("cancelled") << 4 << QStringLiteral("取消") << 9;
     QTest::newRow("printed") << 5 << QStringLiteral("已完成") << 3;
     QTest::newRow("unknown stored value") << 7 << QStringLiteral("已完成") << 3;
 }
