@@ -1,5 +1,6 @@
 #include "servicetestutil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -44,14 +45,20 @@ bool ServiceProcess::Start(bool bStandIn, QString& strError, const QProcessEnvir
         QFile::remove(strClient);
 
     m_process.setProgram(strService);
-    m_process.setProcessEnvironment(environment);
+    // No screen: nobody can be asked about an unknown web page, so it is refused.
+    QProcessEnvironment serviceEnvironment = environment;
+    if (!serviceEnvironment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        serviceEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_process.setProcessEnvironment(serviceEnvironment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start();
     if (!m_process.waitForStarted(kStartWaitMs)) {
         strError = QStringLiteral("the service did not start: ") + m_process.errorString();
         return false;
     }
-    for (int nWaited = 0; nWaited < kStartWaitMs; nWaited += 50) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kStartWaitMs) {
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), 20200);
         // Our service is the one listening when it logged no failure to bind.
