@@ -1,7 +1,9 @@
 // A stand-in for the print client, placed beside a copy of the service in the
 // tests: started with a task identifier, it plays the client's part in the task
 // store as the request JSON's "standIn" object tells it:
-//   "register": false      never writes its process id (default true: pid and state 1)
+//   "register": false      ends at once without writing anything, as a client
+//                          that dies before it registers (default true: it
+//                          writes its pid and state 1)
 //   "end": 0|2|4|5         the state it writes after "delayMs" before ending
 //   "end": -1              stays running until killed (at most two minutes)
 
@@ -47,13 +49,13 @@ int main(int argc, char* argv[])
     }
     const QJsonObject standIn =
         QJsonDocument::fromJson(pInfo->GetReqParams().toUtf8()).object().value(QStringLiteral("standIn")).toObject();
-    if (standIn.value(QStringLiteral("register")).toBool(true)) {
-        pInfo->SetPrintPID(::getpid());
-        pInfo->setStatus(CRequestInfo::Running);
-        pInfo->SetStartTime(QDateTime::currentDateTime());
-        if (!Write(*pInfo))
-            return 4;
-    }
+    if (!standIn.value(QStringLiteral("register")).toBool(true))
+        return 0;
+    pInfo->SetPrintPID(::getpid());
+    pInfo->setStatus(CRequestInfo::Running);
+    pInfo->SetStartTime(QDateTime::currentDateTime());
+    if (!Write(*pInfo))
+        return 4;
     const int nEnd = standIn.value(QStringLiteral("end")).toInt(-1);
     if (nEnd < 0) {
         QThread::msleep(kMaxRunningMs);

@@ -130,6 +130,7 @@ private slots:
     void syncClientKilled_data();
     void syncClientKilled();
     void busyDuringSyncRequest();
+    void clientNeverRegisters();
     void clientMissing();
 
 private:
@@ -232,6 +233,12 @@ void TestServerEndpoint::answers_data()
     QTest::newRow("post form with callback")
         << PostRequest(R"({"mode": 99, "taskId": "x"})", QStringLiteral("postCb")) << QByteArray("postCb(")
         << "waitting" << QString() << QString();
+    QTest::newRow("post form, callback at the end is no callback")
+        << QByteArray("POST / HTTP/1.1\r\nContent-Length: 47\r\n\r\np=%257B%2522mode%2522%253A9999%257D&callback=cb")
+        << QByteArray() << "task_accept" << QString() << QString();
+    QTest::newRow("post form, callback taking in a parameter is not echoed")
+        << QByteArray("POST / HTTP/1.1\r\nContent-Length: 55\r\n\r\np=%257B%2522mode%2522%253A9999%257D&callback=cb&a=1&b=2")
+        << QByteArray() << "task_accept" << QString() << QString();
     QTest::newRow("post form with a plus")
         << PostRequest(R"({"mode": 99, "taskId": "a+b"})") << QByteArray() << "waitting" << QString() << QString();
     QTest::newRow("post body not encoded twice")
@@ -490,6 +497,19 @@ void TestServerEndpoint::busyDuringSyncRequest()
 
     // No longer busy.
     QCOMPARE(JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 9999})")))).value("code").toString(), QString("task_accept"));
+}
+
+void TestServerEndpoint::clientNeverRegisters()
+{
+    // The row stays waiting with pid 0; a minute after the start it has failed.
+    QByteArray answer;
+    QString strError;
+    QVERIFY2(Exchange(GetRequest(TaskJson(0, false, R"({"register": false})")), answer, strError, 120000),
+             qPrintable(strError));
+    const QJsonObject obj = JsonOf(BodyOf(answer));
+    QCOMPARE(obj.value("code").toString(), QString("print_exception"));
+    const QString strTaskId = obj.value("content").toObject().value("taskId").toString();
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), static_cast<int>(CRequestInfo::Failed));
 }
 
 void TestServerEndpoint::clientMissing()
