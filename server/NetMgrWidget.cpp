@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimerEvent>
