@@ -6,8 +6,8 @@
 int main(int argc, char* argv[])
 {
     QtSingleApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString strServiceUUID = args.size() > 1 ? args.at(1) : QString();
+    // The service identifier, decoded as UTF-8 whatever the locale; further arguments are ignored.
+    const QString strServiceUUID = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
     if (app.IsRunning())
         return 0;
     CTaskViewerWin window;
