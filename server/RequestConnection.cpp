@@ -45,7 +45,8 @@ void CRequestConnection::readyRead()
     // more than has arrived, it would allocate all of it.
     const qint64 nRoom = kMaxRequestBytes - m_data.size() + 1;
     m_data += m_pSocket->read(qMin(m_pSocket->bytesAvailable(), nRoom));
-    if (m_data.size() > kMaxRequestBytes) {
+    // An announced body over the limit is refused before it is read.
+    if (m_data.size() > kMaxRequestBytes || CRequestText::DeclaredLength(m_data) > kMaxRequestBytes) {
         Fail(QStringLiteral("Request larger than 64 MiB"));
         return;
     }

@@ -148,7 +148,17 @@ bool CRequestText::IsComplete(const QByteArray& data)
         return false;
     if (!HeaderValue(strHead, QStringLiteral("Content-Length"), strValue))
         return true;
+    const qint64 nLength = DeclaredLength(data);
+    return nLength >= 0 && data.size() - (nEnd + 4) >= nLength;
+}
+
+qint64 CRequestText::DeclaredLength(const QByteArray& data)
+{
+    const int nEnd = data.indexOf("\r\n\r\n");
+    QString strValue;
+    if (nEnd < 0 || !HeaderValue(QString::fromLatin1(data.left(nEnd)), QStringLiteral("Content-Length"), strValue))
+        return -1;
     bool bOk = false;
-    const qlonglong nLength = strValue.toLongLong(&bOk);
-    return bOk && nLength >= 0 && data.size() - (nEnd + 4) >= nLength;
+    const qint64 nLength = strValue.toLongLong(&bOk);
+    return bOk && nLength >= 0 ? nLength : -1;
 }

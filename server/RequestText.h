@@ -32,4 +32,7 @@ public:
     // True once the header block has ended and the body its Content-Length
     // announces has arrived. A request without this framing ends at a pause.
     static bool IsComplete(const QByteArray& data);
+    // The length the header block announces for the body; -1 when the header
+    // block has not ended or announces none.
+    static qint64 DeclaredLength(const QByteArray& data);
 };

@@ -346,8 +346,8 @@ void TestServerEndpoint::origins()
 
 void TestServerEndpoint::oversizedRequest()
 {
-    QByteArray request = "POST / HTTP/1.1\r\nContent-Length: 70000000\r\n\r\np=";
-    request += QByteArray(70000000, 'a');
+    // Refused on the announced length, before the body is read.
+    const QByteArray request = "POST / HTTP/1.1\r\nContent-Length: 70000000\r\n\r\np=%257B%2522";
     const QJsonObject obj = JsonOf(BodyOf(Ask(request)));
     QCOMPARE(obj.value("code").toString(), QString("param_invalid"));
     QCOMPARE(obj.value("msg").toString(), QString("Request larger than 64 MiB"));
