@@ -33,6 +33,8 @@ int CRequestInfo::getRespStatus() const
         return 4;   // running
     case Failed:
         return 7;   // print_exception
+    case Cancelled:
+        return 9;   // print_cancel: a cancelled task has ended, it is not waiting
     default:
         return 3;   // waitting
     }

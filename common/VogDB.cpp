@@ -5,12 +5,21 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThread>
 #include <QUuid>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+// SQLite's primary result codes for a file another connection holds.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+// The driver's own wait for a lock, then a few retries with a growing pause.
+constexpr int kBusyTimeoutMs = 2000;
+constexpr int kAttempts = 4;
+constexpr int kFirstBackOffMs = 100;
 
 const QString kTimeFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz");
 
@@ -84,6 +93,13 @@ void LogColumnMap(const char* pszTitle, const QMap<QString, QVariant>& columns)
         qDebug().noquote() << it.key() + QStringLiteral(": ") + it.value().toString();
 }
 
+bool IsBusy(const QSqlError& error)
+{
+    // Extended result codes are on: the primary code is the low byte.
+    const int nCode = error.nativeErrorCode().toInt() & 0xff;
+    return nCode == kSqliteBusy || nCode == kSqliteLocked;
+}
+
 }  // namespace
 
 QSystemSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey(), 1, QSystemSemaphore::Open);
@@ -142,10 +158,17 @@ bool VogDB::Open(QString strPath)
 
     QSqlDatabase db = Connection();
     db.setDatabaseName(strPath);
-    if (db.open())
-        return true;
-    qCritical().noquote() << "cannot open the task store" << strPath << ":" << db.lastError().text();
-    return false;
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    if (!db.open()) {
+        qCritical().noquote() << "cannot open the task store" << strPath << ":" << db.lastError().text();
+        return false;
+    }
+    // Rollback journal, not WAL: the semaphore already lets one statement at a
+    // time in, so WAL's readers-beside-a-writer buys nothing, while its
+    // checkpoint at every close would take locks outside the semaphore and its
+    // shared-memory file fails on network home folders. Set on every
+    // connection, so a file another tool switched to WAL is switched back.
+    return Run(QStringLiteral("PRAGMA journal_mode = DELETE"), {});
 }
 
 void VogDB::Close()
@@ -153,51 +176,60 @@ void VogDB::Close()
     Connection().close();
 }
 
-
-void VogDB::LogFailure(const QSqlQuery& query)
-{
-    qCritical().noquote() << "task store statement failed:" << query.lastError().text() << "|" << query.lastQuery();
-}
-
 bool VogDB::Run(const QString& strSql, const QVariantList& values,
                 const std::function<void(QSqlQuery&)>& readRows, int* pRowsAffected)
 {
-    QSqlQuery query(Connection());
-    if (!query.prepare(strSql)) {
-        LogFailure(query);
-        return false;
+    for (int nAttempt = 1;; ++nAttempt) {
+        const QSqlError error = RunOnce(strSql, values, readRows, pRowsAffected);
+        if (!error.isValid())
+            return true;
+        if (!IsBusy(error) || nAttempt == kAttempts) {
+            qCritical().noquote() << "task store statement failed:" << error.text() << "|" << strSql;
+            return false;
+        }
+        // Under the semaphore only a program that ignores it can hold the file
+        // past the busy timeout; give it a little longer each time.
+        const int nWaitMs = kFirstBackOffMs << (nAttempt - 1);
+        qWarning().noquote() << "task store busy, retrying in" << nWaitMs << "ms:" << error.text() << "|" << strSql;
+        QThread::msleep(nWaitMs);
     }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
+}
 
+QSqlError VogDB::RunOnce(const QString& strSql, const QVariantList& values,
+                         const std::function<void(QSqlQuery&)>& readRows, int* pRowsAffected)
+{
+    // Preparing reads the schema, which takes a file lock: it belongs inside
+    // the semaphore as much as the execution does.
     if (!m_semSqlite.acquire()) {
         // Never release what was not acquired: that would let two statements in at once.
-        qCritical().noquote() << "cannot acquire the task store semaphore:" << m_semSqlite.errorString();
-        query.finish();
-        return false;
+        return QSqlError(QStringLiteral("cannot acquire the task store semaphore"), m_semSqlite.errorString(),
+                         QSqlError::ConnectionError);
     }
-    const bool bRan = query.exec();
-    if (bRan && readRows)
-        readRows(query);
-    if (bRan && pRowsAffected)
-        *pRowsAffected = query.numRowsAffected();
-    query.finish();
+    QSqlError error;
+    {
+        QSqlQuery query(Connection());
+        bool bRan = query.prepare(strSql);
+        if (bRan) {
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            bRan = query.exec();
+        }
+        if (bRan && readRows)
+            readRows(query);
+        if (bRan && pRowsAffected)
+            *pRowsAffected = query.numRowsAffected();
+        if (!bRan)
+            error = query.lastError();
+        // The query is finalised before the release: no read lock outlives the semaphore.
+    }
     m_semSqlite.release();
-
-    if (!bRan)
-        LogFailure(query);
-    return bRan;
+    return error;
 }
 
 bool VogDB::CreateTable(const QString& strSql)
 {
     qDebug().noquote() << strSql;
-    QSqlQuery query(Connection());
-    const bool bRan = query.exec(strSql);
-    if (!bRan)
-        qCritical().noquote() << "cannot create table:" << query.lastError().text();
-    query.finish();
-    return bRan;
+    return Run(strSql, {});
 }
 
 bool VogDB::InitRequestInfoTable()

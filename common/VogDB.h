@@ -3,13 +3,15 @@
 // print service, the print client and the task viewer.
 //
 // Use one object per block on the stack: construct, Open, one to three
-// operations, Close. Every statement that reads or writes rows runs under a
-// system semaphore, so no two statements of any of the programs overlap.
+// operations, Close. Every statement, table creation and the journal setting
+// included, is prepared and run under a system semaphore, so no two statements
+// of any of the programs overlap.
 
 #include "CRequestInfo.h"
 #include "LocalData.h"
 
 #include <QMap>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QSystemSemaphore>
@@ -75,12 +77,14 @@ public:
 
 private:
     QSqlDatabase Connection() const;
-    // The frame of every statement: prepare and bind, acquire, execute, read the
-    // rows (when given), finish, release. Fails without executing when the
-    // statement does not prepare or the semaphore cannot be acquired.
+    // The frame of every statement: acquire, prepare and bind, execute, read the
+    // rows (when given), finish, release. A busy or locked file is tried again a
+    // few times; any other failure, or the last busy one, is logged and false.
     bool Run(const QString& strSql, const QVariantList& values,
              const std::function<void(QSqlQuery&)>& readRows = nullptr, int* pRowsAffected = nullptr);
-    static void LogFailure(const QSqlQuery& query);
+    // One attempt; an invalid error means the statement ran.
+    QSqlError RunOnce(const QString& strSql, const QVariantList& values,
+                      const std::function<void(QSqlQuery&)>& readRows, int* pRowsAffected);
     bool CreateTable(const QString& strSql);
     bool ReadRequestRows(const QString& strSql, const QVariantList& values,
                          const std::function<void(QSqlQuery&)>& readRow);

@@ -1,32 +1,83 @@
-// Helper process for the task store tests: works on the store of its HOME, under
-// the semaphore of its TMPDIR, like one of the real programs would.
-//   storeworker update <taskUUID> <count>   read-modify-write the task's pid count times
-//   storeworker read <taskUUID>             one read of the task
-// Exit code 0 when every operation succeeded, 1 on the first failure.
+// Helper process for the task store tests and the store benchmark: works on the
+// store of its HOME, under the semaphore of its TMPDIR, like one of the real
+// programs would.
+//   storeworker update <taskUUID> <count>           read-modify-write the task's pid count times
+//   storeworker read <taskUUID>                     one read of the task
+//   storeworker readlist <serviceUUID> <stopFile>   read the service's running tasks until stopFile exists
+//   storeworker spin                                keep one core busy until killed
+// Exit code 0 when every operation succeeded, 1 on the first failure. The
+// update and readlist modes print "operations <n> slowest_us <µs>" on success:
+// the slowest single store call, semaphore wait included.
 
 #include "VogDB.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 
 namespace {
 
-bool ReadTask(const QString& strTaskUUID, const std::shared_ptr<CRequestInfo>& pInfo)
+// Times each store call and keeps the slowest.
+class CallTimer
+{
+public:
+    template <typename Call>
+    bool Time(Call call)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const bool bOk = call();
+        m_nSlowestUs = std::max(m_nSlowestUs, timer.nsecsElapsed() / 1000);
+        ++m_nCalls;
+        return bOk;
+    }
+    void Print() const
+    {
+        QTextStream(stdout) << "operations " << m_nCalls << " slowest_us " << m_nSlowestUs << "\n";
+    }
+
+private:
+    qint64 m_nSlowestUs = 0;
+    qint64 m_nCalls = 0;
+};
+
+bool ReadTask(const QString& strTaskUUID, const std::shared_ptr<CRequestInfo>& pInfo, CallTimer& timer)
 {
     VogDB db;
-    return db.Open() && db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID});
+    return db.Open() &&
+           timer.Time([&] { return db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID}); });
 }
 
-bool IncrementPid(const QString& strTaskUUID)
+bool IncrementPid(const QString& strTaskUUID, CallTimer& timer)
 {
     auto pInfo = std::make_shared<CRequestInfo>();
-    if (!ReadTask(strTaskUUID, pInfo))
+    if (!ReadTask(strTaskUUID, pInfo, timer))
         return false;
     pInfo->SetPrintPID(pInfo->GetPrintPID() + 1);
+    pInfo->SetStartTime(QDateTime::currentDateTime());
     VogDB db;
-    const bool bOk = db.Open() && db.UpdateRequestInfo(*pInfo);
+    const bool bOk = db.Open() && timer.Time([&] { return db.UpdateRequestInfo(*pInfo); });
     db.Close();
     return bOk;
+}
+
+bool ReadRunningTasks(const QString& strServiceUUID, CallTimer& timer)
+{
+    QVector<std::shared_ptr<CRequestInfo>> list;
+    VogDB db;
+    const bool bOk = db.Open() && timer.Time([&] {
+        return db.ReadRequestInfoByPrintStatus(list, strServiceUUID, CRequestInfo::Running);
+    });
+    db.Close();
+    return bOk;
+}
+
+void Spin()
+{
+    volatile unsigned long nTurns = 0;   // volatile: the loop must not be optimised away
+    for (;;)
+        nTurns = nTurns + 1;
 }
 
 }  // namespace
@@ -36,18 +87,32 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTextStream err(stderr);
+    CallTimer timer;
     if (args.size() >= 4 && args[1] == QLatin1String("update")) {
         const int nCount = args[3].toInt();
         for (int i = 0; i < nCount; ++i) {
-            if (!IncrementPid(args[2])) {
+            if (!IncrementPid(args[2], timer)) {
                 err << "update " << i << " failed\n";
                 return 1;
             }
         }
+        timer.Print();
+        return 0;
+    }
+    if (args.size() >= 4 && args[1] == QLatin1String("readlist")) {
+        while (!QFile::exists(args[3])) {
+            if (!ReadRunningTasks(args[2], timer)) {
+                err << "list read failed\n";
+                return 1;
+            }
+        }
+        timer.Print();
         return 0;
     }
     if (args.size() >= 3 && args[1] == QLatin1String("read"))
-        return ReadTask(args[2], std::make_shared<CRequestInfo>()) ? 0 : 1;
-    err << "usage: storeworker update <taskUUID> <count> | read <taskUUID>\n";
+        return ReadTask(args[2], std::make_shared<CRequestInfo>(), timer) ? 0 : 1;
+    if (args.size() >= 2 && args[1] == QLatin1String("spin"))
+        Spin();
+    err << "usage: storeworker update <taskUUID> <count> | read <taskUUID> | readlist <serviceUUID> <stopFile> | spin\n";
     return 2;
 }

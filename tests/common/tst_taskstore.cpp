@@ -54,6 +54,22 @@ void RunRawSql(const QString& strSql)
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
+// The first column of the first row of one raw statement.
+QString RawValue(const QString& strSql)
+{
+    QString strValue;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(VogDB::DefaultFilePath());
+        db.open();
+        QSqlQuery query(strSql, db);
+        if (query.next())
+            strValue = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return strValue;
+}
+
 // Every local-data row as "key|paperInfo|printObjInfo", in row order.
 QStringList LocalDataRows()
 {
@@ -109,7 +125,9 @@ private slots:
     void storeFilesArePrivate();
     void openFailsUnderRegularFile();
     void failedSemaphoreAcquireFailsTheOperation();
-    void concurrentProcessesLoseNoUpdate();
+    void busyFileIsRetried_data();
+    void busyFileIsRetried();
+    void journalModeIsRollback();
 
 private:
     void InsertTasks(const QVector<CRequestInfo>& tasks);
@@ -158,7 +176,7 @@ void TestTaskStore::statusTexts_data()
     QTest::newRow("running") << 1 << QStringLiteral("正在进行") << 4;
     QTest::newRow("failed") << 2 << QStringLiteral("失败") << 7;
     QTest::newRow("waiting") << 3 << QStringLiteral("等待中") << 3;
-    QTest::newRow("cancelled") << 4 << QStringLiteral("取消") << 3;
+    QTest::newRow("cancelled") << 4 << QStringLiteral("取消") << 9;
     QTest::newRow("printed") << 5 << QStringLiteral("已完成") << 3;
     QTest::newRow("unknown stored value") << 7 << QStringLiteral("已完成") << 3;
 }
@@ -502,35 +520,74 @@ void TestTaskStore::failedSemaphoreAcquireFailsTheOperation()
     QCOMPARE(pInfo->GetPrintPID(), 0LL);
 }
 
-void TestTaskStore::concurrentProcessesLoseNoUpdate()
+void TestTaskStore::busyFileIsRetried_data()
 {
-    const int nProcesses = 4;
-    const int nUpdates = 300;
-    QVector<CRequestInfo> tasks;
-    for (int i = 0; i < nProcesses; ++i)
-        tasks << MakeTask(QStringLiteral("task%1").arg(i), "S", CRequestInfo::Running);
-    InsertTasks(tasks);
+    QTest::addColumn<bool>("releaseAtFirstRetry");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("pidAfter");
+    QTest::addColumn<int>("retries");
+    QTest::newRow("lock released while retrying") << true << 0 << 1 << 1;
+    QTest::newRow("lock held throughout") << false << 1 << 0 << 3;
+}
 
-    std::vector<std::unique_ptr<QProcess>> workers;
-    for (int i = 0; i < nProcesses; ++i) {
-        workers.push_back(std::make_unique<QProcess>());
-        workers.back()->start(VogTest::SiblingProgram("storeworker"),
-                              {"update", QStringLiteral("task%1").arg(i), QString::number(nUpdates)});
+// A program outside the semaphore (a database tool, say) holds the file: the
+// statement waits, is retried a bounded number of times, and either gets
+// through or fails with the locked error logged.
+void TestTaskStore::busyFileIsRetried()
+{
+    QFETCH(bool, releaseAtFirstRetry);
+    InsertTasks({MakeTask("t", "S", CRequestInfo::Running)});
+
+    QByteArray errors;
+    QProcess worker;
+    {
+        QSqlDatabase lockHolder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        lockHolder.setDatabaseName(VogDB::DefaultFilePath());
+        QVERIFY(lockHolder.open());
+        QSqlQuery lock(lockHolder);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        worker.setReadChannel(QProcess::StandardError);
+        worker.start(VogTest::SiblingProgram("storeworker"), {"update", "t", "1"});
+        QVERIFY(worker.waitForStarted());
+        if (releaseAtFirstRetry) {
+            while (!errors.contains("task store busy, retrying") && worker.state() == QProcess::Running) {
+                worker.waitForReadyRead(1000);
+                errors += worker.readAllStandardError();
+            }
+        } else {
+            QVERIFY(worker.waitForFinished(60000));
+        }
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
     }
-    for (auto& pWorker : workers) {
-        QVERIFY(pWorker->waitForFinished(300000));
-        const QByteArray errors = pWorker->readAllStandardError();
-        QVERIFY2(!errors.contains("database is locked"), errors.constData());
-        QVERIFY2(pWorker->exitCode() == 0, errors.constData());
-    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QVERIFY(worker.state() == QProcess::NotRunning || worker.waitForFinished(60000));
+    errors += worker.readAllStandardError();
+
+    QTEST(worker.exitCode(), "exitCode");
+    QTEST(static_cast<int>(errors.count("task store busy, retrying")), "retries");
+    QCOMPARE(errors.contains("task store statement failed: database is locked"), !releaseAtFirstRetry);
 
     VogDB db;
     QVERIFY(db.Open());
-    TaskList list;
-    QVERIFY(db.ReadRequestInfo(list, QString(), {}));
-    QCOMPARE(list.size(), nProcesses);
-    for (const TaskPtr& pInfo : list)
-        QCOMPARE(pInfo->GetPrintPID(), static_cast<long long>(nUpdates));
+    auto pInfo = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pInfo, kByTask, {"t"}));
+    QTEST(static_cast<int>(pInfo->GetPrintPID()), "pidAfter");
+}
+
+void TestTaskStore::journalModeIsRollback()
+{
+    // Another tool switched the file to WAL, which the file keeps.
+    QCOMPARE(RawValue(QStringLiteral("PRAGMA journal_mode = WAL")), QStringLiteral("wal"));
+    {
+        VogDB db;
+        QVERIFY(db.Open());
+        QVERIFY(db.WriteRequestInfo(MakeTask("t", "S", CRequestInfo::Waiting)));
+        db.Close();
+    }
+    QCOMPARE(RawValue(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+    QVERIFY(!QFile::exists(VogDB::DefaultFilePath() + QStringLiteral("-wal")));
+    QCOMPARE(RawValue(QStringLiteral("SELECT TaskUUID FROM vog_printtask")), QStringLiteral("t"));
 }
 
 QTEST_GUILESS_MAIN(TestTaskStore)

@@ -1,0 +1,406 @@
+#include "NetMgrWidget.h"
+
+#include "RequestConnection.h"
+#include "RequestText.h"
+#include "Service/remotereqconf.h"
+#include "TaskDispatch.h"
+#include "VogDB.h"
+#include "ui_NetMgrWidget.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimerEvent>
+
+namespace {
+
+// A synchronous task whose client has not registered by then has failed.
+const qint64 kClientRegisterLimitMs = 60000;
+
+const QString kStoreFailed = QStringLiteral("Failed to store the print task.");
+
+// The error identifier and answer code of a client that could not be started.
+void StartFailure(int nMode, QString& strErrorId, EmResponseCode& emCode)
+{
+    if (nMode == ModePreview) {
+        strErrorId = QStringLiteral("printView_window_open_faild");
+        emCode = RespPreviewWindowOpenFailed;
+    } else {
+        strErrorId = QStringLiteral("print_window_open_faild");
+        emCode = RespPrintWindowOpenFailed;
+    }
+}
+
+}  // namespace
+
+NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
+    : QMainWindow(pParent)
+    , m_pUi(new Ui_MainWindow)
+{
+    m_pUi->setupUi(this);
+
+    m_pTcpServer = new QTcpServer(this);
+    if (!m_pTcpServer->listen(QHostAddress(QStringLiteral("127.0.0.1")), kPort)) {
+        m_eTrayStatus = TrayListenFailed;
+        qDebug().noquote() << "\r\nFailed to bind port 20200.\r\nError Msg: " + m_pTcpServer->errorString()
+                                  + "\r\n";
+    }
+    m_pTcpServer->setMaxPendingConnections(1024);
+    connect(m_pTcpServer, &QTcpServer::newConnection, this, &NetMgrWidget::newConnection);
+
+    InitSystemTrayIcon();
+    m_strServiceUUID = CreateUUID();
+
+    VogDB db;
+    if (db.Open()) {
+        if (!db.InitRequestInfoTable())
+            qDebug() << "VogDB InitRequestInfoTable Failed.";
+        db.Close();
+    } else {
+        qDebug() << "VogDB Open Failed.";
+    }
+}
+
+NetMgrWidget::~NetMgrWidget()
+{
+    if (m_nReqTimerId != -1)
+        killTimer(m_nReqTimerId);
+    if (m_nRespTimerId != -1)
+        killTimer(m_nRespTimerId);
+    m_pTcpServer->close();
+}
+
+void NetMgrWidget::newConnection()
+{
+    qDebug().noquote() << "\r\nNew Connection.\r\n";
+    while (QTcpSocket* pSocket = m_pTcpServer->nextPendingConnection()) {
+        auto* pConnection = new CRequestConnection(pSocket, this);
+        connect(pConnection, &CRequestConnection::received, this, &NetMgrWidget::requestReceived);
+        connect(pConnection, &CRequestConnection::failed, this, &NetMgrWidget::requestFailed);
+        pConnection->Start();
+    }
+}
+
+void NetMgrWidget::requestFailed(CRequestConnection* pConnection, const QString& strMessage)
+{
+    qInfo().noquote() << "\r\nRequest refused: " + strMessage;
+    WriteHttpErrorResponse(pConnection, RespParamInvalid, strMessage);
+}
+
+void NetMgrWidget::requestReceived(CRequestConnection* pConnection)
+{
+    const QString strText = CRequestText::TextOf(pConnection->Data());
+    qInfo().noquote() << "\r\nRequest Data: " + CRequestText::Summary(strText) << pConnection->Data().size()
+                      << "bytes";
+    // A preflight asks for the headers only; the request that follows is checked.
+    if (CRequestText::IsPreflight(strText)) {
+        pConnection->WriteHttpResponse(QByteArray());
+        return;
+    }
+
+    QString strCallback;
+    const QString strJson = CRequestText::IsGetForm(strText)
+        ? CRequestText::GetReqParamsFromGETReqData(pConnection->Data(), strCallback)
+        : CRequestText::GetReqParamsFromPOSTReqData(pConnection->Data(), strCallback);
+    pConnection->SetCallback(strCallback);
+
+    if (m_bBusy) {
+        WriteHttpErrorResponse(pConnection, RespBusyNow, QStringLiteral("Processing, please try again later"));
+        return;
+    }
+
+    bool bLocal = false;
+    const QString strOrigin = COriginGuard::OriginOf(strText, bLocal);
+    if (!bLocal) {
+        const COriginGuard::EmVerdict verdict =
+            strOrigin.isEmpty() ? COriginGuard::Refused : m_originGuard.Check(strOrigin);
+        if (verdict == COriginGuard::Unknown && CanAskUser()) {
+            AskAboutOrigin(pConnection, strOrigin, strJson);
+            return;
+        }
+        if (verdict != COriginGuard::Allowed) {
+            RefuseOrigin(pConnection, strOrigin);
+            return;
+        }
+    }
+    Dispatch(pConnection, strJson);
+}
+
+bool NetMgrWidget::CanAskUser() const
+{
+    // Without a screen nobody sees the question.
+    const QString strPlatform = QGuiApplication::platformName();
+    return !strPlatform.startsWith(QLatin1String("offscreen")) && !strPlatform.startsWith(QLatin1String("minimal"));
+}
+
+void NetMgrWidget::AskAboutOrigin(CRequestConnection* pConnection, const QString& strOrigin, const QString& strJson)
+{
+    m_bBusy = true;
+    m_pPromptConnection = pConnection;
+    m_strPromptOrigin = strOrigin;
+    m_strPromptJson = strJson;
+
+    m_pOriginPrompt = new QMessageBox(QMessageBox::Question, windowTitle(),
+                                      tr("网页 %1 请求使用本机打印服务，是否允许？").arg(strOrigin), QMessageBox::NoButton,
+                                      this);
+    // The origin is the page's own text: never read it as markup.
+    m_pOriginPrompt->setTextFormat(Qt::PlainText);
+    m_pOriginPrompt->setAttribute(Qt::WA_DeleteOnClose);
+    m_pOriginPrompt->addButton(tr("允许"), QMessageBox::AcceptRole);
+    m_pOriginPrompt->setDefaultButton(m_pOriginPrompt->addButton(tr("拒绝"), QMessageBox::RejectRole));
+    connect(m_pOriginPrompt, &QDialog::finished, this, &NetMgrWidget::originAnswered);
+    m_pOriginPrompt->open();
+}
+
+void NetMgrWidget::originAnswered()
+{
+    const bool bAllowed = m_pOriginPrompt
+        && m_pOriginPrompt->buttonRole(m_pOriginPrompt->clickedButton()) == QMessageBox::AcceptRole;
+    m_bBusy = false;
+    m_originGuard.Remember(m_strPromptOrigin, bAllowed);
+    qInfo().noquote() << "\r\nOrigin " + m_strPromptOrigin + (bAllowed ? " allowed" : " refused");
+    if (!m_pPromptConnection)
+        return;   // the page went away while the user decided
+    if (bAllowed)
+        Dispatch(m_pPromptConnection, m_strPromptJson);
+    else
+        RefuseOrigin(m_pPromptConnection, m_strPromptOrigin);
+    m_pPromptConnection = nullptr;
+}
+
+void NetMgrWidget::RefuseOrigin(CRequestConnection* pConnection, const QString& strOrigin)
+{
+    const QString strMessage = strOrigin.isEmpty()
+        ? QStringLiteral("A web page that names no origin may not use the print service")
+        : QStringLiteral("The web page origin %1 may not use the print service").arg(strOrigin);
+    qInfo().noquote() << "\r\n" + strMessage;
+    WriteHttpErrorResponse(pConnection, RespParamInvalid, strMessage);
+}
+
+void NetMgrWidget::Dispatch(CRequestConnection* pConnection, const QString& strJson)
+{
+    CRemoteReqConf conf;
+    QString strError;
+    // The answers of this step report the service as busy, as pages have
+    // always received them.
+    if (!conf.ReadReqContentJSON(strJson, strError)) {
+        WriteHttpResponse(conf.m_nMode, pConnection, RespParamInvalid, QString(), strError, QString(), true);
+        return;
+    }
+    const int nMode = conf.m_nMode;
+    const QString strInvalidMode = QStringLiteral("Invalid Request Mode ") + QString::number(nMode);
+    if (nMode == ModeConnectionTest) {
+        WriteHttpResponse(nMode, pConnection, RespConnectionTest, QString(), QString(), QString(), true);
+        return;
+    }
+    if (!conf.async) {
+        if (nMode != ModePrint && nMode != ModePreview && nMode != ModeLoadOnly) {
+            WriteHttpResponse(nMode, pConnection, RespParamInvalid, QString(), strInvalidMode, QString(), true);
+            return;
+        }
+        m_bBusy = true;
+        m_pCurSocket = pConnection;
+        m_strFileTypeName = conf.fileTypeName;
+        m_nReqMode = nMode;
+        m_strReqParams = strJson;
+        m_strBatchId = conf.batchId;
+        m_nReqTimerId = startTimer(m_nReqInterval);
+        return;
+    }
+    switch (nMode) {
+    case ModePrint:
+    case ModePreview:
+        ProcASyncReadReqPara(pConnection, strJson, conf.fileTypeName, nMode, conf.batchId);
+        break;
+    case ModeStatusQuery:
+        if (conf.taskId.isEmpty())
+            WriteHttpResponse(nMode, pConnection, RespParamInvalid, QString(), QStringLiteral("Empty Query TaskId"),
+                              QString(), true);
+        else
+            ProcASyncTaskStatusQuery(pConnection, conf.taskId, nMode);
+        break;
+    case ModeNewBatchId:
+        ProcPrintBatchId(pConnection, nMode);
+        break;
+    default:
+        WriteHttpResponse(nMode, pConnection, RespParamInvalid, QString(), strInvalidMode, QString(), true);
+        break;
+    }
+}
+
+bool NetMgrWidget::WriteHttpResponse(int nMode, CRequestConnection* pConnection, EmResponseCode emCode,
+                                     const QString& strTaskId, const QString& strMsg, const QString& strBatchId,
+                                     bool bBusy)
+{
+    if (!pConnection)
+        return false;
+    return pConnection->WriteHttpResponse(
+        CServerAnswer::GetRespJSONByMode(nMode, emCode, strTaskId, strMsg, strBatchId, bBusy));
+}
+
+bool NetMgrWidget::WriteHttpErrorResponse(CRequestConnection* pConnection, EmResponseCode emCode,
+                                          const QString& strMsg)
+{
+    if (!pConnection)
+        return false;
+    QByteArray body;
+    CServerAnswer::GetErrorRespJSON(emCode, strMsg, body);
+    return pConnection->WriteHttpResponse(body);
+}
+
+void NetMgrWidget::ProcASyncReadReqPara(CRequestConnection* pConnection, const QString& strReqParams,
+                                        const QString& strFileTypeName, int nMode, const QString& strBatchId)
+{
+    const QString strTaskUUID = CreateUUID();
+    qDebug().noquote() << strTaskUUID;
+    const bool bStored = m_dispatch.WriteOneInfo2SqlDB(m_strServiceUUID, strTaskUUID, strFileTypeName,
+                                                           strReqParams, nMode, strBatchId);
+    // A client started for a task that was not stored would find nothing to do.
+    if (bStored && CTaskDispatch::StartPrintClient(strTaskUUID)) {
+        WriteHttpResponse(nMode, pConnection, RespTaskAccept, strTaskUUID, QString(), QString(), false);
+        SetTrayStatus(TrayNormal);
+        return;
+    }
+    QString strErrorId;
+    EmResponseCode emCode = RespPrintWindowOpenFailed;
+    StartFailure(nMode, strErrorId, emCode);
+    if (bStored)
+        m_dispatch.UpdateOneInfo(m_strServiceUUID, strTaskUUID, strErrorId, -1);
+    WriteHttpResponse(nMode, pConnection, emCode, strTaskUUID, bStored ? QString() : kStoreFailed, QString(), false);
+    SetTrayStatus(TrayClientStartFailed);
+}
+
+void NetMgrWidget::timerEvent(QTimerEvent* pEvent)
+{
+    if (m_nReqTimerId != -1 && pEvent->timerId() == m_nReqTimerId)
+        ProcSyncReqEvent();
+    else if (m_nRespTimerId != -1 && pEvent->timerId() == m_nRespTimerId)
+        ProcSyncRespEvent();
+}
+
+void NetMgrWidget::ProcSyncReqEvent()
+{
+    killTimer(m_nReqTimerId);
+    m_nReqTimerId = -1;
+    m_strRunningTaskUUID = CreateUUID();
+    qDebug().noquote() << m_strRunningTaskUUID;
+
+    const bool bStored = m_dispatch.WriteOneInfo2SqlDB(m_strServiceUUID, m_strRunningTaskUUID, m_strFileTypeName,
+                                                           m_strReqParams, m_nReqMode, m_strBatchId);
+    if (bStored && CTaskDispatch::StartPrintClient(m_strRunningTaskUUID)) {
+        SetTrayStatus(TrayNormal);
+        m_clientStarted.start();
+        m_nRespTimerId = startTimer(m_nRespInterval);
+        return;
+    }
+    QString strErrorId;
+    EmResponseCode emCode = RespPrintWindowOpenFailed;
+    StartFailure(m_nReqMode, strErrorId, emCode);
+    if (bStored)
+        m_dispatch.UpdateOneInfo(m_strServiceUUID, m_strRunningTaskUUID, strErrorId, -1);
+    SetTrayStatus(TrayClientStartFailed);
+    WriteHttpErrorResponse(m_pCurSocket, emCode, bStored ? strErrorId : kStoreFailed);
+    ClearSyncRequest();
+}
+
+void NetMgrWidget::ProcSyncRespEvent()
+{
+    auto pInfo = std::make_shared<CRequestInfo>();
+    // A store that does not open or answer now is asked again at the next tick.
+    if (m_dispatch.ReadTask(m_strServiceUUID, m_strRunningTaskUUID, pInfo) != CTaskDispatch::ReadOk)
+        return;
+
+    const EmResponseCode emFailed = m_nReqMode == ModePreview ? RespPreviewException : RespPrintException;
+    bool bCheckAlive = false;
+    switch (pInfo->getStatus()) {
+    case CRequestInfo::Completed:
+        EndSyncRequest(RespTaskAccept);
+        return;
+    case CRequestInfo::Failed:
+        EndSyncRequest(emFailed);
+        return;
+    case CRequestInfo::Cancelled:
+        EndSyncRequest(RespPrintCancel);
+        return;
+    case CRequestInfo::Printed:
+        if (m_strBatchId.isEmpty()) {
+            EndSyncRequest(RespTaskAccept);
+            return;
+        }
+        bCheckAlive = true;
+        break;
+    case CRequestInfo::Waiting:
+        if (pInfo->GetPrintPID() == 0) {
+            // Not registered yet; a client that never registers has failed.
+            if (m_clientStarted.elapsed() < kClientRegisterLimitMs)
+                return;
+        } else {
+            bCheckAlive = true;
+        }
+        break;
+    default:
+        bCheckAlive = true;
+        break;
+    }
+    if (bCheckAlive && CTaskDispatch::IsExistProcessByPID(pInfo->GetPrintPID()))
+        return;
+    if (!m_dispatch.MarkFailed(*pInfo))
+        qWarning().noquote() << "cannot mark task" << m_strRunningTaskUUID << "as failed";
+    EndSyncRequest(emFailed);
+}
+
+void NetMgrWidget::EndSyncRequest(EmResponseCode emCode)
+{
+    // Skipped when the page has gone: its connection was freed then.
+    WriteHttpResponse(m_nReqMode, m_pCurSocket, emCode, m_strRunningTaskUUID, QString(), QString(), false);
+    ClearSyncRequest();
+}
+
+void NetMgrWidget::ClearSyncRequest()
+{
+    m_strReqParams.clear();
+    m_strRunningTaskUUID.clear();
+    if (m_nRespTimerId != -1) {
+        killTimer(m_nRespTimerId);
+        m_nRespTimerId = -1;
+    }
+    m_pCurSocket = nullptr;
+    m_bBusy = false;
+}
+
+void NetMgrWidget::ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString& strTaskId, int nMode)
+{
+    auto pInfo = std::make_shared<CRequestInfo>();
+    switch (m_dispatch.ReadTask(QString(), strTaskId, pInfo)) {
+    case CTaskDispatch::ReadOk:
+        WriteHttpResponse(nMode, pConnection, static_cast<EmResponseCode>(pInfo->getRespStatus()), QString(),
+                          QString(), QString(), false);
+        break;
+    case CTaskDispatch::ReadNoStore:
+        WriteHttpResponse(nMode, pConnection, RespWaiting, QString(),
+                          QStringLiteral("Failed to open cache database"), QString(), false);
+        break;
+    case CTaskDispatch::ReadStatementFailed:
+        WriteHttpResponse(nMode, pConnection, RespWaiting, QString(),
+                          QStringLiteral("The task %1 could not be queried from the cache database").arg(strTaskId),
+                          QString(), false);
+        break;
+    }
+}
+
+void NetMgrWidget::ProcPrintBatchId(CRequestConnection* pConnection, int nMode)
+{
+    const QString strBatchId = CreateUUID();
+    qDebug().noquote() << strBatchId;
+    const bool bBusy = m_dispatch.HasRunningTask(m_strServiceUUID);
+    WriteHttpResponse(nMode, pConnection, RespTaskAccept, QString(), QString(), strBatchId, bBusy);
+}
+
+void NetMgrWidget::SetTrayStatus(EmTrayStatus eStatus)
+{
+    m_eTrayStatus = eStatus;
+    SyncWndIconByStatus(eStatus);
+}

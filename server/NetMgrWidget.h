@@ -1,0 +1,118 @@
+#pragma once
+// The print service's hidden main window: the local endpoint on
+// 127.0.0.1:20200, the dispatch of each request by its mode, the synchronous
+// task's polling, and the tray icon with its menu (NetMgrWidgetTray.cpp).
+//
+// Request state lives with each connection (CRequestConnection). The window
+// holds only the one synchronous request being worked on; while it waits, and
+// while the user is asked about a new web page, every other request is
+// refused as busy.
+
+#include "OriginGuard.h"
+#include "ServerAnswer.h"
+#include "TaskDispatch.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <memory>
+
+class CRequestConnection;
+class QAction;
+class QMenu;
+class QMessageBox;
+class QTcpServer;
+class Ui_MainWindow;
+
+class NetMgrWidget : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum EmTrayStatus {
+        TrayListenFailed = 0,
+        TrayNormal = 1,
+        TrayClientStartFailed = 2,
+    };
+
+    static const quint16 kPort = 20200;
+
+    explicit NetMgrWidget(QMainWindow* pParent = nullptr);
+    ~NetMgrWidget() override;
+
+    QString ServiceUUID() const { return m_strServiceUUID; }
+    EmTrayStatus TrayStatus() const { return m_eTrayStatus; }
+
+protected:
+    void timerEvent(QTimerEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private slots:
+    void newConnection();
+    void requestReceived(CRequestConnection* pConnection);
+    void requestFailed(CRequestConnection* pConnection, const QString& strMessage);
+    void originAnswered();
+    void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
+    void on_aboutAction();
+    void on_showMainAction();
+    void on_exitAppAction();
+
+private:
+    // Requests.
+    bool CanAskUser() const;
+    void AskAboutOrigin(CRequestConnection* pConnection, const QString& strOrigin, const QString& strJson);
+    void RefuseOrigin(CRequestConnection* pConnection, const QString& strOrigin);
+    void Dispatch(CRequestConnection* pConnection, const QString& strJson);
+    bool WriteHttpResponse(int nMode, CRequestConnection* pConnection, EmResponseCode emCode,
+                           const QString& strTaskId, const QString& strMsg, const QString& strBatchId,
+                           bool bBusy);
+    bool WriteHttpErrorResponse(CRequestConnection* pConnection, EmResponseCode emCode, const QString& strMsg);
+
+    // Tasks.
+    void ProcASyncReadReqPara(CRequestConnection* pConnection, const QString& strReqParams,
+                              const QString& strFileTypeName, int nMode, const QString& strBatchId);
+    void ProcSyncReqEvent();
+    void ProcSyncRespEvent();
+    void EndSyncRequest(EmResponseCode emCode);
+    void ClearSyncRequest();
+    void ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString& strTaskId, int nMode);
+    void ProcPrintBatchId(CRequestConnection* pConnection, int nMode);
+    void SetTrayStatus(EmTrayStatus eStatus);
+
+    // Tray.
+    void InitSystemTrayIcon();
+    void SyncWndIconByStatus(int nStatus);
+
+    std::unique_ptr<Ui_MainWindow> m_pUi;
+    QTcpServer* m_pTcpServer = nullptr;   // child
+    bool m_bBusy = false;
+    QSystemTrayIcon* m_pSysTrayIcon = nullptr;   // children from here on
+    QMenu* m_pTrayMenu = nullptr;
+    QAction* m_pAboutAction = nullptr;
+    QAction* m_pShowMainAction = nullptr;
+    QAction* m_pExitAppAction = nullptr;
+    EmTrayStatus m_eTrayStatus = TrayNormal;
+    QString m_strServiceUUID;
+    CTaskDispatch m_dispatch;
+
+    // The synchronous request.
+    int m_nReqTimerId = -1;
+    int m_nRespTimerId = -1;
+    int m_nReqInterval = 50;     // ms from the request to the start of its task
+    int m_nRespInterval = 1000;  // ms between two polls
+    QString m_strFileTypeName = QStringLiteral("vxr");
+    int m_nReqMode = 0;
+    QString m_strBatchId;
+    QString m_strReqParams;
+    QString m_strRunningTaskUUID;
+    QElapsedTimer m_clientStarted;
+    QPointer<CRequestConnection> m_pCurSocket;   // its connection; gone when the peer left
+
+    // The page whose origin the user is being asked about.
+    COriginGuard m_originGuard;
+    QPointer<QMessageBox> m_pOriginPrompt;
+    QPointer<CRequestConnection> m_pPromptConnection;
+    QString m_strPromptOrigin;
+    QString m_strPromptJson;
+};

@@ -1,0 +1,101 @@
+// The tray half of the service window: the icon shows whether the endpoint
+// listens and whether the last print client started; its menu opens the task
+// viewer, the about box, or ends the service.
+
+#include "NetMgrWidget.h"
+
+#include "about/CVOGPrinterAboutDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMenu>
+#include <QProcess>
+
+#include <cstdlib>
+
+void NetMgrWidget::InitSystemTrayIcon()
+{
+    m_pSysTrayIcon = new QSystemTrayIcon(this);
+    const QIcon icon(QStringLiteral(":/image/connsuc.ico"));
+    setWindowIcon(icon);
+    m_pSysTrayIcon->setIcon(icon);
+    m_pSysTrayIcon->setToolTip(tr("打印服务"));
+    connect(m_pSysTrayIcon, &QSystemTrayIcon::activated, this, &NetMgrWidget::on_activatedSysTrayIcon);
+
+    m_pAboutAction = new QAction(tr("关于打印服务"), this);
+    connect(m_pAboutAction, &QAction::triggered, this, &NetMgrWidget::on_aboutAction);
+    m_pShowMainAction = new QAction(tr("打开主面板"), this);
+    connect(m_pShowMainAction, &QAction::triggered, this, &NetMgrWidget::on_showMainAction);
+    m_pExitAppAction = new QAction(tr("关闭打印服务"), this);
+    connect(m_pExitAppAction, &QAction::triggered, this, &NetMgrWidget::on_exitAppAction);
+
+    m_pTrayMenu = new QMenu(this);
+    m_pTrayMenu->addAction(m_pAboutAction);
+    m_pTrayMenu->addSeparator();
+    m_pTrayMenu->addAction(m_pShowMainAction);
+    m_pTrayMenu->addSeparator();
+    m_pTrayMenu->addAction(m_pExitAppAction);
+    m_pSysTrayIcon->setContextMenu(m_pTrayMenu);
+
+    SyncWndIconByStatus(m_eTrayStatus);
+    m_pSysTrayIcon->setVisible(true);
+}
+
+void NetMgrWidget::SyncWndIconByStatus(int nStatus)
+{
+    QString strPath;
+    switch (nStatus) {
+    case TrayListenFailed:
+        strPath = QStringLiteral(":/image/connfail.ico");
+        break;
+    case TrayNormal:
+        strPath = QStringLiteral(":/image/connsuc.ico");
+        break;
+    case TrayClientStartFailed:
+        strPath = QStringLiteral(":/image/connerr.ico");
+        break;
+    default:
+        return;
+    }
+    const QIcon icon(strPath);
+    if (m_pSysTrayIcon)
+        m_pSysTrayIcon->setIcon(icon);
+    setWindowIcon(icon);
+}
+
+void NetMgrWidget::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        on_showMainAction();
+}
+
+void NetMgrWidget::on_showMainAction()
+{
+    const QString strProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/vogTaskViewer");
+    if (!QProcess::startDetached(strProgram, {m_strServiceUUID}))
+        qDebug().noquote() << "\r\nStart vogTaskViewer failed.\r\n";
+}
+
+void NetMgrWidget::on_aboutAction()
+{
+    // The about box is the service's only visible window: closing it must not end the service.
+    QApplication::setQuitOnLastWindowClosed(false);
+    CVOGPrinterAboutDlg dialog(this, 1, tr("Vog打印服务"));
+    const int nResult = dialog.exec();
+    qDebug().noquote() << "\r\nNetMgrWidget::on_aboutAction Return Value " + QString::number(nResult);
+}
+
+void NetMgrWidget::on_exitAppAction()
+{
+    m_pSysTrayIcon->hide();
+    // At once, from inside the event loop: an open request is dropped unanswered.
+    std::exit(0);
+}
+
+void NetMgrWidget::closeEvent(QCloseEvent* pEvent)
+{
+    pEvent->ignore();
+}

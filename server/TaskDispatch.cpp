@@ -1,0 +1,152 @@
+#include "TaskDispatch.h"
+
+#include "VogDB.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QProcess>
+#include <QVector>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString kPrintClientName = QStringLiteral("vogPrinter");
+
+}  // namespace
+
+CTaskDispatch::CTaskDispatch() = default;
+
+CTaskDispatch::~CTaskDispatch()
+{
+    if (m_pStore)
+        m_pStore->Close();
+}
+
+VogDB* CTaskDispatch::Store()
+{
+    if (!m_pStore) {
+        m_pStore = std::make_unique<VogDB>();
+        if (!m_pStore->Open()) {
+            m_pStore.reset();
+            return nullptr;
+        }
+    }
+    return m_pStore.get();
+}
+
+bool CTaskDispatch::Kept(bool bRan)
+{
+    if (!bRan && m_pStore) {
+        m_pStore->Close();
+        m_pStore.reset();
+    }
+    return bRan;
+}
+
+bool CTaskDispatch::WriteOneInfo2SqlDB(const QString& strServiceUUID, const QString& strTaskUUID,
+                                       const QString& strFileTypeName, const QString& strReqParams, int nMode,
+                                       const QString& strBatchId)
+{
+    if (strServiceUUID.isEmpty() || strTaskUUID.isEmpty() || strReqParams.isEmpty())
+        return false;
+    VogDB* pDb = Store();
+    if (!pDb)
+        return false;
+    CRequestInfo info;
+    info.SetFileTypeName(strFileTypeName);
+    info.setEndTime(QDateTime::currentDateTime());
+    info.SetStartTime(QDateTime::currentDateTime());
+    info.SetReqDateTime(QDateTime::currentDateTime());
+    info.SetReqParams(strReqParams);
+    info.setTaskUUID(strTaskUUID);
+    info.setServiceUUID(strServiceUUID);
+    info.SetTaskMode(nMode);
+    info.setStatus(CRequestInfo::Waiting);
+    info.setTaskBatch(strBatchId);
+    return Kept(pDb->WriteRequestInfo(info));
+}
+
+bool CTaskDispatch::UpdateOneInfo(const QString& strServiceUUID, const QString& strTaskUUID,
+                                  const QString& strErrorId, qint64 nPid)
+{
+    if (strServiceUUID.isEmpty() || strTaskUUID.isEmpty())
+        return false;
+    VogDB* pDb = Store();
+    if (!pDb)
+        return false;
+    auto pInfo = std::make_shared<CRequestInfo>();
+    const bool bRead = pDb->ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
+                                          {strServiceUUID, strTaskUUID});
+    if (bRead) {
+        pInfo->SetErrorId(strErrorId);
+        pInfo->SetPrintPID(nPid);
+        // No client will ever end this task: it failed, and a status query says so.
+        pInfo->setStatus(CRequestInfo::Failed);
+        if (!Kept(pDb->UpdateRequestInfo(*pInfo)))
+            qWarning().noquote() << "cannot mark task" << strTaskUUID << "as failed";
+    }
+    return Kept(bRead);
+}
+
+CTaskDispatch::EmReadResult CTaskDispatch::ReadTask(const QString& strServiceUUID, const QString& strTaskUUID,
+                                                    const std::shared_ptr<CRequestInfo>& pInfo)
+{
+    VogDB* pDb = Store();
+    if (!pDb)
+        return ReadNoStore;
+    const bool bRead = strServiceUUID.isEmpty()
+        ? pDb->ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID})
+        : pDb->ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
+                             {strServiceUUID, strTaskUUID});
+    return Kept(bRead) ? ReadOk : ReadStatementFailed;
+}
+
+bool CTaskDispatch::MarkFailed(CRequestInfo& info)
+{
+    VogDB* pDb = Store();
+    if (!pDb)
+        return false;
+    info.setStatus(CRequestInfo::Failed);
+    return Kept(pDb->UpdateRequestInfo(info));
+}
+
+bool CTaskDispatch::HasRunningTask(const QString& strServiceUUID)
+{
+    VogDB* pDb = Store();
+    if (!pDb)
+        return false;
+    QVector<std::shared_ptr<CRequestInfo>> running;
+    return Kept(pDb->ReadRequestInfoByPrintStatus(running, strServiceUUID, CRequestInfo::Running))
+        && !running.isEmpty();
+}
+
+bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
+{
+    const QString strProgram = QCoreApplication::applicationDirPath() + QLatin1Char('/') + kPrintClientName;
+    qDebug().noquote() << "\r\n" + strProgram + "\r\n";
+    return QProcess::startDetached(strProgram, {strTaskUUID});
+}
+
+bool CTaskDispatch::IsExistProcessByPID(qint64 nPid)
+{
+    if (nPid <= 0 || nPid != static_cast<pid_t>(nPid))
+        return false;
+    // EPERM: the process exists but belongs to another user.
+    if (::kill(static_cast<pid_t>(nPid), 0) != 0 && errno != EPERM)
+        return false;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(nPid));
+    if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != kPrintClientName)
+        return false;
+    // A client that ended but was not reaped yet (a zombie) has ended all the same.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray statLine = stat.readAll();
+    const QByteArray state = statLine.mid(statLine.lastIndexOf(')') + 2, 1);
+    return state != "Z" && state != "X";
+}

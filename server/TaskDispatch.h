@@ -1,0 +1,69 @@
+#pragma once
+// The print service's side of the task store and the print client: storing a
+// task, starting vogPrinter for it, reading a task back, marking it failed,
+// and telling whether its print client still runs.
+//
+// The store connection is opened on first use and kept: opening SQLite reads
+// the schema anew each time, which would cap the rate of status queries. Each
+// statement still takes the store's semaphore; a connection whose statement
+// failed is dropped and opened again for the next access.
+
+#include "CRequestInfo.h"
+
+#include <QString>
+#include <memory>
+
+class VogDB;
+
+class CTaskDispatch
+{
+public:
+    CTaskDispatch();
+    ~CTaskDispatch();
+    CTaskDispatch(const CTaskDispatch&) = delete;
+    CTaskDispatch& operator=(const CTaskDispatch&) = delete;
+
+    enum EmReadResult {
+        ReadOk,
+        ReadNoStore,        // the store did not open
+        ReadStatementFailed,
+    };
+
+    // Inserts a waiting task row; false when an identifier or the request text
+    // is empty or the row could not be written.
+    bool WriteOneInfo2SqlDB(const QString& strServiceUUID, const QString& strTaskUUID,
+                                   const QString& strFileTypeName, const QString& strReqParams, int nMode,
+                                   const QString& strBatchId);
+
+    // Marks a task whose print client did not start: the error identifier, the
+    // process id and the failed state. Returns whether the row could be read.
+    bool UpdateOneInfo(const QString& strServiceUUID, const QString& strTaskUUID,
+                              const QString& strErrorId, qint64 nPid);
+
+    // Reads a task by its identifier, of this service only when strServiceUUID
+    // is not empty. A task that matches no row reads as a new record (waiting, pid 0).
+    EmReadResult ReadTask(const QString& strServiceUUID, const QString& strTaskUUID,
+                                 const std::shared_ptr<CRequestInfo>& pInfo);
+
+    // Writes the record back with the failed state.
+    bool MarkFailed(CRequestInfo& info);
+
+    // True when a task of this service is running; false also when the store fails.
+    bool HasRunningTask(const QString& strServiceUUID);
+
+    // Starts vogPrinter from the service's own folder, detached, with the task
+    // identifier as its only argument.
+    static bool StartPrintClient(const QString& strTaskUUID);
+
+    // True when a process with that id lives and is a print client. Asks the
+    // kernel directly: no shell, and the id is never matched as a substring.
+    static bool IsExistProcessByPID(qint64 nPid);
+
+private:
+    // The open store, or null when it cannot be opened now.
+    VogDB* Store();
+    // Keeps the connection after a statement that ran, drops it after one that failed.
+    bool Kept(bool bRan);
+
+    std::unique_ptr<VogDB> m_pStore;
+};

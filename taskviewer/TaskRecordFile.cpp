@@ -1,0 +1,50 @@
+#include "TaskRecordFile.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace {
+
+const QString kShownTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+const QString kMask = QStringLiteral("\"***\"");
+
+}  // namespace
+
+QString TaskRecordFile::ProposedName(const CRequestInfo& info)
+{
+    return QStringLiteral("%1.log").arg(info.GetStartTime().toString(QStringLiteral("yyyy-MM-dd hhmmsszzz")));
+}
+
+QString TaskRecordFile::MaskedRequest(const QString& strReqParams)
+{
+    // A key and its value, string (escapes included) or plain scalar. A key
+    // inside a string value has escaped quotes and does not match.
+    static const QRegularExpression secret(QStringLiteral(
+        R"re(("(?:authId|sessionKey)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[-+.\w]+))re"));
+    QString strMasked = strReqParams;
+    strMasked.replace(secret, QStringLiteral("\\1") + kMask);
+    return strMasked;
+}
+
+bool TaskRecordFile::Write(const QString& strPath, const CRequestInfo& info)
+{
+    QSettings settings(strPath, QSettings::IniFormat);
+    settings.setIniCodec("GB2312");
+    // Saving over a file replaces it: keys of an older record must not mix
+    // with this task's.
+    settings.clear();
+    settings.setValue(QStringLiteral("serviceUUID"), info.getServiceUUID());
+    settings.setValue(QStringLiteral("taskUUID"), info.getTaskUUID());
+    settings.setValue(QStringLiteral("status"), info.GetStatusString());
+    settings.setValue(QStringLiteral("startTime"), info.GetStartTime().toString(kShownTimeFormat));
+    settings.setValue(QStringLiteral("endTime"), info.getEndTime().toString(kShownTimeFormat));
+    settings.setValue(QStringLiteral("taskMode"), info.GetTaskMode());
+    settings.setValue(QStringLiteral("errorID"), info.GetErrorId());
+    // The request's credentials are not for a file a person passes around.
+    settings.setValue(QStringLiteral("reqParams"), MaskedRequest(info.GetReqParams()));
+    if (!info.GetErrorDesc().isEmpty())
+        settings.setValue(QStringLiteral("errorDesc"), info.GetErrorDesc());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}

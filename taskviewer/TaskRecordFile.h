@@ -1,0 +1,22 @@
+#pragma once
+// The record file of one task, as the task viewer saves it: INI form, one
+// general section, GB2312 text.
+
+#include "CRequestInfo.h"
+
+#include <QString>
+
+class TaskRecordFile
+{
+public:
+    // "<start time as yyyy-MM-dd hhmmsszzz>.log", without a folder.
+    static QString ProposedName(const CRequestInfo& info);
+
+    // The stored request text with the values of "authId" and "sessionKey"
+    // masked wherever they stand; every other character is kept.
+    static QString MaskedRequest(const QString& strReqParams);
+
+    // Writes the record to the path; a file already there is replaced, none
+    // of its keys survives. False when the file cannot be written.
+    static bool Write(const QString& strPath, const CRequestInfo& info);
+};

@@ -1,0 +1,147 @@
+#include "servicetestutil.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+namespace VogTest {
+
+namespace {
+
+const int kStartWaitMs = 30000;
+
+bool CopyProgram(const QString& strFrom, const QString& strTo, QString& strError)
+{
+    if (!QFile::copy(strFrom, strTo)) {
+        strError = QStringLiteral("cannot copy %1 to %2").arg(strFrom, strTo);
+        return false;
+    }
+    QFile::setPermissions(strTo, QFile::permissions(strTo) | QFile::ExeOwner);
+    return true;
+}
+
+}  // namespace
+
+ServiceProcess::ServiceProcess() = default;
+
+ServiceProcess::~ServiceProcess()
+{
+    Stop();
+}
+
+bool ServiceProcess::Start(bool bStandIn, QString& strError, const QProcessEnvironment& environment)
+{
+    const QString strService = m_folder.filePath(QStringLiteral("vogServer"));
+    if (!QFile::exists(strService) && !CopyProgram(QStringLiteral(VOG_SERVER_PROGRAM), strService, strError))
+        return false;
+    const QString strClient = m_folder.filePath(QStringLiteral("vogPrinter"));
+    if (bStandIn && !QFile::exists(strClient)
+        && !CopyProgram(QStringLiteral(VOG_STANDIN_PROGRAM), strClient, strError))
+        return false;
+    if (!bStandIn)
+        QFile::remove(strClient);
+
+    m_process.setProgram(strService);
+    // No screen: nobody can be asked about an unknown web page, so it is refused.
+    QProcessEnvironment serviceEnvironment = environment;
+    if (!serviceEnvironment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        serviceEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_process.setProcessEnvironment(serviceEnvironment);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start();
+    if (!m_process.waitForStarted(kStartWaitMs)) {
+        strError = QStringLiteral("the service did not start: ") + m_process.errorString();
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kStartWaitMs) {
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), 20200);
+        // Our service is the one listening when it logged no failure to bind.
+        if (probe.waitForConnected(1000) && !Output().contains("Failed to bind port 20200"))
+            return true;
+        if (m_process.state() == QProcess::NotRunning || Output().contains("Failed to bind port 20200")) {
+            strError = QStringLiteral("the service could not listen on 127.0.0.1:20200: ") + Output();
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    strError = QStringLiteral("the service did not listen on 127.0.0.1:20200 in time");
+    return false;
+}
+
+void ServiceProcess::Stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(kStartWaitMs);
+    }
+}
+
+QString ServiceProcess::Output()
+{
+    m_output += m_process.readAll();
+    return QString::fromUtf8(m_output);
+}
+
+bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs)
+{
+    answer.clear();
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), 20200);
+    if (!socket.waitForConnected(nTimeoutMs)) {
+        strError = QStringLiteral("cannot connect to 127.0.0.1:20200: ") + socket.errorString();
+        return false;
+    }
+    socket.write(request);
+    socket.waitForBytesWritten(nTimeoutMs);
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(nTimeoutMs))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        strError = QStringLiteral("the service kept the connection open without a complete answer: ")
+                   + QString::fromUtf8(answer);
+        return false;
+    }
+    return true;
+}
+
+QByteArray GetRequest(const QByteArray& json, const QString& strCallback, const QByteArray& extraHeaders)
+{
+    QByteArray line = "GET /?p=" + QUrl::toPercentEncoding(QString::fromUtf8(json));
+    if (!strCallback.isEmpty())
+        line += "&callback=" + QUrl::toPercentEncoding(strCallback);
+    return line + " HTTP/1.1\r\nHost: 127.0.0.1:20200\r\n" + extraHeaders + "\r\n";
+}
+
+QByteArray PostRequest(const QByteArray& json, const QString& strCallback, const QByteArray& extraHeaders)
+{
+    QByteArray body = "p=" + QUrl::toPercentEncoding(QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(json))));
+    if (!strCallback.isEmpty())
+        body += "&callback=" + strCallback.toUtf8() + "&_=1";
+    return "POST / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           + extraHeaders + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray HeaderBlockOf(const QByteArray& answer)
+{
+    const int nEnd = answer.indexOf("\r\n\r\n");
+    return nEnd < 0 ? answer : answer.left(nEnd + 4);
+}
+
+QByteArray BodyOf(const QByteArray& answer)
+{
+    const int nEnd = answer.indexOf("\r\n\r\n");
+    return nEnd < 0 ? QByteArray() : answer.mid(nEnd + 4);
+}
+
+QJsonObject JsonOf(const QByteArray& body)
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+}  // namespace VogTest

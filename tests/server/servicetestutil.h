@@ -1,0 +1,53 @@
+#pragma once
+// A copy of the print service run as a real process for one test, in a folder
+// of its own with the stand-in print client beside it, and the raw HTTP the
+// tests speak to it.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace VogTest {
+
+class ServiceProcess
+{
+public:
+    ServiceProcess();
+    ~ServiceProcess();
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    // Copies the service (and, with bStandIn, the stand-in as vogPrinter) into
+    // the folder, starts it and waits until it listens.
+    bool Start(bool bStandIn, QString& strError,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    void Stop();
+    qint64 Pid() const { return m_process.processId(); }
+    QString Folder() const { return m_folder.path(); }
+    QString Output();   // what the service logged so far
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// One exchange on a fresh connection to 127.0.0.1:20200: the whole answer
+// (header block and body) as read until the service closed the connection.
+bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs = 30000);
+
+// A GET request of the page form: the JSON percent-encoded after "p=".
+QByteArray GetRequest(const QByteArray& json, const QString& strCallback = QString(),
+                      const QByteArray& extraHeaders = QByteArray());
+// A POST request of the page form: the JSON percent-encoded twice.
+QByteArray PostRequest(const QByteArray& json, const QString& strCallback = QString(),
+                       const QByteArray& extraHeaders = QByteArray());
+
+QByteArray HeaderBlockOf(const QByteArray& answer);
+QByteArray BodyOf(const QByteArray& answer);
+QJsonObject JsonOf(const QByteArray& body);
+
+}  // namespace VogTest

@@ -1,0 +1,68 @@
+// A stand-in for the print client, placed beside a copy of the service in the
+// tests: started with a task identifier, it plays the client's part in the task
+// store as the request JSON's "standIn" object tells it:
+//   "register": false      ends at once without writing anything, as a client
+//                          that dies before it registers (default true: it
+//                          writes its pid and state 1)
+//   "end": 0|2|4|5         the state it writes after "delayMs" before ending
+//   "end": -1              stays running until killed (at most two minutes)
+
+#include "CRequestInfo.h"
+#include "VogDB.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const int kMaxRunningMs = 120000;
+
+bool Write(const CRequestInfo& info)
+{
+    VogDB db;
+    if (!db.Open())
+        return false;
+    const bool bWritten = db.UpdateRequestInfo(info);
+    db.Close();
+    return bWritten;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    auto pInfo = std::make_shared<CRequestInfo>();
+    {
+        VogDB db;
+        if (!db.Open() || !db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {QString::fromUtf8(argv[1])}))
+            return 3;
+        db.Close();
+    }
+    const QJsonObject standIn =
+        QJsonDocument::fromJson(pInfo->GetReqParams().toUtf8()).object().value(QStringLiteral("standIn")).toObject();
+    if (!standIn.value(QStringLiteral("register")).toBool(true))
+        return 0;
+    pInfo->SetPrintPID(::getpid());
+    pInfo->setStatus(CRequestInfo::Running);
+    pInfo->SetStartTime(QDateTime::currentDateTime());
+    if (!Write(*pInfo))
+        return 4;
+    const int nEnd = standIn.value(QStringLiteral("end")).toInt(-1);
+    if (nEnd < 0) {
+        QThread::msleep(kMaxRunningMs);
+        return 0;
+    }
+    QThread::msleep(standIn.value(QStringLiteral("delayMs")).toInt(0));
+    pInfo->setStatus(static_cast<CRequestInfo::EmPrintStatus>(nEnd));
+    pInfo->setEndTime(QDateTime::currentDateTime());
+    return Write(*pInfo) ? 0 : 5;
+}

@@ -1,0 +1,542 @@
+// The print service as a real process on 127.0.0.1:20200: the exact header
+// block and bodies, the GET and POST forms, JSONP, the modes, the origin
+// check, the size limit, and the task roads with the stand-in print client.
+
+#include "CRequestInfo.h"
+#include "VogDB.h"
+#include "servicetestutil.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace VogTest;
+
+namespace {
+
+const int kWaitMs = 30000;
+
+// A print or preview request the stand-in answers as told.
+QByteArray TaskJson(int nMode, bool bAsync, const QString& strStandIn, const QString& strBatch = QString())
+{
+    QString strJson = QStringLiteral(R"({"mode": %1, "async": %2, "fileTypeName": "rsx", "standIn": %3)")
+                          .arg(nMode)
+                          .arg(bAsync ? "true" : "false", strStandIn);
+    if (!strBatch.isEmpty())
+        strJson += QStringLiteral(R"(, "batchId": "%1")").arg(strBatch);
+    return (strJson + QLatin1Char('}')).toUtf8();
+}
+
+std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
+{
+    auto pInfo = std::make_shared<CRequestInfo>();
+    VogDB db;
+    if (db.Open()) {
+        db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
+        db.Close();
+    }
+    return pInfo;
+}
+
+// Waits until the task's row shows the state; false when the wait runs out.
+bool WaitForStatus(const QString& strTaskId, int nStatus)
+{
+    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
+        if (ReadTask(strTaskId)->getStatus() == nStatus)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The one task row stored last, found through the task viewer's query.
+QString OnlyTaskOfService(const QString& strState = QString())
+{
+    VogDB db;
+    QVector<std::shared_ptr<CRequestInfo>> tasks;
+    if (db.Open()) {
+        db.ReadRequestInfo(tasks, QString(), {});
+        db.Close();
+    }
+    Q_UNUSED(strState);
+    return tasks.isEmpty() ? QString() : tasks.last()->getTaskUUID();
+}
+
+void WriteStatus(const QString& strTaskId, CRequestInfo::EmPrintStatus emStatus)
+{
+    auto pInfo = ReadTask(strTaskId);
+    pInfo->setStatus(emStatus);
+    VogDB db;
+    if (db.Open()) {
+        db.UpdateRequestInfo(*pInfo);
+        db.Close();
+    }
+}
+
+// A request whose answer comes later: sent now, read by Answer().
+class PendingRequest
+{
+public:
+    explicit PendingRequest(const QByteArray& request)
+    {
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), 20200);
+        m_socket.waitForConnected(kWaitMs);
+        m_socket.write(request);
+        m_socket.waitForBytesWritten(kWaitMs);
+    }
+    QByteArray Answer()
+    {
+        while (m_socket.state() == QAbstractSocket::ConnectedState && m_socket.waitForReadyRead(kWaitMs))
+            m_answer += m_socket.readAll();
+        return m_answer += m_socket.readAll();
+    }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_answer;
+};
+
+}  // namespace
+
+class TestServerEndpoint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void connectionTestBytes();
+    void answers_data();
+    void answers();
+    void newBatchId();
+    void secondStartEnds();
+    void origins_data();
+    void origins();
+    void oversizedRequest();
+
+    void asyncPreviewStoresTask();
+    void statusOfEndedTasks_data();
+    void statusOfEndedTasks();
+    void syncAnsweredWhenTaskEnds_data();
+    void syncAnsweredWhenTaskEnds();
+    void syncClientKilled_data();
+    void syncClientKilled();
+    void busyDuringSyncRequest();
+    void clientNeverRegisters();
+    void clientMissing();
+
+private:
+    QByteArray Ask(const QByteArray& request);
+    ServiceProcess m_service;
+};
+
+void TestServerEndpoint::initTestCase()
+{
+    QString strError;
+    QVERIFY2(m_service.Start(true, strError), qPrintable(strError));
+}
+
+void TestServerEndpoint::cleanupTestCase()
+{
+    m_service.Stop();
+}
+
+QByteArray TestServerEndpoint::Ask(const QByteArray& request)
+{
+    QByteArray answer;
+    QString strError;
+    if (!Exchange(request, answer, strError))
+        qWarning().noquote() << strError;
+    return answer;
+}
+
+void TestServerEndpoint::connectionTestBytes()
+{
+    const QByteArray answer = Ask(GetRequest(R"({"mode": 9999})", QStringLiteral("cb")));
+    const QByteArray body = "cb({\n"
+                            "    \"code\": \"task_accept\",\n"
+                            "    \"msg\": \"The test connection was successful.\",\n"
+                            "    \"success\": true\n"
+                            "}\n)";
+    const QByteArray header =
+        "HTTP/1.1 200 OK\r\n"
+        "Status: 200\r\n"
+        "Server: vogPrintServer\r\n"
+        "Access-Control-Allow-Origin: *\r\n"
+        "Access-Control-Allow-Private-Network: true\r\n"
+        "Access-Control-Allow-Headers: X-Test-Cors, Content-Type, Authorization, Content-Length, X-Requested-With, "
+        "Accept, x-csrf-token, origin\r\n"
+        "Content-Type: text/plain\r\n"
+        "Connection: keep-alive\r\n"
+        "Content-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n";
+    QCOMPARE(answer, header + body);
+}
+
+void TestServerEndpoint::answers_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("wrapper");   // what the body begins with before the JSON
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("msg");          // empty: the code's default
+    QTest::addColumn<QString>("content");      // compact JSON of "content", empty: none
+
+    QTest::newRow("status of an unknown task")
+        << GetRequest(R"({"mode": 99, "taskId": "nosuchtask"})") << QByteArray() << "waitting"
+        << "Request task is still waiting for scheduling." << QString();
+    QTest::newRow("status without task id")
+        << GetRequest(R"({"mode": 99})") << QByteArray() << "param_invalid" << "Empty Query TaskId" << QString();
+    QTest::newRow("unknown mode")
+        << GetRequest(R"({"mode": 5, "async": true, "fileTypeName": "rsx"})") << QByteArray() << "param_invalid" << "Invalid Request Mode 5"
+        << QString();
+    QTest::newRow("load only asynchronous")
+        << GetRequest(R"({"mode": 2, "async": true, "fileTypeName": "rsx"})") << QByteArray() << "param_invalid"
+        << "Invalid Request Mode 2" << QString();
+    QTest::newRow("negative mode")
+        << GetRequest(R"({"mode": -1, "fileTypeName": "rsx"})") << QByteArray() << "param_invalid"
+        << "Invalid Request Mode -1" << QString();
+    QTest::newRow("unknown file type keeps the mode's content")
+        << GetRequest(R"({"mode": 100, "fileTypeName": "xyz"})") << QByteArray() << "param_invalid"
+        << "Unknown fileTypeName xyz" << R"({"batchId":"","systemBusy":true})";
+    QTest::newRow("print request without template")
+        << GetRequest(R"({"mode": 0, "async": true})") << QByteArray() << "param_invalid" << "Invalid templateUrl"
+        << R"({"taskId":""})";
+    QTest::newRow("another path finds no JSON")
+        << QByteArray("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << QByteArray() << "param_invalid"
+        << "Empty Json Content" << R"({"taskId":""})";
+    QTest::newRow("names in capitals, last p wins")
+        << QByteArray("GET /?p=%7B%22mode%22%3A5%7D&P=%7B%22mode%22%3A9999%7D&CALLBACK=Cb HTTP/1.1\r\n\r\n")
+        << QByteArray("Cb(") << "task_accept" << "The test connection was successful." << QString();
+    QTest::newRow("callback before the version loses its blank")
+        << QByteArray("GET /?p=%7B%22mode%22%3A9999%7D&callback=cb HTTP/1.1\r\n\r\n") << QByteArray("cb(")
+        << "task_accept" << QString() << QString();
+    QTest::newRow("dotted callback")
+        << GetRequest(R"({"mode": 9999})", QStringLiteral("jQuery.cb_1$")) << QByteArray("jQuery.cb_1$(")
+        << "task_accept" << QString() << QString();
+    QTest::newRow("callback with a parenthesis is not echoed")
+        << GetRequest(R"({"mode": 9999})", QStringLiteral("alert(1)//")) << QByteArray() << "task_accept"
+        << QString() << QString();
+    QTest::newRow("callback with markup is not echoed")
+        << GetRequest(R"({"mode": 9999})", QStringLiteral("<script>")) << QByteArray() << "task_accept" << QString()
+        << QString();
+    QTest::newRow("post form")
+        << PostRequest(R"({"mode": 9999})") << QByteArray() << "task_accept"
+        << "The test connection was successful." << QString();
+    QTest::newRow("post form with callback")
+        << PostRequest(R"({"mode": 99, "taskId": "x"})", QStringLiteral("postCb")) << QByteArray("postCb(")
+        << "waitting" << QString() << QString();
+    QTest::newRow("post form, callback at the end is no callback")
+        << QByteArray("POST / HTTP/1.1\r\nContent-Length: 47\r\n\r\np=%257B%2522mode%2522%253A9999%257D&callback=cb")
+        << QByteArray() << "task_accept" << QString() << QString();
+    QTest::newRow("post form, callback taking in a parameter is not echoed")
+        << QByteArray("POST / HTTP/1.1\r\nContent-Length: 55\r\n\r\np=%257B%2522mode%2522%253A9999%257D&callback=cb&a=1&b=2")
+        << QByteArray() << "task_accept" << QString() << QString();
+    QTest::newRow("post form with a plus")
+        << PostRequest(R"({"mode": 99, "taskId": "a+b"})") << QByteArray() << "waitting" << QString() << QString();
+    QTest::newRow("post body not encoded twice")
+        << QByteArray("POST / HTTP/1.1\r\nContent-Length: 17\r\n\r\np=%7B%22mode%22%7D") << QByteArray()
+        << "param_invalid" << "Empty Json Content" << R"({"taskId":""})";
+    QTest::newRow("bytes after a NUL play no part")
+        << QByteArray("GET /?p=%7B%22mode%22%3A9999%7D HTTP/1.1\r\n\r\n\0OPTIONS / HTTP/1.1", 52) << QByteArray()
+        << "task_accept" << QString() << QString();
+}
+
+void TestServerEndpoint::answers()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, wrapper);
+    QFETCH(QString, code);
+    QFETCH(QString, msg);
+    QFETCH(QString, content);
+
+    QByteArray body = BodyOf(Ask(request));
+    QVERIFY2(body.startsWith(wrapper + '{'), body.constData());
+    if (!wrapper.isEmpty()) {
+        QVERIFY(body.endsWith(')'));
+        body = body.mid(wrapper.size(), body.size() - wrapper.size() - 1);
+    }
+    const QJsonObject obj = JsonOf(body);
+    QCOMPARE(obj.value("code").toString(), code);
+    if (!msg.isEmpty())
+        QVERIFY2(obj.value("msg").toString().startsWith(msg), qPrintable(obj.value("msg").toString()));
+    QCOMPARE(obj.value("success").toBool(), code == QLatin1String("task_accept"));
+    const QByteArray actualContent =
+        obj.contains("content") ? QJsonDocument(obj.value("content").toObject()).toJson(QJsonDocument::Compact)
+                                : QByteArray();
+    QCOMPARE(QString::fromUtf8(actualContent), content);
+}
+
+void TestServerEndpoint::newBatchId()
+{
+    const QJsonObject obj = JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 100})"))));
+    QCOMPARE(obj.value("code").toString(), QString("task_accept"));
+    const QJsonObject content = obj.value("content").toObject();
+    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(content.value("batchId").toString()).hasMatch());
+    QCOMPARE(content.value("systemBusy").toBool(true), false);
+
+    const QByteArray preflight = Ask("OPTIONS / HTTP/1.1\r\nOrigin: http://unknown.example\r\n\r\n");
+    QVERIFY2(preflight.endsWith("Content-Length: 0\r\n\r\n"), preflight.constData());
+}
+
+void TestServerEndpoint::secondStartEnds()
+{
+    QProcess second;
+    second.start(QDir(m_service.Folder()).filePath("vogServer"), QStringList());
+    QVERIFY(second.waitForFinished(kWaitMs));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 9999})")))).value("code").toString(), QString("task_accept"));
+}
+
+void TestServerEndpoint::origins_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("msg");
+
+    QTest::newRow("unknown origin, nobody to ask")
+        << QByteArray("Origin: http://evil.example:8080\r\n") << "param_invalid"
+        << "The web page origin http://evil.example:8080 may not use the print service";
+    QTest::newRow("unknown page by its referer")
+        << QByteArray("Referer: http://evil.example/page.html?x=1\r\nSec-Fetch-Site: cross-site\r\n")
+        << "param_invalid" << "The web page origin http://evil.example may not use the print service";
+    QTest::newRow("browser request naming no origin")
+        << QByteArray("Sec-Fetch-Site: cross-site\r\n") << "param_invalid"
+        << "A web page that names no origin may not use the print service";
+    QTest::newRow("listed origin")
+        << QByteArray("Origin: http://reports.example:8080\r\n") << "task_accept" << QString();
+    QTest::newRow("listed origin, default port written out")
+        << QByteArray("Referer: HTTPS://Secure.Example:443/a\r\n") << "task_accept" << QString();
+    QTest::newRow("refused origin")
+        << QByteArray("Origin: http://refused.example\r\n") << "param_invalid"
+        << "The web page origin http://refused.example may not use the print service";
+    QTest::newRow("origin listed both ways is refused")
+        << QByteArray("Origin: http://both.example\r\n") << "param_invalid" << QString();
+    QTest::newRow("local program") << QByteArray("User-Agent: curl\r\n") << "task_accept" << QString();
+}
+
+void TestServerEndpoint::origins()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(QString, code);
+    QFETCH(QString, msg);
+
+    QDir().mkpath(VogDB::DefaultFolder());
+    QFile ini(VogDB::DefaultFolder() + "/VogServer.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Origins]\n"
+              "allowed=http://reports.example:8080, https://secure.example, http://both.example\n"
+              "refused=http://refused.example, http://both.example\n");
+    ini.close();
+
+    const QJsonObject obj = JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 9999})", QString(), headers))));
+    QCOMPARE(obj.value("code").toString(), code);
+    if (!msg.isEmpty())
+        QCOMPARE(obj.value("msg").toString(), msg);
+    QFile::remove(ini.fileName());
+}
+
+void TestServerEndpoint::oversizedRequest()
+{
+    // Refused on the announced length, before the body is read.
+    const QByteArray request = "POST / HTTP/1.1\r\nContent-Length: 70000000\r\n\r\np=%257B%2522";
+    const QJsonObject obj = JsonOf(BodyOf(Ask(request)));
+    QCOMPARE(obj.value("code").toString(), QString("param_invalid"));
+    QCOMPARE(obj.value("msg").toString(), QString("Request larger than 64 MiB"));
+}
+
+void TestServerEndpoint::asyncPreviewStoresTask()
+{
+    const QString strBatch = "batch0001";
+    const QJsonObject obj = JsonOf(BodyOf(Ask(GetRequest(TaskJson(1, true, R"({"end": 0})", strBatch)))));
+    QCOMPARE(obj.value("code").toString(), QString("task_accept"));
+    const QString strTaskId = obj.value("content").toObject().value("taskId").toString();
+    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(strTaskId).hasMatch());
+
+    QVERIFY(WaitForStatus(strTaskId, CRequestInfo::Completed));
+    const auto pInfo = ReadTask(strTaskId);
+    QCOMPARE(pInfo->getTaskBatch(), strBatch);
+    QCOMPARE(pInfo->GetFileTypeName(), QString("rsx"));
+    QCOMPARE(pInfo->GetTaskMode(), 1);
+    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(pInfo->getServiceUUID()).hasMatch());
+    QVERIFY(pInfo->GetReqParams().contains("batch0001"));
+
+    const QJsonObject status = JsonOf(BodyOf(Ask(GetRequest(
+        QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strTaskId).toUtf8()))));
+    QCOMPARE(status.value("code").toString(), QString("task_accept"));
+    QVERIFY(!status.contains("content"));
+}
+
+void TestServerEndpoint::statusOfEndedTasks_data()
+{
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("failed preview") << 2 << "print_exception";
+    QTest::newRow("cancelled") << 4 << "print_cancel";
+    QTest::newRow("printed, preview open") << 5 << "waitting";
+}
+
+void TestServerEndpoint::statusOfEndedTasks()
+{
+    QFETCH(int, end);
+    QFETCH(QString, code);
+    const QJsonObject obj =
+        JsonOf(BodyOf(Ask(GetRequest(TaskJson(1, true, QStringLiteral(R"({"end": %1})").arg(end))))));
+    const QString strTaskId = obj.value("content").toObject().value("taskId").toString();
+    QVERIFY(WaitForStatus(strTaskId, end));
+    const QJsonObject status = JsonOf(BodyOf(Ask(GetRequest(
+        QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strTaskId).toUtf8()))));
+    QCOMPARE(status.value("code").toString(), code);
+}
+
+void TestServerEndpoint::syncAnsweredWhenTaskEnds_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("standIn");
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("print done") << 0 << R"({"end": 0, "delayMs": 300})" << QString() << "task_accept";
+    QTest::newRow("preview printed, no batch") << 1 << R"({"end": 5})" << QString() << "task_accept";
+    QTest::newRow("preview failed") << 1 << R"({"end": 2})" << QString() << "printview_exception";
+    QTest::newRow("print cancelled") << 0 << R"({"end": 4})" << "b1" << "print_cancel";
+    QTest::newRow("load only done") << 2 << R"({"end": 0})" << QString() << "task_accept";
+}
+
+void TestServerEndpoint::syncAnsweredWhenTaskEnds()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, standIn);
+    QFETCH(QString, batch);
+    QFETCH(QString, code);
+    const QByteArray answer = Ask(GetRequest(TaskJson(mode, false, standIn, batch), QStringLiteral("syncCb")));
+    QByteArray body = BodyOf(answer);
+    QVERIFY2(body.startsWith("syncCb({"), answer.constData());
+    const QJsonObject obj = JsonOf(body.mid(7, body.size() - 8));
+    QCOMPARE(obj.value("code").toString(), code);
+    if (mode == 2) {
+        QVERIFY(!obj.contains("content"));
+        return;
+    }
+    const QString strTaskId = obj.value("content").toObject().value("taskId").toString();
+    QCOMPARE(ReadTask(strTaskId)->getTaskUUID(), strTaskId);
+}
+
+void TestServerEndpoint::syncClientKilled_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("print") << 0 << "print_exception";
+    QTest::newRow("preview") << 1 << "printview_exception";
+    QTest::newRow("preview within a batch, preview open") << 1 << "printview_exception";
+}
+
+void TestServerEndpoint::syncClientKilled()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, code);
+    const bool bBatch = QByteArray(QTest::currentDataTag()).contains("batch");
+    const QString strBefore = OnlyTaskOfService();
+    PendingRequest pending(GetRequest(TaskJson(mode, false, R"({"end": -1})", bBatch ? "b2" : QString())));
+
+    QString strTaskId;
+    qint64 nPid = 0;
+    for (int nWaited = 0; nWaited < kWaitMs && nPid <= 0; nWaited += 50) {
+        QThread::msleep(50);
+        strTaskId = OnlyTaskOfService();
+        if (strTaskId != strBefore)
+            nPid = ReadTask(strTaskId)->GetPrintPID();
+    }
+    QVERIFY2(nPid > 0, "the stand-in never registered");
+    if (bBatch)
+        WriteStatus(strTaskId, CRequestInfo::Printed);   // printed, its preview still open
+    QCOMPARE(::kill(static_cast<pid_t>(nPid), SIGKILL), 0);
+
+    const QJsonObject obj = JsonOf(BodyOf(pending.Answer()));
+    QCOMPARE(obj.value("code").toString(), code);
+    QCOMPARE(obj.value("content").toObject().value("taskId").toString(), strTaskId);
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), static_cast<int>(CRequestInfo::Failed));
+}
+
+void TestServerEndpoint::busyDuringSyncRequest()
+{
+    const QString strBefore = OnlyTaskOfService();
+    PendingRequest first(GetRequest(TaskJson(0, false, R"({"end": -1})"), QStringLiteral("first")));
+    QString strTaskId;
+    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
+        QThread::msleep(50);
+        strTaskId = OnlyTaskOfService();
+        if (strTaskId != strBefore && ReadTask(strTaskId)->getStatus() == CRequestInfo::Running)
+            break;
+    }
+    QVERIFY(ReadTask(strTaskId)->getStatus() == CRequestInfo::Running);
+
+    const QByteArray refused = BodyOf(Ask(GetRequest(R"({"mode": 99, "taskId": "x"})", QStringLiteral("second"))));
+    QVERIFY2(refused.startsWith("second({"), refused.constData());
+    const QJsonObject busy = JsonOf(refused.mid(7, refused.size() - 8));
+    QCOMPARE(busy.value("code").toString(), QString("busyNow"));
+    QCOMPARE(busy.value("msg").toString(), QString("Processing, please try again later"));
+    QVERIFY(!busy.contains("content"));
+
+    // The client ends its task: the first request gets its own answer.
+    const qint64 nPid = ReadTask(strTaskId)->GetPrintPID();
+    WriteStatus(strTaskId, CRequestInfo::Completed);
+    const QByteArray answer = BodyOf(first.Answer());
+    ::kill(static_cast<pid_t>(nPid), SIGKILL);
+    QVERIFY2(answer.startsWith("first({"), answer.constData());
+    const QJsonObject obj = JsonOf(answer.mid(6, answer.size() - 7));
+    QCOMPARE(obj.value("code").toString(), QString("task_accept"));
+    QCOMPARE(obj.value("content").toObject().value("taskId").toString(), strTaskId);
+
+    // No longer busy.
+    QCOMPARE(JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 9999})")))).value("code").toString(), QString("task_accept"));
+}
+
+void TestServerEndpoint::clientNeverRegisters()
+{
+    // The row stays waiting with pid 0; a minute after the start it has failed.
+    QByteArray answer;
+    QString strError;
+    QVERIFY2(Exchange(GetRequest(TaskJson(0, false, R"({"register": false})")), answer, strError, 120000),
+             qPrintable(strError));
+    const QJsonObject obj = JsonOf(BodyOf(answer));
+    QCOMPARE(obj.value("code").toString(), QString("print_exception"));
+    const QString strTaskId = obj.value("content").toObject().value("taskId").toString();
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), static_cast<int>(CRequestInfo::Failed));
+}
+
+void TestServerEndpoint::clientMissing()
+{
+    ServiceProcess alone;
+    m_service.Stop();
+    QString strError;
+    QVERIFY2(alone.Start(false, strError), qPrintable(strError));
+
+    const QJsonObject async = JsonOf(BodyOf(Ask(GetRequest(TaskJson(0, true, "{}")))));
+    QCOMPARE(async.value("code").toString(), QString("print_window_open_failed"));
+    QCOMPARE(async.value("msg").toString(), QString("Failed to start the print window."));
+    const QString strTaskId = async.value("content").toObject().value("taskId").toString();
+    const auto pInfo = ReadTask(strTaskId);
+    QCOMPARE(pInfo->getStatus(), static_cast<int>(CRequestInfo::Failed));
+    QCOMPARE(pInfo->GetErrorId(), QString("print_window_open_faild"));
+    QCOMPARE(pInfo->GetPrintPID(), -1LL);
+    const QJsonObject status = JsonOf(BodyOf(Ask(GetRequest(
+        QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strTaskId).toUtf8()))));
+    QCOMPARE(status.value("code").toString(), QString("print_exception"));
+
+    const QJsonObject sync = JsonOf(BodyOf(Ask(GetRequest(TaskJson(1, false, "{}")))));
+    QCOMPARE(sync.value("code").toString(), QString("printview_window_open_failed"));
+    QCOMPARE(sync.value("msg").toString(), QString("printView_window_open_faild"));
+    QVERIFY(!sync.contains("content"));
+    alone.Stop();
+}
+
+QTEST_GUILESS_MAIN(TestServerEndpoint)
+#include "tst_serverendpoint.moc"

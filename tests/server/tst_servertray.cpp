@@ -1,0 +1,221 @@
+// The service's tray under a real X server with a tray host: the icon of each
+// status, the menu's entries, the about box and the viewer start. Screenshots
+// of the tray with its menu open land beside the test program.
+
+#include "NetMgrWidget.h"
+#include "testsupport.h"
+#include "traydisplay.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QHostAddress>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const int kWaitMs = 20000;
+
+QImage IconImage(const QIcon& icon)
+{
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QSystemTrayIcon* TrayOf(NetMgrWidget& window)
+{
+    return window.findChild<QSystemTrayIcon*>();
+}
+
+}  // namespace
+
+class TestServerTray : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void trayAndMenu();
+    void listenFailedIcon();
+    void aboutBoxKeepsServiceRunning();
+    void missingViewerIsLogged();
+    void unknownPageAsksTheUser_data();
+    void unknownPageAsksTheUser();
+};
+
+void TestServerTray::initTestCase()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWaitMs);
+}
+
+void TestServerTray::trayAndMenu()
+{
+    NetMgrWidget window;
+    QCOMPARE(window.TrayStatus(), NetMgrWidget::TrayNormal);
+    QSystemTrayIcon* pTray = TrayOf(window);
+    QVERIFY(pTray);
+    QVERIFY(pTray->isVisible());
+    QCOMPARE(pTray->toolTip(), QString("打印服务"));
+    QCOMPARE(IconImage(pTray->icon()), IconImage(QIcon(":/image/connsuc.ico")));
+    QCOMPARE(IconImage(window.windowIcon()), IconImage(QIcon(":/image/connsuc.ico")));
+    // Embedded by the tray host: the icon has a place on the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(pTray->geometry().isValid() && !pTray->geometry().isEmpty(), kWaitMs);
+
+    QMenu* pMenu = pTray->contextMenu();
+    QVERIFY(pMenu);
+    QStringList entries;
+    for (QAction* pAction : pMenu->actions())
+        entries << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+    QCOMPARE(entries, QStringList({"关于打印服务", "-", "打开主面板", "-", "关闭打印服务"}));
+
+    // A right click on the embedded icon (Qt's own window inside the tray host)
+    // opens the menu, as a person would. A click that comes before the tray
+    // host has mapped the icon is lost, and the icon's window may be made anew
+    // meanwhile: find it and click again.
+    auto iconWidget = [] {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            if (pWidget->isVisible() && QByteArray(pWidget->metaObject()->className()) == "QSystemTrayIconSys")
+                return pWidget;
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    auto menuShown = [pMenu] { return pMenu->windowHandle() && pMenu->windowHandle()->isExposed(); };
+    for (int nTry = 0; nTry < 40 && !menuShown(); ++nTry) {
+        if (QWidget* pIconWidget = iconWidget())
+            QTest::mouseClick(pIconWidget, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::qWait(500);
+    }
+    QVERIFY(menuShown());
+    QTest::qWait(300);   // let the tray host and the menu paint before the grab   // let the tray host and the menu paint before the grab
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    QVERIFY(screen.save(VogTest::SiblingProgram("servertray.png")));
+    pMenu->hide();
+}
+
+void TestServerTray::listenFailedIcon()
+{
+    // The port taken by someone else: the grey icon from the first moment.
+    QTcpServer squatter;
+    QVERIFY2(squatter.listen(QHostAddress("127.0.0.1"), NetMgrWidget::kPort), qPrintable(squatter.errorString()));
+    NetMgrWidget window;
+    QCOMPARE(window.TrayStatus(), NetMgrWidget::TrayListenFailed);
+    QSystemTrayIcon* pTray = TrayOf(window);
+    QCOMPARE(IconImage(pTray->icon()), IconImage(QIcon(":/image/connfail.ico")));
+    QCOMPARE(pTray->toolTip(), QString("打印服务"));
+    QTRY_VERIFY_WITH_TIMEOUT(pTray->geometry().isValid() && !pTray->geometry().isEmpty(), kWaitMs);
+    QTest::qWait(300);
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram("servertray-failed.png")));
+}
+
+void TestServerTray::aboutBoxKeepsServiceRunning()
+{
+    NetMgrWidget window;
+    QAction* pAbout = TrayOf(window)->contextMenu()->actions().value(0);
+    QString strTitle;
+    bool bClosed = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), kWaitMs);
+        QWidget* pDialog = QApplication::activeModalWidget();
+        strTitle = pDialog->windowTitle();
+        pDialog->grab().save(VogTest::SiblingProgram("serverabout.png"));
+        static_cast<QDialog*>(pDialog)->accept();
+        bClosed = true;
+    });
+    pAbout->trigger();
+    QVERIFY(bClosed);
+    QCOMPARE(strTitle, QString("Vog打印服务"));
+    QVERIFY(!QApplication::quitOnLastWindowClosed());
+}
+
+void TestServerTray::missingViewerIsLogged()
+{
+    NetMgrWidget window;
+    VogTest::MessageCapture capture;
+    TrayOf(window)->contextMenu()->actions().value(2)->trigger();
+    QVERIFY(capture.Contains("Start vogTaskViewer failed."));
+    // A single click on the icon takes the same road.
+    VogTest::MessageCapture clickCapture;
+    emit TrayOf(window)->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(clickCapture.Contains("Start vogTaskViewer failed."));
+}
+
+void TestServerTray::unknownPageAsksTheUser_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("listKey");
+    QTest::newRow("allowed") << "允许" << "task_accept" << "Origins/allowed";
+    QTest::newRow("refused") << "拒绝" << "param_invalid" << "Origins/refused";
+}
+
+void TestServerTray::unknownPageAsksTheUser()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, code);
+    QFETCH(QString, listKey);
+    const QString strOrigin = QStringLiteral("http://%1.example").arg(QTest::currentDataTag());
+    const QByteArray request = "GET /?p=%7B%22mode%22%3A9999%7D HTTP/1.1\r\nOrigin: " + strOrigin.toUtf8() + "\r\n\r\n";
+    NetMgrWidget window;
+
+    // Sends the request and collects the answer while the event loop runs.
+    auto ask = [&](QByteArray& answer, QTcpSocket& socket) {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), NetMgrWidget::kPort);
+        socket.write(request);
+    };
+    QByteArray answer;
+    QTcpSocket socket;
+    ask(answer, socket);
+
+    QMessageBox* pPrompt = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((pPrompt = window.findChild<QMessageBox*>()) && pPrompt->isVisible(), kWaitMs);
+    QCOMPARE(pPrompt->text(), QStringLiteral("网页 %1 请求使用本机打印服务，是否允许？").arg(strOrigin));
+    pPrompt->grab().save(VogTest::SiblingProgram("serverorigin.png"));
+    QAbstractButton* pButton = nullptr;
+    for (QAbstractButton* pCandidate : pPrompt->buttons()) {
+        if (pCandidate->text() == button)
+            pButton = pCandidate;
+    }
+    QVERIFY(pButton);
+    QTest::mouseClick(pButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, kWaitMs);
+    QVERIFY2(answer.contains("\"code\": \"" + code.toUtf8() + "\""), answer.constData());
+
+    // Remembered: the same page is not asked about again.
+    const QSettings settings(COriginGuard::DefaultSettingsPath(), QSettings::IniFormat);
+    QVERIFY(settings.value(listKey).toStringList().contains(strOrigin));
+    QByteArray second;
+    QTcpSocket secondSocket;
+    ask(second, secondSocket);
+    QTRY_VERIFY_WITH_TIMEOUT(secondSocket.state() == QAbstractSocket::UnconnectedState, kWaitMs);
+    QVERIFY2(second.contains("\"code\": \"" + code.toUtf8() + "\""), second.constData());
+    QVERIFY(!window.findChild<QMessageBox*>());
+}
+
+int main(int argc, char* argv[])
+{
+    VogTest::TrayDisplay display;
+    QString strError;
+    if (!display.Start(strError)) {
+        qCritical().noquote() << "cannot start the X server with its tray host:" << strError;
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int nResult = 0;
+    {
+        QApplication app(argc, argv);
+        TestServerTray test;
+        nResult = QTest::qExec(&test, argc, argv);
+    }
+    display.Stop();
+    return nResult;
+}
+
+#include "tst_servertray.moc"
