@@ -11,6 +11,10 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QFile* gFileLog = nullptr;
 
 const char* const msgHead[5] = {
@@ -57,14 +61,41 @@ void PruneDayFiles(QDir& folder)
     }
 }
 
+// The log is often the first to make ~/.vogprint, which also holds the task
+// store with request texts: both folders are made for the owner only.
+void MakePrivateFolders()
+{
+    const QString strTop = QDir::homePath() + QStringLiteral("/.vogprint");
+    for (const QString& strFolder : {strTop, strTop + QStringLiteral("/logs")}) {
+        // A failure shows below, when the day file will not open.
+        if (!QDir(strFolder).exists())
+            ::mkdir(QFile::encodeName(strFolder).constData(), 0700);
+    }
+}
+
+// Opens the day file for appending, made for the owner only; an older file
+// made with a wider mode is narrowed.
+bool OpenDayFile(QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);   // for its error text
+    if (::fchmod(fd, 0600) != 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                                               QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void InitLogFile()
 {
+    MakePrivateFolders();
     const QString strFolder = QDir::homePath() + QStringLiteral("/.vogprint/logs");
     QDir folder(strFolder);
-    if (!folder.exists())
-        folder.mkpath(QStringLiteral("."));   // a failure shows below, when the day file will not open
     PruneDayFiles(folder);
 
     const QString strPath =
@@ -75,7 +106,7 @@ void InitLogFile()
     {
         QMutexLocker lock(&LogMutex());
         pOld = gFileLog;
-        bOpened = pFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        bOpened = OpenDayFile(*pFile);
         // Without a file every line would be lost; a null file sends them to the console.
         gFileLog = bOpened ? pFile : nullptr;
     }
