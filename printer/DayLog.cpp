@@ -66,6 +66,8 @@ void PruneDayFiles(QDir& folder)
 void MakePrivateFolders()
 {
     const QString strTop = QDir::homePath() + QStringLiteral("/.vogprint");
+    if (!QDir(strTop).exists())
+        QDir().mkpath(QDir::homePath());   // the home folder itself is not ours to narrow
     for (const QString& strFolder : {strTop, strTop + QStringLiteral("/logs")}) {
         // A failure shows below, when the day file will not open.
         if (!QDir(strFolder).exists())
@@ -73,20 +75,18 @@ void MakePrivateFolders()
     }
 }
 
-// Opens the day file for appending, made for the owner only; an older file
-// made with a wider mode is narrowed.
+// Opens the day file for appending. The file is made for the owner only
+// before Qt opens it, and an older one made with a wider mode is narrowed.
 bool OpenDayFile(QFile& file)
 {
     const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
                           0600);
-    if (fd < 0)
-        return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);   // for its error text
-    if (::fchmod(fd, 0600) != 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
-                                               QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) {
+        // Failing to narrow an old file's mode does not stop the log.
+        ::fchmod(fd, 0600);
         ::close(fd);
-        return false;
     }
-    return true;
+    return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
 }
 
 }  // namespace

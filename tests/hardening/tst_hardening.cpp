@@ -111,6 +111,8 @@ void TestHardening::failedQueryEndsWithTheErrorPage_data()
     QTest::newRow("unknown field") << "nosuchfield";
     QTest::newRow("computed key") << "upper(name)";
     QTest::newRow("stray quote") << "na'me";
+    // Stopped by the time limit (1 s here), as nobody cancels a direct print.
+    QTest::newRow("endless key") << "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT total(x) FROM c)";
 }
 
 void TestHardening::failedQueryEndsWithTheErrorPage()
@@ -119,6 +121,7 @@ void TestHardening::failedQueryEndsWithTheErrorPage()
     EventRecorder recorder;
     CVXRCache cache;
     CVXRJet jet;
+    jet.setScriptTimeLimit(1000);
     RunArgs args = LocalRun(QString());
     args.eTemplateSource = static_cast<EM_FileSourceType>(2);   // the template as text
     args.strTemplate = FixtureText(QStringLiteral("group.vxr")).arg(groupBy.toHtmlEscaped());

@@ -3,13 +3,17 @@
 
 #include "jet/VXR/VXRJet.h"
 
+#include "db/CVXDb.h"
 #include "db/memoryDB/CSqliteMemoryDB.h"
+#include "jet/VXR/VXRJetSql.h"
 #include "jet/VXR/script/VXRScriptParser.h"
 
 #include <QSqlDriver>
 #include <QtDebug>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace {
 
@@ -40,4 +44,13 @@ void CVXRJet::InstallQueryInterrupt()
     sqlite3* pDb = *static_cast<sqlite3* const*>(handle.constData());
     if (pDb)
         sqlite3_progress_handler(pDb, kStepsPerCheck, &StopQuery, this);
+}
+
+bool OpenTimed(CVXRJetInfo* pJetInfo, CVXDb* pDb, QString& strError, bool bCounted)
+{
+    CVXRScriptParser* pParser = pJetInfo ? pJetInfo->m_pScriptParser : nullptr;
+    std::optional<CScriptParser::TimedWork> timed;
+    if (pParser)
+        timed.emplace(*pParser);
+    return bCounted ? pDb->Open_Inter(strError) : pDb->Open_Uncounted(strError);
 }

@@ -65,6 +65,18 @@ public:
     // done on its behalf outside Lua, such as SQL, looks at it too.
     bool ShouldStop() const { return m_Sandbox.StopReason() != nullptr; }
 
+    // Puts the time limit and the memory cap in force for work done for
+    // template code outside Lua, such as the SQL a template's group keys and
+    // aggregates make, as if an evaluation ran it.
+    class TimedWork
+    {
+    public:
+        explicit TimedWork(CScriptParser& parser) : m_Guard(parser.m_Sandbox) {}
+
+    private:
+        CLuaSandbox::ScriptGuard m_Guard;
+    };
+
 protected:
     // Calls the function below its nArgs arguments in protected mode with the
     // memory cap in force, as every run of template code must be.
