@@ -133,22 +133,26 @@ void TestPagingHorizontal::switchingOffRestoresColumns()
 
 void TestPagingHorizontal::mergedPieces_data()
 {
-    QTest::addColumn<QVector<int>>("region");   // row, col, rows, cols
+    QTest::addColumn<QVector<int>>("region");   // row, col, rows, cols, locked columns
     QTest::addColumn<QStringList>("pieces");
     // Pages hold rows 1-10, 11-20, 21-30; bands are columns 1-8 and 9-10.
     // Pages in order: rows 1-10 band 1, band 2, rows 11-20 band 1, band 2, ...
-    QTest::newRow("cut by a page's last row") << QVector<int>{8, 2, 5, 1}
+    QTest::newRow("cut by a page's last row") << QVector<int>{8, 2, 5, 1, 0}
                                               << QStringList{"1.1@8,2<-8,2 3x1 o", "3.1@11,2<-8,2 2x1 c"};
-    QTest::newRow("cut by a band's last column") << QVector<int>{1, 7, 1, 3}
+    QTest::newRow("cut by a band's last column") << QVector<int>{1, 7, 1, 3, 0}
                                                  << QStringList{"1.1@1,7<-1,7 1x2 o", "2.1@1,9<-1,7 1x1 c"};
-    QTest::newRow("cut both ways") << QVector<int>{9, 7, 3, 3}
+    QTest::newRow("cut both ways") << QVector<int>{9, 7, 3, 3, 0}
                                    << QStringList{"1.1@9,7<-9,7 2x2 o", "2.1@9,9<-9,7 2x1 c", "3.1@11,7<-9,7 1x2 c",
                                                   "4.1@11,9<-9,7 1x1 c"};
-    QTest::newRow("wholly inside a page") << QVector<int>{2, 2, 2, 2} << QStringList{};
-    QTest::newRow("on a page's first row, inside it") << QVector<int>{11, 4, 1, 2} << QStringList{};
+    QTest::newRow("wholly inside a page") << QVector<int>{2, 2, 2, 2, 0} << QStringList{};
+    QTest::newRow("on a page's first row, inside it") << QVector<int>{11, 4, 1, 2, 0} << QStringList{};
     QTest::newRow("a long region over three pages")
-        << QVector<int>{5, 1, 20, 1}
+        << QVector<int>{5, 1, 20, 1, 0}
         << QStringList{"1.1@5,1<-5,1 6x1 o", "3.1@11,1<-5,1 10x1 c", "5.1@21,1<-5,1 4x1 c"};
+    QTest::newRow("a locked column repeats on later bands")
+        << QVector<int>{5, 1, 20, 1, 1}
+        << QStringList{"1.1@5,1<-5,1 6x1 o",   "2.1@5,1<-5,1 6x1 o",   "3.1@11,1<-5,1 10x1 c",
+                       "4.1@11,1<-5,1 10x1 c", "5.1@21,1<-5,1 4x1 c", "6.1@21,1<-5,1 4x1 c"};
 }
 
 void TestPagingHorizontal::mergedPieces()
@@ -156,7 +160,9 @@ void TestPagingHorizontal::mergedPieces()
     QFETCH(QVector<int>, region);
     QFETCH(QStringList, pieces);
     CExcelRptMeta meta;
-    CExcelRptSection* body = AddSection(AddSheet(meta, "S", Repeat(100, 10)), QjSectionBody, Repeat(20, 30));
+    CExcelRptSheet* sheet = AddSheet(meta, "S", Repeat(100, 10));
+    sheet->SetLockCol(region[4]);
+    CExcelRptSection* body = AddSection(sheet, QjSectionBody, Repeat(20, 30));
     Merge(body, region[0], region[1], region[2], region[3]);
     VogMetaStructPaging pager;
     Prepare(pager, meta, 800, 210);
