@@ -5,7 +5,7 @@
 #include <limits>
 
 GlobalData::GlobalData()
-    : minLogLevel(0)
+    : minLogLevel(0), resultMaxRows(1000000), resultMaxCols(16384)
 {
 }
 

@@ -19,6 +19,10 @@ public:
     QStringList missingFonts;   // font names the renderer did not find, in paint order
     int minLogLevel;            // lowest QtMsgType the day log writes
     QString positionXml;        // edited-object layout ("objects") of the customised configuration
+    // Limits on what the counts of a result file may make the reader allocate:
+    // rows of all sections together, and columns of a sheet.
+    long long resultMaxRows;
+    long long resultMaxCols;
 };
 
 extern const int PRINT_DPI;   // pixels per inch of print objects

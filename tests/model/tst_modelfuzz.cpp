@@ -38,42 +38,6 @@ const QList<QByteArray>& Tokens()
     return tokens;
 }
 
-QByteArray Mutate(const QByteArray& original, QRandomGenerator& random)
-{
-    QByteArray data = original;
-    const int nSteps = 1 + random.bounded(4);
-    for (int step = 0; step < nSteps && !data.isEmpty(); ++step) {
-        const int nPos = random.bounded(data.size());
-        switch (random.bounded(6)) {
-        case 0:   // truncate
-            data.truncate(nPos);
-            break;
-        case 1:   // overwrite a few bytes
-            for (int i = 0; i < 1 + random.bounded(8) && nPos + i < data.size(); ++i)
-                data[nPos + i] = static_cast<char>(random.bounded(256));
-            break;
-        case 2:   // insert a token
-            data.insert(nPos, Tokens().at(random.bounded(Tokens().size())));
-            break;
-        case 3:   // delete a slice
-            data.remove(nPos, 1 + random.bounded(64));
-            break;
-        case 4:   // duplicate a slice
-            data.insert(nPos, data.mid(nPos, 1 + random.bounded(256)));
-            break;
-        default:   // swap two bytes
-        {
-            const int nOther = random.bounded(data.size());
-            const char c = data.at(nPos);
-            data[nPos] = data.at(nOther);
-            data[nOther] = c;
-            break;
-        }
-        }
-    }
-    return data;
-}
-
 }  // namespace
 
 class TestModelFuzz : public QObject
@@ -124,7 +88,7 @@ void TestModelFuzz::templateReaders()
     QRandomGenerator random(kSeed);
     int nParsed = 0;
     for (int i = 0; i < kMutationsPerFixture; ++i) {
-        const QByteArray mutated = Mutate(original, random);
+        const QByteArray mutated = VogTest::MutateBytes(original, random, Tokens());
         QDomDocument doc;
         QString strError;
         if (!CXmlUtils::ParseDocument(QString::fromUtf8(mutated), doc, strError)) {
@@ -152,7 +116,7 @@ void TestModelFuzz::sheetPaperReader()
     QRandomGenerator random(kSeed);
     int nRead = 0;
     for (int i = 0; i < kMutationsPerFixture; ++i) {
-        const QByteArray mutated = Mutate(original, random);
+        const QByteArray mutated = VogTest::MutateBytes(original, random, Tokens());
         QXmlStreamReader reader(mutated);
         // As the result reader does: a paper element wherever it starts.
         while (!reader.atEnd()) {
@@ -188,7 +152,7 @@ void TestModelFuzz::dataSetReaders()
     QRandomGenerator random(kSeed);
     int nRead = 0;
     for (int i = 0; i < kMutationsPerFixture; ++i) {
-        const QByteArray mutated = Mutate(original, random);
+        const QByteArray mutated = VogTest::MutateBytes(original, random, Tokens());
         CVXRDatasource data;
         QString strError;
         const QString strText = QString::fromUtf8(mutated);

@@ -4,9 +4,46 @@
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace VogTest {
+
+QByteArray MutateBytes(const QByteArray& original, QRandomGenerator& random, const QList<QByteArray>& tokens)
+{
+    QByteArray data = original;
+    const int nSteps = 1 + random.bounded(4);
+    for (int step = 0; step < nSteps && !data.isEmpty(); ++step) {
+        const int nPos = random.bounded(data.size());
+        switch (random.bounded(6)) {
+        case 0:   // truncate
+            data.truncate(nPos);
+            break;
+        case 1:   // overwrite a few bytes
+            for (int i = 0; i < 1 + random.bounded(8) && nPos + i < data.size(); ++i)
+                data[nPos + i] = static_cast<char>(random.bounded(256));
+            break;
+        case 2:   // insert a token
+            data.insert(nPos, tokens.at(random.bounded(tokens.size())));
+            break;
+        case 3:   // delete a slice
+            data.remove(nPos, 1 + random.bounded(64));
+            break;
+        case 4:   // duplicate a slice
+            data.insert(nPos, data.mid(nPos, 1 + random.bounded(256)));
+            break;
+        default:   // swap two bytes
+        {
+            const int nOther = random.bounded(data.size());
+            const char c = data.at(nPos);
+            data[nPos] = data.at(nOther);
+            data[nOther] = c;
+            break;
+        }
+        }
+    }
+    return data;
+}
 
 QString FixturePath(const QString& strRelative)
 {

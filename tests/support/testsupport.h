@@ -5,10 +5,17 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class QRandomGenerator;
+
 namespace VogTest {
 
 // Absolute path of a file below tests/fixtures.
 QString FixturePath(const QString& strRelative);
+
+// A copy of original changed by one to four random steps (truncation, random
+// bytes, one of tokens inserted, a slice deleted or duplicated, two bytes
+// swapped), for feeding readers broken input from a fixed seed.
+QByteArray MutateBytes(const QByteArray& original, QRandomGenerator& random, const QList<QByteArray>& tokens);
 
 // Absolute path of a program built beside the running test program.
 QString SiblingProgram(const QString& strName);

@@ -1,0 +1,97 @@
+#pragma once
+// Reader of finished-result XML ("MetaStruct") into the result model.
+
+#include "Service/remotereqconf.h"
+
+#include "CExcelRptMeta.h"
+
+#include <QString>
+
+#include <string>
+
+class QXmlStreamReader;
+
+// One reader per read, used on one thread. Value elements hold only text; text
+// that does not convert gives 0. Counts from the file are held to the limits of
+// globalData before anything is made for them; beyond them the read fails.
+class ReadXml
+{
+public:
+    ReadXml() = default;
+
+    // Downloads the request's result through the root's resource manager and
+    // reads it, reporting progress and failure through VxEvents. With a null
+    // request the text already held is read.
+    bool ReadXmlFromHttp(CExcelRptMeta* pMeta, CRemoteReqConf::CReportRequest* pRequest);
+    bool ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath);
+    // Reads strText into the root set before; false with GetLastError set.
+    bool ReadXmlContent(const QString& strText);
+
+    CExcelRptMeta* RptMeta() const { return m_pMeta; }
+    void setRptMeta(CExcelRptMeta* pMeta) { m_pMeta = pMeta; }
+    QString getMetaStruct() const { return m_strMetaStruct; }
+    QString GetLastError() const { return m_strLastError; }
+
+    bool ReadOption(QXmlStreamReader& reader);
+    bool ReadStyles(QXmlStreamReader& reader);
+    bool ReadSheets(QXmlStreamReader& reader, CExcelRptSheets* pSheets);
+    bool ReadSheet(QXmlStreamReader& reader, CExcelRptSheet* pSheet);
+    bool ReadSheetOption(QXmlStreamReader& reader, CExcelRptSheet* pSheet);
+    bool ReadSheetPaper(QXmlStreamReader& reader, CExcelRptSheet* pSheet);
+    bool ReadSheetColumn(QXmlStreamReader& reader, CExcelRptCols* pCols);
+    bool ReadSheetBody(QXmlStreamReader& reader, CExcelRptSections* pSections);
+    bool ReadSheetMetaSection(QXmlStreamReader& reader, CExcelRptSection* pSection);
+    bool ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection);
+    bool ReadSheetRow(QXmlStreamReader& reader, CExcelRptRows* pRows);
+    bool ReadSheetFloatElements(QXmlStreamReader& reader, CExcelRptSheet* pSheet);
+    bool ReadSheetCell(QXmlStreamReader& reader, const QjCellType& eType, CExcelRptCellBase1* pCell);
+    bool ReadSheetPages(QXmlStreamReader& reader, CExcelRptSheet* pSheet, long long maxCols);
+    bool ReadSheetPage(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CExcelRptSheetPage* pPage, long long maxCols);
+    bool ReadSheetPageSection(QXmlStreamReader& reader, CExcelRptSheetPageSection* pSection, long long maxCols);
+    bool ReadSheetCRegions(QXmlStreamReader& reader, CExcelRptSheet* pSheet);
+    bool ReadSheetCPages(QXmlStreamReader& reader, CExcelRptSheet* pSheet);
+
+    // Value readers: the current element's text (a child element in it is an
+    // error of the document), or an attribute of the current start tag, where
+    // an absent attribute gives the default. Each logs what it produced.
+    static QString ReadNodeFormQString(QXmlStreamReader& reader, const QString& strName, const QString& strDefault);
+    static std::string ReadNodeFormString(QXmlStreamReader& reader, const QString& strName, const std::string& strDefault);
+    static bool ReadNodeFormBoolean(QXmlStreamReader& reader, const QString& strName, bool bDefault);
+    static int ReadNodeFormInt(QXmlStreamReader& reader, const QString& strName, int nDefault);
+    static long long ReadNodeFormLong(QXmlStreamReader& reader, const QString& strName, long long nDefault);
+    static float ReadNodeFormFloat(QXmlStreamReader& reader, const QString& strName, float fDefault);
+    static double ReadNodeFormDouble(QXmlStreamReader& reader, const QString& strName, double dDefault);
+    static QString ReadAttributteFormString(QXmlStreamReader& reader, const QString& strName, const QString& strDefault);
+    static int ReadAttributteFormInt(QXmlStreamReader& reader, const QString& strName, int nDefault);
+    static long long ReadAttributteFormLong(QXmlStreamReader& reader, const QString& strName, long long nDefault);
+    static bool ReadAttributteFormBool(QXmlStreamReader& reader, const QString& strName, bool bDefault);
+
+    // A colour written as 0xRRGGBB with red and blue exchanged; the bits above
+    // 23 stay as they are.
+    static long long WebColorToModel(long long nColor);
+    // A real cut to an integer; not-a-number and values out of range give 0.
+    static long long CutToLong(double dValue);
+
+private:
+    void ReadOptionValue(QXmlStreamReader& reader, CExcelReportOption* pOption);
+    void ReadSectionInto(QXmlStreamReader& reader, CExcelRptSheet* pSheet, QjSectionType eType);
+    void ReadPageDetailSection(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CExcelRptSheetPage* pPage,
+                               QjSectionType eType, long long maxCols);
+    void ReadCPageSlots(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CExcelRptCombinedPage* pPage);
+    void ReadFloatElement(QXmlStreamReader& reader, CFloatElement* pElement);
+    void ReadProgressbar(QXmlStreamReader& reader, CExcelRptCell* pCell);
+    bool ReadCellKindValue(QXmlStreamReader& reader, const QjCellType& eType, CExcelRptCellBase1* pCell);
+    std::string BarcodeAddress(const CExcelRptCellBarcode& barcode) const;
+    void CompleteRow(CExcelRptRow* pRow) const;
+    void SendRowPace(QjSectionType eType, long long nRowCount, long long nIndex);
+    // Fails the document through the stream reader when a count leaves its limit.
+    bool CheckRowBudget(QXmlStreamReader& reader, long long nRows);
+    bool CheckColumnLimit(QXmlStreamReader& reader, long long nCols) const;
+
+    CExcelRptMeta* m_pMeta = nullptr;   // not owned
+    int m_nColCount = 0;                // columns of the sheet whose options came last; kept across sheets
+    QString m_strLastError;
+    QString m_strMetaStruct;
+    long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
+    int m_nLastPace = -1;               // last row progress sent
+};

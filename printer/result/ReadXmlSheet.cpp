@@ -1,0 +1,390 @@
+// The "Sheets" element: sheets, their options, columns, sections and rows.
+
+#include "ReadXml.h"
+
+#include "model/CVXPaper.h"
+
+#include <QDebug>
+#include <QXmlStreamReader>
+
+#include <vector>
+
+namespace {
+
+bool Is(const QXmlStreamReader& reader, const char* pszName)
+{
+    return reader.name() == QLatin1String(pszName);
+}
+
+// Values read directly, without a log line.
+QString DirectText(QXmlStreamReader& reader)
+{
+    return reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+}
+
+// The cell made for a cell element of a row, or null for another element.
+CExcelRptCellBase1* MakeCell(const QXmlStreamReader& reader, QjCellType& eType)
+{
+    if (Is(reader, "Cell")) {
+        eType = QjCellNormal;
+        return new CExcelRptCell;
+    }
+    if (Is(reader, "Pict")) {
+        eType = QjCellPicture;
+        return new CExcelRptCellPic;
+    }
+    if (Is(reader, "Bias")) {
+        eType = QjCellBias;
+        return new CExcelRptCellBias;
+    }
+    if (Is(reader, "Chart")) {
+        eType = QjCellChart;
+        return new CExcelRptCellChart;
+    }
+    if (Is(reader, "Barcode")) {
+        eType = QjCellBarcode;
+        return new CExcelRptCellBarcode;
+    }
+    if (Is(reader, "Html")) {
+        eType = QjCellHtml;
+        return new CExcelRptCellHtml;
+    }
+    return nullptr;
+}
+
+CExcelRptCellBase1* MakeGapCell(long long nCol, long long nRow)
+{
+    auto* pCell = new CExcelRptCell;
+    pCell->SetCol(nCol);
+    pCell->setRow(nRow);
+    return pCell;
+}
+
+}  // namespace
+
+bool ReadXml::ReadSheets(QXmlStreamReader& reader, CExcelRptSheets* pSheets)
+{
+    if (reader.name() != QLatin1String("Sheets"))
+        return false;
+    while (reader.readNextStartElement()) {
+        // Only "Sheet" makes a sheet; anything else is passed over whole.
+        if (!Is(reader, "Sheet")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        auto* pSheet = new CExcelRptSheet(m_pMeta);
+        ReadSheet(reader, pSheet);
+        pSheets->append(pSheet);
+    }
+    return true;
+}
+
+bool ReadXml::ReadSheet(QXmlStreamReader& reader, CExcelRptSheet* pSheet)
+{
+    if (reader.name() != QLatin1String("Sheet"))
+        return false;
+    pSheet->GetVXPaper()->initMetaStruct();
+    pSheet->SetName(ReadAttributteFormString(reader, QStringLiteral("Name"), QString()).toStdString());
+    while (reader.readNextStartElement()) {
+        const QString strName = reader.name().toString();
+        qInfo().noquote() << "读取 " + strName;
+        if (Is(reader, "Type")) {
+            pSheet->SetType(static_cast<QjSheetType>(DirectText(reader).toInt()));
+        } else if (Is(reader, "Option")) {
+            if (ReadSheetOption(reader, pSheet) && pSheet->GetCols()->isEmpty()) {
+                for (long long i = 1; i <= pSheet->GetMaxCols(); ++i) {
+                    auto* pCol = new CExcelRptCol;
+                    pCol->SetIndex(i);
+                    pSheet->GetCols()->append(pCol);
+                }
+            }
+        } else if (Is(reader, "Paper")) {
+            ReadSheetPaper(reader, pSheet);
+        } else if (Is(reader, "Pages")) {
+            ReadSheetPages(reader, pSheet, pSheet->GetMaxCols());
+        } else if (Is(reader, "CRegions")) {
+            ReadSheetCRegions(reader, pSheet);
+        } else if (Is(reader, "CPages")) {
+            ReadSheetCPages(reader, pSheet);
+        } else if (Is(reader, "Column")) {
+            ReadSheetColumn(reader, pSheet->GetCols());
+        } else if (Is(reader, "ReportHeader")) {
+            ReadSectionInto(reader, pSheet, QjSectionReportHeader);
+        } else if (Is(reader, "PageHeader")) {
+            ReadSectionInto(reader, pSheet, QjSectionPageHeader);
+        } else if (Is(reader, "PageFooter")) {
+            ReadSectionInto(reader, pSheet, QjSectionPageFooter);
+        } else if (Is(reader, "ReportFooter")) {
+            ReadSectionInto(reader, pSheet, QjSectionReportFooter);
+        } else if (Is(reader, "DetailHeader") || Is(reader, "DetailFooter")) {
+            CExcelRptResults* pResults = m_pMeta->GetReports();
+            if (!pResults->isEmpty() && pResults->first())
+                pResults->first()->SetHaveDetailHeaderFooter(true);
+            reader.skipCurrentElement();
+        } else if (Is(reader, "Body")) {
+            ReadSheetBody(reader, pSheet->GetSections());
+        } else if (Is(reader, "StyleId")) {
+            pSheet->SetStyleId(ReadNodeFormString(reader, strName, std::string()));
+        } else if (Is(reader, "TabStyleId")) {
+            pSheet->SetTabStyleId(ReadNodeFormString(reader, strName, std::string()));
+        } else if (Is(reader, "FloatElements")) {
+            ReadSheetFloatElements(reader, pSheet);
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    return true;
+}
+
+bool ReadXml::ReadSheetOption(QXmlStreamReader& reader, CExcelRptSheet* pSheet)
+{
+    if (!pSheet || reader.name() != QLatin1String("Option"))
+        return false;
+    while (reader.readNextStartElement()) {
+        const QString strName = reader.name().toString();
+        if (Is(reader, "RunState"))
+            pSheet->SetRuned(ReadNodeFormLong(reader, strName, 0) != 0);
+        else if (Is(reader, "ExpandedColumnCount"))
+            pSheet->SetMaxCols(ReadNodeFormLong(reader, strName, 0));
+        else if (Is(reader, "TableLockedCols"))
+            pSheet->SetLockCol(ReadNodeFormLong(reader, strName, 0));
+        else if (Is(reader, "TableLockedRows"))
+            pSheet->SetLockRow(ReadNodeFormLong(reader, strName, 0));
+        else if (Is(reader, "Hide"))
+            pSheet->SetHide(ReadNodeFormBoolean(reader, strName, false));
+        else if (Is(reader, "Writeable"))
+            pSheet->SetWirteable(ReadNodeFormBoolean(reader, strName, false));
+        else if (Is(reader, "ShowColRowHeader"))
+            pSheet->SetShowColRowHeader(ReadNodeFormBoolean(reader, strName, false));
+        else if (Is(reader, "StyleId"))
+            pSheet->SetStyleId(ReadNodeFormString(reader, strName, std::string()));
+        else if (Is(reader, "TabStyleId"))
+            pSheet->SetTabStyleId(ReadNodeFormString(reader, strName, std::string()));
+        else if (Is(reader, "ExportBg"))
+            pSheet->SetExportBg(ReadNodeFormBoolean(reader, strName, true));
+        else if (Is(reader, "PrintBg"))
+            pSheet->SetPrintBg(ReadNodeFormBoolean(reader, strName, true));
+        else
+            reader.skipCurrentElement();
+    }
+    if (reader.hasError() || !CheckColumnLimit(reader, pSheet->GetMaxCols()))
+        return false;
+    m_nColCount = static_cast<int>(pSheet->GetMaxCols());
+    return true;
+}
+
+bool ReadXml::ReadSheetPaper(QXmlStreamReader& reader, CExcelRptSheet* pSheet)
+{
+    pSheet->GetVXPaper()->readXML_vogPlugin(reader);
+    return true;
+}
+
+bool ReadXml::ReadSheetColumn(QXmlStreamReader& reader, CExcelRptCols* pCols)
+{
+    const int nIndex = ReadAttributteFormInt(reader, QStringLiteral("Index"), 0);
+    CExcelRptCol* pCol = nullptr;
+    for (CExcelRptCol* p : *pCols) {
+        if (p && p->GetIndex() == nIndex) {
+            pCol = p;
+            break;
+        }
+    }
+    if (!pCol) {
+        reader.skipCurrentElement();
+        return false;
+    }
+    while (reader.readNextStartElement()) {
+        const QString strName = reader.name().toString();
+        if (Is(reader, "Width"))
+            pCol->SetWidth(ReadNodeFormInt(reader, strName, 0));
+        else if (Is(reader, "MinWidth"))
+            pCol->SetMinWidth(ReadNodeFormInt(reader, strName, 0));
+        else if (Is(reader, "MaxWidth"))
+            pCol->SetMaxWidth(ReadNodeFormInt(reader, strName, 0));
+        else if (Is(reader, "Hide"))
+            pCol->SetHide(ReadNodeFormBoolean(reader, strName, false));
+        else if (Is(reader, "IsExport"))
+            pCol->SetIsExport(ReadNodeFormBoolean(reader, strName, true));
+        else if (Is(reader, "AdaptiveWidth"))
+            pCol->SetAdaptiveWidth(ReadNodeFormBoolean(reader, strName, false));
+        else if (Is(reader, "PrintHide"))
+            pCol->SetPrintHide(ReadNodeFormBoolean(reader, strName, false));
+        else
+            reader.skipCurrentElement();
+    }
+    return true;
+}
+
+void ReadXml::ReadSectionInto(QXmlStreamReader& reader, CExcelRptSheet* pSheet, QjSectionType eType)
+{
+    auto* pSection = new CExcelRptSection;
+    pSection->SetExcelRptMeta(m_pMeta);
+    pSection->SetSectionType(eType);
+    ReadSheetMetaSection(reader, pSection);
+    pSheet->GetSections()->append(pSection);
+}
+
+bool ReadXml::ReadSheetBody(QXmlStreamReader& reader, CExcelRptSections* pSections)
+{
+    while (reader.readNextStartElement()) {
+        auto* pSection = new CExcelRptSection;
+        pSection->SetExcelRptMeta(m_pMeta);
+        pSection->SetSectionType(QjSectionBody);
+        ReadSheetMetaSection(reader, pSection);
+        pSections->append(pSection);
+    }
+    return true;
+}
+
+bool ReadXml::ReadSheetMetaSection(QXmlStreamReader& reader, CExcelRptSection* pSection)
+{
+    while (reader.readNextStartElement()) {
+        if (Is(reader, "RowCount"))
+            pSection->SetRowCount(DirectText(reader).toLongLong());
+        else if (Is(reader, "Visible"))
+            pSection->SetVisible(DirectText(reader).toUInt() != 0);
+        else if (Is(reader, "Data"))
+            ReadSheetData(reader, pSection);
+        else
+            reader.skipCurrentElement();
+    }
+    return true;
+}
+
+bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection)
+{
+    const long long nRowCount = pSection->GetRowCount();
+    if (!CheckRowBudget(reader, nRowCount))
+        return true;
+    CExcelRptRows* pRows = pSection->GetRows();
+    for (long long i = 1; i <= nRowCount; ++i) {
+        auto* pRow = new CExcelRptRow;
+        pRow->SetRow(i);
+        pRows->Add(pRow);
+    }
+    while (reader.readNextStartElement()) {
+        if (!Is(reader, "Row")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const long long nIndex = ReadAttributteFormLong(reader, QStringLiteral("Index"), 0);
+        if (nIndex < 1 || nIndex > pRows->size()) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        SendRowPace(pSection->GetSectionType(), nRowCount, nIndex);
+        ReadSheetRow(reader, pRows);
+        CompleteRow(pRows->at(static_cast<int>(nIndex - 1)));
+    }
+    return true;
+}
+
+void ReadXml::CompleteRow(CExcelRptRow* pRow) const
+{
+    CExcelRptCells* pCells = pRow->GetCells();
+    if (m_nColCount <= 0 || m_nColCount == pCells->size())
+        return;
+    std::vector<char> present(static_cast<size_t>(m_nColCount) + 1, 0);
+    for (const CExcelRptCellBase1* pCell : *pCells) {
+        if (pCell && pCell->GetCol() >= 1 && pCell->GetCol() <= m_nColCount)
+            present[static_cast<size_t>(pCell->GetCol())] = 1;
+    }
+    for (int nCol = 1; nCol <= m_nColCount; ++nCol) {
+        if (!present[static_cast<size_t>(nCol)])
+            pCells->append(MakeGapCell(nCol, pRow->GetRow()));
+    }
+}
+
+bool ReadXml::ReadSheetRow(QXmlStreamReader& reader, CExcelRptRows* pRows)
+{
+    const long long nIndex = ReadAttributteFormLong(reader, QStringLiteral("Index"), 0);
+    CExcelRptRow* pRow = pRows->at(static_cast<int>(nIndex - 1));
+    pRow->SetHeight(m_pMeta->GetDefaultRowHeight());
+    pRow->SetHeightOriginal(m_pMeta->GetDefaultRowHeight());
+    long long nNext = 1;
+    while (reader.readNextStartElement()) {
+        const QString strName = reader.name().toString();
+        QjCellType eType = QjCellNormal;
+        if (Is(reader, "Hide")) {
+            pRow->SetHide(ReadNodeFormBoolean(reader, strName, false));
+        } else if (Is(reader, "AdaptiveHeight")) {
+            pRow->SetAdaptiveHeight(ReadNodeFormBoolean(reader, strName, false));
+        } else if (Is(reader, "MaxHeight")) {
+            pRow->SetMaxHeight(ReadNodeFormLong(reader, strName, 0));
+        } else if (Is(reader, "PageBreak")) {
+            pRow->SetPageBreak(static_cast<QjPageBreak>(ReadNodeFormInt(reader, strName, 0)));
+        } else if (Is(reader, "PrintHide")) {
+            pRow->SetPrintHide(ReadNodeFormBoolean(reader, strName, false));
+        } else if (Is(reader, "HasBottom")) {
+            pRow->SetHasBottom(ReadNodeFormBoolean(reader, strName, false));
+        } else if (Is(reader, "StyleId")) {
+            pRow->SetStyleId(ReadNodeFormString(reader, strName, std::string()));
+        } else if (CExcelRptCellBase1* pCell = MakeCell(reader, eType)) {
+            const int nCol = ReadAttributteFormInt(reader, QStringLiteral("Index"), 0);
+            if (!CheckColumnLimit(reader, nCol)) {
+                delete pCell;
+                break;
+            }
+            // Columns start at 1: a cell with a lower index must not make the
+            // next cell fill gaps from far below.
+            for (nNext = qMax(nNext, 1LL); nNext < nCol; ++nNext)
+                pRow->GetCells()->append(MakeGapCell(nNext, nIndex));
+            pCell->SetCol(nCol);
+            pCell->setRow(nIndex);
+            ReadSheetCell(reader, eType, pCell);
+            pRow->GetCells()->append(pCell);
+            nNext = static_cast<long long>(nCol) + 1;
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    return true;
+}
+
+bool ReadXml::ReadSheetFloatElements(QXmlStreamReader& reader, CExcelRptSheet* pSheet)
+{
+    while (reader.readNextStartElement()) {
+        auto* pElement = new CFloatElement;
+        ReadFloatElement(reader, pElement);
+        pSheet->GetFloatElements()->append(pElement);
+    }
+    return true;
+}
+
+void ReadXml::ReadFloatElement(QXmlStreamReader& reader, CFloatElement* pElement)
+{
+    while (reader.readNextStartElement()) {
+        const QString strName = reader.name().toString();
+        if (Is(reader, "Location")) {
+            while (reader.readNextStartElement()) {
+                const QString strChild = reader.name().toString();
+                if (Is(reader, "RelativeCell"))
+                    pElement->SetRelativeCell(ReadNodeFormString(reader, strChild, std::string()));
+                else if (Is(reader, "Left"))
+                    pElement->SetLeft(ReadNodeFormLong(reader, strChild, 0));
+                else if (Is(reader, "Top"))
+                    pElement->SetTop(ReadNodeFormLong(reader, strChild, 0));
+                else
+                    reader.skipCurrentElement();
+            }
+        } else if (Is(reader, "Width")) {
+            pElement->SetWidth(ReadNodeFormLong(reader, strName, 100));
+        } else if (Is(reader, "Height")) {
+            pElement->SetHeight(ReadNodeFormLong(reader, strName, 100));
+        } else if (Is(reader, "ImageObject")) {
+            CImageObject* pImage = pElement->GetImageObject();
+            while (reader.readNextStartElement()) {
+                const QString strChild = reader.name().toString();
+                if (Is(reader, "Url"))
+                    pImage->setPath(QString::fromStdString(m_pMeta->GetHostPath())
+                                    + ReadNodeFormQString(reader, strChild, QString()));
+                else if (Is(reader, "AllowBigView"))
+                    pImage->setAllowBigView(ReadNodeFormBoolean(reader, strChild, true));
+                else
+                    reader.skipCurrentElement();
+            }
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+}
