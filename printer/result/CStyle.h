@@ -3,6 +3,8 @@
 // Texts are UTF-8; colours are 0x00BBGGRR with an alpha or presence byte in
 // bits 24 to 31.
 
+#include "model/pages/VXPPicture.h"
+
 #include <QString>
 
 #include <string>
@@ -22,8 +24,6 @@ enum QjBorderPos : int {};              // 1 and 16 left, 2 and 32 right, 4 top,
 enum QjLineStyle : int {};
 enum QjFormatType : int {};
 enum QjStyleAttachObjectType : int {};
-enum _QjAlign : int {};                 // 1 left, 2 centre, 4 right; 16 top, 32 middle, 64 bottom
-enum _QjPicLayoutType : int {};
 
 class CBStyle
 {

@@ -9,8 +9,10 @@
 #include "result/CExcelRptMeta.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 class CVXRCache;
@@ -55,6 +57,10 @@ public:
     // sheetPrintBackground); every step calls it for the sheet it works on,
     // and page assembly calls it for the sheet of each page section.
     void useSheet(const CExcelRptSheet* sheet);
+
+    // Cell emission: the page objects of one cell at yCursor, appended to
+    // pageObjects. Left and width are zoomed pixels, height is not.
+    void addCell(CExcelRptCellBase1* cell, double left, double width, double height);
     SheetMetrics& sheetMetrics(const CExcelRptSheet* sheet);
 
     CExcelRptMeta* meta = nullptr;   // not owned
@@ -80,6 +86,9 @@ public:
     CExcelRptResult* result = nullptr;                 // not owned
     CExcelRptSheetPage* currentSheetPage = nullptr;   // owned by its page list
     int mode = 0;
+    // Images this run drew or scaled (diagonal headers, progress bars, charts):
+    // pictures only point at them, so they live and die with the pager.
+    std::vector<std::unique_ptr<QImage>> runImages;
 
 private:
     CExcelRptSheetPages* pagesOfType() const;

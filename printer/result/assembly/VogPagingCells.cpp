@@ -1,0 +1,270 @@
+// Cell emission of the pager: one result cell becomes its text object and,
+// by kind and display mode, a picture (background, download, HTML rendering,
+// diagonal header or progress bar) on the current page.
+
+#include "result/paging/VogMetaStructPaging.h"
+
+#include "GlobalData.h"
+#include "Manager/CMetaStructResMgr.h"
+#include "model/pages/VXPObject.h"
+#include "model/pages/VXPPicture.h"
+#include "result/CExcelRptCell.h"
+#include "result/CStyle.h"
+#include "result/assembly/VogPictureShowType.h"
+#include "result/painter/CBiasPainter.h"
+#include "result/painter/CProgressBarImage.h"
+
+#include <QPainter>
+
+namespace {
+
+const QString kJson = QStringLiteral("application/json");
+
+// Display modes of a cell's content.
+const int kModeHtml = 1;
+const int kModeProgressBar = 2;
+const int kModeTextOnly = 99;
+
+bool styleSetsPictures(const CStyle* style)
+{
+    return style && style->getID() != "Default";
+}
+
+// Hide-zero hides a value only when it reads as a number equal to zero, so
+// that "-" or "N/A" still print.
+bool isNumericZero(const std::string& strValue)
+{
+    bool bNumber = false;
+    const double dValue = QString::fromStdString(strValue).trimmed().toDouble(&bNumber);
+    return bNumber && dValue == 0.0;
+}
+
+QString printedValue(const CExcelRptCellBase1* cell)
+{
+    const std::string& strShown = cell->GetHasText() && !cell->GetText().empty() ? cell->GetText() : cell->GetValue();
+    return QString::fromStdString(strShown);
+}
+
+void applyBorders(VXPObject& object, const StyleBorders& borders)
+{
+    for (const StyleBorder* border : borders) {
+        object.setBorderDirection(1);
+        const StyleLine* line = border->getLine();
+        if (!line)
+            continue;
+        const short nStyle = static_cast<short>(line->getStyle());
+        const unsigned long nColor = static_cast<unsigned long>(line->getColor());
+        const long nWidth = static_cast<short>(line->getSize());
+        switch (static_cast<int>(border->getBorderPos())) {
+        case 1:
+        case 16:
+            object.setLeftBorderStyle(nStyle);
+            object.setLeftBorderColor(nColor);
+            object.setLeftBorderWidth(nWidth);
+            break;
+        case 2:
+        case 32:
+            object.setRightBorderStyle(nStyle);
+            object.setRightBorderColor(nColor);
+            object.setRightBorderWidth(nWidth);
+            break;
+        case 4:
+            object.setTopBorderStyle(nStyle);
+            object.setTopBorderColor(nColor);
+            object.setTopBorderWidth(nWidth);
+            break;
+        case 8:
+            object.setBottomBorderStyle(nStyle);
+            object.setBottomBorderColor(nColor);
+            object.setBottomBorderWidth(nWidth);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void applyTextStyle(VXPObject& object, const CStyle& style, double dZoom)
+{
+    const StyleFont* font = style.getFont();
+    const StyleAlign* align = style.getAlign();
+    const StyleMargin* margin = style.getMargin();
+    object.setForeColor(static_cast<long>(font->getDwColor()));
+    object.setAlign(static_cast<unsigned int>(align->getHAlign()) + static_cast<unsigned int>(align->getVAlign()));
+    object.setMultiRow(align->getAutoWrap());
+    object.setMarginTop(static_cast<long>(margin->getTop()));
+    object.setMarginLeft(static_cast<long>(margin->getLeft()));
+    object.setMarginRight(static_cast<long>(margin->getRight()));
+    object.setMarginBottom(static_cast<long>(margin->getBottom()));
+    object.setTextSpacing(static_cast<int>(margin->getTextSpacing()));
+    object.setLineSpacing(static_cast<int>(margin->getLineSpacing()));
+    object.setFontName(QString::fromStdString(font->getName()));
+    object.setFontBold(font->getBold());
+    object.setFontSize(static_cast<long>(font->getSize() * dZoom));
+    object.setFontItalic(font->getItalic());
+    object.setFontUnderline(static_cast<int>(font->getQjUnderline()) != 0);
+    object.setFontStrikethrough(font->getStrikethrough());
+    object.setTextAngle(align->getTextAngle());
+}
+
+// The diagonal header drawn on a white (or style-coloured) canvas.
+QImage drawDiagonalHeader(const CExcelRptCellBias& cell, const CStyle* style, int nWidth, int nHeight)
+{
+    if (nWidth <= 0 || nHeight <= 0)
+        return QImage();
+    QImage canvas(nWidth, nHeight, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QFont font;
+    QColor lineColor(Qt::black);
+    QColor textColor(Qt::black);
+    if (styleSetsPictures(style)) {
+        const long long nBack = style->getBg()->getDwColor();
+        if (nBack != 0)
+            canvas.fill(UIntToQColor(static_cast<long>(nBack), 255));
+        const StyleFont* styleFont = style->getFont();
+        font.setWeight(styleFont->getBold() ? 75 : 50);
+        font.setItalic(styleFont->getItalic());
+        font.setUnderline(static_cast<int>(styleFont->getQjUnderline()) != 0);
+        if (styleFont->getSize() > 0)
+            font.setPointSize(static_cast<int>(styleFont->getSize()));
+        font.setFamily(QString::fromStdString(styleFont->getName()));
+        textColor = UIntToQColor(static_cast<long>(styleFont->getDwColor()), 255);
+        const StyleBorders* borders = style->getBorders();
+        if (borders->size() > 2 && (*borders)[2]->getLine())
+            lineColor = UIntToQColor(static_cast<long>((*borders)[2]->getLine()->getColor()), 255);
+    }
+    int nDirection = cell.GetDirection();
+    const QStringList parts = QString::fromStdString(cell.GetBarData()).split('|', Qt::KeepEmptyParts);
+    std::vector<QString> items(parts.begin(), parts.end());
+    std::unique_ptr<CBiasPainter> pPainter = makeBiasPainter(&nDirection, &items);
+    if (pPainter) {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(lineColor);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        pPainter->paint(painter, QRect(0, 0, nWidth, nHeight), textColor);
+    }
+    return canvas;
+}
+
+} // namespace
+
+void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double width, double height)
+{
+    CMetaStructResMgr* resMgr = meta->GetMetaStructSrcMgr();
+    const QString strAuthId = meta->GetAuthId();
+    const QString strHostPath = QString::fromStdString(meta->GetHostPath());
+    auto download = [&](const std::string& strPath, const QString& strAuth) -> QImage* {
+        return resMgr ? resMgr->GetResByURL(strPath, EmMetaResourcePicture, kJson, strAuth) : nullptr;
+    };
+    auto renderHtml = [&](const QString& strCss) -> QImage* {
+        return resMgr ? resMgr->GetHTMLRes(strHostPath, QString::fromStdString(cell->GetValue()),
+                                           static_cast<long>(width), static_cast<long>(height), 0, 0, 0, 0, strCss,
+                                           strAuthId)
+                      : nullptr;
+    };
+    auto newPicture = [&](QImage* pImage) {
+        auto* picture = new VXPPicture;
+        picture->setTop(static_cast<long>(yCursor * TWIP));
+        picture->setLeft(static_cast<long>(TWIP * left));
+        picture->setWidth(static_cast<long>(TWIP * width));
+        picture->setHeight(static_cast<long>(TWIP * height));
+        picture->setImage(pImage);
+        return picture;
+    };
+    auto keepImage = [&](QImage image) {
+        runImages.push_back(std::make_unique<QImage>(std::move(image)));
+        return runImages.back().get();
+    };
+
+    auto* text = new VXPObject;
+    text->setCellName(QString::fromStdString(cell->GetName()));
+    text->setTop(static_cast<double>(yCursor * TWIP));
+    text->setLeft(TWIP * left);
+    text->setWidth(TWIP * width);
+    text->setHeight(TWIP * height);
+
+    const CStyle* style = meta->getCellStyle(cell->GetStyleId());
+    int nFormatType = 0;
+    if (style) {
+        applyBorders(*text, *style->getBorders());
+        if (cell->GetPrintBg()) {
+            const StyleBg* bg = style->getBg();
+            text->setBackColor(static_cast<long>(bg->getDwColor()));
+            text->setBgColor1(static_cast<unsigned long>(bg->getColor1()));
+            text->setBgColor2(static_cast<unsigned long>(bg->getColor2()));
+            text->setBgDirection(bg->getDirection());
+            text->setBgColorStyle(bg->getBgColorStyle());
+            if (bg->getPicture()) {
+                VXPPicture* background = newPicture(download(bg->getPicture()->getPath(), QString()));
+                applyPictureShowType(*background, static_cast<int>(bg->getQjPictureShowType()));
+                pageObjects->m_Items.append(background);
+            }
+        }
+        applyTextStyle(*text, *style, zoom);
+        nFormatType = static_cast<int>(style->getNumberFormat()->getType());
+    }
+
+    const int nMode = static_cast<int>(cell->GetContentDisplayMode());
+    switch (cell->GetCellType()) {
+    case QjCellNormal:
+        if (nMode == kModeHtml) {
+            if (!cell->GetHide())
+                pageObjects->m_Items.append(newPicture(renderHtml(QString())));
+        } else if (!cell->GetHide()) {
+            const bool bHiddenZero = hideZero && (nFormatType == 1 || nFormatType == 4) && isNumericZero(cell->GetValue());
+            if (!bHiddenZero)
+                text->setValue(printedValue(cell));
+        }
+        if (nMode == kModeProgressBar) {
+            VXPPicture* bar = newPicture(nullptr);
+            runImages.push_back(
+                CProgressBarImage::apply(*static_cast<CExcelRptCell*>(cell), width, height, *text, *bar));
+            pageObjects->m_Items.append(bar);
+        }
+        break;
+    case QjCellPicture:
+        if (nMode == kModeTextOnly) {
+            if (!(hideZero && isNumericZero(cell->GetValue())))
+                text->setValue(printedValue(cell));
+        } else if (QImage* pImage = download(static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath(), strAuthId)) {
+            VXPPicture* picture = newPicture(pImage);
+            if (styleSetsPictures(style)) {
+                picture->setPicLayout(style->getAlign()->getPicLayout());
+                picture->setHAlign(style->getAlign()->getHAlign());
+                picture->setVAlign(style->getAlign()->getVAlign());
+            }
+            pageObjects->m_Items.append(picture);
+        }
+        break;
+    case QjCellChart: {
+        const std::string strPath = static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath();
+        if (QImage* pImage = download(strPath, strAuthId)) {
+            // A scaled copy of our own: the cached image is shared by every
+            // cell with this address, whatever its size.
+            QImage* pScaled = keepImage(pImage->scaled(static_cast<int>(width), static_cast<int>(height),
+                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            VXPPicture* picture = newPicture(pScaled);
+            picture->setPath(QString::fromStdString(strPath));
+            pageObjects->m_Items.append(picture);
+        }
+        break;
+    }
+    case QjCellBarcode:
+        if (QImage* pImage = download(static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath(), strAuthId))
+            pageObjects->m_Items.append(newPicture(pImage));
+        break;
+    case QjCellHtml:
+        if (QImage* pImage = renderHtml(styleSetsPictures(style) ? style->GetCssStyle() : QString()))
+            pageObjects->m_Items.append(newPicture(pImage));
+        break;
+    case QjCellBias: {
+        const auto* bias = static_cast<const CExcelRptCellBias*>(cell);
+        QImage* pImage = keepImage(
+            drawDiagonalHeader(*bias, style, static_cast<int>(width), static_cast<int>(height)));
+        pageObjects->m_Items.append(newPicture(pImage));
+        break;
+    }
+    }
+    pageObjects->m_Items.append(text);
+}
