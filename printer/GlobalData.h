@@ -4,6 +4,7 @@
 #include "VogConstants.h"
 
 #include <QColor>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,7 @@ public:
     GlobalData();
 
     QStringList fontFamilies;   // system families, then one per loaded application font file
-    QStringList missingFonts;   // font names the renderer did not find, in paint order
+    QSet<QString> missingFonts;   // font names the renderer did not find
     int minLogLevel;            // lowest QtMsgType the day log writes
     QString positionXml;        // edited-object layout ("objects") of the customised configuration
 };

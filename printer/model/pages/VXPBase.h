@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 
 // A page object of one of nine kinds. There is no kind field: consumers compare
 // the exact dynamic class of GetClassType() (typeid) and cast down; a kind a
@@ -28,6 +29,17 @@ protected:
     VXPBase(const VXPBase&) = default;
     VXPBase& operator=(const VXPBase&) = default;
 };
+
+// The object as kind T when its exact class is T (never a class derived from
+// T); null otherwise, and for a null object.
+template <typename T>
+T* PageObjectAs(VXPBase* pObject)
+{
+    if (!pObject)
+        return nullptr;
+    VXPBase* pSelf = pObject->GetClassType();
+    return pSelf && typeid(*pSelf) == typeid(T) ? static_cast<T*>(pSelf) : nullptr;
+}
 
 using VXPObjectList = CObjectArray<VXPBase*>;
 

@@ -1,0 +1,323 @@
+#include "render/service/PrintRenderService.h"
+
+#include "GlobalData.h"
+#include "VogDB.h"
+#include "dialogs/PrintInfoDialog.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/Paper.h"
+#include "PrintObject/PrintObjects.h"
+#include "PrintObject/PrintReport.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QtDebug>
+#include <typeinfo>
+
+namespace {
+
+const QString kProgressText = QStringLiteral("正在打印第%1页，总共%2页。");
+
+// Centimetres to pixels at PRINT_DPI: the product with 10 in single precision,
+// the rest in double.
+int CentimetresToPixels(float fCentimetres)
+{
+    return static_cast<int>(static_cast<float>(fCentimetres * 10) / 25.4 * PRINT_DPI);
+}
+
+// The space left beside a centred page, shared equally by both sides.
+int CentredMargin(float fPaperPixels, float fPagePixels, int nPrinterMargins)
+{
+    const double dMargin = (static_cast<double>(fPaperPixels - fPagePixels) - nPrinterMargins) * 0.5;
+    return dMargin > 0 ? static_cast<int>(dMargin) : 0;
+}
+
+template <typename T>
+bool IsExactly(VXPrintObject* pObject)
+{
+    return typeid(*pObject->GetClassType()) == typeid(T);
+}
+
+QString DeviceName(const QPrinter& printer)
+{
+    return printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+}
+
+// Clears the running flag however a paint ends.
+class PaintingFlag
+{
+public:
+    explicit PaintingFlag(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
+    ~PaintingFlag() { m_bFlag = false; }
+    PaintingFlag(const PaintingFlag&) = delete;
+    PaintingFlag& operator=(const PaintingFlag&) = delete;
+
+private:
+    bool& m_bFlag;
+};
+
+}  // namespace
+
+void PrintRenderService::clearPages()
+{
+    printReport->clear();
+    m_pixmaps.clear();
+    m_scaledPixmaps.clear();
+}
+
+bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
+{
+    if (m_bPainting) {
+        m_strLastError = QStringLiteral("正在打印，不能同时开始另一次打印");
+        return false;
+    }
+    if (!paper || !printer) {
+        m_strLastError = QStringLiteral("没有纸张设置或打印机");
+        return false;
+    }
+    const PaintingFlag running(m_bPainting);
+    m_strLastError.clear();
+    m_knownFonts = QSet<QString>(globalData.fontFamilies.begin(), globalData.fontFamilies.end());
+
+    GiveSizeTo(printer);
+    printer->setPageOrientation(paper->getOrientation() == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        m_strLastError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(DeviceName(*printer));
+        WriteTaskState(CRequestInfo::Failed, m_strLastError);
+        CloseProgress();
+        return false;
+    }
+    if (pageCurrent < 1) {
+        CloseProgress();
+        qWarning() << "pageCurrent=" << pageCurrent;
+        painter.end();
+        m_strLastError = QStringLiteral("没有可打印的当前页");
+        return false;
+    }
+
+    QString strError;
+    const RunEnd emEnd = PaintRange(painter, printer, strError);
+    // Ending the painter finishes the print job or the PDF file, so the state is
+    // written only after it.
+    const bool bEnded = painter.end();
+    CloseProgress();
+    if (emEnd == RunEnd::Failed || !bEnded) {
+        m_strLastError = emEnd == RunEnd::Failed
+                             ? strError
+                             : QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
+        WriteTaskState(CRequestInfo::Failed, m_strLastError);
+        return false;
+    }
+    if (emEnd == RunEnd::Cancelled) {
+        m_strLastError = QStringLiteral("打印已取消");
+        WriteTaskState(CRequestInfo::Cancelled, QString());
+        return false;
+    }
+    WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Completed, QString());
+    return true;
+}
+
+void PrintRenderService::GiveSizeTo(QPrinter* printer) const
+{
+    const QPageSize::PageSizeId emSize = paper->getPaperSize();
+    if (emSize != QPageSize::Custom) {
+        printer->setPageSize(QPageSize(emSize));
+        return;
+    }
+    const bool bPortrait = paper->getOrientation() == 1;
+    const qreal dWidth = (bPortrait ? paper->getPaperWidth() : paper->getPaperHeight()) * 10;
+    const qreal dHeight = (bPortrait ? paper->getPaperHeight() : paper->getPaperWidth()) * 10;
+    if (dWidth > 0 && dHeight > 0)
+        printer->setPageSize(QPageSize(QSizeF(dWidth, dHeight), QPageSize::Millimeter));
+}
+
+PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPrinter* printer,
+                                                          QString& strError)
+{
+    if (!printMode)
+        return paintOnePage(painter, pageCurrent, strError) ? RunEnd::Painted : RunEnd::Failed;
+
+    // A new sheet is started before every page but the first, not after each
+    // page: a run cancelled between pages then leaves no blank sheet behind.
+    bool bFirstPage = true;
+    const auto paintPage = [&](int nPage) {
+        if (!bFirstPage && !printer->newPage()) {
+            strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(DeviceName(*printer));
+            return false;
+        }
+        bFirstPage = false;
+        return paintOnePage(painter, nPage, strError);
+    };
+    switch (printer->printRange()) {
+    case QPrinter::PageRange: {
+        const int nFirst = printer->fromPage();
+        for (int i = nFirst; i <= printer->toPage(); ++i) {
+            if (i < 1 || i > pageCount)
+                continue;
+            ShowProgress(i, printer->toPage() - nFirst + 1);
+            if (CancelRequested())
+                return RunEnd::Cancelled;
+            if (!paintPage(i))
+                return RunEnd::Failed;
+        }
+        return RunEnd::Painted;
+    }
+    case QPrinter::CurrentPage:
+        // Not cancellable: the page is painted before the progress line shows.
+        if (!paintOnePage(painter, pageCurrent, strError))
+            return RunEnd::Failed;
+        ShowProgress(pageCurrent, 1);
+        return RunEnd::Painted;
+    case QPrinter::AllPages:
+        for (int i = 1; i <= pageCount; ++i) {
+            ShowProgress(i, pageCount);
+            if (CancelRequested())
+                return RunEnd::Cancelled;
+            if (!paintPage(i))
+                return RunEnd::Failed;
+        }
+        return RunEnd::Painted;
+    case QPrinter::Selection:
+        break;
+    }
+    return RunEnd::Painted;
+}
+
+bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString& strError)
+{
+    if (!printReport) {
+        strError = QStringLiteral("没有页面表，无法绘制第%1页").arg(pageNumber);
+        return false;
+    }
+    std::shared_ptr<Page> pPage = printReport->getPage(pageNumber);
+    if (!pPage) {
+        strError = QStringLiteral("第%1页不在页面缓存中").arg(pageNumber);
+        return false;
+    }
+    ApplyStoredLayout(pPage.get());
+    paintingPage = pageNumber;
+    ComputeMargins(painter, *pPage);
+    Render(painter, pPage.get());
+    return true;
+}
+
+void PrintRenderService::ApplyStoredLayout(Page* page) const
+{
+    QString& strLayout = globalData.positionXml;
+    if (strLayout.isEmpty()) {
+        VogDB db;
+        if (db.Open()) {
+            LocalData data;
+            if (db.ReadLocalData(&data, QStringLiteral("key = ?"), {keyTempleta}))
+                strLayout = data.getPrintObjInfo();
+            db.Close();
+        }
+    }
+    if (!strLayout.isEmpty())
+        page->SetObjectXml(strLayout, true);
+}
+
+void PrintRenderService::ComputeMargins(QPainter& painter, const Page& page)
+{
+    QMargins printerMargins;
+    if (const auto* pPrinter = dynamic_cast<QPrinter*>(painter.device()))
+        printerMargins = pPrinter->pageLayout().marginsPixels(pPrinter->resolution());
+
+    if (paper->getVCenter()) {
+        pageTopMargins = CentredMargin(paper->getPaperHeightPixel(), page.getHeight(),
+                                       printerMargins.top() + printerMargins.bottom());
+        pageBottomMargins = pageTopMargins;
+    } else {
+        pageTopMargins = CentimetresToPixels(paper->getMarginTop());
+        pageBottomMargins = CentimetresToPixels(paper->getMarginBottom());
+    }
+    if (paper->getHCenter()) {
+        pageLeftMargins = CentredMargin(paper->getPaperWidthPixel(), page.getWidth(),
+                                        printerMargins.left() + printerMargins.right());
+        pageRightMargins = pageLeftMargins;
+    } else {
+        pageLeftMargins = CentimetresToPixels(paper->getMarginLeft());
+        pageRightMargins = CentimetresToPixels(paper->getMarginRight());
+    }
+}
+
+void PrintRenderService::Render(QPainter& painter, Page* page)
+{
+    if (!page)
+        return;
+    const QVector<VXPrintObject*> objects = page->getPrintObjects();
+    const auto eachShown = [&](const auto& draw) {
+        for (VXPrintObject* pObject : objects) {
+            if (pObject && !(printMode && pObject->getPrintHide()))
+                draw(pObject);
+        }
+    };
+
+    eachShown([&](VXPrintObject* pObject) {
+        if (IsExactly<SheetBackImageObject>(pObject))
+            DrawImage(painter, pObject, 0, 0);
+    });
+    if (paper->availableWidth() > 0 && paper->availableHeight() > 0) {
+        const int nWidth = static_cast<int>(paper->getPaperWidthPixel() - 2 * paper->getMarginLeftWidthPixel());
+        const int nHeight = static_cast<int>(paper->getPaperHeightPixel() - 2 * paper->getMarginTopWidthPixel());
+        painter.setClipRect(QRect(0, 0, nWidth, nHeight), Qt::ReplaceClip);
+    }
+    eachShown([&](VXPrintObject* pObject) {
+        if (IsExactly<PolygonObject>(pObject))
+            DrawPolygon(painter, pObject);
+    });
+    eachShown([&](VXPrintObject* pObject) {
+        if (IsExactly<ImageObject>(pObject))
+            DrawImage(painter, pObject, pageLeftMargins, pageTopMargins);
+    });
+    eachShown([&](VXPrintObject* pObject) {
+        if (IsExactly<LineObject>(pObject))
+            DrawLine(painter, pObject);
+        else if (IsExactly<RoundedRect>(pObject))
+            DrawRoundedRect(painter, pObject);
+        else if (IsExactly<Ellipse>(pObject))
+            DrawEllipse(painter, pObject);
+        else if (IsExactly<TextObject>(pObject))
+            DrawText(painter, pObject);
+    });
+    eachShown([&](VXPrintObject* pObject) {
+        if (IsExactly<FloatElementImageObject>(pObject))
+            DrawImage(painter, pObject, pageLeftMargins, pageTopMargins);
+    });
+}
+
+void PrintRenderService::WriteTaskState(int nState, const QString& strError) const
+{
+    VogDB db;
+    if (!db.Open())
+        return;   // the store logged why; painting does not depend on it
+    auto pInfo = std::make_shared<CRequestInfo>();
+    if (db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {taskID}) && !pInfo->getTaskUUID().isEmpty()) {
+        pInfo->setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
+        pInfo->setEndTime(QDateTime::currentDateTime());
+        if (nState == CRequestInfo::Failed) {
+            pInfo->SetErrorId(QStringLiteral("print_exception"));
+            pInfo->SetErrorDesc(strError);
+        }
+        db.UpdateRequestInfo(*pInfo);
+    }
+    db.Close();
+}
+
+void PrintRenderService::CloseProgress() const
+{
+    if (printInfoDlg)
+        printInfoDlg->close();
+}
+
+void PrintRenderService::ShowProgress(int nPage, int nTotal) const
+{
+    if (printInfoDlg)
+        printInfoDlg->SetPrintInfo(kProgressText.arg(nPage).arg(nTotal));
+}
+
+bool PrintRenderService::CancelRequested() const
+{
+    return printInfoDlg && printInfoDlg->getCancel();
+}

@@ -1,0 +1,136 @@
+#pragma once
+// Paints the pages of the current print task on the preview's printer, a real
+// printer or a printer set to PDF output, and records the task's state.
+
+#include "VogConstants.h"
+
+#include <QHash>
+#include <QPair>
+#include <QPixmap>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+class CVXRCache;
+class Page;
+class Paper;
+class PrintInfoDialog;
+class PrintReport;
+class QFont;
+class QImage;
+class QPainter;
+class QPrinter;
+class QTextOption;
+class VXPrintObject;
+
+// One renderer per print client process, on the GUI thread. Print objects are in
+// pixels at PRINT_DPI and are drawn unscaled, so the printer is expected to run at
+// that resolution. A page missing from the page map is transformed from the page
+// cache on its first paint and kept.
+class PrintRenderService
+{
+public:
+    PrintRenderService() = default;
+    PrintRenderService(const PrintRenderService&) = delete;
+    PrintRenderService& operator=(const PrintRenderService&) = delete;
+
+    int getPageCount() const { return pageCount; }
+    void setPageCount(int nCount) { pageCount = nCount; }
+    int getPageCurrent() const { return pageCurrent; }
+    void setPageCurrent(int nPage) { pageCurrent = nPage; }
+    int getPageLeftMargins() const { return pageLeftMargins; }
+    void setPageLeftMargins(int nPixels) { pageLeftMargins = nPixels; }
+    int getPageTopMargins() const { return pageTopMargins; }
+    void setPageTopMargins(int nPixels) { pageTopMargins = nPixels; }
+    int getPageRightMargins() const { return pageRightMargins; }
+    void setPageRightMargins(int nPixels) { pageRightMargins = nPixels; }
+    int getPageBottomMargins() const { return pageBottomMargins; }
+    void setPageBottomMargins(int nPixels) { pageBottomMargins = nPixels; }
+    std::shared_ptr<Paper> getPaper() const { return paper; }
+    void setPaper(const std::shared_ptr<Paper>& pPaper) { paper = pPaper; }
+    std::shared_ptr<PrintReport> getPrintReport() const { return printReport; }
+    void setPrintReport(const std::shared_ptr<PrintReport>& pReport) { printReport = pReport; }
+    CVXRCache* getVXRCache() const { return vxrCache; }
+    void setVXRCache(CVXRCache* pCache) { vxrCache = pCache; }
+    void setPrintMode(bool bPrintMode) { printMode = bPrintMode; }
+    bool getShowGridline() const { return showGridline; }
+    void setShowGridline(bool bShow) { showGridline = bShow; }
+    void setPrintInfoDlg(const std::shared_ptr<PrintInfoDialog>& pDialog) { printInfoDlg = pDialog; }
+    const QString& getTaskID() const { return taskID; }
+    void setTaskID(const QString& strTaskID) { taskID = strTaskID; }
+    EmPrintDataSourceType getFileType() const { return fileType; }
+    void setFileType(EmPrintDataSourceType emType) { fileType = emType; }
+    // Empties the page map so that every page is transformed again on its next paint.
+    void clearPages();
+
+    // Paints the current page or, in print mode, the printer's print range, and
+    // writes the task's state: printed (5) with the preview open, done (0)
+    // otherwise, cancelled (4) after a cancel, failed (2) with the reason when
+    // the printer does not open or a page cannot be made. False when the run
+    // did not paint every page asked for, or was refused (no paper, no current
+    // page, a paint already running); getLastError then tells why.
+    bool paint(QPrinter* printer, bool previewOpen);
+    const QString& getLastError() const { return m_strLastError; }
+
+    // Fetches or builds the page, applies the stored layout, computes the
+    // margins and renders it. False with the reason when the page cannot be made.
+    bool paintOnePage(QPainter& painter, int pageNumber, QString& strError);
+    void Render(QPainter& painter, Page* page);
+
+    void DrawText(QPainter& painter, VXPrintObject* pObject);
+    void DrawLine(QPainter& painter, VXPrintObject* pObject);
+    void DrawRoundedRect(QPainter& painter, VXPrintObject* pObject);
+    void DrawEllipse(QPainter& painter, VXPrintObject* pObject);
+    void DrawPolygon(QPainter& painter, VXPrintObject* pObject);
+    void DrawImage(QPainter& painter, VXPrintObject* pObject, int nOffsetX, int nOffsetY);
+
+    void qt_format_text(const QFont& font, const QRectF& rect, int flags, const QTextOption* option,
+                        const QString& text, QRectF* brect, int tabstops, int* tabarray, int tabarraylen,
+                        QPainter* painter, int lineSpacing);
+    void qt_format_text_for_textangle(const QFont& font, const QRectF& rect, int flags,
+                                      const QTextOption* option, const QString& text, QRectF* brect,
+                                      int tabstops, int* tabarray, int tabarraylen, QPainter* painter,
+                                      int lineSpacing, float angle);
+
+private:
+    enum class RunEnd { Painted, Cancelled, Failed };
+
+    RunEnd PaintRange(QPainter& painter, QPrinter* printer, QString& strError);
+    void GiveSizeTo(QPrinter* printer) const;
+    void ApplyStoredLayout(Page* page) const;
+    void ComputeMargins(QPainter& painter, const Page& page);
+    void WriteTaskState(int nState, const QString& strError) const;
+    void CloseProgress() const;
+    void ShowProgress(int nPage, int nTotal) const;
+    bool CancelRequested() const;
+    // One pixmap per image (by its cache key), so a repeated image is converted
+    // once and a PDF embeds it once.
+    const QPixmap& PixmapOf(const QImage& image);
+    // Likewise for the fitted copy of a picture scaled into a box.
+    const QPixmap& ScaledPixmapOf(const QImage& image, const QPixmap& pixmap, const QSize& box);
+    void NoteFontFamily(const QString& strFamily);
+
+    int pageLeftMargins = 60;
+    int pageTopMargins = 45;
+    int pageRightMargins = 0;
+    int pageBottomMargins = 0;
+    int pageCount = 0;
+    int pageCurrent = 0;
+    int paintingPage = 0;
+    std::shared_ptr<Paper> paper;
+    bool printMode = false;
+    std::shared_ptr<PrintReport> printReport;
+    CVXRCache* vxrCache = nullptr;   // borrowed from the controller
+    bool showGridline = true;
+    std::shared_ptr<PrintInfoDialog> printInfoDlg;
+    QString taskID;
+    EmPrintDataSourceType fileType = PrintDataSourceReport;
+
+    // Events run between pages, so a second paint could otherwise start on the same painter.
+    bool m_bPainting = false;
+    QString m_strLastError;
+    QHash<qint64, QPixmap> m_pixmaps;
+    QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // image key, box size packed
+    QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint
+};

@@ -1,0 +1,252 @@
+// Lines, outlines, filled areas and images of PrintRenderService. Each routine
+// saves the painter, sets its own pen or brush and restores the painter, so no
+// drawing state passes from one object to the next.
+
+#include "render/service/PrintRenderService.h"
+
+#include "GlobalData.h"
+#include "PrintObject/PrintObjects.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <typeinfo>
+
+namespace {
+
+// Dash patterns in multiples of the pen width; empty means solid. Lines and
+// outlines read the same codes differently.
+QVector<qreal> LineDashes(int nCode)
+{
+    switch (nCode) {
+    case 2: return {10, 4, 10, 4};
+    case 3: return {3, 4, 3, 4};
+    case 4: return {10, 4, 2, 4, 10, 4, 2, 4};
+    case 5: return {10, 4, 2, 4, 2, 4, 10, 4, 2, 4, 2, 4};
+    case 11: return {1, 2, 1, 2};
+    case 12: return {4, 4, 4, 4};
+    case 13: return {2, 3, 2, 3};
+    case 14: return {10, 4, 4, 4, 10, 4, 4, 4};
+    case 15: return {10, 4, 4, 4, 2, 4, 10, 4, 4, 4, 2, 4};
+    default: return {};
+    }
+}
+
+QVector<qreal> OutlineDashes(int nCode)
+{
+    switch (nCode) {
+    case 2: return {15, 4, 15, 4};
+    case 3: return {4, 4, 4, 4};
+    case 4: return {10, 4, 4, 4, 10, 4, 4, 4};
+    case 5: return {10, 4, 4, 4, 4, 4, 10, 4, 4, 4, 4, 4};
+    default: return {};
+    }
+}
+
+QPen PenOf(qreal dWidth, const QColor& color, const QVector<qreal>& dashes)
+{
+    QPen pen;
+    pen.setWidthF(dWidth);
+    pen.setColor(color);
+    if (!dashes.isEmpty())
+        pen.setDashPattern(dashes);
+    return pen;
+}
+
+Qt::BrushStyle BrushStyleOf(int nCode)
+{
+    switch (nCode) {
+    case 0: return Qt::SolidPattern;
+    case 2: return Qt::HorPattern;
+    case 3: return Qt::VerPattern;
+    case 4: return Qt::BDiagPattern;
+    case 5: return Qt::FDiagPattern;
+    case 6: return Qt::CrossPattern;
+    case 7: return Qt::DiagCrossPattern;
+    default: return Qt::NoBrush;
+    }
+}
+
+// Places a picture of one size (pw or ph) in a box side (w or h): the source
+// offset when the picture is larger, else the box position moves.
+void AlignSide(int nAlign, int nCentre, int nFar, int nBox, int nPicture, int& nPosition, int& nSource)
+{
+    nSource = 0;
+    if (nAlign != nCentre && nAlign != nFar)
+        return;
+    const int nSpare = qAbs(nBox - nPicture) / (nAlign == nCentre ? 2 : 1);
+    if (nBox < nPicture)
+        nSource = nSpare;
+    else
+        nPosition += nSpare;
+}
+
+// Outline of a filled area: rounded rectangle (1), ellipse (2), else the rectangle.
+QPainterPath AreaOutline(int nShape, const QRectF& rect)
+{
+    QPainterPath path;
+    if (nShape == 1)
+        path.addRoundedRect(rect, 15, 15, Qt::AbsoluteSize);
+    else if (nShape == 2)
+        path.addEllipse(rect);
+    else
+        path.addRect(rect);
+    return path;
+}
+
+}  // namespace
+
+void PrintRenderService::DrawLine(QPainter& painter, VXPrintObject* pObject)
+{
+    const auto* pLine = static_cast<LineObject*>(pObject);
+    if (pLine->getTableLine() && !showGridline)
+        return;
+    painter.save();
+    const QColor color = IntToQColor(static_cast<int>(pLine->getColor()));
+    painter.setPen(PenOf(pLine->getBorderWidth(), color, LineDashes(pLine->getBorderStyle())));
+    const qreal x1 = static_cast<float>(pLine->getX1() + pageLeftMargins);
+    const qreal y1 = static_cast<float>(pLine->getY1() + pageTopMargins);
+    const qreal x2 = static_cast<float>(pLine->getX2() + pageLeftMargins);
+    const qreal y2 = static_cast<float>(pLine->getY2() + pageTopMargins);
+    painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+
+    if (pLine->getArrowBegin() || pLine->getArrowEnd()) {
+        // Heads point outwards: the start head's base lies towards the end and
+        // the end head's base towards the start.
+        const qreal dAngle = qAtan2(-(y2 - y1), x2 - x1);
+        const qreal dSize = pLine->getBorderWidth() + 6;
+        const auto head = [&](qreal x, qreal y, qreal dSign) {
+            return QPolygonF({QPointF(x, y),
+                              QPointF(x + dSign * dSize * qSin(dAngle + M_PI / 3),
+                                      y + dSign * dSize * qCos(dAngle + M_PI / 3)),
+                              QPointF(x + dSign * dSize * qSin(dAngle + 2 * M_PI / 3),
+                                      y + dSign * dSize * qCos(dAngle + 2 * M_PI / 3))});
+        };
+        painter.setPen(QPen(color));
+        painter.setBrush(QBrush(color, Qt::SolidPattern));
+        if (pLine->getArrowBegin())
+            painter.drawPolygon(head(x1, y1, 1), Qt::OddEvenFill);
+        if (pLine->getArrowEnd())
+            painter.drawPolygon(head(x2, y2, -1), Qt::OddEvenFill);
+    }
+    painter.restore();
+}
+
+void PrintRenderService::DrawRoundedRect(QPainter& painter, VXPrintObject* pObject)
+{
+    if (typeid(*pObject->GetClassType()) != typeid(RoundedRect))
+        return;
+    const auto* pRect = static_cast<RoundedRect*>(pObject);
+    painter.save();
+    painter.setPen(PenOf(pRect->getBorderWidth(), IntToQColor(static_cast<int>(pRect->getBorderColor())),
+                         OutlineDashes(pRect->getBorderStyle())));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(pRect->getLeft() + pageLeftMargins, pRect->getTop() + pageTopMargins,
+                                   pRect->getWidth(), pRect->getHeight()),
+                            15, 15, Qt::AbsoluteSize);
+    painter.restore();
+}
+
+void PrintRenderService::DrawEllipse(QPainter& painter, VXPrintObject* pObject)
+{
+    if (typeid(*pObject->GetClassType()) != typeid(Ellipse))
+        return;
+    const auto* pEllipse = static_cast<Ellipse*>(pObject);
+    painter.save();
+    painter.setPen(PenOf(pEllipse->getBorderWidth(), IntToQColor(static_cast<int>(pEllipse->getBorderColor())),
+                         OutlineDashes(pEllipse->getBorderStyle())));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(pEllipse->getLeft() + pageLeftMargins, pEllipse->getTop() + pageTopMargins,
+                               pEllipse->getWidth(), pEllipse->getHeight()));
+    painter.restore();
+}
+
+void PrintRenderService::DrawPolygon(QPainter& painter, VXPrintObject* pObject)
+{
+    const auto* pArea = static_cast<PolygonObject*>(pObject);
+    if (pArea->getStyle() == 1)
+        return;
+    const QRectF rect(pArea->getLeft() + pageLeftMargins, pArea->getTop() + pageTopMargins, pArea->getWidth(),
+                      pArea->getHeight());
+    QBrush brush;
+    if (pArea->getBgColorStyle() == 2) {
+        QLinearGradient gradient(rect.topLeft(), pArea->getBgDirection() == 1 ? rect.topRight() : rect.bottomLeft());
+        gradient.setColorAt(0, IntToQColor(static_cast<int>(pArea->getBgColor1())));
+        gradient.setColorAt(1, IntToQColor(static_cast<int>(pArea->getBgColor2())));
+        brush = QBrush(gradient);
+    } else {
+        // The top byte of the colour says whether the area is filled at all.
+        if (((pArea->getBackColor() >> 24) & 0xFF) == 0)
+            return;
+        brush = QBrush(IntToQColor(static_cast<int>(pArea->getBackColor())), BrushStyleOf(pArea->getStyle()));
+    }
+    painter.save();
+    painter.fillPath(AreaOutline(pArea->getShape(), rect), brush);
+    painter.restore();
+}
+
+void PrintRenderService::DrawImage(QPainter& painter, VXPrintObject* pObject, int nOffsetX, int nOffsetY)
+{
+    const auto* pImageObject = static_cast<ImageObject*>(pObject);
+    const QImage* pImage = pImageObject->getImage();
+    if (fileType == PrintDataSourceBook || !pImage || pImage->isNull())
+        return;
+    const QPixmap& pixmap = PixmapOf(*pImage);
+    int pw = pixmap.width();
+    int ph = pixmap.height();
+    int x = static_cast<int>(nOffsetX + pImageObject->getLeft());
+    int y = static_cast<int>(nOffsetY + pImageObject->getTop());
+    const int w = static_cast<int>(pImageObject->getWidth());
+    const int h = static_cast<int>(pImageObject->getHeight());
+    int sx = 0;
+    int sy = 0;
+
+    painter.save();
+    switch (pImageObject->getPicLayout()) {
+    case 1:
+        // Tiles start at the painter's origin on some devices (PDF), so the
+        // origin is moved to the box.
+        painter.translate(x, y);
+        painter.drawTiledPixmap(QRect(0, 0, w, h), pixmap);
+        break;
+    case 2:
+        painter.drawPixmap(QRect(x, y, w, h), pixmap);
+        break;
+    case 3: {
+        const QPixmap& scaled = ScaledPixmapOf(*pImage, pixmap, QSize(w, h));
+        pw = scaled.width();
+        ph = scaled.height();
+        AlignSide(pImageObject->getHAlign(), 2, 4, w, pw, x, sx);
+        AlignSide(pImageObject->getVAlign(), 32, 64, h, ph, y, sy);
+        painter.drawPixmap(x, y, scaled, sx, sy, pw, ph);
+        break;
+    }
+    case 0:
+    case 99:
+        AlignSide(pImageObject->getHAlign(), 2, 4, w, pw, x, sx);
+        AlignSide(pImageObject->getVAlign(), 32, 64, h, ph, y, sy);
+        painter.drawPixmap(x, y, pixmap, sx, sy, qMin(w, pw - sx), qMin(h, ph - sy));
+        break;
+    default:
+        break;
+    }
+    painter.restore();
+}
+
+const QPixmap& PrintRenderService::PixmapOf(const QImage& image)
+{
+    auto it = m_pixmaps.find(image.cacheKey());
+    if (it == m_pixmaps.end())
+        it = m_pixmaps.insert(image.cacheKey(), QPixmap::fromImage(image));
+    return *it;
+}
+
+const QPixmap& PrintRenderService::ScaledPixmapOf(const QImage& image, const QPixmap& pixmap, const QSize& box)
+{
+    const QPair<qint64, qint64> key(image.cacheKey(), (static_cast<qint64>(box.width()) << 32) | box.height());
+    auto it = m_scaledPixmaps.find(key);
+    if (it == m_scaledPixmaps.end())
+        it = m_scaledPixmaps.insert(key, pixmap.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+    return *it;
+}

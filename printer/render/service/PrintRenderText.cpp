@@ -1,0 +1,333 @@
+// Text drawing of PrintRenderService: font and alignment from the text object,
+// page-number placeholders, and the rectangle layout, upright or rotated.
+
+#include "render/service/PrintRenderService.h"
+
+#include "GlobalData.h"
+#include "PrintObject/PrintObjects.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Lines without wrapping are laid out on this width, so that none breaks.
+const qreal kUnlimitedWidth = 16777216;
+const QChar kLengthVariantSeparator(0x9C);
+
+// The object's alignment bits and the Qt flags each sets; 0x80 sets every vertical flag.
+int QtAlignment(unsigned int nAlign)
+{
+    int nFlags = 0;
+    if (nAlign & 0x01) nFlags |= Qt::AlignLeft;
+    if (nAlign & 0x02) nFlags |= Qt::AlignHCenter;
+    if (nAlign & 0x04) nFlags |= Qt::AlignRight;
+    if (nAlign & 0x08) nFlags |= Qt::AlignJustify;
+    if (nAlign & 0x10) nFlags |= Qt::AlignTop;
+    if (nAlign & 0x20) nFlags |= Qt::AlignVCenter;
+    if (nAlign & 0x40) nFlags |= Qt::AlignBottom;
+    if (nAlign & 0x80) nFlags |= Qt::AlignTop | Qt::AlignBottom | Qt::AlignVCenter | Qt::AlignBaseline;
+    return nFlags;
+}
+
+// The layout flags the option asks for, with a horizontal alignment resolved
+// for the text direction.
+int ResolveFlags(int nFlags, const QTextOption* pOption)
+{
+    int tf = nFlags;
+    if (pOption) {
+        tf |= pOption->alignment();
+        if (pOption->wrapMode() != QTextOption::NoWrap)
+            tf |= Qt::TextWordWrap;
+        if (pOption->tabStopDistance() >= 0 || !pOption->tabs().isEmpty())
+            tf |= Qt::TextExpandTabs;
+        if (pOption->flags() & QTextOption::IncludeTrailingSpaces)
+            tf |= Qt::TextIncludeTrailingSpaces;
+    }
+    if (!(tf & Qt::AlignHorizontal_Mask))
+        tf |= Qt::AlignLeft;
+    if (pOption && pOption->textDirection() == Qt::RightToLeft && (tf & (Qt::AlignLeft | Qt::AlignRight))
+        && !((tf & Qt::AlignLeft) && (tf & Qt::AlignRight)))
+        tf ^= Qt::AlignLeft | Qt::AlignRight;
+    return tf;
+}
+
+// Carriage returns become spaces and line feeds line separators; tabs stay only
+// when they are expanded.
+QStringList PreparedVariants(const QString& strText, int tf)
+{
+    QString strPrepared = strText;
+    for (QChar& ch : strPrepared) {
+        if (ch == QLatin1Char('\r'))
+            ch = QLatin1Char(' ');
+        else if (ch == QLatin1Char('\n'))
+            ch = QChar::LineSeparator;
+        else if (ch == QLatin1Char('\t') && !(tf & Qt::TextExpandTabs))
+            ch = QLatin1Char(' ');
+    }
+    return strPrepared.split(kLengthVariantSeparator);
+}
+
+struct LayoutRequest {
+    const QTextOption* pOption;
+    int tf;
+    int nTabStops;
+    const int* pTabArray;
+    int nTabArrayLength;
+};
+
+// Sets up a layout of one text variant; the alignment is applied by offsets
+// when drawing, so the layout itself only keeps justification.
+void PrepareLayout(QTextLayout& layout, const LayoutRequest& request, QTextOption::WrapMode emWrap)
+{
+    QTextOption option = request.pOption ? *request.pOption : QTextOption();
+    option.setAlignment((request.tf & Qt::AlignJustify) ? Qt::AlignJustify : Qt::AlignLeft);
+    option.setWrapMode(emWrap);
+    if (!(request.tf & Qt::TextWordWrap))
+        option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+    if (request.nTabStops > 0)
+        option.setTabStopDistance(request.nTabStops);
+    if (request.pTabArray && request.nTabArrayLength > 0) {
+        QList<qreal> tabs;
+        for (int i = 0; i < request.nTabArrayLength; ++i)
+            tabs.append(request.pTabArray[i]);
+        option.setTabArray(tabs);
+    }
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+}
+
+// Places the lines one below the other, each on a whole pixel and followed by
+// the extra line spacing (the last one too). With a stop height, no line is
+// made once the block reaches it. Returns the block's height.
+qreal PlaceLines(QTextLayout& layout, qreal dLineWidth, qreal dLeading, int nLineSpacing, qreal dStopHeight,
+                 qreal& dWidth)
+{
+    qreal dHeight = -dLeading;
+    dWidth = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(dLineWidth);
+        const qreal y = qCeil(dHeight + dLeading);
+        line.setPosition(QPointF(0, y));
+        dHeight = y + qMax<qreal>(0, line.height()) + nLineSpacing;
+        dWidth = qMax(dWidth, line.naturalTextWidth());
+        if (dStopHeight >= 0 && dHeight >= dStopHeight)
+            break;
+    }
+    layout.endLayout();
+    return dHeight;
+}
+
+QString ReplacePageNumbers(QString strText, int nPage, int nPages)
+{
+    const QString strPage = QString::number(StartPageNo + nPage - 1);
+    const QString strPages = QString::number(StartPageNo + nPages - 1);
+    strText.replace(QStringLiteral("[@Page]"), strPage);
+    strText.replace(QStringLiteral("[@Pages]"), strPages);
+    strText.replace(QStringLiteral("@PageNO"), strPage);
+    strText.replace(QStringLiteral("@PageCount"), strPages);
+    return strText;
+}
+
+}  // namespace
+
+void PrintRenderService::NoteFontFamily(const QString& strFamily)
+{
+    if (m_knownFonts.size() != globalData.fontFamilies.size())
+        m_knownFonts = QSet<QString>(globalData.fontFamilies.begin(), globalData.fontFamilies.end());
+    if (!m_knownFonts.contains(strFamily))
+        globalData.missingFonts.insert(strFamily);
+}
+
+void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
+{
+    const auto* pText = static_cast<TextObject*>(pObject);
+    painter.save();
+    NoteFontFamily(pText->getFontName());
+
+    QFont font = painter.font();
+    const int nPixelSize = static_cast<int>(static_cast<float>(pText->getFontSize() * PRINT_DPI) / 72);
+    if (nPixelSize > 0)
+        font.setPixelSize(nPixelSize);
+    font.setWeight(pText->getFontBold() ? 75 : 50);
+    font.setStyle(pText->getFontItalic() ? QFont::StyleItalic : QFont::StyleNormal);
+    font.setUnderline(pText->getFontUnderline());
+    font.setStrikeOut(pText->getFontStrikethrough());
+    font.setFamily(pText->getFontName());
+    font.setLetterSpacing(QFont::AbsoluteSpacing, pText->getTextSpacing());
+    painter.setFont(font);
+    painter.setPen(IntToQColor(static_cast<int>(pText->getForeColor())));
+
+    const unsigned int nAlign = pText->getAlign();
+    QTextOption option(Qt::Alignment(QtAlignment(nAlign)));
+    option.setWrapMode((nAlign & 0x08) || pText->getMultiRow() ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                                  : QTextOption::NoWrap);
+
+    const int nLeft = static_cast<int>(pageLeftMargins + pText->getLeft());
+    const int nTop = static_cast<int>(pageTopMargins + pText->getTop());
+    const int nWidth = static_cast<int>(pText->getWidth());
+    const int nHeight = static_cast<int>(pText->getHeight());
+    const QRectF rect(nLeft + pText->getMarginLeft(), nTop + pText->getMarginTop(),
+                      nWidth - pText->getMarginLeft() - pText->getMarginRight(),
+                      nHeight - pText->getMarginTop() - pText->getMarginbottom());
+
+    QString strText = ReplacePageNumbers(pText->getText(), paintingPage, pageCount);
+    if (!pText->getMultiRow()) {
+        strText.remove(QStringLiteral("\r\n"));
+        strText.remove(QLatin1Char('\n'));
+    }
+    const float fAngle = pText->getTextAngle();
+    if (static_cast<int>(fAngle) != 0)
+        qt_format_text_for_textangle(font, rect, 0, &option, strText, nullptr, 0, nullptr, 0, &painter,
+                                     pText->getLineSpacing(), fAngle);
+    else
+        qt_format_text(font, rect, 0, &option, strText, nullptr, 0, nullptr, 0, &painter, pText->getLineSpacing());
+    painter.restore();
+}
+
+void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, int flags,
+                                        const QTextOption* option, const QString& text, QRectF* brect,
+                                        int tabstops, int* tabarray, int tabarraylen, QPainter* painter,
+                                        int lineSpacing)
+{
+    const int tf = ResolveFlags(flags, option);
+    const QFontMetricsF metrics(font, painter->device());
+    if (text.isEmpty()) {
+        if (brect)
+            *brect = QRectF(rect.topLeft(), QSizeF(0, metrics.height()));
+        return;
+    }
+    const LayoutRequest request{option, tf, tabstops, tabarray, tabarraylen};
+    const bool bWrap = tf & Qt::TextWordWrap;
+    const qreal dLineWidth = bWrap ? qMax<qreal>(0, rect.width()) : kUnlimitedWidth;
+    const QTextOption::WrapMode emWrap = option ? option->wrapMode() : QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    const QStringList variants = PreparedVariants(text, tf);
+    for (int v = 0; v < variants.size(); ++v) {
+        QTextLayout layout(variants.at(v), font, painter->device());
+        PrepareLayout(layout, request, bWrap ? emWrap : QTextOption::NoWrap);
+        qreal dWidth = 0;
+        const qreal dHeight = PlaceLines(layout, dLineWidth, metrics.leading(), lineSpacing, rect.height(), dWidth);
+
+        qreal dOffsetY = 0;
+        if (tf & Qt::AlignBottom)
+            dOffsetY = rect.height() - dHeight;
+        else if (tf & Qt::AlignVCenter)
+            dOffsetY = (rect.height() - dHeight) / 2;
+        qreal dOffsetX = 0;
+        if (tf & Qt::AlignRight)
+            dOffsetX = rect.width() - dWidth;
+        else if (tf & Qt::AlignHCenter)
+            dOffsetX = (rect.width() - dWidth) / 2;
+        const QRectF bounds(rect.x() + dOffsetX, rect.y() + dOffsetY, dWidth, dHeight);
+        const bool bFits = dWidth <= rect.width() && dHeight <= rect.height();
+        if (!bFits && v + 1 < variants.size())
+            continue;
+        if (brect)
+            *brect = bounds;
+
+        const bool bClip = !rect.contains(bounds);
+        if (bClip) {
+            painter->save();
+            painter->setClipRect(rect, Qt::IntersectClip);
+        }
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qreal dAdvance = line.horizontalAdvance();
+            // Left-to-right text has no leading space of its own to subtract.
+            qreal dLineOffset = 0;
+            if (tf & Qt::AlignRight)
+                dLineOffset = rect.width() - dAdvance;
+            else if (tf & Qt::AlignHCenter)
+                dLineOffset = (rect.width() - dAdvance) / 2;
+            line.draw(painter, QPointF(rect.x() + dLineOffset, rect.y() + dOffsetY));
+        }
+        if (bClip)
+            painter->restore();
+        return;
+    }
+}
+
+void PrintRenderService::qt_format_text_for_textangle(const QFont& font, const QRectF& rect, int flags,
+                                                      const QTextOption* option, const QString& text,
+                                                      QRectF* brect, int tabstops, int* tabarray,
+                                                      int tabarraylen, QPainter* painter, int lineSpacing,
+                                                      float angle)
+{
+    const int tf = ResolveFlags(flags, option);
+    const QFontMetricsF metrics(font, painter->device());
+    if (text.isEmpty()) {
+        if (brect)
+            *brect = QRectF(rect.topLeft(), QSizeF(0, metrics.height()));
+        return;
+    }
+    const LayoutRequest request{option, tf, tabstops, tabarray, tabarraylen};
+    const bool bWrap = tf & Qt::TextWordWrap;
+    const float fTheta = std::fabs(angle) * 3.1415926f / 180;
+    const float fSin = std::sin(fTheta);
+    const float fCos = std::cos(fTheta);
+    const float fTan = std::tan(fTheta);
+    qreal dLineWidth = kUnlimitedWidth;
+    if (bWrap || (tf & Qt::TextJustificationForced)) {
+        const float fWidth = static_cast<float>(rect.height()) / fSin - static_cast<float>(metrics.height()) / fTan;
+        dLineWidth = fWidth > 0 ? fWidth : 0;
+    }
+    if (option && option->wrapMode() == QTextOption::NoWrap)
+        painter->setClipRect(rect, Qt::IntersectClip);
+
+    // The first length variant whose block fits the rectangle, else the last.
+    const QStringList variants = PreparedVariants(text, tf);
+    std::unique_ptr<QTextLayout> pLayout;
+    qreal dWidth = 0;
+    qreal dHeight = 0;
+    for (const QString& strVariant : variants) {
+        pLayout = std::make_unique<QTextLayout>(strVariant, font, painter->device());
+        PrepareLayout(*pLayout, request, QTextOption::WrapAnywhere);
+        dHeight = PlaceLines(*pLayout, dLineWidth, metrics.leading(), lineSpacing, -1, dWidth);
+        if (dWidth <= rect.width() && dHeight <= rect.height())
+            break;
+    }
+    const QTextLayout& layout = *pLayout;
+    if (brect)
+        *brect = QRectF(rect.topLeft(), QSizeF(dWidth, dHeight));
+
+    const int n = layout.lineCount();
+    const float D = static_cast<float>(rect.height()) / fTan;
+    const float W = static_cast<float>(rect.width()) - D;
+    const QTransform savedTransform = painter->worldTransform();
+    for (int i = 0; i < n; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const float h = static_cast<float>(line.height());
+        const float v = static_cast<float>(line.horizontalAdvance());
+        const float P = h / fSin;
+        const float Q = fCos * h / fTan;
+        const float fSpare = static_cast<float>(dLineWidth) - v;
+        float X = 0;
+        float Y = 0;
+        if (tf & Qt::AlignLeft) {
+            Y = bWrap ? (angle < 0 ? n * P - Q : 0) : P - Q;
+        } else if (tf & Qt::AlignRight) {
+            X = bWrap ? fSpare : 0;
+            Y = bWrap && angle > 0 ? W - n * P + 2 * Q : Q + W;
+        } else if (tf & Qt::AlignHCenter) {
+            X = bWrap ? fSpare / 2 : 0;
+            if (!bWrap)
+                Y = (2 * Q + W) / 2;
+            else
+                Y = angle < 0 ? (W - n * P) / 2 + n * P : (W - n * P + 2 * Q) / 2;
+        }
+        const QPointF origin = angle < 0
+                                   ? QPointF(rect.x() - i * P + Y, rect.y())
+                                   : QPointF(rect.x() + i * P + Y,
+                                             rect.y() + rect.height()
+                                                 - std::sin((90 - std::fabs(angle)) * 3.1415926f / 180) * h);
+        painter->translate(origin);
+        painter->rotate(-angle);
+        line.draw(painter, QPointF(X, 0));
+        painter->setWorldTransform(savedTransform);
+    }
+}

@@ -1,0 +1,48 @@
+#include "storedlayout.h"
+
+#include "GlobalData.h"
+#include "VogDB.h"
+
+namespace {
+
+// The template key whose store row held no layout at the latest read; empty
+// when nothing is remembered.
+QString g_strKeyWithoutLayout;
+bool g_bKeyWithoutLayoutKnown = false;
+
+bool KnownWithoutLayout(const QString& strKey)
+{
+    return g_bKeyWithoutLayoutKnown && g_strKeyWithoutLayout == strKey;
+}
+
+}  // namespace
+
+QString StoredLayout::Current()
+{
+    if (!globalData.positionXml.isEmpty() || KnownWithoutLayout(keyTempleta))
+        return globalData.positionXml;
+
+    VogDB db;
+    // A store that cannot be opened or read leaves the layout out this time
+    // only: the failure may pass, so it is not remembered.
+    if (!db.Open())
+        return globalData.positionXml;
+    LocalData data;
+    const bool bRead = db.ReadLocalData(&data, QStringLiteral("key = ?"), {keyTempleta});
+    db.Close();
+    if (!bRead)
+        return globalData.positionXml;
+
+    globalData.positionXml = data.getPrintObjInfo();
+    if (globalData.positionXml.isEmpty()) {
+        g_strKeyWithoutLayout = keyTempleta;
+        g_bKeyWithoutLayoutKnown = true;
+    }
+    return globalData.positionXml;
+}
+
+void StoredLayout::Forget()
+{
+    g_strKeyWithoutLayout.clear();
+    g_bKeyWithoutLayoutKnown = false;
+}

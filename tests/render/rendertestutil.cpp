@@ -1,0 +1,185 @@
+#include "rendertestutil.h"
+
+#include "GlobalData.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/Paper.h"
+#include "PrintObject/PrintReport.h"
+#include "VogDB.h"
+#include "render/service/PrintRenderService.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace RenderTest {
+
+namespace {
+
+// Output of a poppler tool; empty with a failed check when it does not run.
+QByteArray RunTool(const QString& strProgram, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(strProgram, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(strProgram), process.readAllStandardError().constData());
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+QString PdfInfoField(const QString& strPath, const QString& strField)
+{
+    const QString strInfo = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {strPath}));
+    const QRegularExpression field(QStringLiteral("^%1:\\s*(.*)$").arg(strField),
+                                   QRegularExpression::MultilineOption);
+    return field.match(strInfo).captured(1).trimmed();
+}
+
+}  // namespace
+
+TextObject* MakeText(const QString& strText, const QRect& rect)
+{
+    auto* pText = new TextObject;
+    pText->setText(strText);
+    pText->setLeft(rect.left());
+    pText->setTop(rect.top());
+    pText->setWidth(rect.width());
+    pText->setHeight(rect.height());
+    pText->setFontName(QStringLiteral("DejaVu Sans"));
+    pText->setFontSize(10);
+    pText->setAlign(0x11);
+    return pText;
+}
+
+std::shared_ptr<Page> PageOf(const QVector<VXPrintObject*>& objects)
+{
+    auto pPage = std::make_shared<Page>();
+    for (VXPrintObject* pObject : objects)
+        pPage->AddObject(pObject);
+    pPage->setWidth(794);
+    pPage->setHeight(1123);
+    return pPage;
+}
+
+std::shared_ptr<PrintReport> ReportOf(const QVector<std::shared_ptr<Page>>& pages)
+{
+    auto pReport = std::make_shared<PrintReport>();
+    for (int i = 0; i < pages.size(); ++i)
+        pReport->setPage(i + 1, pages.at(i));
+    return pReport;
+}
+
+std::shared_ptr<Paper> A4Paper()
+{
+    auto pPaper = std::make_shared<Paper>();
+    pPaper->setPaperSize(QPageSize::A4);
+    pPaper->setOrientation(1);
+    pPaper->setPaperWidth(21.0f);
+    pPaper->setPaperHeight(29.7f);
+    return pPaper;
+}
+
+void SetUpPdfPrinter(QPrinter& printer, const QString& strPath)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(strPath);
+    printer.setResolution(PRINT_DPI);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintReport>& pReport, int nPages)
+{
+    renderer.setPaper(A4Paper());
+    renderer.setPrintReport(pReport);
+    renderer.setPageCount(nPages);
+    renderer.setPageCurrent(1);
+    renderer.setPrintMode(true);
+}
+
+int PdfPageCount(const QString& strPath)
+{
+    return PdfInfoField(strPath, QStringLiteral("Pages")).toInt();
+}
+
+QSizeF PdfPageSizePoints(const QString& strPath)
+{
+    const QRegularExpression size(QStringLiteral("([\\d.]+) x ([\\d.]+) pts"));
+    const QRegularExpressionMatch match = size.match(PdfInfoField(strPath, QStringLiteral("Page size")));
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+}
+
+QString PdfText(const QString& strPath, int nPage)
+{
+    const QString strPage = QString::number(nPage);
+    return QString::fromUtf8(RunTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-f"), strPage, QStringLiteral("-l"), strPage,
+                                      QStringLiteral("-layout"), strPath, QStringLiteral("-")}));
+}
+
+QImage PdfRaster(const QString& strPath, int nPage)
+{
+    QTemporaryDir dir;
+    const QString strPage = QString::number(nPage);
+    const QString strBase = dir.filePath(QStringLiteral("page"));
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(PRINT_DPI), QStringLiteral("-f"),
+                                         strPage, QStringLiteral("-l"), strPage, QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), strPath, strBase});
+    return QImage(strBase + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+bool NearColor(const QColor& actual, const QColor& expected, int nTolerance)
+{
+    return qAbs(actual.red() - expected.red()) <= nTolerance && qAbs(actual.green() - expected.green()) <= nTolerance
+           && qAbs(actual.blue() - expected.blue()) <= nTolerance;
+}
+
+QRect InkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!NearColor(image.pixelColor(x, y), Qt::white, 60))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+void InitStore()
+{
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(db.InitRequestInfoTable());
+    QVERIFY(db.InitLocalDataTable());
+    db.Close();
+}
+
+void AddTask(const QString& strTaskId)
+{
+    InitStore();
+    VogDB db;
+    QVERIFY(db.Open());
+    CRequestInfo info;
+    info.setTaskUUID(strTaskId);
+    info.setServiceUUID(QStringLiteral("service"));
+    info.SetReqParams(QStringLiteral("{}"));
+    QVERIFY(db.WriteRequestInfo(info));
+    db.Close();
+}
+
+std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
+{
+    auto pInfo = std::make_shared<CRequestInfo>();
+    VogDB db;
+    if (db.Open())
+        db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
+    db.Close();
+    return pInfo;
+}
+
+}  // namespace RenderTest

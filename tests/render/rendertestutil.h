@@ -1,0 +1,73 @@
+#pragma once
+// Hand-built pages, PDF output read back with the poppler tools, and task rows
+// for the renderer tests and benchmark.
+
+#include "CRequestInfo.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+#include "PrintObject/PrintObjects.h"
+
+class Page;
+class Paper;
+class PrintReport;
+class PrintRenderService;
+class QPrinter;
+
+namespace RenderTest {
+
+// A text object in a rectangle, 10 pt, left and top aligned, black.
+TextObject* MakeText(const QString& strText, const QRect& rect);
+// An image object of the given class in a rectangle, showing the image (not owned).
+template <typename T = ImageObject>
+T* MakeImage(QImage* pImage, const QRect& rect, int nLayout = 0, int nHAlign = 1, int nVAlign = 0x20)
+{
+    auto* pObject = new T;
+    pObject->setImage(pImage);
+    pObject->setLeft(rect.left());
+    pObject->setTop(rect.top());
+    pObject->setWidth(rect.width());
+    pObject->setHeight(rect.height());
+    pObject->setPicLayout(static_cast<_QjPicLayoutType>(nLayout));
+    pObject->setHAlign(static_cast<_QjAlign>(nHAlign));
+    pObject->setVAlign(static_cast<_QjAlign>(nVAlign));
+    return pObject;
+}
+
+// A page of the size of an A4 sheet at 96 pixels per inch, owning the objects.
+std::shared_ptr<Page> PageOf(const QVector<VXPrintObject*>& objects);
+// Pages 1..n of a page map.
+std::shared_ptr<PrintReport> ReportOf(const QVector<std::shared_ptr<Page>>& pages);
+// A portrait A4 paper without margins.
+std::shared_ptr<Paper> A4Paper();
+
+// A printer writing a PDF file at 96 pixels per inch whose page origin is the
+// sheet's corner, so print-object pixels are raster pixels at 96 dpi.
+void SetUpPdfPrinter(QPrinter& printer, const QString& strPath);
+// The renderer given paper, page map and page count, in print mode.
+void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintReport>& pReport, int nPages);
+
+int PdfPageCount(const QString& strPath);
+QSizeF PdfPageSizePoints(const QString& strPath);
+QString PdfText(const QString& strPath, int nPage);
+// Page nPage rendered at 96 dpi.
+QImage PdfRaster(const QString& strPath, int nPage);
+
+// True when the two colours differ by at most nTolerance in every channel.
+bool NearColor(const QColor& actual, const QColor& expected, int nTolerance = 40);
+// The smallest rectangle holding every pixel that is not near white.
+QRect InkBounds(const QImage& image);
+
+// The store of the test's HOME with its tables.
+void InitStore();
+// A task row in that store.
+void AddTask(const QString& strTaskId);
+std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
+
+}  // namespace RenderTest

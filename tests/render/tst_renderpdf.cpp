@@ -1,0 +1,318 @@
+// The renderer's paint runs onto PDF files: pages, page numbers, print ranges,
+// progress and cancel, refused runs, and the task state they leave.
+
+#include "GlobalData.h"
+#include "VogDB.h"
+#include "PrintObject/Page.h"
+#include "PrintObject/PrintReport.h"
+#include "dialogs/PrintInfoDialog.h"
+#include "render/service/PrintRenderService.h"
+#include "rendertestutil.h"
+
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace RenderTest;
+
+namespace {
+
+const QString kTask = QStringLiteral("task-1");
+
+// n pages, each with its number as "[@Page]/[@Pages]" and a body line naming it.
+std::shared_ptr<PrintReport> NumberedReport(int nPages)
+{
+    QVector<std::shared_ptr<Page>> pages;
+    for (int i = 1; i <= nPages; ++i) {
+        pages << PageOf({MakeText(QStringLiteral("[@Page]/[@Pages]"), QRect(600, 40, 120, 30)),
+                         MakeText(QStringLiteral("body of page %1").arg(i), QRect(80, 200, 400, 30)),
+                         MakeText(QStringLiteral("sheet @PageNO of @PageCount"), QRect(80, 300, 400, 30))});
+    }
+    return ReportOf(pages);
+}
+
+QString LabelText(PrintInfoDialog& dialog)
+{
+    return dialog.findChild<QLabel*>(QStringLiteral("labelInfo"))->text();
+}
+
+}  // namespace
+
+class TestRenderPdf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pageNumbers_data();
+    void pageNumbers();
+    void printRanges_data();
+    void printRanges();
+    void cancelAfterFirstPage();
+    void unwritablePathFails();
+    void missingPageFails();
+    void secondPaintRefused();
+    void refusedRunsWriteNothing_data();
+    void refusedRunsWriteNothing();
+
+private:
+    QString PdfPath() const { return m_dir.filePath(QStringLiteral("out.pdf")); }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<PrintInfoDialog> m_pDialog;
+};
+
+void TestRenderPdf::init()
+{
+    QVERIFY(m_dir.isValid());
+    AddTask(kTask);
+    m_pDialog = std::make_shared<PrintInfoDialog>();
+    m_pDialog->show();
+    StartPageNo = 1;
+}
+
+void TestRenderPdf::cleanup()
+{
+    m_pDialog.reset();
+    StartPageNo = 1;
+    QFile::remove(VogDB::DefaultFilePath());
+}
+
+void TestRenderPdf::pageNumbers_data()
+{
+    QTest::addColumn<int>("startPageNo");
+    QTest::addColumn<QString>("pageTwo");
+    QTest::addColumn<QString>("sheetTwo");
+
+    QTest::newRow("first page 1") << 1 << QStringLiteral("2/5") << QStringLiteral("sheet 2 of 5");
+    QTest::newRow("first page 3") << 3 << QStringLiteral("4/7") << QStringLiteral("sheet 4 of 7");
+}
+
+void TestRenderPdf::pageNumbers()
+{
+    QFETCH(int, startPageNo);
+    QFETCH(QString, pageTwo);
+    QFETCH(QString, sheetTwo);
+    StartPageNo = startPageNo;
+
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(5), 5);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+
+    QCOMPARE(PdfPageCount(PdfPath()), 5);
+    const QSizeF size = PdfPageSizePoints(PdfPath());
+    QVERIFY2(qAbs(size.width() - 595.3) < 1 && qAbs(size.height() - 841.9) < 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    const QString strText = PdfText(PdfPath(), 2);
+    QVERIFY2(strText.contains(pageTwo), qPrintable(strText));
+    QVERIFY2(strText.contains(QStringLiteral("body of page 2")), qPrintable(strText));
+    QVERIFY2(strText.contains(sheetTwo), qPrintable(strText));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Completed));
+    QVERIFY(ReadTask(kTask)->getEndTime().isValid());
+    QVERIFY(!m_pDialog->isVisible());
+}
+
+void TestRenderPdf::printRanges_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("previewOpen");
+    QTest::addColumn<QStringList>("bodies");
+    QTest::addColumn<QString>("lastProgress");
+    QTest::addColumn<int>("state");
+
+    const QString kBody = QStringLiteral("body of page %1");
+    QTest::newRow("range 3 to 5 of 4") << 4 << int(QPrinter::PageRange) << 3 << 5 << false
+                                       << QStringList{kBody.arg(3), kBody.arg(4)}
+                                       << QStringLiteral("正在打印第4页，总共3页。") << int(CRequestInfo::Completed);
+    QTest::newRow("all of 3") << 3 << int(QPrinter::AllPages) << 0 << 0 << false
+                              << QStringList{kBody.arg(1), kBody.arg(2), kBody.arg(3)}
+                              << QStringLiteral("正在打印第3页，总共3页。") << int(CRequestInfo::Completed);
+    QTest::newRow("current page from the preview") << 3 << int(QPrinter::CurrentPage) << 0 << 0 << true
+                                                   << QStringList{kBody.arg(2)}
+                                                   << QStringLiteral("正在打印第2页，总共1页。")
+                                                   << int(CRequestInfo::Printed);
+    QTest::newRow("selection paints nothing") << 3 << int(QPrinter::Selection) << 0 << 0 << false
+                                              << QStringList{QString()} << QString()
+                                              << int(CRequestInfo::Completed);
+}
+
+void TestRenderPdf::printRanges()
+{
+    QFETCH(int, pages);
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, previewOpen);
+    QFETCH(QStringList, bodies);
+    QFETCH(QString, lastProgress);
+    QFETCH(int, state);
+
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(pages), pages);
+    renderer.setPageCurrent(2);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    printer.setPrintRange(static_cast<QPrinter::PrintRange>(range));
+    if (range == QPrinter::PageRange)
+        printer.setFromTo(from, to);
+    QVERIFY2(renderer.paint(&printer, previewOpen), qPrintable(renderer.getLastError()));
+
+    QCOMPARE(PdfPageCount(PdfPath()), bodies.size());
+    for (int i = 0; i < bodies.size(); ++i) {
+        const QString strText = PdfText(PdfPath(), i + 1);
+        if (bodies.at(i).isEmpty())
+            QVERIFY2(strText.trimmed().isEmpty(), qPrintable(strText));
+        else
+            QVERIFY2(strText.contains(bodies.at(i)), qPrintable(strText));
+    }
+    QCOMPARE(LabelText(*m_pDialog), lastProgress);
+    QCOMPARE(ReadTask(kTask)->getStatus(), state);
+}
+
+void TestRenderPdf::cancelAfterFirstPage()
+{
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(5), 5);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+
+    // Each progress line lets queued calls run once, and a call queued while
+    // they run waits for the next line: the click lands with page 2's line.
+    auto* pCancel = m_pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
+    QMetaObject::invokeMethod(
+        pCancel,
+        [pCancel]() {
+            QMetaObject::invokeMethod(pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    QVERIFY(!renderer.paint(&printer, false));
+    QCOMPARE(renderer.getLastError(), QStringLiteral("打印已取消"));
+
+    QCOMPARE(LabelText(*m_pDialog), QStringLiteral("正在打印第2页，总共5页。"));
+    QCOMPARE(PdfPageCount(PdfPath()), 1);
+    QVERIFY(PdfText(PdfPath(), 1).contains(QStringLiteral("body of page 1")));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Cancelled));
+
+    // The next run, with the dialog shown again, is not cancelled by the old click.
+    m_pDialog->show();
+    QFile::remove(PdfPath());
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(PdfPageCount(PdfPath()), 5);
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Completed));
+}
+
+void TestRenderPdf::unwritablePathFails()
+{
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(2), 2);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    const QString strPath = m_dir.filePath(QStringLiteral("missing/folder/out.pdf"));
+    QPrinter printer;
+    SetUpPdfPrinter(printer, strPath);
+
+    QVERIFY(!renderer.paint(&printer, false));
+    const QString strError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(strPath);
+    QCOMPARE(renderer.getLastError(), strError);
+    QVERIFY(!QFile::exists(strPath));
+    const auto pTask = ReadTask(kTask);
+    QCOMPARE(pTask->getStatus(), int(CRequestInfo::Failed));
+    QCOMPARE(pTask->GetErrorDesc(), strError);
+    QCOMPARE(pTask->GetErrorId(), QStringLiteral("print_exception"));
+    QVERIFY(!m_pDialog->isVisible());
+}
+
+void TestRenderPdf::missingPageFails()
+{
+    // Three pages announced, two in the page map and no page cache to make the third.
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(2), 3);
+    renderer.setTaskID(kTask);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+
+    QVERIFY(!renderer.paint(&printer, false));
+    QCOMPARE(renderer.getLastError(), QStringLiteral("第3页不在页面缓存中"));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Failed));
+    QCOMPARE(ReadTask(kTask)->GetErrorDesc(), QStringLiteral("第3页不在页面缓存中"));
+}
+
+void TestRenderPdf::secondPaintRefused()
+{
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(3), 3);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    QPrinter otherPrinter;
+    SetUpPdfPrinter(otherPrinter, m_dir.filePath(QStringLiteral("other.pdf")));
+
+    bool bSecondResult = true;
+    QString strSecondError;
+    QMetaObject::invokeMethod(
+        m_pDialog.get(),
+        [&]() {
+            bSecondResult = renderer.paint(&otherPrinter, false);
+            strSecondError = renderer.getLastError();
+        },
+        Qt::QueuedConnection);
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+
+    QVERIFY(!bSecondResult);
+    QCOMPARE(strSecondError, QStringLiteral("正在打印，不能同时开始另一次打印"));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("other.pdf"))));
+    QCOMPARE(PdfPageCount(PdfPath()), 3);
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Completed));
+}
+
+void TestRenderPdf::refusedRunsWriteNothing_data()
+{
+    QTest::addColumn<bool>("withPaper");
+    QTest::addColumn<int>("pageCurrent");
+    QTest::addColumn<bool>("dialogClosed");
+
+    QTest::newRow("no paper") << false << 1 << false;
+    QTest::newRow("no current page") << true << 0 << true;
+}
+
+void TestRenderPdf::refusedRunsWriteNothing()
+{
+    QFETCH(bool, withPaper);
+    QFETCH(int, pageCurrent);
+    QFETCH(bool, dialogClosed);
+
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(2), 2);
+    if (!withPaper)
+        renderer.setPaper(nullptr);
+    renderer.setPageCurrent(pageCurrent);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+
+    QVERIFY(!renderer.paint(&printer, false));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Waiting));
+    QVERIFY(!ReadTask(kTask)->getEndTime().isValid());
+    QCOMPARE(m_pDialog->isVisible(), !dialogClosed);
+}
+
+QTEST_MAIN(TestRenderPdf)
+#include "tst_renderpdf.moc"
