@@ -7,7 +7,11 @@
 #include "PrintObject/PrintReport.h"
 #include "dialogs/PrintInfoDialog.h"
 #include "render/service/PrintRenderService.h"
+#include "model/pages/CVXRCache.h"
+#include "model/pages/VXPObject.h"
+#include "model/pages/VXPPage.h"
 #include "rendertestutil.h"
+#include "transformtestutil.h"
 
 #include <QLabel>
 #include <QPrinter>
@@ -52,6 +56,7 @@ private slots:
     void pageNumbers();
     void printRanges_data();
     void printRanges();
+    void pagesFromTheCache();
     void cancelAfterFirstPage();
     void unwritablePathFails();
     void missingPageFails();
@@ -180,6 +185,36 @@ void TestRenderPdf::printRanges()
     }
     QCOMPARE(LabelText(*m_pDialog), lastProgress);
     QCOMPARE(ReadTask(kTask)->getStatus(), state);
+}
+
+void TestRenderPdf::pagesFromTheCache()
+{
+    // Pages missing from the page map are transformed from the cache once and kept.
+    CVXRCache cache;
+    for (int i = 1; i <= 2; ++i) {
+        auto* pCached = new VXPPage;
+        pCached->getObjects()->m_Items.append(TransformTest::NewObject(
+            QStringLiteral("Name=t|Left=1500|Top=1500|Width=6000|Height=450|FontName=DejaVu Sans|FontSize=10|"
+                           "Text=cached page %1")
+                .arg(i)));
+        QCOMPARE(cache.CachePage(QString(), i, i + 1, pCached, 0), 1);
+    }
+    PrintRenderService renderer;
+    const auto pReport = std::make_shared<PrintReport>();
+    SetUpRenderer(renderer, pReport, 2);
+    renderer.setVXRCache(&cache);
+    renderer.setTaskID(kTask);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+
+    QCOMPARE(PdfPageCount(PdfPath()), 2);
+    QVERIFY2(PdfText(PdfPath(), 2).contains(QStringLiteral("cached page 2")), qPrintable(PdfText(PdfPath(), 2)));
+    QCOMPARE(pReport->getPageCount(), 2);
+    const std::shared_ptr<Page> pFirst = pReport->getPage(1);
+    QVERIFY(pFirst);
+    QVERIFY(renderer.paint(&printer, false));
+    QCOMPARE(pReport->getPage(1), pFirst);
 }
 
 void TestRenderPdf::cancelAfterFirstPage()

@@ -107,6 +107,7 @@ private slots:
     void passesAndOffsets();
     void printHiddenOnlyInPreview_data();
     void printHiddenOnlyInPreview();
+    void storedLayoutMovesNamedObjects();
     void bookTemplateDrawsNoImage();
     void repeatedImageEmbeddedOnce();
 
@@ -319,6 +320,20 @@ void TestRenderShapes::printHiddenOnlyInPreview()
     pHidden->setPrintHide(true);
     Probe(Paint({pHidden}, [&](PrintRenderService& renderer) { renderer.setPrintMode(printMode); }),
           QPoint(250, 250), expected);
+}
+
+void TestRenderShapes::storedLayoutMovesNamedObjects()
+{
+    QImage red = Solid(QSize(50, 50), kRed);
+    ImageObject* pLogo = MakeImage(&red, QRect(100, 100, 50, 50));
+    pLogo->setName(QStringLiteral("logo"));
+    globalData.positionXml =
+        QStringLiteral("<objects fileversion=\"1.0.0\"><object name=\"logo\" left=\"300\" top=\"400\" "
+                       "width=\"50\" height=\"50\"/></objects>");
+    const QImage raster = Paint({pLogo});
+    globalData.positionXml.clear();
+    Probe(raster, QPoint(325, 425), kRed);
+    Probe(raster, QPoint(125, 125), kWhite);
 }
 
 void TestRenderShapes::bookTemplateDrawsNoImage()

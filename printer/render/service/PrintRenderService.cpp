@@ -7,6 +7,9 @@
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintObjects.h"
 #include "PrintObject/PrintReport.h"
+#include "model/pages/CVXRCache.h"
+#include "render/service/printdatatransservice.h"
+#include "render/service/storedlayout.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -59,7 +62,8 @@ private:
 
 void PrintRenderService::clearPages()
 {
-    printReport->clear();
+    if (printReport)
+        printReport->clear();
     m_pixmaps.clear();
     m_scaledPixmaps.clear();
 }
@@ -192,8 +196,16 @@ bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString
     }
     std::shared_ptr<Page> pPage = printReport->getPage(pageNumber);
     if (!pPage) {
-        strError = QStringLiteral("第%1页不在页面缓存中").arg(pageNumber);
-        return false;
+        CVXP* pRecord = vxrCache ? vxrCache->GetCachePage(pageNumber) : nullptr;
+        if (!pRecord || !pRecord->CurPage) {
+            strError = QStringLiteral("第%1页不在页面缓存中").arg(pageNumber);
+            return false;
+        }
+        pPage = std::make_shared<Page>();
+        PrintDataTransService transformer;
+        transformer.setVXRCache(vxrCache);
+        transformer.TransformVXP(pPage.get(), pRecord->CurPage);
+        printReport->setPage(pageNumber, pPage);
     }
     ApplyStoredLayout(pPage.get());
     paintingPage = pageNumber;
@@ -204,16 +216,7 @@ bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString
 
 void PrintRenderService::ApplyStoredLayout(Page* page) const
 {
-    QString& strLayout = globalData.positionXml;
-    if (strLayout.isEmpty()) {
-        VogDB db;
-        if (db.Open()) {
-            LocalData data;
-            if (db.ReadLocalData(&data, QStringLiteral("key = ?"), {keyTempleta}))
-                strLayout = data.getPrintObjInfo();
-            db.Close();
-        }
-    }
+    const QString strLayout = StoredLayout::Current();
     if (!strLayout.isEmpty())
         page->SetObjectXml(strLayout, true);
 }
