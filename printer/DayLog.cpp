@@ -11,6 +11,10 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QFile* gFileLog = nullptr;
 
 const char* const msgHead[5] = {
@@ -57,14 +61,41 @@ void PruneDayFiles(QDir& folder)
     }
 }
 
+// The log is often the first to make ~/.vogprint, which also holds the task
+// store with request texts: both folders are made for the owner only.
+void MakePrivateFolders()
+{
+    const QString strTop = QDir::homePath() + QStringLiteral("/.vogprint");
+    if (!QDir(strTop).exists())
+        QDir().mkpath(QDir::homePath());   // the home folder itself is not ours to narrow
+    for (const QString& strFolder : {strTop, strTop + QStringLiteral("/logs")}) {
+        // A failure shows below, when the day file will not open.
+        if (!QDir(strFolder).exists())
+            ::mkdir(QFile::encodeName(strFolder).constData(), 0700);
+    }
+}
+
+// Opens the day file for appending. The file is made for the owner only
+// before Qt opens it, and an older one made with a wider mode is narrowed.
+bool OpenDayFile(QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                          0600);
+    if (fd >= 0) {
+        // Failing to narrow an old file's mode does not stop the log.
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
 }  // namespace
 
 void InitLogFile()
 {
+    MakePrivateFolders();
     const QString strFolder = QDir::homePath() + QStringLiteral("/.vogprint/logs");
     QDir folder(strFolder);
-    if (!folder.exists())
-        folder.mkpath(QStringLiteral("."));   // a failure shows below, when the day file will not open
     PruneDayFiles(folder);
 
     const QString strPath =
@@ -75,7 +106,7 @@ void InitLogFile()
     {
         QMutexLocker lock(&LogMutex());
         pOld = gFileLog;
-        bOpened = pFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        bOpened = OpenDayFile(*pFile);
         // Without a file every line would be lost; a null file sends them to the console.
         gFileLog = bOpened ? pFile : nullptr;
     }

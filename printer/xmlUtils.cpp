@@ -191,11 +191,8 @@ double CXmlUtils::ReadNodeFormDouble(QDomNode& node, const QString& strTag, doub
     return ElementOr(node, strTag, dDefault, ToDouble);
 }
 
-bool CXmlUtils::ParseDocument(const QString& strText, QDomDocument& doc, QString& strError)
+bool CXmlUtils::CheckNesting(QXmlStreamReader& reader, QString& strError)
 {
-    QXmlStreamReader reader(strText);
-    // Prefixes are plain name parts here, as for the DOM parser below.
-    reader.setNamespaceProcessing(false);
     int nDepth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -210,6 +207,16 @@ bool CXmlUtils::ParseDocument(const QString& strText, QDomDocument& doc, QString
             --nDepth;
         }
     }
+    return true;
+}
+
+bool CXmlUtils::ParseDocument(const QString& strText, QDomDocument& doc, QString& strError)
+{
+    QXmlStreamReader reader(strText);
+    // Prefixes are plain name parts here, as for the DOM parser below.
+    reader.setNamespaceProcessing(false);
+    if (!CheckNesting(reader, strError))
+        return false;
     if (reader.hasError()) {
         strError = QStringLiteral("XML not well-formed at line %1, column %2: %3")
                        .arg(reader.lineNumber())

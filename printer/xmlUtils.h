@@ -8,6 +8,7 @@
 class QDomDocument;
 class QDomElement;
 class QDomNode;
+class QXmlStreamReader;
 
 // Two families with different rules:
 // - attribute readers: a missing attribute gives the default, and for every
@@ -48,5 +49,9 @@ public:
     // reader and refused beyond kMaxDocumentDepth levels. False with strError
     // set when the text is too deep or not well-formed.
     static bool ParseDocument(const QString& strText, QDomDocument& doc, QString& strError);
+    // Reads the text from reader and refuses it, with strError, when it nests
+    // deeper than kMaxDocumentDepth levels. Stops without refusing at the
+    // first syntax error (reader.hasError()), which the caller reports.
+    static bool CheckNesting(QXmlStreamReader& reader, QString& strError);
     static constexpr int kMaxDocumentDepth = 256;
 };

@@ -96,6 +96,7 @@ void CVXRJet::Init()
     m_pDatasource = new CVXRDatasource;
     m_pScriptParser = new CVXRScriptParser;
     m_pScriptParser->setCancelFlag(&m_bCancel);
+    m_pScriptParser->setTimeLimit(m_nScriptTimeLimitMs.load());
     m_pScriptParser->InitLua();
     m_pScriptParser->setVXDb(m_pVXRReport->Db);
     m_bSilence = true;

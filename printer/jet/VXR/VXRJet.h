@@ -5,6 +5,7 @@
 
 #include "VogConstants.h"
 #include "jet/VXR/VXRJetInfo.h"
+#include "jet/script/LuaSandbox.h"
 
 #include <QByteArray>
 #include <QString>
@@ -91,6 +92,14 @@ public:
     // the run then ends with FirstPageComplete 8 and "run cancelled".
     void Cancel();
     bool IsCancelled() const { return m_bCancel.load(); }
+    // Worker side: true when SQL running for the run must stop (a cancel, or
+    // the time limit of the evaluation the SQL runs for).
+    bool ShouldStopSql() const;
+    // Longest time one expression or script evaluation may run; longer ones
+    // fail like any failing evaluation, so a run with nobody to cancel ends.
+    // Applies from the next fresh run.
+    void setScriptTimeLimit(int nMs) { m_nScriptTimeLimitMs = nMs; }
+    int getScriptTimeLimit() const { return m_nScriptTimeLimitMs; }
     bool IsRunActive() const { return m_bRunActive.load(); }
 
     // ---- Events. Ending events (FirstPageComplete, UpdatePageByVXPaper) end
@@ -280,6 +289,8 @@ private:
     // Ends a run that failed before or outside the layout: event 8 with the
     // text, or with "run cancelled" when the run was cancelled.
     void FailRun(CVXRJetInfo* pJetInfo, const QString& strMessage);
+    // Lets ShouldStopSql interrupt SQL on the run's connection (VXRJetInterrupt.cpp).
+    void InstallQueryInterrupt();
     void ApplyRequestParameters(CObjectArray<GlobalVariant*>& variants);
 
     // Loading helpers (VXRJetLoad.cpp).
@@ -306,6 +317,7 @@ private:
     std::atomic<unsigned> m_nRunSerial{0};   // number of the latest run
     std::atomic<unsigned> m_nEndedSerial{0}; // number of the latest run that sent its ending event
     std::atomic<bool> m_bCancel{false};
+    std::atomic<int> m_nScriptTimeLimitMs{CLuaSandbox::DefaultTimeLimitMs};
     std::unique_ptr<CVXRJetWorkThread> m_pWorkThread;   // made by the first Run
     QObject* m_pWorkContext = nullptr;       // lives on the worker; receives the queued runs
 };

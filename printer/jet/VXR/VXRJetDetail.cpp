@@ -148,6 +148,12 @@ short CVXRJet::JET_Making_Detail(CVXRJetInfo* pJetInfo, long& lPage, long& lDeta
         long lUsed = 0;
         long n = 0;
         bool bLast = false;
+        // The loop ends at the query's row count as well as at its end: a
+        // query that never opened never reports its end. A failure noted
+        // before the detail can only be that query's.
+        long lRecords = 0;
+        if (!pJetInfo->HasFailure())
+            pDb->GetCount(lRecords);
 
         // An empty query still gives one record, with the fields' empty values.
         while (!bLast) {
@@ -218,7 +224,7 @@ short CVXRJet::JET_Making_Detail(CVXRJetInfo* pJetInfo, long& lPage, long& lDeta
                 }
             }
 
-            if (lMaxRecords == n)
+            if (lMaxRecords == n || n >= lRecords)
                 bLast = true;
             if (!detail.GetEnabled()) {
                 bLast = true;

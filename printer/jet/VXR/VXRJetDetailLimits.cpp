@@ -8,6 +8,11 @@
 #include "model/pages/VXPCol.h"
 #include "model/pages/VXPObject.h"
 
+namespace {
+// Pages of the report's blank rows (MinRecords) at most.
+const long kMaxBlankPages = 100;
+}
+
 short CVXRJet::JET_Process_PageMaxRecords(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop,
                                           long& lColumnOffset)
 {
@@ -37,7 +42,13 @@ void CVXRJet::MakeArtificialRows(CVXRJetInfo* pJetInfo, long& lPage, long& lDeta
 {
     const JETSectionLayout& detail = pJetInfo->m_pPageLayout->m_Detail;
     const CVXObjects* pObjects = detail.m_pTemplateObjects;
-    for (long lRow = lFirstRow; lRow <= lLastRow; ++lRow) {
+    // A minimum comes from the template, up to 2^31 rows: on one page no more
+    // rows than the page holds are made, over pages no more than kMaxBlankPages.
+    const long lHeight = detail.GetHeight();
+    const long lPageRows = lHeight > 0 ? pJetInfo->m_lDetailBottom / lHeight + 1 : 1;
+    const long lMaxRows = bCheckPage ? lPageRows * kMaxBlankPages : lPageRows;
+    long lMade = 0;
+    for (long lRow = lFirstRow; lRow <= lLastRow && lMade < lMaxRows && !IsCancelled(); ++lRow, ++lMade) {
         if (bCheckPage && lDetailTop + detail.GetHeight() >= pJetInfo->m_lDetailBottom)
             // A blank row has no status to give.
             JET_Making_NewPage_NoMove(pJetInfo, lPage, lDetailTop, lColumnOffset, false);

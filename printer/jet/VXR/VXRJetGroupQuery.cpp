@@ -9,6 +9,7 @@
 #include "db/SqlQuote.h"
 #include "globalString.h"
 #include "jet/VXR/VXRJetInfo.h"
+#include "jet/VXR/VXRJetSql.h"
 #include "jet/VXR/script/VXRScriptParser.h"
 #include "model/VXReport/VXRReport/CVXRReport.h"
 #include "model/VXReport/VXRReport/CVXRSection.h"
@@ -288,7 +289,7 @@ bool BatchSQL_Making_Group(CVXRJetInfo* pJetInfo, int nLevel, const RequestColle
     // The rows are walked one group at a time and the walk ends at the end
     // of the result: counting them first would run the whole GROUP BY twice.
     QString strError;
-    if (!pGroup->m_pBatchDb->Open_Uncounted(strError)) {
+    if (!OpenTimed(pJetInfo, pGroup->m_pBatchDb, strError)) {
         qCritical().noquote() << strError;
         return false;
     }
@@ -367,7 +368,7 @@ long JET_GetGroupCount(CVXRJetInfo* pJetInfo, CVXFields* pFields, const QString&
                 + strInner + QStringLiteral(" group by ") + strExpression + QLatin1Char(')'));
     // A count is one row; only its value is read.
     QString strError;   // the data-access object logs its own failure
-    if (pDb->Open_Uncounted(strError)) {
+    if (OpenTimed(pJetInfo, pDb, strError)) {
         CVXFields* pResult = nullptr;
         if (pDb->GetFields(&pResult) && pResult && !pResult->m_Items.isEmpty() && pResult->m_Items.at(0))
             nCount = pResult->m_Items.at(0)->Value.toInt();

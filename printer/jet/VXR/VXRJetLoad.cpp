@@ -5,6 +5,7 @@
 #include "jet/VXR/VXRJet.h"
 
 #include "VogHttp.h"
+#include "xmlUtils.h"
 #include "jet/VXR/script/VXRScriptParser.h"
 #include "model/VXReport/VXBok/CVXBok.h"
 #include "model/VXReport/VXRReport/CVXRReport.h"
@@ -21,6 +22,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtDebug>
 
 #include <fcntl.h>
@@ -72,6 +74,16 @@ void WriteDebugCopy(const QString& strName, const QByteArray& content)
         }
     }
     ::close(fd);
+}
+
+// Qt's DOM parser recurses once per level and would overflow the worker's
+// stack on a hostile, deeply nested template: such text is refused first.
+template <typename Text>
+bool CheckTemplateNesting(const Text& text, QString& strError)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);   // undeclared prefixes are the DOM parser's to report
+    return CXmlUtils::CheckNesting(reader, strError);
 }
 
 // The address as error texts and logs show it: without the query, which may
@@ -185,6 +197,8 @@ bool CVXRJet::ReadTemplateText(EM_FileSourceType eSource, const QString& strTemp
         if (!ParseJson(reply, strContent, strError))
             return false;
         qDebug().noquote() << "Read template start...";
+        if (!CheckTemplateNesting(strContent, strError))
+            return false;
         if (!doc.setContent(strContent)) {
             strError = kTemplateInvalid;
             return false;
@@ -195,14 +209,19 @@ bool CVXRJet::ReadTemplateText(EM_FileSourceType eSource, const QString& strTemp
             strError = kOpenTemplateFailed;
             return false;
         }
+        const QByteArray text = file.readAll();
+        if (!CheckTemplateNesting(text, strError))
+            return false;
         QString strMessage;
         int nLine = 0;
         int nColumn = 0;
         // The report reader works with namespace processing, the book reader without.
-        if (!doc.setContent(&file, bReport, &strMessage, &nLine, &nColumn)) {
+        if (!doc.setContent(text, bReport, &strMessage, &nLine, &nColumn)) {
             strError = kXmlError.arg(strMessage).arg(nLine).arg(nColumn);
             return false;
         }
+    } else if (!CheckTemplateNesting(strTemplateFile, strError)) {
+        return false;
     } else if (!doc.setContent(strTemplateFile)) {
         strError = kTemplateInvalid;
         return false;

@@ -124,6 +124,7 @@ short CVXRJet::JET_Main_Report(CVXRJetInfo* pJetInfo, bool& bFirstRun, const QSt
         qCritical().noquote() << "createTable failed";
         return 8;
     }
+    InstallQueryInterrupt();
     if (!m_pMemoryDB->pushDataIntoTable(m_pDatasource)) {
         FailRun(pJetInfo, kFillFailed);
         strErrText = QStringLiteral("filldata failed.");
@@ -230,8 +231,11 @@ short CVXRJet::JET_LayoutPhase(CVXRJetInfo* pJetInfo, bool& bFirstRun, const QSt
         // The cache is told how many pages it really holds; the page counter
         // starts at the first page number and is for display only.
         pJetInfo->m_pCache->FinishCache(CachedPages(pJetInfo));
-        if (IsCancelled())
-            pJetInfo->NoteFailure(8, kRunCancelled);
+        // A cancel outranks whatever failure it caused or came after.
+        if (IsCancelled()) {
+            FailRun(pJetInfo, kRunCancelled);
+            return 0;
+        }
         if (pJetInfo->HasFailure()) {
             Fire_FinishPage(pJetInfo->m_pCache, pJetInfo->FailureCode(), pJetInfo->FailureText());
             return pJetInfo->FailureCode() == 9 ? 9 : 0;
@@ -247,7 +251,10 @@ short CVXRJet::JET_LayoutPhase(CVXRJetInfo* pJetInfo, bool& bFirstRun, const QSt
         }
         qCritical().noquote() << kUnexpectedMain;
         pJetInfo->m_pCache->FinishCache(CachedPages(pJetInfo));
-        Fire_FinishPage(pJetInfo->m_pCache, 9, kUnexpectedMain);
+        if (IsCancelled())
+            FailRun(pJetInfo, kRunCancelled);
+        else
+            Fire_FinishPage(pJetInfo->m_pCache, 9, kUnexpectedMain);
         qCritical().noquote() << kUnexpectedMain + strProgress;
         return 9;
     }
@@ -262,6 +269,9 @@ void CVXRJet::JET_LayoutSteps(CVXRJetInfo* pJetInfo, bool& bFirstRun, long& lPag
     // One step's outcome: on success its progress line is kept; the first
     // failure (or a cancel) ends the steps and decides the ending event.
     auto passed = [&](short nStatus, const char* szStep, const char* szProgress) {
+        // A cancelled step fails as the cancel made it (the cache refuses pages).
+        if (IsCancelled())
+            return false;
         if (nStatus != 0) {
             if (nStatus == 8)
                 pJetInfo->NoteFailure(8, kPageRefusedIn.arg(QLatin1String(szStep)));
@@ -271,10 +281,6 @@ void CVXRJet::JET_LayoutSteps(CVXRJetInfo* pJetInfo, bool& bFirstRun, long& lPag
         }
         if (szProgress)
             strProgress += QLatin1String(szProgress);
-        if (IsCancelled()) {
-            pJetInfo->NoteFailure(8, kRunCancelled);
-            return false;
-        }
         return true;
     };
 

@@ -130,7 +130,7 @@ short CVXRJet::DB_Open(CVXRJetInfo* pJetInfo, long& lPage)
         pJetInfo->m_lQueryStart = NowMs();
         qDebug().noquote() << "Open_Inter in DB_Open";
         QString strError;
-        if (!pDb->Open_Inter(strError)) {
+        if (!OpenTimed(pJetInfo, pDb, strError, true)) {
             qInfo().noquote() << "主记录打开失败 In DB_OPEN";
             const QString strSql = pDb->GetInterSql();
             if (!strSql.isEmpty()) {

@@ -8,7 +8,9 @@
 #include <functional>
 
 struct BatchField;
+class CVXDb;
 class CVXObjects;
+class CVXRJetInfo;
 
 // Splits strSql into its clauses; each keeps its keyword (FROM, WHERE,
 // GROUP BY, ORDER BY) except the select list. The outputs are filled only
@@ -33,3 +35,8 @@ void BatchSQL_Making_Lookfor(const QString& strText, const QString& strFunction,
 void AppendToBatchFields(BatchField** ppHead, CVXObjects* pObjects);
 // Frees every request of a list.
 void FreeBatchFields(BatchField* pHead);
+
+// Opens a query whose SQL the template shaped (group keys, aggregates) under
+// the time limit of the run's script parser, so that SQL that never ends
+// fails like a script that never ends (VXRJetInterrupt.cpp).
+bool OpenTimed(CVXRJetInfo* pJetInfo, CVXDb* pDb, QString& strError, bool bCounted = false);

@@ -5,16 +5,22 @@
 
 #include <QString>
 
+#include <QDeadlineTimer>
+
 #include <atomic>
 #include <cstddef>
 
 // Templates come from a server named in a web request, so their scripts are
 // downloaded code: the state they run in offers no file, process or module
-// access, accepts text chunks only, caps its memory and can be stopped.
+// access, accepts text chunks only, caps its memory and can be stopped: by a
+// cancel, or when one evaluation runs longer than the time limit (a direct
+// print has nobody to press cancel). The library functions whose work inside
+// C is not bounded by the memory they take look at the same stop signal.
 class CLuaSandbox
 {
 public:
     static constexpr std::size_t DefaultMemoryLimit = std::size_t(1) << 30;   // 1 GiB
+    static constexpr int DefaultTimeLimitMs = 30000;
 
     CLuaSandbox();
     ~CLuaSandbox();
@@ -35,6 +41,17 @@ public:
     // A flag owned by whoever can cancel the run; a script still running when
     // it turns true is stopped with a Lua error at the next hook.
     void setCancelFlag(const std::atomic<bool>* pCancel) { m_pCancel = pCancel; }
+    // Longest time one evaluation (the outermost ScriptGuard) may run.
+    void setTimeLimit(int nMs) { m_nTimeLimitMs = nMs; }
+    int getTimeLimit() const { return m_nTimeLimitMs; }
+
+    // Why template code must stop now, or null while it may go on: the cancel
+    // counts at any time, the time limit only inside a ScriptGuard.
+    const char* StopReason() const;
+    // The sandbox of a state made by Create.
+    static const CLuaSandbox* Of(lua_State* L);
+    // Raises the stop reason as a Lua error when there is one.
+    static void CheckStop(lua_State* L);
 
     // Puts the memory cap in force for its lifetime; nested guards (a built-in
     // running its own chunk inside an expression) keep it in force.
@@ -51,7 +68,8 @@ public:
         bool m_bWasEnforced;
     };
 
-    static const char* CancelMessage;   // the error a cancelled script ends with
+    static const char* CancelMessage;     // the error a cancelled script ends with
+    static const char* TimeLimitMessage;  // the error of an evaluation that ran too long
 
 private:
     struct Memory
@@ -66,10 +84,20 @@ private:
     static void Warn(void* pUserData, const char* szMessage, int bToContinue);
     static void CancelHook(lua_State* L, lua_Debug* pDebug);
     static int LoadTextOnly(lua_State* L);
+    static int Print(lua_State* L);
+    static int SetMetatable(lua_State* L);
+    static int StringRep(lua_State* L);
+    static int TableMove(lua_State* L);
 
     void OpenLibraries();
 
+    // Replaces lib.name by fn, which gets the original as its upvalue.
+    void Wrap(const char* szLibrary, const char* szName, lua_CFunction fn);
+
     Memory m_Memory;
     const std::atomic<bool>* m_pCancel = nullptr;
+    int m_nTimeLimitMs = DefaultTimeLimitMs;
+    int m_nGuardDepth = 0;
+    QDeadlineTimer m_Deadline;           // of the outermost running guard
     lua_State* m_pState = nullptr;
 };

@@ -171,6 +171,9 @@ int CScriptParser::PushCompiledChunk(QHash<QString, int>& cache, const QString& 
     const auto cached = cache.constFind(strKey);
     if (cached != cache.constEnd()) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, cached.value());
+        // A main chunk's one upvalue is its _ENV.
+        lua_pushglobaltable(L);
+        lua_setupvalue(L, -2, 1);
         return LUA_OK;
     }
 

@@ -58,6 +58,24 @@ public:
     std::size_t getMemoryLimit() const { return m_Sandbox.getMemoryLimit(); }
     // A running script stops with a Lua error soon after the flag turns true.
     void setCancelFlag(const std::atomic<bool>* pCancel) { m_Sandbox.setCancelFlag(pCancel); }
+    // One evaluation running longer than this fails like any failing one.
+    void setTimeLimit(int nMs) { m_Sandbox.setTimeLimit(nMs); }
+    int getTimeLimit() const { return m_Sandbox.getTimeLimit(); }
+    // True when running template code must stop (cancel or time limit); work
+    // done on its behalf outside Lua, such as SQL, looks at it too.
+    bool ShouldStop() const { return m_Sandbox.StopReason() != nullptr; }
+
+    // Puts the time limit and the memory cap in force for work done for
+    // template code outside Lua, such as the SQL a template's group keys and
+    // aggregates make, as if an evaluation ran it.
+    class TimedWork
+    {
+    public:
+        explicit TimedWork(CScriptParser& parser) : m_Guard(parser.m_Sandbox) {}
+
+    private:
+        CLuaSandbox::ScriptGuard m_Guard;
+    };
 
 protected:
     // Calls the function below its nArgs arguments in protected mode with the
@@ -68,6 +86,8 @@ private:
     // Pushes the chunk cache holds under strKey, compiling the source that
     // makeSource gives on first use in this state; on a compile error pushes
     // Lua's message and returns the status.
+    // Every run of a cached chunk starts with the global environment, even
+    // when an earlier run assigned _ENV.
     int PushCompiledChunk(QHash<QString, int>& cache, const QString& strKey,
                           const std::function<QByteArray()>& makeSource);
     void SetGlobal(const char* szOperation, const QString& strName);   // value on the stack top
