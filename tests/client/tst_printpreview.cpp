@@ -38,6 +38,7 @@ private slots:
     void navigation();
     void pageBox_data();
     void pageBox();
+    void errorPageLeavesZoom();
     void paintAndCloseWriteStates();
     void screenshot();
 
@@ -242,6 +243,20 @@ void TestPrintPreview::pageBox()
     QTest::keyClicks(PageBox(), typed);
     QTest::keyClick(PageBox(), Qt::Key_Return);
     QCOMPARE(m_pRender->getPageCurrent(), current);
+}
+
+void TestPrintPreview::errorPageLeavesZoom()
+{
+    LendPages(3, 1);
+    m_pPreview->DisableFromError();
+    QStringList enabled;
+    for (QAction* pAction : ToolBar()->actions()) {
+        if (pAction->isEnabled())
+            enabled << pAction->objectName();
+    }
+    QCOMPARE(enabled, (QStringList{"actionZoomOut", "actionZoomIn"}));
+    QVERIFY(!ZoomBox()->isEnabled());
+    QVERIFY(!PageBox()->isEnabled());
 }
 
 // A shown page records state 5; closing the window that holds the renderer records 0.
