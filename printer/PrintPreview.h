@@ -1,0 +1,110 @@
+#pragma once
+// The print client's main window: one page of the report at a time under a
+// toolbar with printing, page setup, export, paging, zoom and refresh.
+
+#include "VogConstants.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class CVXRCache;
+class CVXRJet;
+class MPrintPreviewWidget;
+class Paper;
+class PrintInfoDialog;
+class PrintRenderService;
+class PrintReport;
+class QAction;
+class QComboBox;
+class QIntValidator;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QProgressDialog;
+class QWheelEvent;
+class Ui_PrintPreview;
+
+// The window never draws a page itself: the preview widget's paint requests go
+// to the renderer, which records that the task was shown (state 5). It owns none
+// of the task's objects; the controller lends them.
+class PrintPreview : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit PrintPreview(QWidget* pParent = nullptr);
+    ~PrintPreview() override;
+
+    void setPrintRender(const std::shared_ptr<PrintRenderService>& pRender) { m_pPrintRender = pRender; }
+    void setPaper(const std::shared_ptr<Paper>& pPaper) { m_pPaper = pPaper; }
+    void setVXRCache(const std::shared_ptr<CVXRCache>& pCache) { m_pVXRCache = pCache; }
+    void setProgressDlg(const std::shared_ptr<QProgressDialog>& pDialog) { m_pProgressDlg = pDialog; }
+    void setPrintInfoDlg(const std::shared_ptr<PrintInfoDialog>& pDialog) { m_pPrintInfoDlg = pDialog; }
+    void setVXRJet(const std::shared_ptr<CVXRJet>& pJet) { m_pVXRJet = pJet; }
+    void setPrintReport(PrintReport* pReport);
+
+    void setFileType(const EmPrintDataSourceType& emType) { m_emFileType = emType; }
+    EmPrintDataSourceType getFileType() const { return m_emFileType; }
+    void setFileName(const QString& strName) { m_strFileName = strName; }
+    QString getFileName() const { return m_strFileName; }
+    void setCustConfUpdateUrl(const QString& strUrl) { m_strCustConfUpdateUrl = strUrl; }
+
+    // True appends the edit action to the toolbar; false leaves it off.
+    void SetEditable(const bool& bEditable);
+    // A finished result cannot be laid out again: no refresh.
+    void hideRefresh();
+    void UpdatePagingSomething();
+    // The engine's error page is shown: only zoom stays usable.
+    void DisableFromError();
+
+protected:
+    // Empty: the wheel scrolls the preview widget and never zooms.
+    void wheelEvent(QWheelEvent* pEvent) override;
+
+public slots:
+    void paint(QPrinter* printer);
+    void on_actionZoomIn_triggered();
+    void on_actionZoomOut_triggered();
+    void on_actionFirstPage_triggered();
+    void on_actionPreviousPage_triggered();
+    void on_actionNextPage_triggered();
+    void on_actionEndPage_triggered();
+    void OnReturnPressedCurrentPage();
+    void on_actionRefresh_triggered();
+    void OnZoomCurrentIndexChanged(int index);
+    void OnZoomEditTextChanged(const QString& val);
+    void on_action_Help_vogPrinter_About_triggered();
+
+private:
+    void CreateToolBarSomething();
+    void UpdatePagingStatus();
+    void UpdatePageLabel();
+    QString GetPageInfo() const;
+    void ZoomInInner();
+    void ZoomOutInner();
+    void ApplyZoom();
+    // Moves to a page, then refreshes the paging state and repaints.
+    void GoToPage(int nPage);
+
+    std::shared_ptr<MPrintPreviewWidget> m_pPreviewWidget;
+    Ui_PrintPreview* m_pUi = nullptr;
+    std::shared_ptr<QPrinter> m_pPrinter;
+    std::shared_ptr<PrintRenderService> m_pPrintRender;
+    QIntValidator* m_pPageValidator = nullptr;
+    QLineEdit* m_pCurrentPage = nullptr;
+    QLabel* m_pPageCount = nullptr;
+    std::shared_ptr<Paper> m_pPaper;
+    std::shared_ptr<CVXRJet> m_pVXRJet;
+    std::shared_ptr<CVXRCache> m_pVXRCache;
+    std::shared_ptr<QProgressDialog> m_pProgressDlg;
+    std::shared_ptr<PrintInfoDialog> m_pPrintInfoDlg;
+    PrintReport* m_pPrintReport = nullptr;
+    QString m_strFileName;
+    bool m_bEditMode = false;
+    EmPrintDataSourceType m_emFileType = PrintDataSourceReport;
+    QAction* m_pRefreshSeparator = nullptr;
+    double m_dZoomFactor = 1.0;
+    QComboBox* m_pZoom = nullptr;
+    QString m_strCustConfUpdateUrl;
+};

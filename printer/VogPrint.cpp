@@ -1,0 +1,161 @@
+#include "VogPrint.h"
+
+#include "CustomConfLoader.h"
+#include "GlobalData.h"
+#include "PrintObject/Paper.h"
+#include "PrintObject/PrintReport.h"
+#include "PrintPreview.h"
+#include "Service/remotereqconf.h"
+#include "TaskRecord.h"
+#include "jet/VXR/VXRJet.h"
+#include "dialogs/PrintInfoDialog.h"
+#include "model/pages/CVXRCache.h"
+#include "render/service/PrintRenderService.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProgressDialog>
+#include <QtDebug>
+
+VogPrint::VogPrint(QObject* pParent) : QObject(pParent)
+{
+}
+
+VogPrint::~VogPrint()
+{
+    m_pPrintInfoDlg.reset();
+    m_pProgressDlg.reset();
+    m_pPrintRender.reset();
+    m_pPrintReport.reset();
+    m_pPaper.reset();
+    m_pVXRCache.reset();
+    m_pVXRJet.reset();
+    m_pHttpUrlConf.reset();
+    m_pPrintPreview.reset();
+}
+
+void VogPrint::Init(const QString& strTaskId)
+{
+    qInfo().noquote() << "启动打印 ..., taskUUID = " + strTaskId;
+    m_strTaskId = strTaskId;
+
+    m_pPrintPreview = std::make_shared<PrintPreview>();
+    m_pHttpUrlConf = std::make_shared<CRemoteReqConf>();
+    m_pPaper = std::make_shared<Paper>();
+    m_pPrintReport = std::make_shared<PrintReport>();
+    m_pPrintRender = std::make_shared<PrintRenderService>();
+    m_pPrintRender->setPageLeftMargins(60);
+    m_pPrintRender->setPageTopMargins(45);
+    m_pPrintRender->setShowGridline(true);
+    m_pPrintRender->setTaskID(m_strTaskId);
+
+    // Drawn inside the preview window; a direct print takes it out (Start).
+    m_pProgressDlg = std::make_shared<QProgressDialog>(m_pPrintPreview.get());
+    m_pProgressDlg->setCancelButton(nullptr);
+    m_pProgressDlg->setWindowFlags(Qt::FramelessWindowHint);
+    m_pProgressDlg->setFixedWidth(300);
+    m_pProgressDlg->setRange(0, 100);
+    m_pProgressDlg->close();
+    m_pPrintPreview->setProgressDlg(m_pProgressDlg);
+
+    m_pPrintInfoDlg = std::make_shared<PrintInfoDialog>();
+    m_pPrintPreview->setPrintInfoDlg(m_pPrintInfoDlg);
+    m_pPrintRender->setPrintInfoDlg(m_pPrintInfoDlg);
+    m_pPrintPreview->setPrintReport(m_pPrintReport.get());
+
+    m_pVXRJet = std::make_shared<CVXRJet>();
+    m_pVXRCache = std::make_shared<CVXRCache>();
+    m_pVXRJet->SetRemoteReqConf(m_pHttpUrlConf.get());
+
+    m_pPrintPreview->setPaper(m_pPaper);
+    m_pPrintPreview->setVXRJet(m_pVXRJet);
+    m_pPrintPreview->setVXRCache(m_pVXRCache);
+    Start();
+}
+
+void VogPrint::Start()
+{
+    QString strError;
+    QString strReqParams;
+    const bool bRecorded = TaskRecord::Update(
+        m_strTaskId,
+        [&strReqParams](CRequestInfo& info) {
+            info.SetPrintPID(QCoreApplication::applicationPid());
+            strReqParams = info.GetReqParams();
+        },
+        strError);
+    if (!bRecorded)
+        qWarning().noquote() << strError;
+
+    if (strReqParams.isEmpty()) {
+        if (!m_pPrintPreview->isVisible())
+            m_pPrintPreview->show();
+        return;
+    }
+    // A request that cannot be read ends the task as failed: the service answers
+    // a waiting caller only once the row holds an end state.
+    if (!m_pHttpUrlConf->ReadReqContentJSON(strReqParams, strError)) {
+        WriteFailure(strError);
+        QuitWhenLoopRuns();
+        return;
+    }
+
+    if (const auto& pCustom = m_pHttpUrlConf->customConfiguration) {
+        if (pCustom->GetCustConfUpdateProc() && !pCustom->GetCustConfUpdateProc()->GetUrl().isEmpty())
+            m_pPrintPreview->setCustConfUpdateUrl(pCustom->GetCustConfUpdateProc()->GetUrl());
+        if (pCustom->GetCustConfGetProc() && !pCustom->GetCustConfGetProc()->GetUrl().isEmpty()) {
+            const CustomConfLoader::Result conf = CustomConfLoader::Fetch(pCustom->GetCustConfGetProc()->GetUrl());
+            globalData.positionXml = conf.strPosition;
+            pageConfig = conf.strPaper;
+        }
+    }
+
+    StartPageNo = ReadStartPageNo(*m_pHttpUrlConf);
+
+    switch (m_pHttpUrlConf->m_nMode) {
+    case 1:
+        qInfo() << "启动打印预览 ...";
+        m_pPrintPreview->showMaximized();
+        break;
+    case 0:
+        qInfo() << "启动直接打印 ...";
+        m_pProgressDlg->setParent(nullptr);
+        break;
+    case 2:
+        break;
+    default:
+        qWarning("m_pHttpUrlConf->m_nMode=%d", m_pHttpUrlConf->m_nMode);
+        QuitWhenLoopRuns();
+        return;
+    }
+
+    m_pPrintPreview->setFileType(m_pHttpUrlConf->fileType);
+    m_pPrintPreview->setFileName(m_pHttpUrlConf->title);
+    if (m_pHttpUrlConf->IsVOGReportFileType())
+        m_pPrintPreview->hideRefresh();
+    keyTempleta = MakeTemplateKey(*m_pHttpUrlConf);
+    if (!m_pHttpUrlConf->title.isEmpty())
+        m_pPrintPreview->setWindowTitle(m_pHttpUrlConf->title);
+    m_pPrintPreview->SetEditable(m_pHttpUrlConf->resultAllowEdit);
+}
+
+void VogPrint::WriteFailure(const QString& strError) const
+{
+    QString strWriteError;
+    const bool bWritten = TaskRecord::Update(
+        m_strTaskId,
+        [&strError](CRequestInfo& info) {
+            info.setStatus(CRequestInfo::Failed);
+            info.setEndTime(QDateTime::currentDateTime());
+            info.SetErrorDesc(strError);
+        },
+        strWriteError);
+    qWarning().noquote() << strError;
+    if (!bWritten)
+        qWarning().noquote() << strWriteError;
+}
+
+void VogPrint::QuitWhenLoopRuns()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}

@@ -1,0 +1,228 @@
+// The real vogPrinter process over a task row seeded in the store of a
+// temporary HOME: its process id, its day log, the customised configuration
+// read from the fixture report server, and the state it ends a task with.
+
+#include "CRequestInfo.h"
+#include "FixtureServer.h"
+#include "VogDB.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const char* const kPosition = "<objects fileversion=\"1.0.0\"><object name=\"title\" left=\"5\"/></objects>";
+const char* const kPaper = "<paper orientation=\"2\" paperSize=\"9\"/>";
+
+QString Base64(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// The envelope the report server answers a configuration fetch with.
+QString ConfigurationEnvelope()
+{
+    const QJsonObject content{{"position", Base64(kPosition)}, {"paper", Base64(kPaper)}};
+    const QJsonObject envelope{{"success", true},
+                               {"content", Base64(QJsonDocument(content).toJson(QJsonDocument::Compact))}};
+    return QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+}
+
+QString Request(int nMode, const QString& strFileType, const QString& strConfUrl)
+{
+    QJsonObject request{{"title", "Monthly"},
+                        {"fileTypeName", strFileType},
+                        {"mode", nMode},
+                        {"templateUrl", QJsonObject{{"url", "http://127.0.0.1:9/t.vxr"}}}};
+    if (!strConfUrl.isEmpty())
+        request.insert("customConfiguration", QJsonObject{{"get", QJsonObject{{"url", strConfUrl}}}});
+    return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+class TestVogPrinter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void endsTask_data();
+    void endsTask();
+    void configurationFailures_data();
+    void configurationFailures();
+
+private:
+    bool Seed(const QString& strReqParams, QString& strError);
+    // Runs vogPrinter on the seeded task until it ends by itself.
+    bool RunClient(qint64& nPid, QString& strError);
+    std::shared_ptr<CRequestInfo> ReadRow();
+    QString DayLog() const;
+
+    QString m_strTaskId;
+};
+
+void TestVogPrinter::init()
+{
+    m_strTaskId = CreateUUID();
+    QFile::remove(QDir::home().filePath(".vogprint/logs/" + QDate::currentDate().toString("yyyy-MM-dd") + ".log"));
+}
+
+bool TestVogPrinter::Seed(const QString& strReqParams, QString& strError)
+{
+    VogDB db;
+    if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
+        strError = "store cannot be prepared";
+        return false;
+    }
+    CRequestInfo info;
+    info.setTaskUUID(m_strTaskId);
+    info.setServiceUUID(CreateUUID());
+    info.SetReqParams(strReqParams);
+    info.SetReqDateTime(QDateTime::currentDateTime());
+    const bool bOk = db.WriteRequestInfo(info);
+    db.Close();
+    if (!bOk)
+        strError = "task row cannot be written";
+    return bOk;
+}
+
+bool TestVogPrinter::RunClient(qint64& nPid, QString& strError)
+{
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    client.setProcessEnvironment(env);
+    client.start(VOG_PRINTER_PROGRAM, {m_strTaskId});
+    if (!client.waitForStarted()) {
+        strError = "vogPrinter does not start: " + client.errorString();
+        return false;
+    }
+    nPid = client.processId();
+    // No time limit of our own: ctest's timeout ends a client that hangs.
+    client.waitForFinished(-1);
+    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
+        strError = QString("vogPrinter ended with status %1, code %2: %3")
+                       .arg(client.exitStatus())
+                       .arg(client.exitCode())
+                       .arg(QString::fromUtf8(client.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<CRequestInfo> TestVogPrinter::ReadRow()
+{
+    auto pInfo = std::make_shared<CRequestInfo>();
+    VogDB db;
+    if (db.Open())
+        db.ReadRequestInfo(pInfo, "TaskUUID = ?", {m_strTaskId});
+    db.Close();
+    return pInfo;
+}
+
+QString TestVogPrinter::DayLog() const
+{
+    QFile file(QDir::home().filePath(".vogprint/logs/" + QDate::currentDate().toString("yyyy-MM-dd") + ".log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void TestVogPrinter::endsTask_data()
+{
+    QTest::addColumn<QString>("reqParams");   // "%1": the configuration address
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("errorDesc");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("unknown mode ends at once, row waiting")
+        << Request(3, "vxr", "%1") << int(CRequestInfo::Waiting) << QString() << "m_pHttpUrlConf->m_nMode=3";
+    QTest::newRow("not JSON") << "{mode: 1" << int(CRequestInfo::Failed)
+                              << "解析数据失败！错误提示信息：" << "解析数据失败！错误提示信息：";
+    QTest::newRow("unknown file type") << Request(1, "xls", QString()) << int(CRequestInfo::Failed)
+                                       << "Unknown fileTypeName xls" << "Unknown fileTypeName xls";
+    QTest::newRow("template without address")
+        << R"({"mode":1,"fileTypeName":"vxr","templateUrl":{"url":""}})" << int(CRequestInfo::Failed)
+        << "Empty templateUrl url" << "Empty templateUrl url";
+}
+
+void TestVogPrinter::endsTask()
+{
+    QFETCH(QString, reqParams);
+    QFETCH(int, state);
+    QFETCH(QString, errorDesc);
+    QFETCH(QString, logLine);
+
+    VogTest::FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/conf/get", VogTest::FixtureAnswer::Json(ConfigurationEnvelope()), strError),
+             qPrintable(strError));
+    if (reqParams.contains("%1"))
+        reqParams = reqParams.arg(server.Url("conf/get?user=7"));
+    QVERIFY2(Seed(reqParams, strError), qPrintable(strError));
+
+    qint64 nPid = 0;
+    QVERIFY2(RunClient(nPid, strError), qPrintable(strError));
+
+    const auto pRow = ReadRow();
+    QCOMPARE(pRow->getStatus(), state);
+    QCOMPARE(pRow->GetPrintPID(), nPid);
+    QVERIFY2(pRow->GetErrorDesc().startsWith(errorDesc), qPrintable(pRow->GetErrorDesc()));
+    QCOMPARE(pRow->getEndTime().isValid(), state == CRequestInfo::Failed);
+
+    const QString strLog = DayLog();
+    QVERIFY2(strLog.contains("启动打印 ..., taskUUID = " + m_strTaskId), qPrintable(strLog));
+    QVERIFY2(strLog.contains(logLine), qPrintable(strLog));
+    if (reqParams.contains("conf/get")) {
+        const auto requests = server.Requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, QString("GET"));
+        QCOMPARE(requests[0].QueryValue("user"), QString("7"));
+        QVERIFY2(strLog.contains(QString("位置大小：") + kPosition), qPrintable(strLog));
+        QVERIFY2(strLog.contains(QString("  页面配置：") + kPaper), qPrintable(strLog));
+    }
+}
+
+void TestVogPrinter::configurationFailures_data()
+{
+    QTest::addColumn<VogTest::FixtureAnswer>("answer");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("server says no") << VogTest::FixtureAnswer::Json(R"({"success":false,"msg":"no rights","code":403})")
+                                    << "下载集中存储个性化配置服务端报错：msg：no rights code:403";
+    QTest::newRow("content is no JSON")
+        << VogTest::FixtureAnswer::Json(QString(R"({"success":true,"content":"%1"})").arg(Base64("<xml/>")))
+        << "解析个性化配置json报错, err:";
+    QTest::newRow("HTTP failure") << VogTest::FixtureAnswer::Status(500, "boom") << "HTTP请求出错，方式（ GET ）";
+}
+
+// A configuration that cannot be had is logged and the task goes on.
+void TestVogPrinter::configurationFailures()
+{
+    QFETCH(VogTest::FixtureAnswer, answer);
+    QFETCH(QString, logLine);
+
+    VogTest::FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/conf/get", answer, strError), qPrintable(strError));
+    QVERIFY2(Seed(Request(7, "vxr", server.Url("conf/get")), strError), qPrintable(strError));
+
+    qint64 nPid = 0;
+    QVERIFY2(RunClient(nPid, strError), qPrintable(strError));
+
+    const QString strLog = DayLog();
+    QVERIFY2(strLog.contains(logLine), qPrintable(strLog));
+    QVERIFY2(!strLog.contains("位置大小："), qPrintable(strLog));
+    QVERIFY2(strLog.contains("m_pHttpUrlConf->m_nMode=7"), qPrintable(strLog));
+    QCOMPARE(ReadRow()->getStatus(), int(CRequestInfo::Waiting));
+}
+
+QTEST_GUILESS_MAIN(TestVogPrinter)
+#include "tst_vogprinter.moc"
