@@ -1,0 +1,36 @@
+#pragma once
+// The printers the dialogs offer, and how a QPrinter is pointed at one of them.
+
+#include <QList>
+#include <QPageSize>
+#include <QPrinter>
+#include <QString>
+
+// What the dialogs show and match of one printer.
+struct PrinterDescription
+{
+    QString name;           // system name
+    QString makeAndModel;   // the text a stored Paper names its printer by
+    QString location;
+    QPrinter::PrinterState state = QPrinter::Idle;
+    bool remote = false;
+    bool multipleCopies = true;
+    QList<QPageSize> pageSizes;
+};
+
+// The system's printers through Qt's print support. Tests replace it with a
+// fixed list, as a QPrinter keeps no printer name the system does not know.
+class PrinterCatalog
+{
+public:
+    virtual ~PrinterCatalog() = default;
+
+    virtual QList<PrinterDescription> printers() const;
+    virtual QString defaultPrinterName() const;
+    virtual void usePrinter(QPrinter& printer, const QString& strName) const;
+    virtual void useDuplex(QPrinter& printer, QPrinter::DuplexMode eMode) const;
+
+    // State caption of the print dialogs; remoteErrorOffline names a remote
+    // printer in error "未联机". Empty for a state without caption.
+    static QString stateText(const PrinterDescription& printer, bool remoteErrorOffline);
+};
