@@ -67,7 +67,14 @@ int main(int argc, char* argv[])
     service.setProcessEnvironment(environment);
     service.setStandardOutputFile(QProcess::nullDevice());
     service.setStandardErrorFile(QProcess::nullDevice());
-    service.start(QStringLiteral(VOG_SERVER_PROGRAM), QStringList());
+    // A copy of the service in a folder of its own: no print client lies beside
+    // it, so the task stored below fails at once and no client outlives the bench.
+    const QString strServiceCopy = home.filePath("vogServer");
+    if (!QFile::copy(QStringLiteral(VOG_SERVER_PROGRAM), strServiceCopy)) {
+        std::fprintf(stderr, "cannot copy vogServer to %s\n", qPrintable(strServiceCopy));
+        return 1;
+    }
+    service.start(strServiceCopy, QStringList());
     if (!service.waitForStarted(10000)) {
         std::fprintf(stderr, "vogServer did not start\n");
         return 1;
