@@ -6,6 +6,12 @@
 #include <cstddef>
 #include <cstring>
 
+// Lua's own matcher cannot be stopped: hooks never fire inside a C function.
+// This matcher follows the structure of Lua 5.4's pattern matcher (lstrlib.c,
+// MIT licence, Copyright (C) 1994-2020 Lua.org, PUC-Rio) so that templates see
+// the same results and error texts, and adds a stop check every few thousand
+// steps.
+//
 // Lua errors unwind these frames with longjmp: nothing here may own a
 // resource or have a destructor.
 
