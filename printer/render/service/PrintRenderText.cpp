@@ -122,6 +122,17 @@ qreal PlaceLines(QTextLayout& layout, qreal dLineWidth, qreal dLeading, int nLin
     return dHeight;
 }
 
+// Where a block of the given size starts along one axis: at the start, the
+// end or the centre of the free space, by the alignment flags of that axis.
+qreal AlignedOffset(int tf, qreal dFree, int nFarFlag, int nCentreFlag)
+{
+    if (tf & nFarFlag)
+        return dFree;
+    if (tf & nCentreFlag)
+        return dFree / 2;
+    return 0;
+}
+
 QString ReplacePageNumbers(QString strText, int nPage, int nPages)
 {
     const QString strPage = QString::number(StartPageNo + nPage - 1);
@@ -213,16 +224,8 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
         qreal dWidth = 0;
         const qreal dHeight = PlaceLines(layout, dLineWidth, metrics.leading(), lineSpacing, rect.height(), dWidth);
 
-        qreal dOffsetY = 0;
-        if (tf & Qt::AlignBottom)
-            dOffsetY = rect.height() - dHeight;
-        else if (tf & Qt::AlignVCenter)
-            dOffsetY = (rect.height() - dHeight) / 2;
-        qreal dOffsetX = 0;
-        if (tf & Qt::AlignRight)
-            dOffsetX = rect.width() - dWidth;
-        else if (tf & Qt::AlignHCenter)
-            dOffsetX = (rect.width() - dWidth) / 2;
+        const qreal dOffsetY = AlignedOffset(tf, rect.height() - dHeight, Qt::AlignBottom, Qt::AlignVCenter);
+        const qreal dOffsetX = AlignedOffset(tf, rect.width() - dWidth, Qt::AlignRight, Qt::AlignHCenter);
         const QRectF bounds(rect.x() + dOffsetX, rect.y() + dOffsetY, dWidth, dHeight);
         const bool bFits = dWidth <= rect.width() && dHeight <= rect.height();
         if (!bFits && v + 1 < variants.size())
@@ -237,13 +240,9 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
         }
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
-            const qreal dAdvance = line.horizontalAdvance();
             // Left-to-right text has no leading space of its own to subtract.
-            qreal dLineOffset = 0;
-            if (tf & Qt::AlignRight)
-                dLineOffset = rect.width() - dAdvance;
-            else if (tf & Qt::AlignHCenter)
-                dLineOffset = (rect.width() - dAdvance) / 2;
+            const qreal dLineOffset =
+                AlignedOffset(tf, rect.width() - line.horizontalAdvance(), Qt::AlignRight, Qt::AlignHCenter);
             line.draw(painter, QPointF(rect.x() + dLineOffset, rect.y() + dOffsetY));
         }
         if (bClip)
