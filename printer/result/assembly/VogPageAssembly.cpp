@@ -106,9 +106,9 @@ void VogMetaStructPaging::addPages(CExcelRptSheets* sheets, VXPPicture* colorBac
             CExcelRptSheet* sheet = findSheet(sheets, pageSection->GetSheetName());
             if (!sheet) {
                 // A section naming no sheet is left out; the rest of the result still prints.
-                qWarning().noquote() << "page assembly: no sheet named"
-                                     << QString::fromStdString(pageSection->GetSheetName()) << "on page"
-                                     << pageCount << "- section skipped";
+                qWarning().noquote() << QStringLiteral("page assembly: no sheet named \"%1\" on page %2 - section skipped")
+                                            .arg(QString::fromStdString(pageSection->GetSheetName()))
+                                            .arg(pageCount);
                 continue;
             }
             useSheet(sheet);
