@@ -44,11 +44,11 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-// A sheet of 60 rows of 30 pixels, its cells naming sheet, row and column.
-CExcelRptSheet* AddNamedSheet(CExcelRptMeta& meta, const std::string& name)
+// A sheet of rows of 30 pixels, its cells naming sheet, row and column.
+CExcelRptSheet* AddNamedSheet(CExcelRptMeta& meta, const std::string& name, int rows = 60)
 {
     CExcelRptSheet* sheet = AddSheet(meta, name, Repeat(100, 3));
-    CExcelRptSection* body = AddSection(sheet, QjSectionBody, Repeat(30, 60));
+    CExcelRptSection* body = AddSection(sheet, QjSectionBody, Repeat(30, rows));
     for (CExcelRptRow* row : *body->GetRows()) {
         for (CExcelRptCellBase1* cell : *row->GetCells())
             static_cast<CExcelRptCell*>(cell)->SetValue(
@@ -97,6 +97,9 @@ private slots:
     void printedSheets();
     void detailHeadersForceServerPages();
     void rePagingStartsAfresh();
+    void batchPrint_data();
+    void batchPrint();
+    void cancelledCacheKeepsNothing();
 };
 
 void TestReportPaging::missingModelOrCache_data()
@@ -236,6 +239,60 @@ void TestReportPaging::rePagingStartsAfresh()
         QCOMPARE(CachedPages(cache), 2L);
         QCOMPARE(CachedValues(cache).size(), 180);
     }
+}
+
+void TestReportPaging::batchPrint_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QStringList>("firstOnPage");
+    QTest::newRow("a page per sheet") << false << QStringList{"A-r1c1", "B-r1c1", "C-r1c1"};
+    QTest::newRow("sheets run on") << true << QStringList{"A-r1c1"};
+}
+
+void TestReportPaging::batchPrint()
+{
+    QFETCH(bool, batch);
+    QFETCH(QStringList, firstOnPage);
+    CExcelRptMeta meta;
+    // Ten rows a sheet: three sheets fit on one page.
+    for (const std::string name : {"A", "B", "C"})
+        AddNamedSheet(meta, name, 10);
+    meta.GetExcelReportOption()->SetBatchPrint(batch);
+    CVXRCache cache;
+    Paper paper;
+    VogMetaStructPaging pager;
+    pager.reportPaging(&meta, &cache, &paper, false);
+
+    QCOMPARE(CachedPages(cache), static_cast<long>(firstOnPage.size()));
+    QStringList firsts;
+    for (long n = 1; n <= CachedPages(cache); ++n) {
+        auto* text = dynamic_cast<VXPObject*>(cache.GetCachePage(n)->CurPage->getObjects()->m_Items.first());
+        firsts << (text ? text->getValue() : QString());
+    }
+    QCOMPARE(firsts, firstOnPage);
+    // Run on, B's first row lies right below A's last one.
+    QStringList tops;
+    for (VXPBase* object : cache.GetCachePage(1)->CurPage->getObjects()->m_Items) {
+        auto* text = dynamic_cast<VXPObject*>(object);
+        if (text && text->getValue().endsWith(QStringLiteral("c1")))
+            tops << QStringLiteral("%1@%2").arg(text->getValue()).arg(text->getTop() / 15);
+    }
+    QCOMPARE(tops.value(10), batch ? QStringLiteral("B-r1c1@310") : QString());
+}
+
+void TestReportPaging::cancelledCacheKeepsNothing()
+{
+    // A cancelled cache refuses every page; the run still ends and tells so.
+    CExcelRptMeta meta;
+    AddNamedSheet(meta, "A");
+    CVXRCache cache;
+    cache.Cancel();
+    Paper paper;
+    EventLog log;
+    VogMetaStructPaging pager;
+    pager.reportPaging(&meta, &cache, &paper, false);
+    QCOMPARE(CachedPages(cache), 0L);
+    QCOMPARE(log.lines, (QStringList{QStringLiteral("pace 80 数据分页中，请稍候..."), "new 2", "first 0"}));
 }
 
 QTEST_MAIN(TestReportPaging)
