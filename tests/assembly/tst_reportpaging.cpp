@@ -100,6 +100,7 @@ private slots:
     void batchPrint_data();
     void batchPrint();
     void cancelledCacheKeepsNothing();
+    void combinedReport();
 };
 
 void TestReportPaging::missingModelOrCache_data()
@@ -293,6 +294,48 @@ void TestReportPaging::cancelledCacheKeepsNothing()
     pager.reportPaging(&meta, &cache, &paper, false);
     QCOMPARE(CachedPages(cache), 0L);
     QCOMPARE(log.lines, (QStringList{QStringLiteral("pace 80 数据分页中，请稍候..."), "new 2", "first 0"}));
+}
+
+void TestReportPaging::combinedReport()
+{
+    // A master sheet whose regions show one section of five other sheets.
+    CExcelRptMeta meta;
+    CExcelRptSheet* master = AddSheet(meta, "M", {100});
+    const QVector<QPair<const char*, QjSectionType>> parts{{"R", QjSectionReportHeader}, {"H", QjSectionReportHeader},
+                                                           {"D", QjSectionBody}, {"F", QjSectionReportFooter},
+                                                           {"E", QjSectionReportFooter}};
+    for (int type = QjRegionReportHeader; type <= QjRegionReportFooter; ++type) {
+        const char* name = parts[type].first;
+        CExcelRptSection* section = AddSection(AddSheet(meta, name, {100}), parts[type].second,
+                                               Repeat(10, type == QjRegionDetail ? 2 : 1));
+        for (CExcelRptRow* row : *section->GetRows())
+            row->GetCell(1)->SetValue(QStringLiteral("%1%2").arg(name).arg(row->GetRow()).toStdString());
+        auto* region = new CExcelRptCombinedRegion;
+        region->SetRegionType(static_cast<QjRegionType>(type));
+        region->SetSheetName(name);
+        master->GetExcelRptCombinedRegions()->append(region);
+    }
+    auto* combined = new CExcelRptCombinedPage;
+    const auto slot = [](const char* name) {
+        auto* s = new CExcelRptCombinedPageSection;
+        s->SetSheetName(name);
+        return s;
+    };
+    combined->SetReportHeader(slot("R"));
+    combined->SetPageHeader(slot("H"));
+    combined->SetDetail(slot("D"));
+    combined->SetPageFooter(slot("F"));
+    combined->SetReportFooter(slot("E"));
+    master->GetExcelRptCombinedPages()->append(combined);
+    meta.GetExcelReportOption()->SetMode(QjReportModeCombined);
+    CVXRCache cache;
+    Paper paper;
+    paper.setHPaging(true);
+    VogMetaStructPaging pager;
+    pager.reportPaging(&meta, &cache, &paper, false);
+
+    QCOMPARE(CachedPages(cache), 1L);
+    QCOMPARE(CachedValues(cache), (QStringList{"R1", "H1", "D1", "D2", "F1", "E1"}));
 }
 
 QTEST_MAIN(TestReportPaging)
