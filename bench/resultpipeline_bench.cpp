@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -138,11 +139,16 @@ double Run(const QString& host, int rows, const QString& keepPdf)
 
 int main(int argc, char* argv[])
 {
+    // Figures appear as they come, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The renderer reads and writes the task store under HOME: keep it off the user's own.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     QApplication::setAttribute(Qt::AA_Use96Dpi);
     QApplication app(argc, argv);
+    // The reader and the resource manager trace every node and address at
+    // debug and info level; the figures are of the pipeline, not of stderr.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     {
         VogDB db;
         if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
