@@ -5,12 +5,15 @@
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "PrintPreview.h"
+#include "ResultPrintEvents.h"
+#include "ResultRoadWorker.h"
 #include "Service/remotereqconf.h"
 #include "TaskRecord.h"
 #include "jet/VXR/VXRJet.h"
 #include "dialogs/PrintInfoDialog.h"
 #include "model/pages/CVXRCache.h"
 #include "render/service/PrintRenderService.h"
+#include "result/CExcelRptMeta.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,6 +26,8 @@ VogPrint::VogPrint(QObject* pParent) : QObject(pParent)
 
 VogPrint::~VogPrint()
 {
+    m_pResultWorker.reset();
+    m_pRptMeta.reset();
     m_pPrintInfoDlg.reset();
     m_pProgressDlg.reset();
     m_pPrintRender.reset();
@@ -66,6 +71,7 @@ void VogPrint::Init(const QString& strTaskId)
     m_pVXRJet = std::make_shared<CVXRJet>();
     m_pVXRCache = std::make_shared<CVXRCache>();
     m_pVXRJet->SetRemoteReqConf(m_pHttpUrlConf.get());
+    m_pRptMeta = std::make_shared<CExcelRptMeta>();
 
     m_pPrintPreview->setPaper(m_pPaper);
     m_pPrintPreview->setVXRJet(m_pVXRJet);
@@ -111,6 +117,7 @@ void VogPrint::Start()
     }
 
     StartPageNo = ReadStartPageNo(*m_pHttpUrlConf);
+    m_pRptMeta->SetAuthId(m_pHttpUrlConf->reportRequest.authId);
 
     switch (m_pHttpUrlConf->m_nMode) {
     case 1:
@@ -131,12 +138,17 @@ void VogPrint::Start()
 
     m_pPrintPreview->setFileType(m_pHttpUrlConf->fileType);
     m_pPrintPreview->setFileName(m_pHttpUrlConf->title);
-    if (m_pHttpUrlConf->IsVOGReportFileType())
+    if (m_pHttpUrlConf->IsVOGReportFileType()) {
         m_pPrintPreview->hideRefresh();
+        m_pRptMeta->setTimeOfExecution(ResultPrintEvents::Make(*m_pHttpUrlConf));
+    }
     keyTempleta = MakeTemplateKey(*m_pHttpUrlConf);
     if (!m_pHttpUrlConf->title.isEmpty())
         m_pPrintPreview->setWindowTitle(m_pHttpUrlConf->title);
     m_pPrintPreview->SetEditable(m_pHttpUrlConf->resultAllowEdit);
+
+    if (m_pHttpUrlConf->IsVOGReportFileType())
+        LoadUrlRSXTemplate();
 }
 
 void VogPrint::WriteFailure(const QString& strError) const

@@ -2,10 +2,13 @@
 // The print client's controller: runs one stored print task from its waiting
 // state to its end, and owns every object of the task.
 
+#include "VogConstants.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
 
+class CExcelRptMeta;
 class CRemoteReqConf;
 class CVXRCache;
 class CVXRJet;
@@ -14,7 +17,9 @@ class PrintInfoDialog;
 class PrintPreview;
 class PrintRenderService;
 class PrintReport;
+class QPrinter;
 class QProgressDialog;
+class ResultRoadWorker;
 
 class VogPrint : public QObject
 {
@@ -31,7 +36,28 @@ public:
     void Init(const QString& strTaskId);
     void Start();
 
+    // Result road: downloads, reads and pages the finished result on a worker
+    // of its own. Always true.
+    bool LoadUrlRSXTemplate();
+
+    // The print dialog of the data source kind over the printer; returns its
+    // result (0 for an unknown kind, without a dialog).
+    int ShowPrintDialog(EmPrintDataSourceType eKind, QPrinter& printer, bool& bGridLine, bool& bPrintView);
+
 private:
+    // Direct print of a mode-0 task once its first page is in: with the last
+    // choice of its batch, or after the print dialog. Ends the process unless
+    // the user picks the preview.
+    void DirectPrint(EmPrintDataSourceType eKind);
+    void SetUpPrinter(QPrinter& printer) const;
+    bool ReusesBatchChoice(QString& strPrinter, bool& bGrid, const QPrinter& printer) const;
+    // False when the user picked the preview: the task goes on as a preview.
+    bool PrintAfterDialog(EmPrintDataSourceType eKind, QPrinter& printer);
+    void PrintPages(EmPrintDataSourceType eKind, QPrinter& printer, bool bGrid);
+    void ShowPrintProgress(const QPrinter& printer);
+    void FitMarginsToPrinter(const QPrinter& printer);
+    void WriteCancelled() const;
+
     // Ends the process with exit code 0 as soon as the event loop runs.
     static void QuitWhenLoopRuns();
     void WriteFailure(const QString& strError) const;
@@ -45,6 +71,10 @@ private:
     std::shared_ptr<PrintRenderService> m_pPrintRender;
     std::shared_ptr<QProgressDialog> m_pProgressDlg;
     std::shared_ptr<PrintInfoDialog> m_pPrintInfoDlg;
+    std::shared_ptr<CExcelRptMeta> m_pRptMeta;
+    std::unique_ptr<ResultRoadWorker> m_pResultWorker;   // waited for before the objects it shares go
     QString m_strTaskId;
+    QString m_strBatch;         // the task row's batch, read when loading begins
+    QString m_strResultPaper;   // stored page settings of the result, applied by the result worker
     QString pageConfig;   // page settings of the customised configuration, for the template road
 };
