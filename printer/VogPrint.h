@@ -15,6 +15,7 @@ class CVXRJet;
 class Paper;
 class PrintInfoDialog;
 class PrintPreview;
+class PrinterCatalog;
 class PrintRenderService;
 class PrintReport;
 class QPrinter;
@@ -36,6 +37,14 @@ public:
     void Init(const QString& strTaskId);
     void Start();
 
+    // Slots of the workers' events, connected queued by Init (GUI thread).
+    // The engine has read the template's paper: pages wait for the page settings.
+    void EventUpdatePageByVXPaper(void* p, int i);
+    // A run has ended: its first page or its failure.
+    void EventFirstPageComplete(void* p, int err, QString info);
+    void EventNewPageComplete(void* p, int i);
+    void EventCompletePace(QString label, int value, int kind);
+
     // Result road: downloads, reads and pages the finished result on a worker
     // of its own. Always true.
     bool LoadUrlRSXTemplate();
@@ -45,10 +54,21 @@ public:
     int ShowPrintDialog(EmPrintDataSourceType eKind, QPrinter& printer, bool& bGridLine, bool& bPrintView);
 
 private:
+    // Template road: marks the task running and starts the first engine run.
+    bool LoadUrlVXRTemplate();
+    // Applies the template's paper, the customised configuration or the stored
+    // settings, then lays the report out again at the printable size.
+    void EventUpdatePageByVXPaper_VXR(void* p, int i);
+    bool PagingForPaper();
+    // The engine's page size for the preview's kind of template.
+    long FormatType() const;
+    // First page: the transformed page 1 of the cache, or why there is none.
+    bool TakeFirstPage();
+    void PutErrorPage(const QString& strError);
     // Direct print of a mode-0 task once its first page is in: with the last
     // choice of its batch, or after the print dialog. Ends the process unless
-    // the user picks the preview.
-    void DirectPrint(EmPrintDataSourceType eKind);
+    // the user picks the preview, and then returns false.
+    bool DirectPrint(EmPrintDataSourceType eKind);
     void SetUpPrinter(QPrinter& printer) const;
     bool ReusesBatchChoice(QString& strPrinter, bool& bGrid, const QPrinter& printer) const;
     // False when the user picked the preview: the task goes on as a preview.
@@ -61,6 +81,7 @@ private:
     // Ends the process with exit code 0 as soon as the event loop runs.
     static void QuitWhenLoopRuns();
     void WriteFailure(const QString& strError) const;
+    void WriteState(int nState) const;
 
     std::shared_ptr<PrintPreview> m_pPrintPreview;
     std::shared_ptr<CRemoteReqConf> m_pHttpUrlConf;
@@ -71,10 +92,13 @@ private:
     std::shared_ptr<PrintRenderService> m_pPrintRender;
     std::shared_ptr<QProgressDialog> m_pProgressDlg;
     std::shared_ptr<PrintInfoDialog> m_pPrintInfoDlg;
+    CVXRCache* m_pCurVXRCache = nullptr;   // the cache of the last paper or first-page event; not owned
+    // The printers the print and page setup dialogs offer.
+    std::shared_ptr<PrinterCatalog> m_pPrinterCatalog;
+    QString m_strTaskId;
+    QString m_strBatchId;   // the task row's vogField1, read when loading starts
     std::shared_ptr<CExcelRptMeta> m_pRptMeta;
     std::unique_ptr<ResultRoadWorker> m_pResultWorker;   // waited for before the objects it shares go
-    QString m_strTaskId;
-    QString m_strBatch;         // the task row's batch, read when loading begins
     QString m_strResultPaper;   // stored page settings of the result, applied by the result worker
     QString pageConfig;   // page settings of the customised configuration, for the template road
 };

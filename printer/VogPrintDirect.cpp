@@ -65,7 +65,7 @@ void LogPrinter(const QPrinter& printer)
 
 }  // namespace
 
-void VogPrint::DirectPrint(EmPrintDataSourceType eKind)
+bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
 {
     QPrinter printer(QPrinter::ScreenResolution);
     SetUpPrinter(printer);
@@ -85,9 +85,10 @@ void VogPrint::DirectPrint(EmPrintDataSourceType eKind)
         if (eKind == PrintDataSourceResult)
             ResultPrintEvents::After(*m_pRptMeta->getTimeOfExecution());
     } else if (!PrintAfterDialog(eKind, printer)) {
-        return;
+        return false;
     }
     QuitWhenLoopRuns();
+    return true;
 }
 
 void VogPrint::SetUpPrinter(QPrinter& printer) const
@@ -106,7 +107,7 @@ void VogPrint::SetUpPrinter(QPrinter& printer) const
 // printer prints with grid lines as the renderer has them.
 bool VogPrint::ReusesBatchChoice(QString& strPrinter, bool& bGrid, const QPrinter& printer) const
 {
-    if (m_strBatch.isEmpty() || !BatchHasDoneTask(m_strBatch))
+    if (m_strBatchId.isEmpty() || !BatchHasDoneTask(m_strBatchId))
         return false;
     strPrinter = printer.printerName();
     bGrid = m_pPrintRender->getShowGridline();
@@ -115,8 +116,8 @@ bool VogPrint::ReusesBatchChoice(QString& strPrinter, bool& bGrid, const QPrinte
         qCritical() << "没有找到VogPrint.ini文件";
         return true;
     }
-    if (choice.strBatch != m_strBatch) {
-        qInfo().noquote() << "VogPrint.ini holds the choice of batch" << choice.strBatch << ", not of" << m_strBatch;
+    if (choice.strBatch != m_strBatchId) {
+        qInfo().noquote() << "VogPrint.ini holds the choice of batch" << choice.strBatch << ", not of" << m_strBatchId;
         return false;
     }
     bGrid = choice.bGrid;
@@ -140,7 +141,7 @@ bool VogPrint::PrintAfterDialog(EmPrintDataSourceType eKind, QPrinter& printer)
     FitMarginsToPrinter(printer);
 
     if (bPrintView) {
-        if (m_strBatch.isEmpty())
+        if (m_strBatchId.isEmpty())
             qInfo() << "进入打印预览界面";
         m_pHttpUrlConf->m_nMode = 1;
         m_pPrintPreview->showMaximized();
@@ -152,7 +153,7 @@ bool VogPrint::PrintAfterDialog(EmPrintDataSourceType eKind, QPrinter& printer)
 
     ShowPrintProgress(printer);
     m_pPrintInfoDlg->SetPrintName(printer.printerName());
-    PrintSettingsFile::Write({m_strBatch, printer.printerName(), bGrid});
+    PrintSettingsFile::Write({m_strBatchId, printer.printerName(), bGrid});
     if (eKind == PrintDataSourceResult)
         ResultPrintEvents::Before(*m_pRptMeta->getTimeOfExecution());
     PrintPages(eKind, printer, bGrid);
@@ -166,7 +167,7 @@ int VogPrint::ShowPrintDialog(EmPrintDataSourceType eKind, QPrinter& printer, bo
     switch (eKind) {
     case PrintDataSourceReport:
     case PrintDataSourceBook: {
-        VXRPrintDialog dialog(m_pPaper, &printer);
+        VXRPrintDialog dialog(m_pPaper, &printer, nullptr, m_pPrinterCatalog.get());
         dialog.setFromTo(1, m_pPrintRender->getPageCount());
         dialog.setCurrentPage(m_pPrintRender->getPageCurrent());
         const int nResult = dialog.exec();
@@ -176,7 +177,7 @@ int VogPrint::ShowPrintDialog(EmPrintDataSourceType eKind, QPrinter& printer, bo
         return nResult;
     }
     case PrintDataSourceResult: {
-        PrintDialog dialog(m_pPaper, m_pRptMeta, &printer);
+        PrintDialog dialog(m_pPaper, m_pRptMeta, &printer, nullptr, m_pPrinterCatalog.get());
         dialog.setFromTo(1, m_pPrintRender->getPageCount());
         dialog.setCurrentPage(m_pPrintRender->getPageCurrent());
         const int nResult = dialog.exec();

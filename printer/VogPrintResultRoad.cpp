@@ -31,7 +31,7 @@ bool VogPrint::LoadUrlRSXTemplate()
     const bool bRecorded = TaskRecord::Update(
         m_strTaskId,
         [this](CRequestInfo& info) {
-            m_strBatch = info.getTaskBatch();
+            m_strBatchId = info.getTaskBatch();
             info.setStatus(CRequestInfo::Running);
             info.SetStartTime(QDateTime::currentDateTime());
         },
