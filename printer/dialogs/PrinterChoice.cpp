@@ -54,6 +54,10 @@ void PrinterChoice::FillPrinters()
         m_controls.pPrinters->setCurrentText(strDefault);
         m_catalog.usePrinter(*m_pPrinter, strDefault);
     }
+    // The first entry became current silently while the list filled; without
+    // this a preselected first printer showed no details and was never taken
+    // into the Paper.
+    PrinterSelected();
 }
 
 void PrinterChoice::SetFromTo(int nFirst, int nLast)

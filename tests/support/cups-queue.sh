@@ -110,6 +110,7 @@ CONF
     fi
     /usr/sbin/lpadmin -h "$dir/cups.sock" -p vogpdf -E -v "cups-pdf:/$instance" \
         -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+    /usr/sbin/lpadmin -h "$dir/cups.sock" -d vogpdf
     cat > "$dir/env" <<ENV
 export CUPS_SERVER=$dir/cups.sock
 export VOG_CUPS_QUEUE=vogpdf
