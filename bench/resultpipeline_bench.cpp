@@ -1,0 +1,169 @@
+// The finished-result pipeline on generated results (rows x 20 columns,
+// merged regions, progress bars, a diagonal header and pictures from the
+// fixture server, three sheets): read time, paging time to FirstPageComplete,
+// pages per second, peak memory, PDF export time and size; then the same
+// result paged five more times, with the peak memory of each run.
+//   build/bench/bench_resultpipeline            (10,000 and 100,000 rows, and their ratio)
+//   build/bench/bench_resultpipeline 50000      (one run of N rows)
+//   build/bench/bench_resultpipeline 2000 a.pdf (keeps the PDF of the run)
+
+#include "FixtureServer.h"
+#include "PrintObject/Paper.h"
+#include "PrintObject/PrintReport.h"
+#include "VogDB.h"
+#include "VxEvents.h"
+#include "model/pages/CVXRCache.h"
+#include "render/service/PrintRenderService.h"
+#include "rendertestutil.h"
+#include "result/ReadXml.h"
+#include "result/paging/VogMetaStructPaging.h"
+#include "support/resultgenerator.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// A line of /proc/self/status in MiB ("VmHWM" peak, "VmRSS" current).
+double StatusMiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the current size.
+void ResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// One paging run into an emptied cache; the seconds until FirstPageComplete.
+double PageOnce(CExcelRptMeta& meta, CVXRCache& cache, Paper& paper, int& pages)
+{
+    cache.UnRegister();
+    QElapsedTimer timer;
+    double seconds = -1;
+    const auto first = QObject::connect(VxEvents::get(), &VxEvents::FirstPageComplete,
+                                        [&](void*, int, const QString&) { seconds = timer.nsecsElapsed() / 1e9; });
+    const auto count = QObject::connect(VxEvents::get(), &VxEvents::NewPageComplete,
+                                        [&pages](void*, int n) { pages = n; });
+    timer.start();
+    {
+        VogMetaStructPaging pager;
+        pager.reportPaging(&meta, &cache, &paper, false);
+    }
+    QObject::disconnect(first);
+    QObject::disconnect(count);
+    return seconds;
+}
+
+// Runs the pipeline for a result of `rows` rows; returns the paging seconds.
+double Run(const QString& host, int rows, const QString& keepPdf)
+{
+    ResultBench::ResultShape shape;
+    shape.rows = rows;
+    shape.imagePath = QStringLiteral("blue.png");
+    QTemporaryDir dir;
+    const QString xmlPath = dir.filePath(QStringLiteral("result.xml"));
+    QFile xml(xmlPath);
+    if (!xml.open(QIODevice::WriteOnly) || xml.write(ResultBench::GenerateResult(shape).toUtf8()) < 0) {
+        std::printf("the result file cannot be written\n");
+        return -1;
+    }
+    xml.close();
+    std::printf("%d rows x %d columns, %d sheets, XML %.1f MiB\n", rows, shape.columns, shape.sheets,
+                QFileInfo(xmlPath).size() / 1048576.0);
+
+    CExcelRptMeta meta;
+    meta.SetHostPath(host.toStdString());
+    ReadXml reader;
+    QElapsedTimer timer;
+    timer.start();
+    if (!reader.ReadXmlFromLocal(&meta, xmlPath)) {
+        std::printf("  read failed: %s\n", qPrintable(reader.GetLastError()));
+        return -1;
+    }
+    std::printf("  read:   %.2f s, peak memory %.0f MiB\n", timer.nsecsElapsed() / 1e9, StatusMiB("VmHWM"));
+
+    CVXRCache cache;
+    const std::shared_ptr<Paper> paper = RenderTest::A4Paper();
+    int pages = 0;
+    ResetPeak();
+    const double paging = PageOnce(meta, cache, *paper, pages);
+    std::printf("  paging: %.2f s to FirstPageComplete, %d pages, %.0f pages/s, peak memory %.0f MiB\n", paging,
+                pages, pages / paging, StatusMiB("VmHWM"));
+
+    PrintRenderService renderer;
+    RenderTest::SetUpRenderer(renderer, std::make_shared<PrintReport>(), pages);
+    renderer.setPaper(paper);
+    renderer.setVXRCache(&cache);
+    const QString pdf = keepPdf.isEmpty() ? dir.filePath(QStringLiteral("result.pdf")) : keepPdf;
+    QPrinter printer;
+    RenderTest::SetUpPdfPrinter(printer, pdf);
+    timer.restart();
+    if (!renderer.paint(&printer, false)) {
+        std::printf("  export failed: %s\n", qPrintable(renderer.getLastError()));
+        return paging;
+    }
+    std::printf("  export: %.2f s, PDF %.1f MiB, peak memory %.0f MiB\n", timer.nsecsElapsed() / 1e9,
+                QFileInfo(pdf).size() / 1048576.0, StatusMiB("VmHWM"));
+
+    // The preview pages the same model again: the pages and the images drawn
+    // for them go with the emptied cache, so the peak stays where it was.
+    for (int run = 1; run <= 5; ++run) {
+        ResetPeak();
+        const double again = PageOnce(meta, cache, *paper, pages);
+        std::printf("  re-paging %d: %.2f s, %d pages, peak memory %.0f MiB, now %.0f MiB\n", run, again, pages,
+                    StatusMiB("VmHWM"), StatusMiB("VmRSS"));
+    }
+    return paging;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // The renderer reads and writes the task store under HOME: keep it off the user's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QApplication::setAttribute(Qt::AA_Use96Dpi);
+    QApplication app(argc, argv);
+    {
+        VogDB db;
+        if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
+            std::printf("the task store in the temporary HOME cannot be made\n");
+            return 1;
+        }
+    }
+    VogTest::FixtureServer server(VogTest::FixturePath(QStringLiteral("assembly")));
+    QString error;
+    if (!server.Start(error)) {
+        std::printf("the fixture server serving the pictures cannot start: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString host = server.Url(QString());
+    if (argc > 1) {
+        Run(host, QString::fromLocal8Bit(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+        return 0;
+    }
+    const double small = Run(host, 10000, QString());
+    const double large = Run(host, 100000, QString());
+    if (small > 0 && large > 0)
+        std::printf("paging 100,000 rows took %.1f times as long as 10,000 rows\n", large / small);
+    return 0;
+}
