@@ -20,6 +20,9 @@
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
 #include "render/service/PrintRenderService.h"
+#include "result/CExcelRptMeta.h"
+#include "result/ReadXml.h"
+#include "result/paging/VogMetaStructPaging.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -63,21 +66,32 @@ public:
 
 }  // namespace
 
-// Does for the test what the controller does when a run's first page arrives:
-// lends the renderer the new pages and gives the preview back.
+// Does for the test what the controller does with the page events: a new
+// page count goes to the renderer; at a run's first page the renderer gets the
+// new pages and the preview is given back.
 class FirstPageTaker : public QObject
 {
     Q_OBJECT
 public:
     std::function<void(void*, int)> m_take;
+    std::function<void(void*, int)> m_newPages;
     int m_nRuns = 0;
     int m_nLastCode = -1;
+    QVector<long> m_pageCounts;   // the cache's pages at each first page
+    QVector<int> m_newPageCounts;
 
 public slots:
+    void newPages(void* pCache, int nPages)
+    {
+        m_newPageCounts.append(nPages);
+        m_newPages(pCache, nPages);
+    }
+
     void take(void* pCache, int nCode, QString)
     {
         ++m_nRuns;
         m_nLastCode = nCode;
+        m_pageCounts.append(pCache ? static_cast<CVXRCache*>(pCache)->GetGuessPageNumbers() : -1);
         m_take(pCache, nCode);
     }
 };
@@ -93,6 +107,8 @@ private slots:
     void pageSetupLaysOutAgain();
     void exportWritesThePreviewedPages();
     void printTakesNoInputButCancel();
+    void resultPageSetupPagesAgain();
+    void resultExportPagesForTheChoice();
 
 private:
     void Click(const char* pszAction);
@@ -102,6 +118,9 @@ private:
     // Width over height of the page the preview widget shows.
     double ShownPageRatio() const;
     void SaveShot(const QString& strName);
+    // The preview shows the fixture result, paged for the A4 paper.
+    void ShowResult();
+    void RunExport(const std::function<void(QExportDlg&)>& act);
 
     QString m_strData;
     std::shared_ptr<PdfPrinterCatalog> m_pCatalog = std::make_shared<PdfPrinterCatalog>();
@@ -114,6 +133,7 @@ private:
     std::shared_ptr<PrintInfoDialog> m_pInfoDlg;
     std::unique_ptr<PrintPreview> m_pPreview;
     std::shared_ptr<QProgressDialog> m_pProgress;
+    std::shared_ptr<CExcelRptMeta> m_pMeta;
 };
 
 void TestPreviewActions::initTestCase()
@@ -140,6 +160,7 @@ void TestPreviewActions::initTestCase()
     m_pCatalog->m_printers = {DialogTest::Printer(QStringLiteral("pdf1"), QStringLiteral("PDF Writer 1"))};
     m_pCatalog->m_strDefault = QStringLiteral("pdf1");
     connect(VxEvents::get(), &VxEvents::FirstPageComplete, &m_taker, &FirstPageTaker::take, Qt::QueuedConnection);
+    connect(VxEvents::get(), &VxEvents::NewPageComplete, &m_taker, &FirstPageTaker::newPages, Qt::QueuedConnection);
 }
 
 void TestPreviewActions::init()
@@ -173,6 +194,15 @@ void TestPreviewActions::init()
     m_pPreview->setPrinterCatalog(m_pCatalog);
 
     m_taker.m_nRuns = 0;
+    m_taker.m_pageCounts.clear();
+    m_taker.m_newPageCounts.clear();
+    m_taker.m_newPages = [this](void* pCache, int) {
+        if (pCache != m_pCache.get())
+            return;
+        m_pRender->setVXRCache(m_pCache.get());
+        m_pRender->setPageCount(m_pCache->GetGuessPageNumbers());
+        m_pPreview->UpdatePagingSomething();
+    };
     m_taker.m_take = [this](void* pCache, int nCode) {
         if (nCode == 8 || nCode == 9 || nCode == 16 || pCache != m_pCache.get())
             return;
@@ -212,6 +242,7 @@ void TestPreviewActions::init()
 
 void TestPreviewActions::cleanup()
 {
+    m_pMeta.reset();
     m_pProgress.reset();   // a child of the preview window, as in the controller
     m_pPreview.reset();
     m_pInfoDlg.reset();
@@ -383,6 +414,101 @@ void TestPreviewActions::printTakesNoInputButCancel()
     QCOMPARE(m_pCatalog->m_strUsedPrinter, QStringLiteral("pdf1"));
     QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::Cancelled);
     QVERIFY(m_pRender->getShowGridline());
+}
+
+void TestPreviewActions::ShowResult()
+{
+    m_pMeta = std::make_shared<CExcelRptMeta>();
+    ReadXml reader;
+    QVERIFY2(reader.ReadXmlFromLocal(m_pMeta.get(), VogTest::FixturePath(QStringLiteral("result/workbook.xml"))),
+             qPrintable(reader.GetLastError()));
+    m_pPreview->setFileType(PrintDataSourceResult);
+    m_pPreview->setRptMeta(m_pMeta);
+    m_pPreview->hideRefresh();
+    m_taker.m_nRuns = 0;
+    m_taker.m_pageCounts.clear();
+    m_taker.m_newPageCounts.clear();
+    m_pCache->UnRegister();
+    m_pReport->clear();
+    {
+        VogMetaStructPaging pager;
+        pager.reportPaging(m_pMeta.get(), m_pCache.get(), m_pPaper.get(), false);
+    }
+    QTRY_COMPARE(m_taker.m_nRuns, 1);
+    QCOMPARE(m_taker.m_nLastCode, 0);
+}
+
+void TestPreviewActions::RunExport(const std::function<void(QExportDlg&)>& act)
+{
+    bool bDriven = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<QExportDlg*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        bDriven = true;
+        if (act)
+            act(*pDialog);
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("btnBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Click("actionExport");
+    QVERIFY(bDriven);
+}
+
+// A finished result is paged again on the spot; its page events are handled
+// before the action returns.
+void TestPreviewActions::resultPageSetupPagesAgain()
+{
+    ShowResult();
+    const int nA4Pages = m_pRender->getPageCount();
+    QVERIFY(nA4Pages >= 1);
+    bool bDriven = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<PageConfigDialog*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        bDriven = true;
+        DialogTest::ClickBox(pDialog->findChild<QRadioButton*>("radioButtonLandscape"));
+        auto* pSizes = pDialog->findChild<QComboBox*>("comboBoxPaperSize");
+        pSizes->setCurrentIndex(pSizes->findData(QPageSize::key(QPageSize::A5)));
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Click("actionPageConfig");
+    QVERIFY(bDriven);
+    QCOMPARE(m_taker.m_nRuns, 2);
+    QCOMPARE(m_taker.m_nLastCode, 0);
+    QVERIFY(m_pPreview->isEnabled());
+    QCOMPARE(int(m_pPaper->getOrientation()), 2);
+    QCOMPARE(m_pRender->getPageCount(), int(m_taker.m_pageCounts.last()));
+    const double dRatio = ShownPageRatio();
+    QVERIFY2(qAbs(dRatio - 210.0 / 148.0) < 0.02, qPrintable(QString::number(dRatio)));
+    SaveShot(QStringLiteral("preview-result-a5-landscape"));
+}
+
+// Row paging chosen for the export of a result paged by height: the PDF holds
+// the row-paged pages, and the preview is paged by height again afterwards.
+void TestPreviewActions::resultExportPagesForTheChoice()
+{
+    ShowResult();
+    QCOMPARE(int(m_pPaper->getPagingType()), int(QjPagingByHeight));
+    const int nHeightPages = m_pRender->getPageCount();
+    RunExport([](QExportDlg& dialog) {
+        auto* pRows = dialog.findChild<QRadioButton*>("rowRadBtn");
+        if (pRows->isEnabled())
+            DialogTest::ClickBox(pRows);
+    });
+    // Paged by rows for the export, then by height again; the pager's events
+    // were handled before the renderer painted.
+    QCOMPARE(m_taker.m_newPageCounts.size(), 3);
+    const int nRowPages = m_taker.m_newPageCounts.at(1);
+    QVERIFY(nRowPages != nHeightPages);
+    QCOMPARE(int(m_pPaper->getPagingType()), int(QjPagingByHeight));
+    QCOMPARE(m_pRender->getPageCount(), nHeightPages);
+
+    const QString strPath = QDir::homePath() + QStringLiteral("/Documents/report.pdf");
+    QCOMPARE(RenderTest::PdfPageCount(strPath), nRowPages);
+    QVERIFY(!RenderTest::PdfText(strPath, 1).isEmpty());
 }
 
 QTEST_MAIN(TestPreviewActions)
