@@ -4,6 +4,7 @@
 #include "GlobalData.h"
 #include "MPrintPreviewWidget.h"
 #include "PrintObject/Paper.h"
+#include "PrintSteps.h"
 #include "TaskRecord.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
@@ -295,11 +296,7 @@ void PrintPreview::paint(QPrinter* printer)
         return;
     }
     // A paper margin never lies inside the printer's unprintable edge.
-    const QMarginsF printerMargins = printer->pageLayout().margins(QPageLayout::Millimeter) / 10;
-    m_pPaper->setMarginLeft(std::max<float>(m_pPaper->getMarginLeft(), printerMargins.left()));
-    m_pPaper->setMarginTop(std::max<float>(m_pPaper->getMarginTop(), printerMargins.top()));
-    m_pPaper->setMarginRight(std::max<float>(m_pPaper->getMarginRight(), printerMargins.right()));
-    m_pPaper->setMarginBottom(std::max<float>(m_pPaper->getMarginBottom(), printerMargins.bottom()));
+    PrintSteps::RaiseMargins(*m_pPaper, *printer);
     m_pPrintRender->setFileType(m_emFileType);
     if (!m_pPrintRender->paint(printer, true))
         qWarning().noquote() << m_pPrintRender->getLastError();
@@ -316,22 +313,35 @@ void PrintPreview::on_actionRefresh_triggered()
     }
     if (m_pVXRCache)
         m_pVXRCache->UnRegister();
-    m_pPrintRender->clearPages();
+    // The controller enables the window again when the new run's first page
+    // arrives; a run that never starts sends no page, so the window is given back here.
+    if (!RunEngineAgain(true))
+        EndRelayout();
+}
+
+bool PrintPreview::RunEngineAgain(bool bReloadData)
+{
+    if (m_pPrintRender)
+        m_pPrintRender->clearPages();
     m_pVXRJet->setRemake(true);
-    m_pVXRJet->setReloadData(true);
+    m_pVXRJet->setReloadData(bReloadData);
     const long lFormat = m_emFileType == PrintDataSourceBook ? 9 : 0;
     const long lWidth = m_pPaper ? static_cast<long>(TWIP * m_pPaper->availableWidth()) : 0;
     const long lHeight = m_pPaper ? static_cast<long>(TWIP * m_pPaper->availableHeight()) : 0;
     bool bStarted = false;
-    // The controller enables the window again when the new run's first page
-    // arrives; a run that never starts sends no page, so the window is given back here.
     if (!m_pVXRJet->Run(m_pVXRCache.get(), FileSourceLocal, QString(), FileSourceLocal, QString(), lFormat, lWidth,
                         lHeight, QString(), QString(), false, false, bStarted)) {
-        qWarning() << "refresh run not started";
-        if (m_pProgressDlg)
-            m_pProgressDlg->close();
-        setEnabled(true);
+        qWarning() << "engine run not started";
+        return false;
     }
+    return true;
+}
+
+void PrintPreview::EndRelayout()
+{
+    if (m_pProgressDlg)
+        m_pProgressDlg->close();
+    setEnabled(true);
 }
 
 void PrintPreview::on_action_Help_vogPrinter_About_triggered()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class CExcelRptMeta;
 class CVXRCache;
 class CVXRJet;
 class MPrintPreviewWidget;
@@ -43,6 +44,7 @@ public:
     void setProgressDlg(const std::shared_ptr<QProgressDialog>& pDialog) { m_pProgressDlg = pDialog; }
     void setPrintInfoDlg(const std::shared_ptr<PrintInfoDialog>& pDialog) { m_pPrintInfoDlg = pDialog; }
     void setVXRJet(const std::shared_ptr<CVXRJet>& pJet) { m_pVXRJet = pJet; }
+    void setRptMeta(std::shared_ptr<CExcelRptMeta>& pMeta) { m_pRptMeta = pMeta; }
     void setPrintReport(PrintReport* pReport);
     // The printers that the print and page setup dialogs opened here offer.
     void setPrinterCatalog(const std::shared_ptr<PrinterCatalog>& pCatalog) { m_pPrinterCatalog = pCatalog; }
@@ -74,15 +76,18 @@ public slots:
     void paint(QPrinter* printer);
     void on_actionZoomIn_triggered();
     void on_actionZoomOut_triggered();
+    void on_actionPrint_triggered();
     void on_actionFirstPage_triggered();
     void on_actionPreviousPage_triggered();
     void on_actionNextPage_triggered();
     void on_actionEndPage_triggered();
+    void on_actionPageConfig_triggered();
     void OnReturnPressedCurrentPage();
     void on_actionRefresh_triggered();
     void OnZoomCurrentIndexChanged(int index);
     void OnZoomEditTextChanged(const QString& val);
     void on_action_Help_vogPrinter_About_triggered();
+    void on_actionExport_triggered();
 
 private:
     void CreateToolBarSomething();
@@ -94,6 +99,18 @@ private:
     void ApplyZoom();
     // Moves to a page, then refreshes the paging state and repaints.
     void GoToPage(int nPage);
+    // Lays the lent engine's template out again for the paper; false when the
+    // run did not start.
+    bool RunEngineAgain(bool bReloadData);
+    // Gives the window back after a new layout that sends no first page.
+    void EndRelayout();
+
+    // Printing, page setup and export (PrintPreviewActions.cpp).
+    int ShowPrintDialog(QPrinter& printer, bool& bGrid);
+    void PrintInner();
+    void ShowPrintProgress(const QPrinter& printer);
+    // Pages the lent result again for the paper; false when there is none.
+    bool RepageResult();
 
     std::shared_ptr<MPrintPreviewWidget> m_pPreviewWidget;
     Ui_PrintPreview* m_pUi = nullptr;
@@ -104,6 +121,7 @@ private:
     QLabel* m_pPageCount = nullptr;
     std::shared_ptr<Paper> m_pPaper;
     std::shared_ptr<CVXRJet> m_pVXRJet;
+    std::shared_ptr<CExcelRptMeta> m_pRptMeta;
     std::shared_ptr<CVXRCache> m_pVXRCache;
     std::shared_ptr<QProgressDialog> m_pProgressDlg;
     std::shared_ptr<PrintInfoDialog> m_pPrintInfoDlg;

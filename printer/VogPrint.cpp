@@ -106,6 +106,7 @@ void VogPrint::Init(const QString& strTaskId)
     m_pPrintPreview->setPaper(m_pPaper);
     m_pPrintPreview->setVXRJet(m_pVXRJet);
     m_pPrintPreview->setVXRCache(m_pVXRCache);
+    m_pPrintPreview->setRptMeta(m_pRptMeta);
     Start();
 }
 

@@ -75,7 +75,6 @@ private:
     bool PrintAfterDialog(EmPrintDataSourceType eKind, QPrinter& printer);
     void PrintPages(EmPrintDataSourceType eKind, QPrinter& printer, bool bGrid);
     void ShowPrintProgress(const QPrinter& printer);
-    void FitMarginsToPrinter(const QPrinter& printer);
     void WriteCancelled() const;
 
     // Ends the process with exit code 0 as soon as the event loop runs.

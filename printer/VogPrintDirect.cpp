@@ -8,6 +8,7 @@
 #include "PrintObject/Paper.h"
 #include "PrintPreview.h"
 #include "PrintSettingsFile.h"
+#include "PrintSteps.h"
 #include "ResultPrintEvents.h"
 #include "Service/remotereqconf.h"
 #include "TaskRecord.h"
@@ -38,31 +39,6 @@ bool BatchHasDoneTask(const QString& strBatch)
     return bRead && !rows.isEmpty();
 }
 
-// "正在打印第%1页，总共%2页。" by the printer's print range; empty for a selection.
-QString ProgressText(const QPrinter& printer, const PrintRenderService& render)
-{
-    const QString strText = QStringLiteral("正在打印第%1页，总共%2页。");
-    switch (printer.printRange()) {
-    case QPrinter::AllPages:
-        return strText.arg(1).arg(render.getPageCount());
-    case QPrinter::PageRange:
-        return strText.arg(printer.fromPage()).arg(printer.toPage() - printer.fromPage() + 1);
-    case QPrinter::CurrentPage:
-        return strText.arg(render.getPageCurrent()).arg(1);
-    case QPrinter::Selection:
-        break;
-    }
-    return QString();
-}
-
-void LogPrinter(const QPrinter& printer)
-{
-    if (printer.isValid())
-        qInfo().noquote() << "开始打印，打印机：" + printer.printerName();
-    else
-        qCritical().noquote() << "打印机不可用" + printer.printerName();
-}
-
 }  // namespace
 
 bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
@@ -79,8 +55,8 @@ bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
             ResultPrintEvents::Before(*m_pRptMeta->getTimeOfExecution());
         printer.setPrinterName(strPrinter);
         printer.setResolution(PRINT_DPI);
-        LogPrinter(printer);
-        FitMarginsToPrinter(printer);
+        PrintSteps::LogPrinter(printer);
+        PrintSteps::RaiseMargins(*m_pPaper, printer);
         PrintPages(eKind, printer, bGrid);
         if (eKind == PrintDataSourceResult)
             ResultPrintEvents::After(*m_pRptMeta->getTimeOfExecution());
@@ -137,8 +113,8 @@ bool VogPrint::PrintAfterDialog(EmPrintDataSourceType eKind, QPrinter& printer)
         return true;
     }
     printer.setResolution(PRINT_DPI);
-    LogPrinter(printer);
-    FitMarginsToPrinter(printer);
+    PrintSteps::LogPrinter(printer);
+    PrintSteps::RaiseMargins(*m_pPaper, printer);
 
     if (bPrintView) {
         if (m_strBatchId.isEmpty())
@@ -191,21 +167,10 @@ int VogPrint::ShowPrintDialog(EmPrintDataSourceType eKind, QPrinter& printer, bo
 void VogPrint::ShowPrintProgress(const QPrinter& printer)
 {
     m_pPrintInfoDlg->show();
-    const QString strProgress = ProgressText(printer, *m_pPrintRender);
+    const QString strProgress = PrintSteps::ProgressText(printer, *m_pPrintRender);
     if (!strProgress.isEmpty())
         m_pPrintInfoDlg->SetPrintInfo(strProgress);
     m_pPrintInfoDlg->SetFileName(m_pHttpUrlConf->title);
-}
-
-// The paper keeps a margin wider than the printer's; a narrower one grows to
-// what the printer can print.
-void VogPrint::FitMarginsToPrinter(const QPrinter& printer)
-{
-    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
-    m_pPaper->setMarginLeft(qMax(m_pPaper->getMarginLeft(), float(margins.left() / 10)));
-    m_pPaper->setMarginTop(qMax(m_pPaper->getMarginTop(), float(margins.top() / 10)));
-    m_pPaper->setMarginRight(qMax(m_pPaper->getMarginRight(), float(margins.right() / 10)));
-    m_pPaper->setMarginBottom(qMax(m_pPaper->getMarginBottom(), float(margins.bottom() / 10)));
 }
 
 // The renderer writes the done state and closes the progress dialog.

@@ -1,8 +1,11 @@
 #include "dialogs/QExportDlg.h"
 
 #include "GlobalData.h"
+#include "PrintObject/Paper.h"
 #include "dialogs/ExportFileName.h"
+#include "dialogs/ResultRepaging.h"
 #include "render/service/PrintRenderService.h"
+#include "result/CExcelRptMeta.h"
 #include "ui_QExportDlg.h"
 
 #include <QDesktopServices>
@@ -13,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QUrl>
 
 QExportDlg::QExportDlg(QWidget* pParent, const QString& strBaseName, int nPageCount)
@@ -31,15 +35,16 @@ QExportDlg::QExportDlg(QWidget* pParent, const QString& strBaseName, int nPageCo
     m_picture.load(QStringLiteral(":/images/res/outbox.ico"));
     m_pUi->expLabel->setPixmap(m_picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_pUi->comboBox->clear();
-    m_pUi->comboBox->addItem(QStringLiteral("PDF格式"), 1);
+    m_pUi->comboBox->addItem(QStringLiteral("PDF格式"), int(ExportPdf));
     m_pUi->comboBox->setCurrentIndex(0);
     m_pUi->heightRadBtn->setChecked(true);
     m_pUi->allPageRadBtn->setChecked(true);
     m_pValidator = new QIntValidator(1, nPageCount, this);
     m_pUi->fromNumLineEdit->setValidator(m_pValidator);
     m_pUi->toNumLineEdit->setValidator(m_pValidator);
-    m_pUi->fileLineEdit->setText(m_strExportFolder + QLatin1Char('/') + proposedFileName());
+    m_pUi->fileLineEdit->setText(m_strExportFolder + QLatin1Char('/') + m_strBaseName + suffix());
     m_pUi->autoOpenExpFileChkBox->setChecked(false);
+    m_bFilling = false;
 }
 
 QExportDlg::~QExportDlg() = default;
@@ -49,14 +54,17 @@ QString QExportDlg::targetPath() const
     return m_pUi->fileLineEdit->text();
 }
 
-QString QExportDlg::proposedFileName() const
+QString QExportDlg::suffix() const
 {
-    return m_strBaseName + QStringLiteral(".pdf");
+    return m_nExportType == ExportResultFile ? QStringLiteral(".htm") : QStringLiteral(".pdf");
 }
 
 void QExportDlg::setRptType(EmPrintDataSourceType eType)
 {
+    m_eReportType = eType;
     m_pUi->pagingGrpBox->setEnabled(eType == PrintDataSourceResult);
+    if (eType == PrintDataSourceResult)
+        m_pUi->comboBox->addItem(QStringLiteral("报表结果文件"), int(ExportResultFile));
 }
 
 void QExportDlg::syncDisplay(bool bDetailHeaderFooter, int nMode, QjPagingType ePagingType, bool bColRptEnabled)
@@ -68,6 +76,44 @@ void QExportDlg::syncDisplay(bool bDetailHeaderFooter, int nMode, QjPagingType e
     }
     m_pUi->heightRadBtn->setEnabled(!bFixed);
     m_pUi->rowRadBtn->setEnabled(!bFixed);
+    m_ePagingChoice = m_pUi->heightRadBtn->isChecked() ? QjPagingByHeight : QjPagingByServer;
+}
+
+void QExportDlg::on_comboBox_currentIndexChanged(int nIndex)
+{
+    if (m_bFilling || nIndex < 0)
+        return;
+    if (m_pagingPlace.left() == 0)
+        m_pagingPlace = m_pUi->pagingGrpBox->geometry();
+    if (m_exportMethodPlace.left() == 0)
+        m_exportMethodPlace = m_pUi->expTypeGrpBox->geometry();
+    const int nType = m_pUi->comboBox->itemData(nIndex).toInt();
+    if (nType == ExportPdf || nType == ExportResultFile)
+        m_nExportType = nType;
+    switchDispByExportType();
+}
+
+// The result file has no pages: its group takes the place of the paging group.
+void QExportDlg::switchDispByExportType()
+{
+    const bool bPdf = m_nExportType == ExportPdf;
+    m_pUi->pagingGrpBox->setVisible(bPdf);
+    m_pUi->expContGrpBox->setVisible(bPdf);
+    m_pUi->expTypeGrpBox->move((bPdf ? m_exportMethodPlace : m_pagingPlace).topLeft());
+    m_pUi->autoOpenExpFileChkBox->setVisible(bPdf);
+    m_pUi->fileLineEdit->setText(m_strExportFolder + QLatin1Char('/') + m_strBaseName + suffix());
+}
+
+void QExportDlg::on_heightRadBtn_clicked(bool bChecked)
+{
+    if (bChecked)
+        m_ePagingChoice = QjPagingByHeight;
+}
+
+void QExportDlg::on_rowRadBtn_clicked(bool bChecked)
+{
+    if (bChecked)
+        m_ePagingChoice = QjPagingByServer;
 }
 
 void QExportDlg::on_allPageRadBtn_clicked(bool bChecked)
@@ -103,8 +149,10 @@ void QExportDlg::on_rangeRadBtn_clicked(bool bChecked)
 void QExportDlg::on_fileSavePushBtn_clicked()
 {
     QDir().mkpath(m_strExportFolder);
-    const QString strPath = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), proposedFileName(),
-                                                         QStringLiteral("PDF文件(*.pdf)"));
+    const bool bPdf = m_nExportType == ExportPdf;
+    const QString strPath = QFileDialog::getSaveFileName(
+        this, QStringLiteral("另存为"), (bPdf ? QStringLiteral("%1.pdf") : QStringLiteral("%1.htm")).arg(m_strBaseName),
+        bPdf ? QStringLiteral("PDF文件(*.pdf)") : QStringLiteral("HTM文件(*.htm)"));
     if (!strPath.isEmpty())
         m_pUi->fileLineEdit->setText(strPath);
 }
@@ -127,17 +175,49 @@ void QExportDlg::on_btnBox_clicked(QAbstractButton* pButton)
     progress.move(tip.right() + 6, tip.top());
     progress.hide();
 
-    const bool bExported = !m_pRenderer || exportPdf(progress);
+    // The renderer lets events run between pages: nothing in the dialog may
+    // start a second run or close it meanwhile.
+    setEnabled(false);
+    bool bExported = true;
+    QString strError;
+    if (m_nExportType == ExportPdf && m_pRenderer)
+        bExported = exportPdf(progress, strError);
+    else if (m_nExportType == ExportResultFile && m_pMeta)
+        bExported = exportResultFile(progress, strError);
+    setEnabled(true);
     pExport->setEnabled(true);
-    if (bExported && m_bAutoOpen)
+    if (!bExported) {
+        m_pUi->procTipLabel->clear();
+        showError(strError);
+    } else if (m_nExportType == ExportPdf && m_bAutoOpen) {
         openExportedFile();
+    }
 }
 
-bool QExportDlg::exportPdf(QProgressBar& progress)
+bool QExportDlg::resultShown() const
+{
+    ResultRepaging::Layout layout;
+    return m_eReportType == PrintDataSourceResult && m_pPaper && m_pCache &&
+           ResultRepaging::LayoutOf(m_pMeta, layout);
+}
+
+void QExportDlg::repage(QjPagingType eType)
+{
+    m_pPaper->setPagingType(eType);
+    // Cannot be refused: resultShown() found a result with report options.
+    ResultRepaging::Run(*m_pMeta, *m_pCache, *m_pPaper, m_pPrintReport, true);
+}
+
+bool QExportDlg::exportPdf(QProgressBar& progress, QString& strError)
 {
     m_pUi->procTipLabel->setText(QStringLiteral("导出进度："));
     progress.setValue(10);
     progress.show();
+
+    const bool bResult = resultShown();
+    const QjPagingType eSaved = bResult ? m_pPaper->getPagingType() : m_ePagingChoice;
+    if (bResult && m_ePagingChoice != eSaved)
+        repage(m_ePagingChoice);
 
     // The default folder may not exist yet in a new home.
     if (QFileInfo(targetPath()).absolutePath() == QDir(m_strExportFolder).absolutePath())
@@ -156,9 +236,37 @@ bool QExportDlg::exportPdf(QProgressBar& progress)
     const bool bPainted = m_pRenderer->paint(&printer, false);
     m_pRenderer->setPrintMode(false);
     progress.hide();
+
+    if (bResult && eSaved != m_pPaper->getPagingType())
+        repage(eSaved);
     if (!bPainted) {
-        m_pUi->procTipLabel->clear();
-        showError(QStringLiteral("导出PDF文件【%1】失败：%2").arg(targetPath(), m_pRenderer->getLastError()));
+        strError = QStringLiteral("导出PDF文件【%1】失败：%2").arg(targetPath(), m_pRenderer->getLastError());
+        return false;
+    }
+    progress.setValue(100);
+    m_pUi->procTipLabel->setText(QStringLiteral("导出完成！"));
+    return true;
+}
+
+// The result's own XML text, not HTML, whatever the suffix says.
+bool QExportDlg::exportResultFile(QProgressBar& progress, QString& strError)
+{
+    if (QFileInfo(targetPath()).absolutePath() == QDir(m_strExportFolder).absolutePath())
+        QDir().mkpath(m_strExportFolder);
+    // Written aside and renamed at the end: a failed write leaves an earlier file whole.
+    QSaveFile file(targetPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        strError = QStringLiteral("导出报表结果文件【%1】失败：%2").arg(targetPath(), file.errorString());
+        return false;
+    }
+    m_pUi->procTipLabel->setText(QStringLiteral("导出进度："));
+    progress.setValue(20);
+    progress.show();
+    file.write(m_pMeta->getMetaSturct().toUtf8());
+    const bool bWritten = file.commit();
+    progress.hide();
+    if (!bWritten) {
+        strError = QStringLiteral("导出报表结果文件【%1】失败：%2").arg(targetPath(), file.errorString());
         return false;
     }
     progress.setValue(100);

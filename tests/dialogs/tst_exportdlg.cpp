@@ -1,13 +1,19 @@
 // The export dialog: its form, the target file made from the title, the page
-// range fields, the paging choice of a result, and the PDF it writes through
-// the renderer (read back with the poppler tools), its failure and auto open.
+// range fields, the paging choice of a result, the PDF it writes through the
+// renderer (read back with the poppler tools), its failure and auto open, and
+// a downloaded result's XML written as the result file.
 
+#include "FixtureServer.h"
 #include "dialogtestutil.h"
 #include "rendertestutil.h"
+#include "resmgrtestutil.h"
 
 #include "dialogs/ExportFileName.h"
 #include "dialogs/QExportDlg.h"
 #include "render/service/PrintRenderService.h"
+#include "result/CExcelRptMeta.h"
+#include "result/ReadXml.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +61,10 @@ private slots:
     void exportPdf();
     void unwritableTargetShowsError();
     void autoOpen();
+    void exportTypeSwitch();
+    void resultFile_data();
+    void resultFile();
+    void unwritableResultFileShowsError();
 
 private:
     template <typename T> T* child(QDialog& dialog, const char* pName)
@@ -62,6 +72,10 @@ private:
         return dialog.findChild<T*>(QLatin1String(pName));
     }
     int runExport(QExportDlg& dialog, const std::function<void()>& before = nullptr);
+    // Runs the export with a message box expected; returns its title and text.
+    QString runFailingExport(QExportDlg& dialog, const std::function<void()>& before = nullptr);
+    // Picks an export type in the type list as a user would.
+    void chooseType(QExportDlg& dialog, const QString& strText);
 
     PrintRenderService m_renderer;
 };
@@ -263,17 +277,7 @@ void TestExportDlg::unwritableTargetShowsError()
     QFile blocker(strBlocked);
     QVERIFY(blocker.open(QIODevice::WriteOnly));   // a file where the folder should be
     blocker.close();
-    QString strMessage;
-    const int nResult = runExport(dialog, [&]() {
-        QTimer::singleShot(0, [&]() {
-            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!pBox)
-                return;
-            strMessage = pBox->windowTitle() + QLatin1Char('|') + pBox->text();
-            QTest::mouseClick(pBox->button(QMessageBox::Ok), Qt::LeftButton);
-        });
-    });
-    QCOMPARE(nResult, int(QDialog::Accepted));
+    const QString strMessage = runFailingExport(dialog);
     QVERIFY2(strMessage.startsWith(QStringLiteral("出错了|导出PDF文件【%1/r.pdf】失败：").arg(strBlocked)),
              qPrintable(strMessage));
     QVERIFY(RenderTest::ReadTask(kTask)->GetReqPrintStatus() != CRequestInfo::EmPrintStatus(0));
@@ -292,6 +296,145 @@ void TestExportDlg::autoOpen()
     QCOMPARE(nResult, int(QDialog::Accepted));
     QCOMPARE(catcher.m_urls, QList<QUrl>{QUrl::fromLocalFile(dialog.targetPath())});
     QVERIFY(QFile::exists(dialog.targetPath()));
+}
+
+QString TestExportDlg::runFailingExport(QExportDlg& dialog, const std::function<void()>& before)
+{
+    QString strMessage;
+    const int nResult = runExport(dialog, [&]() {
+        if (before)
+            before();
+        QTimer::singleShot(0, [&]() {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!pBox)
+                return;
+            // The dialog is usable again when it tells of the failure.
+            strMessage = pBox->windowTitle() + QLatin1Char('|') + pBox->text();
+            if (!pBox->isEnabled())
+                strMessage += QStringLiteral("|disabled");
+            QTest::mouseClick(pBox->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    });
+    return nResult == QDialog::Accepted ? strMessage : QStringLiteral("not accepted");
+}
+
+void TestExportDlg::chooseType(QExportDlg& dialog, const QString& strText)
+{
+    auto* pTypes = child<QComboBox>(dialog, "comboBox");
+    pTypes->setFocus();
+    QTest::keyClick(pTypes, pTypes->findText(strText) > pTypes->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(pTypes->currentText(), strText);
+}
+
+// The result file replaces the paging and range groups; switching back
+// restores the PDF form and its default target.
+void TestExportDlg::exportTypeSwitch()
+{
+    QExportDlg dialog(nullptr, QStringLiteral("月报"), 3);
+    dialog.setRptType(PrintDataSourceResult);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* pTypes = child<QComboBox>(dialog, "comboBox");
+    QCOMPARE(pTypes->count(), 2);
+    QCOMPARE(pTypes->itemText(1), QStringLiteral("报表结果文件"));
+    QCOMPARE(pTypes->itemData(1).toInt(), 2);
+    QCOMPARE(pTypes->currentIndex(), 0);
+    auto* pMethod = child<QWidget>(dialog, "expTypeGrpBox");
+    const QPoint pdfPlace = pMethod->pos();
+    const QPoint pagingPlace = child<QWidget>(dialog, "pagingGrpBox")->pos();
+    DialogTest::ClickBox(child<QCheckBox>(dialog, "autoOpenExpFileChkBox"));
+
+    chooseType(dialog, QStringLiteral("报表结果文件"));
+    QCOMPARE(dialog.targetPath(), QDir::homePath() + QStringLiteral("/Documents/月报.htm"));
+    QVERIFY(child<QWidget>(dialog, "pagingGrpBox")->isHidden());
+    QVERIFY(child<QWidget>(dialog, "expContGrpBox")->isHidden());
+    QVERIFY(child<QWidget>(dialog, "autoOpenExpFileChkBox")->isHidden());
+    QCOMPARE(pMethod->pos(), pagingPlace);
+    DialogTest::SavePicture(dialog, QStringLiteral("exportdlg-resultfile"));
+
+    chooseType(dialog, QStringLiteral("PDF格式"));
+    QCOMPARE(dialog.targetPath(), QDir::homePath() + QStringLiteral("/Documents/月报.pdf"));
+    QVERIFY(child<QWidget>(dialog, "pagingGrpBox")->isVisible());
+    QVERIFY(child<QWidget>(dialog, "expContGrpBox")->isVisible());
+    QVERIFY(child<QCheckBox>(dialog, "autoOpenExpFileChkBox")->isVisible());
+    QVERIFY(child<QCheckBox>(dialog, "autoOpenExpFileChkBox")->isChecked());
+    QCOMPARE(pMethod->pos(), pdfPlace);
+}
+
+void TestExportDlg::resultFile_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("earlier");   // a file already at the target
+    QTest::newRow("new file") << QStringLiteral("月报") << QStringLiteral("月报.htm") << QByteArray();
+    QTest::newRow("longer file replaced") << "r" << "r.htm" << QByteArray(20000, 'x');
+    QTest::newRow("title leaving the folder") << "../x/y" << "_x_y.htm" << QByteArray();
+}
+
+// The file holds the result's XML exactly as the download produced it: the
+// fixture's bytes, UTF-8 without a byte-order mark, no HTML around it.
+void TestExportDlg::resultFile()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, earlier);
+
+    QFile fixture(VogTest::FixturePath(QStringLiteral("result/workbook.xml")));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray xml = fixture.readAll();
+    VogTest::FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer(QStringLiteral("*"),
+                              VogTest::FixtureAnswer::Status(200, ResMgrTest::Envelope(xml), QStringLiteral("text/xml")),
+                              strError),
+             qPrintable(strError));
+    CExcelRptMeta meta;
+    CRemoteReqConf::CReportRequest request = ResMgrTest::RequestFor(server.Port());
+    ReadXml reader;
+    QVERIFY2(reader.ReadXmlFromHttp(&meta, &request), qPrintable(reader.GetLastError()));
+
+    const QString strDocuments = QDir::homePath() + QStringLiteral("/Documents");
+    if (!earlier.isEmpty()) {
+        QVERIFY(QDir().mkpath(strDocuments));
+        QFile old(strDocuments + QLatin1Char('/') + fileName);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+    }
+    const CRequestInfo::EmPrintStatus eBefore = RenderTest::ReadTask(kTask)->GetReqPrintStatus();
+    QExportDlg dialog(nullptr, title, 3);
+    dialog.setRptType(PrintDataSourceResult);
+    dialog.setPrintRenderService(&m_renderer);
+    dialog.setExcelRptMeta(&meta);
+    const int nResult = runExport(dialog, [&]() { chooseType(dialog, QStringLiteral("报表结果文件")); });
+    QCOMPARE(nResult, int(QDialog::Accepted));
+    QCOMPARE(child<QLabel>(dialog, "procTipLabel")->text(), QStringLiteral("导出完成！"));
+    QCOMPARE(dialog.targetPath(), strDocuments + QLatin1Char('/') + fileName);
+    QCOMPARE(QDir(strDocuments).entryList(QDir::Files), QStringList{fileName});
+    QFile written(dialog.targetPath());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), xml);
+    // A result file is no print: the task's state stays.
+    QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), eBefore);
+}
+
+void TestExportDlg::unwritableResultFileShowsError()
+{
+    CExcelRptMeta meta;
+    meta.setMetaSturct(QStringLiteral("<MetaStruct/>"));
+    QExportDlg dialog(nullptr, QStringLiteral("r"), 3);
+    dialog.setRptType(PrintDataSourceResult);
+    dialog.setExcelRptMeta(&meta);
+    const QString strBlocked = QDir::homePath() + QStringLiteral("/Documents");
+    QFile blocker(strBlocked);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));   // a file where the folder should be
+    blocker.close();
+    const QString strMessage =
+        runFailingExport(dialog, [&]() { chooseType(dialog, QStringLiteral("报表结果文件")); });
+    QVERIFY2(strMessage.startsWith(QStringLiteral("出错了|导出报表结果文件【%1/r.htm】失败：").arg(strBlocked)),
+             qPrintable(strMessage));
+    QVERIFY(!strMessage.endsWith(QStringLiteral("|disabled")));
+    QVERIFY(child<QLabel>(dialog, "procTipLabel")->text().isEmpty());
 }
 
 QTEST_MAIN(TestExportDlg)

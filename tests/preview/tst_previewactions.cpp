@@ -1,0 +1,515 @@
+// The preview's page setup, export and print actions over a real engine run:
+// page setup lays the report out again for the new paper and stores it, the
+// export writes the PDF the preview shows, and a print keeps the window from
+// taking input until it ends.
+
+#include "dialogtestutil.h"
+#include "enginetestutil.h"
+#include "rendertestutil.h"
+
+#include "GlobalData.h"
+#include "MPrintPreviewWidget.h"
+#include "PrintObject/Paper.h"
+#include "PrintObject/PrintReport.h"
+#include "PrintPreview.h"
+#include "VxEvents.h"
+#include "dialogs/PageConfigDialog.h"
+#include "dialogs/PrintInfoDialog.h"
+#include "dialogs/QExportDlg.h"
+#include "dialogs/VXRPrintDialog.h"
+#include "jet/VXR/VXRJet.h"
+#include "model/pages/CVXRCache.h"
+#include "render/service/PrintRenderService.h"
+#include "result/CExcelRptMeta.h"
+#include "result/ReadXml.h"
+#include "result/paging/VogMetaStructPaging.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kTask = QStringLiteral("preview-actions-task");
+const int kRows = 60;
+
+// Prints go to a PDF file: a QPrinter keeps no printer name the system does not know.
+class PdfPrinterCatalog : public DialogTest::FakePrinterCatalog
+{
+public:
+    void usePrinter(QPrinter& printer, const QString& strName) const override
+    {
+        FakePrinterCatalog::usePrinter(printer, strName);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_strOutput);
+    }
+    QString m_strOutput;
+};
+
+}  // namespace
+
+// Does for the test what the controller does with the page events: a new
+// page count goes to the renderer; at a run's first page the renderer gets the
+// new pages and the preview is given back.
+class FirstPageTaker : public QObject
+{
+    Q_OBJECT
+public:
+    std::function<void(void*, int)> m_take;
+    std::function<void(void*, int)> m_newPages;
+    int m_nRuns = 0;
+    int m_nLastCode = -1;
+    QVector<long> m_pageCounts;   // the cache's pages at each first page
+    QVector<int> m_newPageCounts;
+
+public slots:
+    void newPages(void* pCache, int nPages)
+    {
+        m_newPageCounts.append(nPages);
+        m_newPages(pCache, nPages);
+    }
+
+    void take(void* pCache, int nCode, QString)
+    {
+        ++m_nRuns;
+        m_nLastCode = nCode;
+        m_pageCounts.append(pCache ? static_cast<CVXRCache*>(pCache)->GetGuessPageNumbers() : -1);
+        m_take(pCache, nCode);
+    }
+};
+
+class TestPreviewActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pageSetupLaysOutAgain();
+    void exportWritesThePreviewedPages();
+    void printTakesNoInputButCancel();
+    void resultPageSetupPagesAgain();
+    void resultExportPagesForTheChoice();
+
+private:
+    void Click(const char* pszAction);
+    QAction* Action(const char* pszName) const { return m_pPreview->findChild<QAction*>(pszName); }
+    // Runs page setup to landscape A5 with new margins and waits for the new layout.
+    void PageSetupToA5();
+    // Width over height of the page the preview widget shows.
+    double ShownPageRatio() const;
+    void SaveShot(const QString& strName);
+    // The preview shows the fixture result, paged for the A4 paper.
+    void ShowResult();
+    void RunExport(const std::function<void(QExportDlg&)>& act);
+
+    QString m_strData;
+    std::shared_ptr<PdfPrinterCatalog> m_pCatalog = std::make_shared<PdfPrinterCatalog>();
+    FirstPageTaker m_taker;
+    std::shared_ptr<Paper> m_pPaper;
+    std::shared_ptr<PrintReport> m_pReport;
+    std::shared_ptr<PrintRenderService> m_pRender;
+    std::shared_ptr<CVXRCache> m_pCache;
+    std::shared_ptr<CVXRJet> m_pJet;
+    std::shared_ptr<PrintInfoDialog> m_pInfoDlg;
+    std::unique_ptr<PrintPreview> m_pPreview;
+    std::shared_ptr<QProgressDialog> m_pProgress;
+    std::shared_ptr<CExcelRptMeta> m_pMeta;
+};
+
+void TestPreviewActions::initTestCase()
+{
+    globalData.minLogLevel = QtWarningMsg;
+    RenderTest::InitStore();
+    RenderTest::AddTask(kTask);
+    keyTempleta = QStringLiteral("preview-actions-key");
+
+    // kRows records: two pages on A4, more on a landscape A5.
+    QJsonArray rows;
+    for (int i = 1; i <= kRows; ++i)
+        rows.append(QJsonArray{i, QStringLiteral("客户%1").arg(i), QStringLiteral("北京")});
+    const QJsonObject data{{"fields", QJsonArray{QJsonObject{{"name", "id"}, {"type", 3}},
+                                                 QJsonObject{{"name", "name"}, {"type", 0}},
+                                                 QJsonObject{{"name", "city"}, {"type", 0}}}},
+                           {"datas", rows}};
+    m_strData = QDir::temp().filePath(QStringLiteral("rows.json"));
+    QFile file(m_strData);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(data).toJson());
+    file.close();
+
+    m_pCatalog->m_printers = {DialogTest::Printer(QStringLiteral("pdf1"), QStringLiteral("PDF Writer 1"))};
+    m_pCatalog->m_strDefault = QStringLiteral("pdf1");
+    connect(VxEvents::get(), &VxEvents::FirstPageComplete, &m_taker, &FirstPageTaker::take, Qt::QueuedConnection);
+    connect(VxEvents::get(), &VxEvents::NewPageComplete, &m_taker, &FirstPageTaker::newPages, Qt::QueuedConnection);
+}
+
+void TestPreviewActions::init()
+{
+    DialogTest::RemoveStore();
+    RenderTest::InitStore();
+    RenderTest::AddTask(kTask);
+    m_pPaper = RenderTest::A4Paper();
+    m_pPaper->setMarginLeft(1);
+    m_pPaper->setMarginRight(1);
+    m_pPaper->setMarginTop(1);
+    m_pPaper->setMarginBottom(1);
+    m_pReport = std::make_shared<PrintReport>();
+    m_pRender = std::make_shared<PrintRenderService>();
+    m_pCache = std::make_shared<CVXRCache>();
+    m_pJet = std::make_shared<CVXRJet>();
+    m_pInfoDlg = std::make_shared<PrintInfoDialog>();
+    m_pPreview = std::make_unique<PrintPreview>();
+    m_pProgress = std::make_shared<QProgressDialog>(m_pPreview.get());
+    m_pRender->setTaskID(kTask);
+    m_pRender->setPaper(m_pPaper);
+    m_pRender->setPrintReport(m_pReport);
+    m_pRender->setPrintInfoDlg(m_pInfoDlg);
+    m_pPreview->setPaper(m_pPaper);
+    m_pPreview->setPrintReport(m_pReport.get());
+    m_pPreview->setVXRCache(m_pCache);
+    m_pPreview->setVXRJet(m_pJet);
+    m_pPreview->setProgressDlg(m_pProgress);
+    m_pPreview->setPrintInfoDlg(m_pInfoDlg);
+    m_pPreview->setFileType(PrintDataSourceReport);
+    m_pPreview->setPrinterCatalog(m_pCatalog);
+
+    m_taker.m_nRuns = 0;
+    m_taker.m_pageCounts.clear();
+    m_taker.m_newPageCounts.clear();
+    m_taker.m_newPages = [this](void* pCache, int) {
+        if (pCache != m_pCache.get())
+            return;
+        m_pRender->setVXRCache(m_pCache.get());
+        m_pRender->setPageCount(m_pCache->GetGuessPageNumbers());
+        m_pPreview->UpdatePagingSomething();
+    };
+    m_taker.m_take = [this](void* pCache, int nCode) {
+        if (nCode == 8 || nCode == 9 || nCode == 16 || pCache != m_pCache.get())
+            return;
+        m_pRender->setVXRCache(m_pCache.get());
+        m_pRender->setPageCount(m_pCache->GetGuessPageNumbers());
+        m_pRender->setPageCurrent(1);
+        m_pPreview->setPrintRender(m_pRender);
+        m_pProgress->close();
+        m_pPreview->setEnabled(true);
+        m_pPreview->UpdatePagingSomething();
+        m_pPreview->findChild<MPrintPreviewWidget*>()->updatePreview();
+    };
+
+    // Copies, so that a test can show that a new layout reads neither again.
+    const QString strTemplate = QDir::temp().filePath(QStringLiteral("plain.vxr"));
+    const QString strData = QDir::temp().filePath(QStringLiteral("data.json"));
+    QFile::remove(strTemplate);
+    QFile::remove(strData);
+    QVERIFY(QFile::copy(VogTest::FixturePath(QStringLiteral("engine/plain.vxr")), strTemplate));
+    QVERIFY(QFile::copy(m_strData, strData));
+    EngineTest::RunArgs args;
+    args.strTemplate = strTemplate;
+    args.strData = strData;
+    args.lPageWidth = static_cast<long>(TWIP * m_pPaper->availableWidth());
+    args.lPageHeight = static_cast<long>(TWIP * m_pPaper->availableHeight());
+    bool bOk = false;
+    QVERIFY(EngineTest::StartRun(*m_pJet, *m_pCache, args, bOk));
+    QTRY_COMPARE_WITH_TIMEOUT(m_taker.m_nRuns, 1, 30000);
+    QCOMPARE(m_taker.m_nLastCode, 1);
+    QTRY_VERIFY(!m_pJet->IsRunActive());
+    // As after a refresh, which fetches the data again.
+    m_pJet->setReloadData(true);
+    m_pPreview->resize(1200, 900);
+    m_pPreview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pPreview.get()));
+}
+
+void TestPreviewActions::cleanup()
+{
+    m_pMeta.reset();
+    m_pProgress.reset();   // a child of the preview window, as in the controller
+    m_pPreview.reset();
+    m_pInfoDlg.reset();
+    m_pJet.reset();
+    m_pCache.reset();
+    m_pRender.reset();
+    m_pReport.reset();
+    m_pPaper.reset();
+}
+
+void TestPreviewActions::Click(const char* pszAction)
+{
+    QWidget* pButton = m_pPreview->findChild<QToolBar*>("toolBar")->widgetForAction(Action(pszAction));
+    QVERIFY2(pButton, pszAction);
+    QTest::mouseClick(pButton, Qt::LeftButton);
+}
+
+double TestPreviewActions::ShownPageRatio() const
+{
+    const auto* pView = m_pPreview->findChild<MPrintPreviewWidget*>()->findChild<QGraphicsView*>();
+    if (!pView || !pView->scene())
+        return 0;
+    // A page item's rectangle is the sheet with a shadow of 25 pixels on each side.
+    for (const QGraphicsItem* pItem : pView->scene()->items()) {
+        const QRectF rect = pItem->boundingRect().adjusted(25, 25, -25, -25);
+        if (rect.height() > 0)
+            return rect.width() / rect.height();
+    }
+    return 0;
+}
+
+void TestPreviewActions::SaveShot(const QString& strName)
+{
+    const QString strFolder = qEnvironmentVariable("VOG_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(strFolder);
+    m_pPreview->grab().save(QDir(strFolder).filePath(strName + QStringLiteral(".png")));
+}
+
+void TestPreviewActions::PageSetupToA5()
+{
+    bool bDriven = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<PageConfigDialog*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        // Orientation first: choosing it shows the stored paper's size again.
+        DialogTest::ClickBox(pDialog->findChild<QRadioButton*>("radioButtonLandscape"));
+        auto* pSizes = pDialog->findChild<QComboBox*>("comboBoxPaperSize");
+        pSizes->setCurrentIndex(pSizes->findData(QPageSize::key(QPageSize::A5)));
+        const QList<QPair<const char*, QString>> margins{{"doubleSpinBoxLeft", "1.50"},
+                                                         {"doubleSpinBoxRight", "0.80"},
+                                                         {"doubleSpinBoxTop", "2.00"},
+                                                         {"doubleSpinBoxBottom", "1.20"}};
+        for (const auto& margin : margins) {
+            auto* pBox = pDialog->findChild<QDoubleSpinBox*>(margin.first);
+            pBox->selectAll();
+            QTest::keyClicks(pBox, margin.second);
+        }
+        bDriven = true;
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Click("actionPageConfig");
+    QVERIFY(bDriven);
+    QTRY_COMPARE_WITH_TIMEOUT(m_taker.m_nRuns, 2, 30000);
+    QCOMPARE(m_taker.m_nLastCode, 1);
+    QTRY_VERIFY(!m_pJet->IsRunActive());
+}
+
+void TestPreviewActions::pageSetupLaysOutAgain()
+{
+    const int nA4Pages = m_pRender->getPageCount();
+    QVERIFY(nA4Pages >= 2);
+    QVERIFY(ShownPageRatio() < 1);
+
+    // The new layout works from the template and data the engine holds: a
+    // fresh run, or one that reads the data again, would fail without them.
+    QVERIFY(QFile::remove(QDir::temp().filePath(QStringLiteral("plain.vxr"))));
+    QVERIFY(QFile::remove(QDir::temp().filePath(QStringLiteral("data.json"))));
+    PageSetupToA5();
+    QVERIFY(!m_pJet->getReloadData());
+
+    QString strPaperInfo;
+    QVERIFY(DialogTest::StoredPaper(keyTempleta, &strPaperInfo));
+    Paper stored;
+    QVERIFY(stored.Read(strPaperInfo, true));
+    QCOMPARE(int(stored.getPaperSize()), int(QPageSize::A5));
+    QCOMPARE(int(stored.getOrientation()), 2);
+    QCOMPARE(stored.getPaperWidth(), 21.0f);
+    QCOMPARE(stored.getPaperHeight(), 14.8f);
+    QCOMPARE(stored.getMarginLeft(), 1.5f);
+    QCOMPARE(stored.getMarginRight(), 0.8f);
+    QCOMPARE(stored.getMarginTop(), 2.0f);
+    QCOMPARE(stored.getMarginBottom(), 1.2f);
+    QCOMPARE(stored.getPrinterName(), QStringLiteral("PDF Writer 1"));
+
+    // The shorter page holds fewer rows; the preview shows the new sheet.
+    QVERIFY(m_pPreview->isEnabled());
+    QVERIFY2(m_pRender->getPageCount() > nA4Pages, qPrintable(QString::number(m_pRender->getPageCount())));
+    QCOMPARE(m_pPreview->findChild<QToolBar*>("toolBar")->findChild<QLabel*>()->text(),
+             QStringLiteral(" / %1").arg(m_pRender->getPageCount()));
+    const double dRatio = ShownPageRatio();
+    QVERIFY2(qAbs(dRatio - 210.0 / 148.0) < 0.02, qPrintable(QString::number(dRatio)));
+    SaveShot(QStringLiteral("preview-a5-landscape"));
+}
+
+void TestPreviewActions::exportWritesThePreviewedPages()
+{
+    PageSetupToA5();
+    m_pPreview->setFileName(QStringLiteral("../x/y"));
+    Click("actionNextPage");
+    QCOMPARE(m_pRender->getPageCurrent(), 2);
+
+    bool bDriven = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<QExportDlg*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        bDriven = true;
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("btnBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Click("actionExport");
+    QVERIFY(bDriven);
+
+    const QString strDocuments = QDir::homePath() + QStringLiteral("/Documents");
+    const QString strPath = strDocuments + QStringLiteral("/_x_y.pdf");
+    QVERIFY2(QFile::exists(strPath), qPrintable(strPath));
+    QCOMPARE(QDir(strDocuments).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"_x_y.pdf"});
+    QCOMPARE(RenderTest::PdfPageCount(strPath), m_pRender->getPageCount());
+    const QSizeF size = RenderTest::PdfPageSizePoints(strPath);
+    QVERIFY2(qAbs(size.width() - 595) < 2 && qAbs(size.height() - 420) < 2, "landscape A5");
+    QVERIFY(RenderTest::PdfText(strPath, 1).contains(QStringLiteral("客户1")));
+    QVERIFY(RenderTest::PdfText(strPath, m_pRender->getPageCount()).contains(QStringLiteral("客户%1").arg(kRows)));
+
+    // The preview is back on the page it showed.
+    QCOMPARE(m_pRender->getPageCurrent(), 2);
+    QCOMPARE(m_pPreview->findChild<QToolBar*>("toolBar")->findChild<QLineEdit*>()->text(), QStringLiteral("2"));
+    const QImage page = RenderTest::PdfRaster(strPath, 1);
+    page.save(QDir(qEnvironmentVariable("VOG_SCREENSHOT_DIR", QDir::tempPath())).filePath("export-page1.png"));
+}
+
+// Between pages the renderer lets events run: the window must take none then,
+// while the print progress dialog's Cancel still works.
+void TestPreviewActions::printTakesNoInputButCancel()
+{
+    m_pCatalog->m_strOutput = QDir::temp().filePath(QStringLiteral("printed.pdf"));
+    bool bPreviewEnabled = true;
+    bool bCancelEnabled = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<VXRPrintDialog*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        // Runs at the first event turn of the print itself.
+        QTimer::singleShot(0, this, [&]() {
+            bPreviewEnabled = m_pPreview->isEnabled();
+            auto* pCancel = m_pInfoDlg->findChild<QPushButton*>("pushButtonCancel");
+            bCancelEnabled = pCancel && pCancel->isEnabled() && m_pInfoDlg->isVisible();
+            if (pCancel)
+                QTest::mouseClick(pCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Click("actionPrint");
+    QVERIFY(!bPreviewEnabled);
+    QVERIFY(bCancelEnabled);
+    QVERIFY(m_pPreview->isEnabled());
+    QCOMPARE(m_pCatalog->m_strUsedPrinter, QStringLiteral("pdf1"));
+    QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::Cancelled);
+    QVERIFY(m_pRender->getShowGridline());
+}
+
+void TestPreviewActions::ShowResult()
+{
+    m_pMeta = std::make_shared<CExcelRptMeta>();
+    ReadXml reader;
+    QVERIFY2(reader.ReadXmlFromLocal(m_pMeta.get(), VogTest::FixturePath(QStringLiteral("result/workbook.xml"))),
+             qPrintable(reader.GetLastError()));
+    m_pPreview->setFileType(PrintDataSourceResult);
+    m_pPreview->setRptMeta(m_pMeta);
+    m_pPreview->hideRefresh();
+    m_taker.m_nRuns = 0;
+    m_taker.m_pageCounts.clear();
+    m_taker.m_newPageCounts.clear();
+    m_pCache->UnRegister();
+    m_pReport->clear();
+    {
+        VogMetaStructPaging pager;
+        pager.reportPaging(m_pMeta.get(), m_pCache.get(), m_pPaper.get(), false);
+    }
+    QTRY_COMPARE(m_taker.m_nRuns, 1);
+    QCOMPARE(m_taker.m_nLastCode, 0);
+}
+
+void TestPreviewActions::RunExport(const std::function<void(QExportDlg&)>& act)
+{
+    bool bDriven = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<QExportDlg*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        bDriven = true;
+        if (act)
+            act(*pDialog);
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("btnBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Click("actionExport");
+    QVERIFY(bDriven);
+}
+
+// A finished result is paged again on the spot; its page events are handled
+// before the action returns.
+void TestPreviewActions::resultPageSetupPagesAgain()
+{
+    ShowResult();
+    const int nA4Pages = m_pRender->getPageCount();
+    QVERIFY(nA4Pages >= 1);
+    bool bDriven = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<PageConfigDialog*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        bDriven = true;
+        DialogTest::ClickBox(pDialog->findChild<QRadioButton*>("radioButtonLandscape"));
+        auto* pSizes = pDialog->findChild<QComboBox*>("comboBoxPaperSize");
+        pSizes->setCurrentIndex(pSizes->findData(QPageSize::key(QPageSize::A5)));
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Click("actionPageConfig");
+    QVERIFY(bDriven);
+    QCOMPARE(m_taker.m_nRuns, 2);
+    QCOMPARE(m_taker.m_nLastCode, 0);
+    QVERIFY(m_pPreview->isEnabled());
+    QCOMPARE(int(m_pPaper->getOrientation()), 2);
+    QCOMPARE(m_pRender->getPageCount(), int(m_taker.m_pageCounts.last()));
+    const double dRatio = ShownPageRatio();
+    QVERIFY2(qAbs(dRatio - 210.0 / 148.0) < 0.02, qPrintable(QString::number(dRatio)));
+    SaveShot(QStringLiteral("preview-result-a5-landscape"));
+}
+
+// Row paging chosen for the export of a result paged by height: the PDF holds
+// the row-paged pages, and the preview is paged by height again afterwards.
+void TestPreviewActions::resultExportPagesForTheChoice()
+{
+    ShowResult();
+    QCOMPARE(int(m_pPaper->getPagingType()), int(QjPagingByHeight));
+    const int nHeightPages = m_pRender->getPageCount();
+    RunExport([](QExportDlg& dialog) {
+        auto* pRows = dialog.findChild<QRadioButton*>("rowRadBtn");
+        if (pRows->isEnabled())
+            DialogTest::ClickBox(pRows);
+    });
+    // Paged by rows for the export, then by height again; the pager's events
+    // were handled before the renderer painted.
+    QCOMPARE(m_taker.m_newPageCounts.size(), 3);
+    const int nRowPages = m_taker.m_newPageCounts.at(1);
+    QVERIFY(nRowPages != nHeightPages);
+    QCOMPARE(int(m_pPaper->getPagingType()), int(QjPagingByHeight));
+    QCOMPARE(m_pRender->getPageCount(), nHeightPages);
+
+    const QString strPath = QDir::homePath() + QStringLiteral("/Documents/report.pdf");
+    QCOMPARE(RenderTest::PdfPageCount(strPath), nRowPages);
+    QVERIFY(!RenderTest::PdfText(strPath, 1).isEmpty());
+}
+
+QTEST_MAIN(TestPreviewActions)
+#include "tst_previewactions.moc"
