@@ -58,6 +58,9 @@ PrintPreview::PrintPreview(QWidget* pParent) : QMainWindow(pParent)
     m_pUi->gridLayout->addWidget(m_pPreviewWidget.get(), 1, 0);
     connect(m_pPreviewWidget.get(), &QPrintPreviewWidget::paintRequested, this, &PrintPreview::paint,
             Qt::DirectConnection);
+    // Queued: the widget finishes the key press or drop that moved labels first.
+    connect(m_pPreviewWidget.get(), &MPrintPreviewWidget::fireEditPosition, this, &PrintPreview::editPosition,
+            Qt::QueuedConnection);
 
     // Brought to the front once, then an ordinary window again.
     raise();
@@ -311,21 +314,26 @@ void PrintPreview::on_actionRefresh_triggered()
     if (m_pVXRCache)
         m_pVXRCache->UnRegister();
     m_pPrintRender->clearPages();
-    m_pVXRJet->setRemake(true);
-    m_pVXRJet->setReloadData(true);
-    const long lFormat = m_emFileType == PrintDataSourceBook ? 9 : 0;
-    const long lWidth = m_pPaper ? static_cast<long>(TWIP * m_pPaper->availableWidth()) : 0;
-    const long lHeight = m_pPaper ? static_cast<long>(TWIP * m_pPaper->availableHeight()) : 0;
-    bool bStarted = false;
     // The controller enables the window again when the new run's first page
     // arrives; a run that never starts sends no page, so the window is given back here.
-    if (!m_pVXRJet->Run(m_pVXRCache.get(), FileSourceLocal, QString(), FileSourceLocal, QString(), lFormat, lWidth,
-                        lHeight, QString(), QString(), false, false, bStarted)) {
+    if (!RunEngineAgain(true)) {
         qWarning() << "refresh run not started";
         if (m_pProgressDlg)
             m_pProgressDlg->close();
         setEnabled(true);
     }
+}
+
+bool PrintPreview::RunEngineAgain(bool bReloadData)
+{
+    m_pVXRJet->setRemake(true);
+    m_pVXRJet->setReloadData(bReloadData);
+    const long lFormat = m_emFileType == PrintDataSourceBook ? 9 : 0;
+    const long lWidth = m_pPaper ? static_cast<long>(TWIP * m_pPaper->availableWidth()) : 0;
+    const long lHeight = m_pPaper ? static_cast<long>(TWIP * m_pPaper->availableHeight()) : 0;
+    bool bStarted = false;
+    return m_pVXRJet->Run(m_pVXRCache.get(), FileSourceLocal, QString(), FileSourceLocal, QString(), lFormat, lWidth,
+                          lHeight, QString(), QString(), false, false, bStarted);
 }
 
 void PrintPreview::on_action_Help_vogPrinter_About_triggered()
