@@ -8,6 +8,7 @@
 #include <QRect>
 #include <memory>
 
+class Page;
 class QGraphicsView;
 class PrintReport;
 class Selection;
@@ -61,7 +62,7 @@ protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-    void AddLabels(const class Page& page);
+    void AddLabels(const Page& page);
 
     std::shared_ptr<Selection> m_pSelection;
     PrintReport* m_pPrintReport = nullptr;

@@ -41,6 +41,7 @@ private slots:
     void headerResizePushesHeadersOnTheRight();
     void saveWritesLabelsBack();
     void leavingDeletesLabels();
+    void wrappedTextWithoutBlanks();
     void splitText_data();
     void splitText();
 
@@ -90,7 +91,12 @@ void TestEditOverlay::init()
     pFixed->setEnableEdit(false);
     auto* pPicture = MakeImage(&m_image, QRect(400, 80, 100, 50));
     pPicture->setName(QStringLiteral("picture"));
-    m_pReport = ReportOf({PageOf({pAlpha, pBeta, pH1, pH2, pFixed, pPicture})});
+    // Page 2: wrapped texts narrower than their words.
+    auto* pWord = MakeText(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), QRect(80, 80, 60, 80));
+    pWord->setMultiRow(true);
+    auto* pWords = MakeText(QStringLiteral("ABCDEFGHIJ KLMNOPQRST UVWXYZ"), QRect(80, 200, 60, 80));
+    pWords->setMultiRow(true);
+    m_pReport = ReportOf({PageOf({pAlpha, pBeta, pH1, pH2, pFixed, pPicture}), PageOf({pWord, pWords})});
 
     m_pPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
     m_pPrinter->setResolution(PRINT_DPI);
@@ -375,7 +381,7 @@ void TestEditOverlay::headerResizePushesHeadersOnTheRight()
 void TestEditOverlay::saveWritesLabelsBack()
 {
     QString strXml = "untouched";
-    QVERIFY(!m_pWidget->save(2, strXml));
+    QVERIFY(!m_pWidget->save(3, strXml));
     QCOMPARE(strXml, QString("untouched"));
 
     // Unchanged labels give the objects back; no object is marked as edited.
@@ -424,6 +430,26 @@ void TestEditOverlay::leavingDeletesLabels()
     QCOMPARE(Label("alpha")->pos(), alpha0);
     QCOMPARE(m_pWidget->findChildren<MLabel*>().size(), 5);
     QVERIFY(!m_pWidget->edit(true, 7));
+}
+
+void TestEditOverlay::wrappedTextWithoutBlanks()
+{
+    QVERIFY(!m_pWidget->edit(false, 1));
+    QVERIFY(m_pWidget->edit(true, 2));
+    QCOMPARE(m_pWidget->findChildren<MLabel*>().size(), 2);
+    MLabel* pWord = nullptr;
+    MLabel* pWords = nullptr;
+    for (MLabel* pLabel : m_pWidget->findChildren<MLabel*>())
+        (pLabel->text().contains(' ') ? pWords : pWord) = pLabel;
+    QVERIFY(pWord && pWords);
+    QVERIFY(pWord->wordWrap());
+    // Broken into lines that fit the label; a text with blanks is left to the label.
+    QVERIFY2(pWord->text().contains('\n'), qPrintable(pWord->text()));
+    QCOMPARE(pWord->text().remove('\n'), QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    const QFontMetrics metrics(pWord->font());
+    for (const QString& strLine : pWord->text().split('\n'))
+        QVERIFY2(metrics.horizontalAdvance(strLine) <= pWord->width(), qPrintable(strLine));
+    QCOMPARE(pWords->text(), QString("ABCDEFGHIJ KLMNOPQRST UVWXYZ"));
 }
 
 void TestEditOverlay::splitText_data()

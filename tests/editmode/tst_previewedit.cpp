@@ -370,9 +370,14 @@ void TestPreviewEdit::upload()
     QVERIFY(!paper.documentElement().hasAttribute("printerName"));
 
     if (stalled) {
-        // Cancel gives the toolbar back.
-        Click("actionEditableCancel");
+        // Saving again sends the same layout, which the page's objects now hold.
+        QVERIFY2(server.SetAnswer("/api/update", VogTest::FixtureAnswer::Json(R"({"success":true})"), strError),
+                 qPrintable(strError));
+        Click("actionEditableSave");
+        QCOMPARE(server.Requests().size(), 2);
+        QCOMPARE(server.Requests().at(1).body, request.body);
         QVERIFY(!EditActionsOnToolBar());
+        QCOMPARE(globalData.positionXml, row.getPrintObjInfo());
         QVERIFY(Action("actionPrint")->isEnabled());
     }
 }
@@ -381,8 +386,12 @@ void TestPreviewEdit::screenshot()
 {
     m_pPreview->resize(1200, 900);
     ShowAndEdit();
-    QTest::mousePress(TitleLabel(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    // The select-all key selects the label; the hidden menu's about action
+    // shares the key but cannot be reached.
+    QTest::keyClick(Widget(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!QApplication::activeModalWidget());
     QTest::keyClick(Widget(), Qt::Key_Down);
+    QTRY_VERIFY(Action("actionEditableUndo")->isEnabled());
     // The edit actions show once the toolbar has laid itself out again.
     QTRY_VERIFY(ToolBar()->widgetForAction(Action("actionEditableRedo"))->isVisible());
     const QImage shot = m_pPreview->grab().toImage();
