@@ -59,6 +59,9 @@ PrintPreview::PrintPreview(QWidget* pParent) : QMainWindow(pParent)
     m_pUi->gridLayout->addWidget(m_pPreviewWidget.get(), 1, 0);
     connect(m_pPreviewWidget.get(), &QPrintPreviewWidget::paintRequested, this, &PrintPreview::paint,
             Qt::DirectConnection);
+    // Queued: the widget finishes the key press or drop that moved labels first.
+    connect(m_pPreviewWidget.get(), &MPrintPreviewWidget::fireEditPosition, this, &PrintPreview::editPosition,
+            Qt::QueuedConnection);
 
     // Brought to the front once, then an ordinary window again.
     raise();

@@ -88,6 +88,14 @@ public slots:
     void OnZoomEditTextChanged(const QString& val);
     void on_action_Help_vogPrinter_About_triggered();
     void on_actionExport_triggered();
+    // Edit mode (PrintPreviewEdit.cpp).
+    void on_actionEditable_triggered(bool checked);
+    void on_actionEditableSave_triggered();
+    void on_actionEditableCancel_triggered();
+    void on_actionEditableReset_triggered();
+    void on_actionEditableUndo_triggered();
+    void on_actionEditableRedo_triggered();
+    void editPosition();
 
 private:
     void CreateToolBarSomething();
@@ -111,6 +119,15 @@ private:
     void ShowPrintProgress(const QPrinter& printer);
     // Pages the lent result again for the paper; false when there is none.
     bool RepageResult();
+    // Edit mode (PrintPreviewEdit.cpp).
+    int EditPage() const;
+    // Every toolbar action enabled again, the edit actions taken off.
+    void LeaveEditToolbar();
+    // Sends the layout with the page settings; false when it did not reach the server.
+    bool UploadLayout(const QString& strLayout);
+    // The report laid out anew after a save, by the kind of input.
+    void RelayoutAfterSave();
+    void ShowEditError(const QString& strText);
 
     std::shared_ptr<MPrintPreviewWidget> m_pPreviewWidget;
     Ui_PrintPreview* m_pUi = nullptr;
