@@ -116,10 +116,10 @@ Figures RunOnce(QApplication& app, const LayoutBenchmark& benchmark, int nRows)
     return figures;
 }
 
-void PrintHeading()
+void PrintHeading(bool bToPdf)
 {
-    std::printf("%10s %12s %10s %8s %10s %12s %12s\n", "records", "first page", "total", "pages", "pages/s",
-                "peak RSS", "PDF");
+    std::printf("%10s %12s %10s %8s %10s %12s%s\n", "records", "first page", "total", "pages", "pages/s",
+                "peak RSS", bToPdf ? "          PDF" : "");
 }
 
 void PrintRow(int nRows, const Figures& figures)
@@ -211,7 +211,7 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
         if (argc > 2 && qstrcmp(argv[2], "--for-parent") == 0) {
             PrintForParent(figures);
         } else {
-            PrintHeading();
+            PrintHeading(benchmark.bToPdf);
             PrintRow(QString::fromLocal8Bit(argv[1]).toInt(), figures);
         }
         return figures.bOk ? 0 : 1;
@@ -221,7 +221,7 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
     // engine starts cold; the median of three runs steadies the figures on a
     // busy machine.
     std::vector<Figures> medians;
-    PrintHeading();
+    PrintHeading(benchmark.bToPdf);
     for (int nRows : kSizes) {
         std::vector<Figures> runs;
         for (int i = 0; i < kRepeats; ++i) {
