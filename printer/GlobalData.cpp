@@ -21,6 +21,12 @@ QColor UIntToQColor(const long& nColor, int nAlpha)
     return QColor(nColor & 0xFF, (nColor >> 8) & 0xFF, (nColor >> 16) & 0xFF, nAlpha);
 }
 
+qint64 TemplateFillColor(qint64 nColor, long nBackStyle)
+{
+    const qint64 nRgb = nColor & 0xFFFFFF;
+    return nBackStyle != 0 ? nRgb | 0xFF000000LL : nRgb;
+}
+
 QColor IntToQColor(int nColor)
 {
     return UIntToQColor(nColor, 255);

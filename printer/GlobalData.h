@@ -38,6 +38,12 @@ QColor UIntToQColor(const long& nColor, int nAlpha);
 QColor IntToQColor(int nColor);
 int QColorToInt(const QColor& color);
 
+// Template colours carry no presence byte, and the painter fills an area only
+// when its colour's top byte is set (result colours have it). A template
+// background that asks to be opaque (BackStyle not 0) gets the byte on its way
+// into the page objects; a transparent one (BackStyle 0) stays undrawn.
+qint64 TemplateFillColor(qint64 nColor, long nBackStyle);
+
 // The first printed page number a task asks for: the last parameter named
 // exactly "StartPageNo", read as a number and truncated; below 1, or no number, is 1.
 int ReadStartPageNo(const CRemoteReqConf& conf);

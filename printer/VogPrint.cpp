@@ -90,7 +90,9 @@ void VogPrint::Init(const QString& strTaskId)
     m_pPrintPreview->setPrintReport(m_pPrintReport.get());
 
     m_pVXRJet = std::make_shared<CVXRJet>();
-    m_pVXRJet->setScriptTimeLimit(ScriptTimeLimitSeconds() * 1000);
+    const int nScriptSeconds = ScriptTimeLimitSeconds();
+    qInfo().noquote() << QStringLiteral("脚本运行时限：%1 秒").arg(nScriptSeconds);
+    m_pVXRJet->setScriptTimeLimit(nScriptSeconds * 1000);
     m_pVXRCache = std::make_shared<CVXRCache>();
     m_pVXRJet->SetRemoteReqConf(m_pHttpUrlConf.get());
     m_pRptMeta = std::make_shared<CExcelRptMeta>();
@@ -208,10 +210,7 @@ void VogPrint::WriteState(int nState) const
             m_strTaskId,
             [nState](CRequestInfo& info) {
                 info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
-                if (nState == CRequestInfo::Running)
-                    info.SetStartTime(QDateTime::currentDateTime());
-                else
-                    info.setEndTime(QDateTime::currentDateTime());
+                info.setEndTime(QDateTime::currentDateTime());
             },
             strError))
         qWarning().noquote() << strError;

@@ -80,6 +80,7 @@ private:
     // Ends the process with exit code 0 as soon as the event loop runs.
     static void QuitWhenLoopRuns();
     void WriteFailure(const QString& strError) const;
+    // An end state with the end time.
     void WriteState(int nState) const;
 
     std::shared_ptr<PrintPreview> m_pPrintPreview;

@@ -1,12 +1,14 @@
 #include "layoutbench.h"
 
+#include "VogDB.h"
 #include "VxEvents.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
+#include "reportpdf.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@ struct Figures
     double dTotalSeconds = 0;
     int nPages = 0;
     long lPeakResidentMiB = 0;
+    qint64 nPdfBytes = 0;
 };
 
 bool WriteFile(const QString& strPath, const QByteArray& content)
@@ -45,7 +48,25 @@ long PeakResidentMiB()
     return usage.ru_maxrss / 1024;
 }
 
-Figures RunOnce(QGuiApplication& app, const LayoutBenchmark& benchmark, int nRows)
+// Engine, transformer and renderer into a PDF file.
+Figures RunToPdf(const LayoutBenchmark& benchmark, const QString& strTemplate, const QString& strData,
+                 const QString& strPdf)
+{
+    Figures figures;
+    ReportPdf::Figures pdf;
+    QString strError;
+    figures.bOk = ReportPdf::Run(strTemplate, strData, strPdf, pdf, strError);
+    if (!figures.bOk)
+        std::fprintf(stderr, "%s: %s\n", benchmark.szName, qPrintable(strError));
+    figures.dFirstPageSeconds = pdf.dFirstPageSeconds;
+    figures.dTotalSeconds = pdf.dTotalSeconds;
+    figures.nPages = pdf.nPages;
+    figures.nPdfBytes = pdf.nPdfBytes;
+    figures.lPeakResidentMiB = PeakResidentMiB();
+    return figures;
+}
+
+Figures RunOnce(QApplication& app, const LayoutBenchmark& benchmark, int nRows)
 {
     Figures figures;
     QTemporaryDir dir;
@@ -56,6 +77,8 @@ Figures RunOnce(QGuiApplication& app, const LayoutBenchmark& benchmark, int nRow
         std::fprintf(stderr, "%s: cannot write the template or the data\n", benchmark.szName);
         return figures;
     }
+    if (benchmark.bToPdf)
+        return RunToPdf(benchmark, strTemplate, strData, dir.filePath(QStringLiteral("bench.pdf")));
 
     CVXRCache cache;
     CVXRJet jet;
@@ -93,25 +116,29 @@ Figures RunOnce(QGuiApplication& app, const LayoutBenchmark& benchmark, int nRow
     return figures;
 }
 
-void PrintHeading()
+void PrintHeading(bool bToPdf)
 {
-    std::printf("%10s %12s %10s %8s %10s %12s\n", "records", "first page", "total", "pages", "pages/s",
-                "peak RSS");
+    std::printf("%10s %12s %10s %8s %10s %12s%s\n", "records", "first page", "total", "pages", "pages/s",
+                "peak RSS", bToPdf ? "          PDF" : "");
 }
 
 void PrintRow(int nRows, const Figures& figures)
 {
-    std::printf("%10d %10.0f ms %7.0f ms %8d %10.0f %8ld MiB\n", nRows, figures.dFirstPageSeconds * 1000,
+    std::printf("%10d %10.0f ms %7.0f ms %8d %10.0f %8ld MiB", nRows, figures.dFirstPageSeconds * 1000,
                 figures.dTotalSeconds * 1000, figures.nPages,
                 figures.dTotalSeconds > 0 ? figures.nPages / figures.dTotalSeconds : 0.0, figures.lPeakResidentMiB);
+    if (figures.nPdfBytes > 0)
+        std::printf(" %8.1f MiB", figures.nPdfBytes / (1024.0 * 1024.0));
+    std::printf("\n");
     std::fflush(stdout);
 }
 
 // The machine-readable line a child process prints for its parent.
 void PrintForParent(const Figures& figures)
 {
-    std::printf("%d %.6f %.6f %d %ld\n", figures.bOk ? 1 : 0, figures.dFirstPageSeconds, figures.dTotalSeconds,
-                figures.nPages, figures.lPeakResidentMiB);
+    std::printf("%d %.6f %.6f %d %ld %lld\n", figures.bOk ? 1 : 0, figures.dFirstPageSeconds,
+                figures.dTotalSeconds, figures.nPages, figures.lPeakResidentMiB,
+                static_cast<long long>(figures.nPdfBytes));
 }
 
 bool RunChild(int nRows, Figures& figures)
@@ -122,13 +149,14 @@ bool RunChild(int nRows, Figures& figures)
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return false;
     const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (fields.size() != 5)
+    if (fields.size() != 6)
         return false;
     figures.bOk = fields.at(0) == QLatin1String("1");
     figures.dFirstPageSeconds = fields.at(1).toDouble();
     figures.dTotalSeconds = fields.at(2).toDouble();
     figures.nPages = fields.at(3).toInt();
     figures.lPeakResidentMiB = fields.at(4).toLong();
+    figures.nPdfBytes = fields.at(5).toLongLong();
     return figures.bOk;
 }
 
@@ -164,14 +192,26 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The engine logs every query and page; the figures are what this program is for.
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
-    QGuiApplication app(argc, argv);
+    // The renderer reads the template's stored layout from the task store
+    // under HOME: a store of the run's own, never the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QApplication::setAttribute(Qt::AA_Use96Dpi);
+    QApplication app(argc, argv);
+    {
+        VogDB db;
+        if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
+            std::fprintf(stderr, "%s: the task store in the temporary HOME cannot be made\n", benchmark.szName);
+            return 1;
+        }
+    }
 
     if (argc > 1) {
         const Figures figures = RunOnce(app, benchmark, QString::fromLocal8Bit(argv[1]).toInt());
         if (argc > 2 && qstrcmp(argv[2], "--for-parent") == 0) {
             PrintForParent(figures);
         } else {
-            PrintHeading();
+            PrintHeading(benchmark.bToPdf);
             PrintRow(QString::fromLocal8Bit(argv[1]).toInt(), figures);
         }
         return figures.bOk ? 0 : 1;
@@ -181,7 +221,7 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
     // engine starts cold; the median of three runs steadies the figures on a
     // busy machine.
     std::vector<Figures> medians;
-    PrintHeading();
+    PrintHeading(benchmark.bToPdf);
     for (int nRows : kSizes) {
         std::vector<Figures> runs;
         for (int i = 0; i < kRepeats; ++i) {

@@ -4,16 +4,15 @@
 
 #include "CRequestInfo.h"
 #include "FixtureServer.h"
-#include "VogDB.h"
+#include "clienttask.h"
 
-#include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 #include <memory>
+
+using ClientTest::ClientTask;
+using ClientTest::DayLog;
 
 namespace {
 
@@ -59,78 +58,13 @@ private slots:
     void configurationFailures();
 
 private:
-    bool Seed(const QString& strReqParams, QString& strError);
-    // Runs vogPrinter on the seeded task until it ends by itself.
-    bool RunClient(qint64& nPid, QString& strError);
-    std::shared_ptr<CRequestInfo> ReadRow();
-    QString DayLog() const;
-
-    QString m_strTaskId;
+    std::unique_ptr<ClientTask> m_pTask;
 };
 
 void TestVogPrinter::init()
 {
-    m_strTaskId = CreateUUID();
-    QFile::remove(QDir::home().filePath(".vogprint/logs/" + QDate::currentDate().toString("yyyy-MM-dd") + ".log"));
-}
-
-bool TestVogPrinter::Seed(const QString& strReqParams, QString& strError)
-{
-    VogDB db;
-    if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
-        strError = "store cannot be prepared";
-        return false;
-    }
-    CRequestInfo info;
-    info.setTaskUUID(m_strTaskId);
-    info.setServiceUUID(CreateUUID());
-    info.SetReqParams(strReqParams);
-    info.SetReqDateTime(QDateTime::currentDateTime());
-    const bool bOk = db.WriteRequestInfo(info);
-    db.Close();
-    if (!bOk)
-        strError = "task row cannot be written";
-    return bOk;
-}
-
-bool TestVogPrinter::RunClient(qint64& nPid, QString& strError)
-{
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(env);
-    client.start(VOG_PRINTER_PROGRAM, {m_strTaskId});
-    if (!client.waitForStarted()) {
-        strError = "vogPrinter does not start: " + client.errorString();
-        return false;
-    }
-    nPid = client.processId();
-    // No time limit of our own: ctest's timeout ends a client that hangs.
-    client.waitForFinished(-1);
-    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
-        strError = QString("vogPrinter ended with status %1, code %2: %3")
-                       .arg(client.exitStatus())
-                       .arg(client.exitCode())
-                       .arg(QString::fromUtf8(client.readAllStandardError()));
-        return false;
-    }
-    return true;
-}
-
-std::shared_ptr<CRequestInfo> TestVogPrinter::ReadRow()
-{
-    auto pInfo = std::make_shared<CRequestInfo>();
-    VogDB db;
-    if (db.Open())
-        db.ReadRequestInfo(pInfo, "TaskUUID = ?", {m_strTaskId});
-    db.Close();
-    return pInfo;
-}
-
-QString TestVogPrinter::DayLog() const
-{
-    QFile file(QDir::home().filePath(".vogprint/logs/" + QDate::currentDate().toString("yyyy-MM-dd") + ".log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    m_pTask = std::make_unique<ClientTask>();
+    ClientTest::RemoveDayLog();
 }
 
 void TestVogPrinter::endsTask_data()
@@ -165,19 +99,19 @@ void TestVogPrinter::endsTask()
              qPrintable(strError));
     if (reqParams.contains("%1"))
         reqParams = reqParams.arg(server.Url("conf/get?user=7"));
-    QVERIFY2(Seed(reqParams, strError), qPrintable(strError));
+    QVERIFY2(m_pTask->Seed(reqParams, strError), qPrintable(strError));
 
     qint64 nPid = 0;
-    QVERIFY2(RunClient(nPid, strError), qPrintable(strError));
+    QVERIFY2(m_pTask->Run(nPid, strError), qPrintable(strError));
 
-    const auto pRow = ReadRow();
+    const auto pRow = m_pTask->ReadRow();
     QCOMPARE(pRow->getStatus(), state);
     QCOMPARE(pRow->GetPrintPID(), nPid);
     QVERIFY2(pRow->GetErrorDesc().startsWith(errorDesc), qPrintable(pRow->GetErrorDesc()));
     QCOMPARE(pRow->getEndTime().isValid(), state == CRequestInfo::Failed);
 
     const QString strLog = DayLog();
-    QVERIFY2(strLog.contains("启动打印 ..., taskUUID = " + m_strTaskId), qPrintable(strLog));
+    QVERIFY2(strLog.contains("启动打印 ..., taskUUID = " + m_pTask->Id()), qPrintable(strLog));
     QVERIFY2(strLog.contains(logLine), qPrintable(strLog));
     if (reqParams.contains("conf/get")) {
         const auto requests = server.Requests();
@@ -212,16 +146,16 @@ void TestVogPrinter::configurationFailures()
     QString strError;
     QVERIFY2(server.Start(strError), qPrintable(strError));
     QVERIFY2(server.SetAnswer("/conf/get", answer, strError), qPrintable(strError));
-    QVERIFY2(Seed(Request(7, "vxr", server.Url("conf/get")), strError), qPrintable(strError));
+    QVERIFY2(m_pTask->Seed(Request(7, "vxr", server.Url("conf/get")), strError), qPrintable(strError));
 
     qint64 nPid = 0;
-    QVERIFY2(RunClient(nPid, strError), qPrintable(strError));
+    QVERIFY2(m_pTask->Run(nPid, strError), qPrintable(strError));
 
     const QString strLog = DayLog();
     QVERIFY2(strLog.contains(logLine), qPrintable(strLog));
     QVERIFY2(!strLog.contains("位置大小："), qPrintable(strLog));
     QVERIFY2(strLog.contains("m_pHttpUrlConf->m_nMode=7"), qPrintable(strLog));
-    QCOMPARE(ReadRow()->getStatus(), int(CRequestInfo::Waiting));
+    QCOMPARE(m_pTask->ReadRow()->getStatus(), int(CRequestInfo::Waiting));
 }
 
 QTEST_GUILESS_MAIN(TestVogPrinter)

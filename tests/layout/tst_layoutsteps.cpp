@@ -373,10 +373,11 @@ void TestLayoutSteps::extraBackgrounds()
     QCOMPARE(info.m_ExtraBks.m_Items.size(), 2);
     auto* pBlank = static_cast<VXPBk*>(info.m_ExtraBks.m_Items.at(0));
     QCOMPARE(pBlank->getY(), 900L);
-    QCOMPARE(pBlank->getColor(), 0xFFFFFFUL);
+    // Opaque white: the painter's presence byte is set on template backgrounds.
+    QCOMPARE(pBlank->getColor(), 0xFFFFFFFFUL);
     QCOMPARE(pBlank->getStyle(), short(1));
     auto* pBand = static_cast<VXPBk*>(info.m_ExtraBks.m_Items.at(1));
-    QCOMPARE(pBand->getColor(), 0x123456UL);
+    QCOMPARE(pBand->getColor(), 0xFF123456UL);
     QCOMPARE(pBand->getStyle(), short(2));
 
     // A detail of height 0 gets no background band.

@@ -296,9 +296,10 @@ void TestTransformPasses::bands()
     pSource->Add(NewBand(1500, 0xFFFFFF, -1));
 
     auto pPage = Transform(pSource.get());
-    // From the left extent -300 to the right extent 3000 (as width), twips to pixels.
+    // From the left extent -300 to the right extent 3000 (as width), twips to
+    // pixels; a band's style 1 is the plain fill (0), like an object's.
     QCOMPARE(DescribePage(*pPage),
-             (QStringList{"Area (-20,0 200x100) back=0xf0f0f0 style=1 shape=0 grad=0x0,0x0,0,0",
+             (QStringList{"Area (-20,0 200x100) back=0xf0f0f0 style=0 shape=0 grad=0x0,0x0,0,0",
                           "Area (-20,100 200x100) back=0x1ff0000 style=2 shape=0 grad=0x0,0x0,0,0",
                           "Area (-20,200 200x0) back=0xffffff style=-1 shape=0 grad=0x0,0x0,0,0"}));
     QCOMPARE(pPage->getWidth(), 200.0f);

@@ -4,6 +4,7 @@
 
 #include "jet/VXR/VXRJet.h"
 
+#include "GlobalData.h"
 #include "model/VXReport/VXRReport/CVXRReport.h"
 #include "model/VXReport/VXRReport/CVXRSection.h"
 #include "model/pages/VXPMarks.h"
@@ -182,10 +183,10 @@ void CVXRJet::JET_Making_Detail_WriteExtraBks(CVXRJetInfo* pJetInfo, long&, long
     pJetInfo->m_ExtraBks.m_Items.append(pBk);
     pBk->setY(static_cast<long>(lY));
     if (bBlank) {
-        pBk->setColor(kWhite);
+        pBk->setColor(static_cast<unsigned long>(TemplateFillColor(kWhite, 1)));
         pBk->setStyle(1);
     } else {
-        pBk->setColor(static_cast<unsigned long>(detail.GetBackColor()));
+        pBk->setColor(static_cast<unsigned long>(TemplateFillColor(detail.GetBackColor(), detail.GetBackStyle())));
         pBk->setStyle(detail.GetBackStyle());
     }
 }

@@ -4,6 +4,7 @@
 
 #include "jet/VXR/VXRJetInfo.h"
 
+#include "GlobalData.h"
 #include "globalString.h"
 #include "jet/VXR/script/VXRScriptParser.h"
 #include "model/VXReport/VXRReport/CVXObject.h"
@@ -207,7 +208,7 @@ short JETSectionLayout::TransIntoContent(VXPObjectList&, long lOffset, long lTab
             auto* pBk = new VXPBk;
             pBk->setY(0);
             pBk->setStyle(GetBackStyle());
-            pBk->setColor(static_cast<unsigned long>(GetBackColor()));
+            pBk->setColor(static_cast<unsigned long>(TemplateFillColor(GetBackColor(), GetBackStyle())));
             m_Content.m_Items.append(pBk);
         }
         return 0;

@@ -8,6 +8,7 @@
 #include "model/VXReport/VXRReport/CVXObject.h"
 #include "model/pages/VXPCol.h"
 #include "model/pages/VXPObject.h"
+#include "GlobalData.h"
 #include "QVariantUtils.h"
 
 #include <algorithm>
@@ -196,9 +197,14 @@ void TransferProperties(CVXObject& source, Target& target, bool bValue, const CV
     // give all four sides the template's border.
     if (when(source.getForeColor() != 0, source.getForeColor() != ref.getForeColor()))
         target.setForeColor(source.getForeColor());
-    if (when(source.getBackColor() != g_ulNeutralBackColor, source.getBackColor() != ref.getBackColor()))
-        target.setBackColor(source.getBackColor());
-    if (when(source.getBackStyle() != g_nNeutralBackStyle, source.getBackStyle() != ref.getBackStyle()))
+    // The colour is written again with the style, whose opacity it carries.
+    const bool bBackColor = when(source.getBackColor() != g_ulNeutralBackColor,
+                                 source.getBackColor() != ref.getBackColor());
+    const bool bBackStyle = when(source.getBackStyle() != g_nNeutralBackStyle,
+                                 source.getBackStyle() != ref.getBackStyle());
+    if (bBackColor || bBackStyle)
+        target.setBackColor(TemplateFillColor(static_cast<qint64>(source.getBackColor()), source.getBackStyle()));
+    if (bBackStyle)
         target.setBackStyle(source.getBackStyle());
     if (when(source.getBorderStyle() != 0, source.getBorderStyle() != ref.getBorderStyle()))
         target.setBorderStyle(Narrow(source.getBorderStyle()));

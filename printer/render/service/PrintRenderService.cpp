@@ -264,7 +264,10 @@ void PrintRenderService::Render(QPainter& painter, Page* page)
     if (paper->availableWidth() > 0 && paper->availableHeight() > 0) {
         const int nWidth = static_cast<int>(paper->getPaperWidthPixel() - 2 * paper->getMarginLeftWidthPixel());
         const int nHeight = static_cast<int>(paper->getPaperHeightPixel() - 2 * paper->getMarginTopWidthPixel());
-        painter.setClipRect(QRect(0, 0, nWidth, nHeight), Qt::ReplaceClip);
+        // A paper that names no size in centimetres (the task's defaults, kept
+        // for a template whose paper is fixed) would clip every object away.
+        if (nWidth > 0 && nHeight > 0)
+            painter.setClipRect(QRect(0, 0, nWidth, nHeight), Qt::ReplaceClip);
     }
     eachShown([&](VXPrintObject* pObject) {
         if (IsExactly<PolygonObject>(pObject))

@@ -202,7 +202,8 @@ void PrintDataTransService::TransformVXPBk(Page* pPage, VXPBase* pNode)
         pBand->setWidth(static_cast<double>(m_lMaxRight / TWIP));
         pBand->setHeight(0);
         pBand->setBackColor(static_cast<quint64>(pBk->getColor()));
-        pBand->setStyle(pBk->getStyle());
+        // Like an object's background: style 1 is the plain fill.
+        pBand->setStyle(pBk->getStyle() == 1 ? 0 : pBk->getStyle());
         // A band reaches down to the next one; the last keeps height 0.
         if (m_pLastBand)
             m_pLastBand->setHeight(pBand->getTop() - m_pLastBand->getTop());

@@ -1,0 +1,19 @@
+// End-to-end benchmark of the template road: the grouped report (two group
+// levels, six aggregates, rows of 10 fields) run by the engine, transformed and
+// painted by the renderer into a PDF file. Prints the time to the first page
+// (transformed, as the preview would show it), the total time to the closed
+// PDF, the pages, the PDF size and the peak resident memory, and the ratio of
+// the total times of 100,000 and 10,000 records.
+//
+//   bench_endtoend            N = 10,000 and 100,000 (three runs each)
+//   bench_endtoend 50000      one run of N records
+
+#include "support/groupedreport.h"
+#include "support/layoutbench.h"
+
+int main(int argc, char* argv[])
+{
+    LayoutBenchmark benchmark{"bench_endtoend", GroupedReport::Template(), GroupedReport::DataSet};
+    benchmark.bToPdf = true;
+    return RunLayoutBenchmark(argc, argv, benchmark);
+}

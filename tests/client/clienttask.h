@@ -1,0 +1,34 @@
+#pragma once
+// One print task of the client tests: its row seeded in the store of the test's
+// HOME, the real vogPrinter run on it, and what the task left behind.
+
+#include "CRequestInfo.h"
+
+#include <QString>
+#include <memory>
+
+namespace ClientTest {
+
+class ClientTask
+{
+public:
+    ClientTask();   // a new task identifier
+
+    const QString& Id() const { return m_strTaskId; }
+    // Writes the waiting row with the request text (and the batch in vogField1).
+    bool Seed(const QString& strReqParams, QString& strError, const QString& strBatch = QString()) const;
+    // Runs vogPrinter on the offscreen platform until it ends by itself; false
+    // with why when it does not start or ends otherwise than with exit code 0.
+    bool Run(qint64& nPid, QString& strError) const;
+    std::shared_ptr<CRequestInfo> ReadRow() const;
+
+private:
+    QString m_strTaskId;
+};
+
+// Today's day log of the client under the test's HOME.
+QString DayLog();
+// Removes today's day log, so a case reads only its own lines.
+void RemoveDayLog();
+
+}  // namespace ClientTest
