@@ -90,5 +90,5 @@ QByteArray DataSet(int nRows)
 
 int main(int argc, char* argv[])
 {
-    return RunLayoutBenchmark(argc, argv, {"bench_groups", kTemplate, DataSet});
+    return RunLayoutBenchmark(argc, argv, {"bench_groups", kTemplate, DataSet, 6, 2.0, 0});
 }
