@@ -10,5 +10,5 @@
 
 int main(int argc, char* argv[])
 {
-    return RunLayoutBenchmark(argc, argv, {"bench_groups", GroupedReport::Template(), GroupedReport::DataSet});
+    return RunLayoutBenchmark(argc, argv, {"bench_groups", GroupedReport::Template(), GroupedReport::DataSet, 6, 2.0, 0});
 }

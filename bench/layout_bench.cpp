@@ -5,12 +5,11 @@
 //
 //   bench_layout              N = 10,000 and 100,000 (three runs each)
 //   bench_layout 50000        one run of N rows
+//   bench_layout --million    100,000 and 1,000,000 rows, once each
 
 #include "support/layoutbench.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 
 namespace {
@@ -33,28 +32,36 @@ QByteArray Template()
         .toUtf8();
 }
 
+// Written as text: a JSON tree of a million rows would take more memory
+// than the layout it feeds, and its peak would be counted as the engine's.
 QByteArray Data(int nRows)
 {
-    QJsonArray fields;
-    for (int f = 0; f < kFields; ++f)
-        fields.append(QJsonObject{{"name", QStringLiteral("f%1").arg(f)}, {"type", f < 7 ? 0 : 3}});
-    QJsonArray rows;
-    for (int r = 0; r < nRows; ++r) {
-        QJsonArray row;
-        for (int f = 0; f < kFields; ++f) {
-            if (f < 7)
-                row.append(QStringLiteral("r%1c%2").arg(r).arg(f));
-            else
-                row.append(r + f);
-        }
-        rows.append(row);
+    QByteArray data = "{\"fields\":[";
+    for (int f = 0; f < kFields; ++f) {
+        if (f > 0)
+            data += ',';
+        data += QStringLiteral(R"({"name":"f%1","type":%2})").arg(f).arg(f < 7 ? 0 : 3).toUtf8();
     }
-    return QJsonDocument(QJsonObject{{"fields", fields}, {"datas", rows}}).toJson(QJsonDocument::Compact);
+    data += "],\"datas\":[";
+    for (int r = 0; r < nRows; ++r) {
+        data += r > 0 ? ",[" : "[";
+        for (int f = 0; f < kFields; ++f) {
+            if (f > 0)
+                data += ',';
+            if (f < 7)
+                data += "\"r" + QByteArray::number(r) + 'c' + QByteArray::number(f) + '"';
+            else
+                data += QByteArray::number(r + f);
+        }
+        data += ']';
+    }
+    data += "]}";
+    return data;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    return RunLayoutBenchmark(argc, argv, {"bench_layout", Template(), Data});
+    return RunLayoutBenchmark(argc, argv, {"bench_layout", Template(), Data, 8, 1.5, 250});
 }

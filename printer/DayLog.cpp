@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextStream>
@@ -141,4 +142,9 @@ void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const Q
                  qPrintable(strFile), static_cast<unsigned>(context.line), qPrintable(strFunction),
                  qPrintable(strMessage));
     std::fflush(stderr);
+}
+
+bool DebugLogOn()
+{
+    return globalData.minLogLevel <= QtDebugMsg && QLoggingCategory::defaultCategory()->isDebugEnabled();
 }

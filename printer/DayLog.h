@@ -22,3 +22,7 @@ void InitLogFile();
 // The message handler for qInstallMessageHandler. Drops messages whose numeric
 // type is below globalData.minLogLevel; safe to call from any thread.
 void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& strMessage);
+
+// Whether a debug line would be written anywhere: a line built per record or
+// per value is built only then, since formatting it costs even when dropped.
+bool DebugLogOn();

@@ -3,6 +3,7 @@
 #include "VogDB.h"
 #include "VxEvents.h"
 #include "jet/VXR/VXRJet.h"
+#include "model/pages/VXPObject.h"
 #include "model/pages/CVXRCache.h"
 #include "reportpdf.h"
 
@@ -24,6 +25,11 @@ namespace {
 
 const int kRepeats = 3;
 const int kSizes[] = {10000, 100000};
+const int kMillion = 1000000;
+const int kMillionBase = 100000;
+const double kMillionTimeRatio = 11;   // at most, 1,000,000 against 100,000 rows
+const long kMillionPeakMB = 2500;      // at most, at 1,000,000 rows
+const double kMiBPerMB = 1e6 / (1024.0 * 1024.0);
 
 struct Figures
 {
@@ -184,6 +190,49 @@ Figures MedianOf(const std::vector<Figures>& runs)
     return median;
 }
 
+// What the page objects cost: the size of one text cell, and the peak memory
+// per record of a run.
+void PrintCellFigures(const LayoutBenchmark& benchmark, int nRows, const Figures& figures)
+{
+    std::printf("text cell: %zu bytes (at most 96 wanted); %d cells per record\n", sizeof(VXPObject),
+                benchmark.nCellsPerRecord);
+    if (nRows > 0)
+        std::printf("peak per record at %d rows: %.0f bytes\n", nRows,
+                    figures.lPeakResidentMiB * 1024.0 * 1024.0 / nRows);
+}
+
+void PrintAims(const LayoutBenchmark& benchmark, const Figures& figures)
+{
+    if (benchmark.dWantedSeconds > 0)
+        std::printf("%d rows: %.2f s (under %.1f s wanted)\n", kSizes[1], figures.dTotalSeconds,
+                    benchmark.dWantedSeconds);
+    if (benchmark.lWantedMB > 0)
+        std::printf("%d rows: peak %ld MiB (under %ld MB = %.0f MiB wanted)\n", kSizes[1],
+                    figures.lPeakResidentMiB, benchmark.lWantedMB, benchmark.lWantedMB * kMiBPerMB);
+}
+
+// 100,000 and 1,000,000 rows once each: how time and memory grow.
+int RunMillion(const LayoutBenchmark& benchmark)
+{
+    PrintHeading();
+    Figures base;
+    Figures million;
+    if (!RunChild(kMillionBase, base) || (PrintRow(kMillionBase, base), !RunChild(kMillion, million))) {
+        std::fprintf(stderr, "%s: a run failed\n", benchmark.szName);
+        return 1;
+    }
+    PrintRow(kMillion, million);
+    std::printf("time ratio %d / %d rows: %.1f (at most %.0f wanted)\n", kMillion, kMillionBase,
+                million.dTotalSeconds / base.dTotalSeconds, kMillionTimeRatio);
+    std::printf("%d rows: peak %ld MiB (under %ld MB = %.0f MiB wanted)\n", kMillion, million.lPeakResidentMiB,
+                kMillionPeakMB, kMillionPeakMB * kMiBPerMB);
+    std::printf("memory growth: %.0f bytes per record from %d to %d rows\n",
+                (million.lPeakResidentMiB - base.lPeakResidentMiB) * 1024.0 * 1024.0 / (kMillion - kMillionBase),
+                kMillionBase, kMillion);
+    PrintCellFigures(benchmark, kMillion, million);
+    return 0;
+}
+
 }  // namespace
 
 int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
@@ -206,6 +255,8 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
         }
     }
 
+    if (argc > 1 && qstrcmp(argv[1], "--million") == 0)
+        return RunMillion(benchmark);
     if (argc > 1) {
         const Figures figures = RunOnce(app, benchmark, QString::fromLocal8Bit(argv[1]).toInt());
         if (argc > 2 && qstrcmp(argv[2], "--for-parent") == 0) {
@@ -240,5 +291,7 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
         PrintRow(kSizes[i], medians.at(i));
     std::printf("time ratio %d / %d rows: %.1f (at most 12 wanted)\n", kSizes[1], kSizes[0],
                 medians.at(1).dTotalSeconds / medians.at(0).dTotalSeconds);
+    PrintAims(benchmark, medians.at(1));
+    PrintCellFigures(benchmark, kSizes[1], medians.at(1));
     return 0;
 }

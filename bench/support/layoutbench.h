@@ -7,6 +7,9 @@
 //                     process of its own; prints every run, the medians and
 //                     the ratio of the median total times
 //   bench_NAME N      one run of N rows in this process
+//   bench_NAME --million
+//                     100,000 and 1,000,000 rows, one run each in a process
+//                     of its own, and how time and memory grow between them
 
 #include <QByteArray>
 #include <functional>
@@ -16,6 +19,9 @@ struct LayoutBenchmark
     const char* szName = "";            // for messages
     QByteArray templateXml;             // the .vxr template
     std::function<QByteArray(int nRows)> makeData;   // the JSON data set of nRows rows
+    int nCellsPerRecord = 0;            // text cells a detail record makes
+    double dWantedSeconds = 0;          // the aim for 100,000 rows; 0: none
+    long lWantedMB = 0;                 // the aim for the peak at 100,000 rows; 0: none
     bool bToPdf = false;   // end with every page painted into a PDF file, not with the layout
 };
 

@@ -2,6 +2,7 @@
 
 #include "db/CVOGSqlite.h"
 #include "db/SqlQuote.h"
+#include "DayLog.h"
 
 #include <QDebug>
 #include <exception>
@@ -167,11 +168,15 @@ bool CVXDb::GetFields(CVXFields** ppFields)
         qCritical().noquote() << "GetFields Failed!";
         return false;
     }
-    qDebug().noquote() << "GetFields...";
+    // Called once per record: the lines are built only when they are written.
+    const bool bDebug = DebugLogOn();
+    if (bDebug)
+        qDebug().noquote() << "GetFields...";
     if (Type == VXDBTypeSqliteMemory)
         GetValues_SqliteMemory();
     *ppFields = Fields.get();
-    qDebug().noquote() << QString::asprintf("Fields Count : %d", Fields ? Fields->m_Items.size() : 0);
+    if (bDebug)
+        qDebug().noquote() << QString::asprintf("Fields Count : %d", Fields ? Fields->m_Items.size() : 0);
     return true;
 }
 

@@ -245,12 +245,18 @@ bool CVXRJet::LoadVXRXmlDoc(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, co
     // groups and variables a second time.
     auto pReport = std::make_unique<CVXRReport>();
     const bool bPost = pJetInfo && pJetInfo->m_bTemplatePost;
+    CTemplateCode code;
     if (!ReadTemplateText(eSource, strTemplateFile, bPost, true,
-                          [&pReport](QDomDocument& doc) { return pReport->readXML(doc); }, strError))
+                          [&pReport, &code](QDomDocument& doc) {
+                              code = CTemplateCode(doc.documentElement());
+                              return pReport->readXML(doc);
+                          },
+                          strError))
         return false;
     delete m_pVXRReport;
     m_pVXRReport = pReport.release();
     if (m_pScriptParser) {
+        m_pScriptParser->setTemplateCode(code);
         m_pScriptParser->setVXDb(m_pVXRReport->Db);
         m_pScriptParser->setThisVXObject(nullptr);   // it named an object of the old model
     }
@@ -277,6 +283,8 @@ bool CVXRJet::LoadBokXmlDoc(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, co
         return false;
     delete m_pVXBok;
     m_pVXBok = pBook.release();
+    if (m_pScriptParser)
+        m_pScriptParser->setTemplateCode(CTemplateCode());   // a book's code is not read: every field is set
     qDebug().noquote() << "Load template finished...";
     return true;
 }

@@ -131,6 +131,10 @@ short CVXRJet::JET_Main_Report(CVXRJetInfo* pJetInfo, bool& bFirstRun, const QSt
         qCritical().noquote() << "\r\n" << "pushDataIntoTable failed";
         return 8;
     }
+    // From here the report reads its rows from the table only (a relayout
+    // without new data too): the loaded copy would double the data's memory
+    // for the whole layout.
+    m_pDatasource->getDatas()->removeAll();
     qDebug().noquote() << "ready memory db finished...";
     ForceModifyDBAbdSQL();
     if (m_pVXRReport->Db && m_pVXRReport->Db->Sqlite)

@@ -58,6 +58,45 @@ void PushUtf8(lua_State* L, const QString& strText)
     lua_pushlstring(L, utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
+// A text as it comes back from Lua after PushUtf8. Only the empty text (never
+// null after the trip), lone surrogates (replaced) and a byte order mark need
+// the trip itself; any other text comes back unchanged.
+QString AfterUtf8Trip(const QString& strText)
+{
+    bool bTrip = strText.isEmpty();
+    for (QChar c : strText) {
+        if (c.isSurrogate() || c.unicode() == 0xFEFF) {
+            bTrip = true;
+            break;
+        }
+    }
+    if (!bTrip)
+        return strText;
+    const QByteArray utf8 = strText.toUtf8();
+    return QString::fromUtf8(utf8.constData(), utf8.size());
+}
+
+// Lua's own text of a number (lobject.c, tostringbuff), with its formats.
+QString LuaIntegerText(lua_Integer nValue)
+{
+    char szBuffer[64];
+    const int nLength = lua_integer2str(szBuffer, sizeof(szBuffer), nValue);
+    return QString::fromLatin1(szBuffer, nLength);
+}
+
+QString LuaFloatText(lua_Number dValue)
+{
+    char szBuffer[64];
+    int nLength = lua_number2str(szBuffer, sizeof(szBuffer) - 2, dValue);
+    if (szBuffer[std::strspn(szBuffer, "-0123456789")] == '\0') {   // looks like an integer
+        szBuffer[nLength++] = lua_getlocaledecpoint();
+        szBuffer[nLength++] = '0';
+    }
+    return QString::fromLatin1(szBuffer, nLength);
+}
+
+}  // namespace
+
 void PushVariant(lua_State* L, const QVariant& value)
 {
     switch (value.type()) {
@@ -97,7 +136,34 @@ void PushVariant(lua_State* L, const QVariant& value)
     }
 }
 
-}  // namespace
+QVariant ExprValueOfPushed(const QVariant& value)
+{
+    // Case by case as PushVariant pushes.
+    switch (value.type()) {
+    case QVariant::Bool:
+        return QVariant(value.toBool());
+    case QVariant::Int:
+    case QVariant::LongLong:
+        return LuaIntegerText(static_cast<lua_Integer>(value.toLongLong()));
+    case QVariant::UInt:
+    case QVariant::ULongLong:
+        return LuaIntegerText(static_cast<lua_Integer>(value.toULongLong()));
+    case QVariant::Double:
+        return LuaFloatText(static_cast<lua_Number>(value.toDouble()));
+    case QVariant::Char:
+        return AfterUtf8Trip(QString(value.toChar()));
+    case QVariant::String:
+        return AfterUtf8Trip(value.toString());
+    case QVariant::Date:
+        return AfterUtf8Trip(value.toDate().toString(Qt::TextDate));
+    case QVariant::DateTime:
+        return AfterUtf8Trip(value.toDateTime().toString(Qt::TextDate));
+    case QVariant::Url:
+        return AfterUtf8Trip(value.toUrl().toString());
+    default:
+        return AfterUtf8Trip(QString());
+    }
+}
 
 QString LuaErrorText(lua_State* L, int nIndex)
 {
@@ -210,6 +276,9 @@ bool CScriptParser::ExecExpr(const QString& strExpression, QVariant& value)
         return false;
     }
 
+    if (ReadDirectly(strExpression, value))
+        return true;
+
     lua_State* L = m_pLuaState;
     const int nTop = lua_gettop(L);
     // Found by the expression itself: a layout evaluates the same few
@@ -278,8 +347,18 @@ bool CScriptParser::RegisterDyFunction(const QString& strContent)
     return true;
 }
 
+bool CScriptParser::ReadDirectly(const QString&, QVariant&)
+{
+    return false;
+}
+
+void CScriptParser::GlobalSet(const QString&)
+{
+}
+
 void CScriptParser::SetGlobal(const char* szOperation, const QString& strName)
 {
+    GlobalSet(strName);
     lua_State* L = m_pLuaState;
     lua_pushcfunction(L, &SetGlobalValue);
     PushUtf8(L, strName);

@@ -78,6 +78,12 @@ public:
     };
 
 protected:
+    // Lets a derived host answer an expression without Lua, giving exactly
+    // what the evaluation would; the default answers nothing.
+    virtual bool ReadDirectly(const QString& strExpression, QVariant& value);
+    // Told of every global the host sets by name.
+    virtual void GlobalSet(const QString& strName);
+
     // Calls the function below its nArgs arguments in protected mode with the
     // memory cap in force, as every run of template code must be.
     int ProtectedCall(int nArgs, int nResults);
@@ -109,3 +115,11 @@ extern const char* pReturnValueVarName;
 
 // Lua's error object as text; an error that is no string is named by its type.
 QString LuaErrorText(lua_State* L, int nIndex);
+
+// Pushes a Qt value as the host hands values to Lua: booleans, integers and
+// reals as such, texts (dates, times and links in their text form) as UTF-8,
+// anything else as the empty text.
+void PushVariant(lua_State* L, const QVariant& value);
+// What ExecExpr gives for an expression that only names a global holding
+// value as PushVariant pushed it: the text (Lua's text of a number) or bool.
+QVariant ExprValueOfPushed(const QVariant& value);

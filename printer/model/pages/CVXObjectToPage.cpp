@@ -247,10 +247,12 @@ void CVXObject::clone2VXPO(VXPObject* pTarget, bool bValue, CVXObject* pReferenc
 {
     if (!pTarget)
         return;
-    TransferProperties(*this, *pTarget, bValue, pReference);
+    VXPObject& cell = m_PageStyles.Begin(*pTarget);
+    TransferProperties(*this, cell, bValue, pReference);
     // 54: always, in both modes. An empty template picture leaves the page
     // object's picture as it is.
-    pTarget->setPicture(getPicture());
+    cell.setPicture(getPicture());
+    m_PageStyles.Finish(*pTarget);
 }
 
 void CVXObject::clone2VXPCol(VXPCol& column, bool bValue, CVXObject* pReference)

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::size_t kChunkSize = 32u << 20;
+// Small enough that the chunk faulted in ahead and the unused rest of the
+// current one add little to the peak memory (cells are 96 bytes).
+constexpr std::size_t kChunkSize = 8u << 20;
 // Transparent huge pages cover only aligned 2 MiB ranges.
 constexpr std::size_t kHugePage = 2u << 20;
 constexpr std::size_t kSlotAlign = alignof(std::max_align_t);

@@ -7,7 +7,7 @@
 
 // Few templates use links, while a long report holds about a million cells:
 // the texts live in one block that copies share and that is made only when a
-// non-empty text is set.
+// non-empty text or a link type is set.
 class VXPLinkFields
 {
 public:
@@ -19,8 +19,8 @@ public:
     void setLinkSchemeId(const QString& strLinkSchemeId) { setLinkText(&Texts::strLinkSchemeId, strLinkSchemeId); }
     QString getLinkSchemeName() const { return linkText(&Texts::strLinkSchemeName); }
     void setLinkSchemeName(const QString& strLinkSchemeName) { setLinkText(&Texts::strLinkSchemeName, strLinkSchemeName); }
-    short getLinkType() const { return m_nLinkType; }
-    void setLinkType(short nLinkType) { m_nLinkType = nLinkType; }
+    short getLinkType() const { return m_pTexts ? m_pTexts->nLinkType : 0; }
+    void setLinkType(short nLinkType);
     QString getLinkVariants() const { return linkText(&Texts::strLinkVariants); }
     void setLinkVariants(const QString& strLinkVariants) { setLinkText(&Texts::strLinkVariants, strLinkVariants); }
     QString getLinkCommand() const { return linkText(&Texts::strLinkCommand); }
@@ -44,19 +44,22 @@ private:
         QString strLinkDisabledParams;
         QString strSwfResURL;
         QString strSwfXML;
+        short nLinkType = 0;
+
+        bool operator==(const Texts& other) const;
     };
 
     QString linkText(QString Texts::*pMember) const { return m_pTexts ? m_pTexts.constData()->*pMember : QString(); }
     void setLinkText(QString Texts::*pMember, const QString& strValue)
     {
-        if (!m_pTexts) {
-            if (strValue.isEmpty())
-                return;
+        if (linkText(pMember) == strValue)
+            return;   // an unchanged text leaves a shared block shared
+        if (!m_pTexts)
             m_pTexts = new Texts;
-        }
         m_pTexts.data()->*pMember = strValue;   // data() detaches a shared block
     }
 
+    friend class VXPStyleShare;
+
     QSharedDataPointer<Texts> m_pTexts;
-    short m_nLinkType = 0;
 };

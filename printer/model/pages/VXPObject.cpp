@@ -21,40 +21,59 @@ VXPObject* VXPObject::clone() const
     return new VXPObject(*this);
 }
 
+const QExplicitlySharedDataPointer<VXPObject::Style>& VXPObject::Defaults()
+{
+    // Never freed, so no cell can write into it: objects may still be
+    // destroyed during static destruction.
+    static const auto* pDefaults = new QExplicitlySharedDataPointer<Style>(new Style);
+    return *pDefaults;
+}
+
+template <typename T>
+void VXPObject::setAllSides(T StyleFields::*pWhole, T StyleFields::*const (&sides)[4], T value)
+{
+    const StyleFields& current = *m_pStyle;
+    bool bSame = current.*pWhole == value;
+    for (T StyleFields::*pSide : sides)
+        bSame = bSame && current.*pSide == value;
+    if (bSame)
+        return;
+    m_pStyle.detach();
+    m_pStyle.data()->*pWhole = value;
+    for (T StyleFields::*pSide : sides)
+        m_pStyle.data()->*pSide = value;
+}
+
 void VXPObject::setBorderStyle(short nBorderStyle)
 {
-    m_nBorderStyle = nBorderStyle;
-    m_nTopBorderStyle = nBorderStyle;
-    m_nBottomBorderStyle = nBorderStyle;
-    m_nLeftBorderStyle = nBorderStyle;
-    m_nRightBorderStyle = nBorderStyle;
+    static short StyleFields::*const sides[4] = {&StyleFields::m_nTopBorderStyle, &StyleFields::m_nBottomBorderStyle,
+                                                 &StyleFields::m_nLeftBorderStyle, &StyleFields::m_nRightBorderStyle};
+    setAllSides(&StyleFields::m_nBorderStyle, sides, nBorderStyle);
 }
 
 void VXPObject::setBorderWidth(long lBorderWidth)
 {
-    m_lBorderWidth = StoreLong(lBorderWidth);
-    m_lTopBorderWidth = m_lBorderWidth;
-    m_lBottomBorderWidth = m_lBorderWidth;
-    m_lLeftBorderWidth = m_lBorderWidth;
-    m_lRightBorderWidth = m_lBorderWidth;
+    static qint32 StyleFields::*const sides[4] = {&StyleFields::m_lTopBorderWidth, &StyleFields::m_lBottomBorderWidth,
+                                                  &StyleFields::m_lLeftBorderWidth, &StyleFields::m_lRightBorderWidth};
+    setAllSides(&StyleFields::m_lBorderWidth, sides, StoreLong(lBorderWidth));
 }
 
 void VXPObject::setBorderColor(unsigned long ulBorderColor)
 {
-    m_ulBorderColor = StoreColor(ulBorderColor);
-    m_ulTopBorderColor = m_ulBorderColor;
-    m_ulBottomBorderColor = m_ulBorderColor;
-    m_ulLeftBorderColor = m_ulBorderColor;
-    m_ulRightBorderColor = m_ulBorderColor;
+    static quint32 StyleFields::*const sides[4] = {&StyleFields::m_ulTopBorderColor, &StyleFields::m_ulBottomBorderColor,
+                                                   &StyleFields::m_ulLeftBorderColor, &StyleFields::m_ulRightBorderColor};
+    setAllSides(&StyleFields::m_ulBorderColor, sides, StoreColor(ulBorderColor));
 }
 
 void VXPObject::setPicture(const std::shared_ptr<VXPicture>& pTemplatePicture)
 {
     if (!pTemplatePicture)
         return;
-    if (!m_pPicture)
-        m_pPicture = std::make_shared<VXPPicture>();
-    m_pPicture->setCalculated(pTemplatePicture->getCalculated());
-    m_pPicture->setData(pTemplatePicture->getData());
-    m_pPicture->setValue(pTemplatePicture->getValue().toString());
+    if (!m_pStyle->m_pPicture)
+        setPicture(std::make_shared<VXPPicture>());
+    // The picture itself is written in place: clones share it.
+    VXPPicture& picture = *m_pStyle->m_pPicture;
+    picture.setCalculated(pTemplatePicture->getCalculated());
+    picture.setData(pTemplatePicture->getData());
+    picture.setValue(pTemplatePicture->getValue().toString());
 }

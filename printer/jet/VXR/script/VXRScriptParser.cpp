@@ -188,10 +188,18 @@ void CVXRScriptParser::updateFieldValue(CVXFields* pFields)
 {
     if (!pFields)
         return;
-    for (CVXField* pField : pFields->m_Items) {
-        if (pField)
-            updateVariantValue(pField->getAlias(), pField->Value);
-    }
+    m_FieldGlobals.Update(getLuaState(), *pFields,
+                          [this](int nArgs, int nResults) { return ProtectedCall(nArgs, nResults); });
+}
+
+bool CVXRScriptParser::ReadDirectly(const QString& strExpression, QVariant& value)
+{
+    return m_FieldGlobals.Read(strExpression, value);
+}
+
+void CVXRScriptParser::GlobalSet(const QString& strName)
+{
+    m_FieldGlobals.Forget(strName);
 }
 
 void CVXRScriptParser::OpenBatchSQL(BatchField*)

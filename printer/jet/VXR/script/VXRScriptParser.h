@@ -1,6 +1,7 @@
 #pragma once
 // The report script parser: the Lua host as the report engine uses it.
 
+#include "jet/VXR/script/FieldGlobals.h"
 #include "jet/VXR/script/JetGlobalVariant.h"
 #include "jet/VXR/script/VXScriptParser.h"
 #include "model/CObjectArray.h"
@@ -60,8 +61,11 @@ public:
     void setGroupFieldName(const QString& strName);
     void setGroupCount(int nCount);
 
-    // One Lua global per field, named by its alias, holding its current value.
+    // One Lua global per field, named by its alias, holding its current value
+    // (only for the fields the template's code can read, see CFieldGlobals).
     void updateFieldValue(CVXFields* pFields);
+    // What the template's code reads; until set, every field is set in Lua.
+    void setTemplateCode(const CTemplateCode& code) { m_FieldGlobals.setTemplateCode(code); }
     void OpenBatchSQL(BatchField* pFields);
 
     // Aggregates (VXRScriptParser_Agg.cpp).
@@ -194,7 +198,12 @@ public:
     // on every page) need not scan the table again.
     QHash<QString, QVariant> m_AggregateResults;
 
+protected:
+    bool ReadDirectly(const QString& strExpression, QVariant& value) override;
+    void GlobalSet(const QString& strName) override;
+
 private:
+    CFieldGlobals m_FieldGlobals;
     long m_lPage = 0;                    // current page number; not a Lua global
     int m_nRecordSequence = 0;
     int m_nGroupSequence = 0;

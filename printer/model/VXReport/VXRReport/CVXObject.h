@@ -7,6 +7,7 @@
 
 #include "model/CObjectArray.h"
 #include "model/VXReport/VXRReport/VXREnums.h"
+#include "model/pages/VXPStyleShare.h"
 
 #include <QString>
 #include <QVariant>
@@ -265,6 +266,7 @@ private:
     int m_nTop = 0;                             // twips, y up
     int m_nBottom = 0;
     int m_nRight = 0;
+    VXPStyleShare m_PageStyles;                 // the cells made from this object share properties
 };
 
 // Owning list of template objects; each is deleted through its virtual destructor.
