@@ -214,7 +214,7 @@ void PrintAims(const LayoutBenchmark& benchmark, const Figures& figures)
 // 100,000 and 1,000,000 rows once each: how time and memory grow.
 int RunMillion(const LayoutBenchmark& benchmark)
 {
-    PrintHeading();
+    PrintHeading(benchmark.bToPdf);
     Figures base;
     Figures million;
     if (!RunChild(kMillionBase, base) || (PrintRow(kMillionBase, base), !RunChild(kMillion, million))) {
