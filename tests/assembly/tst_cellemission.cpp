@@ -65,6 +65,7 @@ private slots:
     void progressBarOfHiddenCell();
     void failedDownloadLeavesTextOnly();
     void imagesLiveWithTheRun();
+    void alikeBarsShareAnImage();
 };
 
 void TestCellEmission::plainValue_data()
@@ -233,6 +234,29 @@ void TestCellEmission::imagesLiveWithTheRun()
     }
     QCOMPARE(shown.size(), 3);
     QVERIFY(!shown.contains(nullptr));
+}
+
+void TestCellEmission::alikeBarsShareAnImage()
+{
+    // Bars of one size and value share an image; another value or a label
+    // drawn from the cell's own text gets an image of its own.
+    Emission run;
+    QVector<QImage*> images;
+    const QVector<QPair<QString, bool>> bars{{"50", false}, {"50", false}, {"60", false}, {"50", true}, {"50", true}};
+    for (const auto& bar : bars) {
+        CExcelRptCell cell;
+        cell.SetValue(bar.first.toStdString());
+        cell.SetContentDisplayMode(static_cast<QjCellContentDisplayMode>(2));
+        cell.setProgressbarMaxValue(100);
+        cell.setProgressbarHeight(10);
+        cell.setProgressbarShowLabel(bar.second);
+        run.pager.addCell(&cell, 0, 102, 20);
+        images << run.picture(run.objects.m_Items.size() - 2)->getImage();
+    }
+    QVERIFY(!images.contains(nullptr));
+    QCOMPARE(images[1], images[0]);
+    QVERIFY(images[2] != images[0]);
+    QVERIFY(images[3] != images[0] && images[4] != images[3]);
 }
 
 QTEST_MAIN(TestCellEmission)

@@ -112,7 +112,7 @@ void TestResultPdf::pagedResultToPdf()
     QVERIFY2(texts.first().contains(QStringLiteral("ORD-R001")), qPrintable(texts.first()));
     QVERIFY2(texts.last().contains(QStringLiteral("ITM-R040")), qPrintable(texts.last()));
     const QString all = texts.join('\f');
-    for (const QString& row : {"ORD-R080", "ITM-R001", "pair 40"})
+    for (const char* row : {"ORD-R080", "ITM-R001", "pair 40"})
         QVERIFY2(all.contains(row), qPrintable(row));
     // The page header and footer of Orders on each of its pages, and only there.
     const int ordersPages = static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const QString& text) {

@@ -7,6 +7,7 @@
 #include "GlobalData.h"
 #include "Manager/CMetaStructResMgr.h"
 #include "model/pages/VXPObject.h"
+#include "model/pages/VXPPage.h"
 #include "model/pages/VXPPicture.h"
 #include "result/CExcelRptCell.h"
 #include "result/CStyle.h"
@@ -106,6 +107,22 @@ QImage drawDiagonalHeader(const CExcelRptCellBias& cell, const CStyle* style, in
 
 } // namespace
 
+// Bars without label that look alike share one image: a result with a bar in
+// every row draws each distinct bar once a run instead of once a cell.
+void VogMetaStructPaging::addBarImage(const CExcelRptCell& cell, double width, double height, const VXPObject& text,
+                                      VXPPicture& bar)
+{
+    const QString strKey = CProgressBarImage::shareKey(cell, width, height);
+    if (strKey.isEmpty() || !page) {
+        bar.setImage(keepImage(CProgressBarImage::apply(cell, width, height, text, bar)));
+        return;
+    }
+    std::shared_ptr<QImage>& shared = m_barImages[strKey];
+    if (!shared)
+        shared = CProgressBarImage::apply(cell, width, height, text, bar);
+    CProgressBarImage::placeShared(bar, page->keepImage(shared));
+}
+
 void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double width, double height)
 {
     CMetaStructResMgr* resMgr = meta->GetMetaStructSrcMgr();
@@ -171,8 +188,7 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         }
         if (nMode == kModeProgressBar) {
             VXPPicture* bar = newPicture(nullptr);
-            bar->setImage(
-                keepImage(CProgressBarImage::apply(*static_cast<CExcelRptCell*>(cell), width, height, *text, *bar)));
+            addBarImage(*static_cast<CExcelRptCell*>(cell), width, height, *text, *bar);
             pageObjects->m_Items.append(bar);
         }
         break;

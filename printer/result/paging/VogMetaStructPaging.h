@@ -132,6 +132,8 @@ private:
     void clacCrossPageOneCell(class VogCellIndex& index, CExcelRptSheetPageSection* pageSection,
                               const CExcelRptSection* section, int a, int b, int c, int d, int i, int j);
 
+    void addBarImage(const CExcelRptCell& cell, double width, double height, const VXPObject& text,
+                     VXPPicture& bar);
     // Assembly helpers.
     QVector<QString> printedSheetNames() const;
     void measureAndPage(const QVector<QString>& printed);
@@ -145,4 +147,5 @@ private:
     std::vector<std::unique_ptr<VXPPicture>> m_backgrounds;
     std::unique_ptr<VXPPage> m_refusedPage;
     std::shared_ptr<QImage> m_colorImage;   // of the colour background; pages showing it share it
+    QHash<QString, std::shared_ptr<QImage>> m_barImages;   // by CProgressBarImage::shareKey
 };

@@ -112,6 +112,14 @@ void drawLabel(QPainter& painter, const BarGeometry& g, const CExcelRptCell& cel
     }
 }
 
+void placeImage(VXPPicture& picture, QImage* pImage, _QjAlign eVAlign)
+{
+    picture.setImage(pImage);
+    picture.setPicLayout(QjPicLayoutActualSize);
+    picture.setHAlign(QjAlignHCenter);
+    picture.setVAlign(eVAlign);
+}
+
 } // namespace
 
 float CProgressBarImage::ratio(const CExcelRptCell& cell)
@@ -172,9 +180,22 @@ std::unique_ptr<QImage> CProgressBarImage::apply(const CExcelRptCell& cell, doub
     } else if (cell.getProgressbarShowLabel()) {
         eVAlign = labelVAlign(textObject.getAlign());
     }
-    picture.setImage(pImage.get());
-    picture.setPicLayout(QjPicLayoutActualSize);
-    picture.setHAlign(QjAlignHCenter);
-    picture.setVAlign(eVAlign);
+    placeImage(picture, pImage.get(), eVAlign);
     return pImage;
+}
+
+QString CProgressBarImage::shareKey(const CExcelRptCell& cell, double dWidth, double dHeight)
+{
+    if (cell.getProgressbarShowLabel())
+        return QString();
+    return QString::asprintf("%d|%.3f|%.3f|%d|%d|%d|%.6f|%llx|%llx|%d", cell.getProgressbarPlaceType(), dWidth,
+                             dHeight, cell.getProgressbarWidth(), cell.getProgressbarHeight(),
+                             cell.getProgressbarBorderRadius(), static_cast<double>(ratio(cell)),
+                             cell.getProgressbarBgColor(), cell.getProgressbarColor(),
+                             cell.getProgressbarFillType());
+}
+
+void CProgressBarImage::placeShared(VXPPicture& picture, QImage* pImage)
+{
+    placeImage(picture, pImage, QjAlignVCenter);
 }

@@ -4,6 +4,7 @@
 // into an image the cell's picture shows.
 
 #include <QImage>
+#include <QString>
 
 #include <memory>
 
@@ -25,4 +26,10 @@ public:
     // not a number reads 0, and a range whose maximum is not above its
     // minimum is full when the value lies above the minimum, else empty.
     static float ratio(const CExcelRptCell& cell);
+
+    // Bars of equal key have equal images, so one image may serve them all;
+    // empty when the image holds the cell's own label and cannot be shared.
+    static QString shareKey(const CExcelRptCell& cell, double dWidth, double dHeight);
+    // Shows a shared image of a bar without label in the picture.
+    static void placeShared(VXPPicture& picture, QImage* pImage);
 };
