@@ -5,9 +5,9 @@
 
 #include "GlobalData.h"
 #include "MPrintPreviewWidget.h"
+#include "PrintObject/Paper.h"
 #include "PrintSteps.h"
 #include "ResultPrintEvents.h"
-#include "PrintObject/Paper.h"
 #include "dialogs/PageConfigDialog.h"
 #include "dialogs/PrintDialog.h"
 #include "dialogs/PrintInfoDialog.h"

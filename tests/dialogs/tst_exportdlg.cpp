@@ -280,6 +280,7 @@ void TestExportDlg::unwritableTargetShowsError()
     const QString strMessage = runFailingExport(dialog);
     QVERIFY2(strMessage.startsWith(QStringLiteral("出错了|导出PDF文件【%1/r.pdf】失败：").arg(strBlocked)),
              qPrintable(strMessage));
+    QVERIFY(!strMessage.endsWith(QStringLiteral("|disabled")));
     QVERIFY(RenderTest::ReadTask(kTask)->GetReqPrintStatus() != CRequestInfo::EmPrintStatus(0));
 }
 
