@@ -15,6 +15,7 @@ class Paper;
 class PrintInfoDialog;
 class PrintRenderService;
 class PrintReport;
+class PrinterCatalog;
 class QAction;
 class QComboBox;
 class QIntValidator;
@@ -43,6 +44,11 @@ public:
     void setPrintInfoDlg(const std::shared_ptr<PrintInfoDialog>& pDialog) { m_pPrintInfoDlg = pDialog; }
     void setVXRJet(const std::shared_ptr<CVXRJet>& pJet) { m_pVXRJet = pJet; }
     void setPrintReport(PrintReport* pReport);
+    // The printers that the print and page setup dialogs opened here offer.
+    void setPrinterCatalog(const std::shared_ptr<PrinterCatalog>& pCatalog) { m_pPrinterCatalog = pCatalog; }
+    std::shared_ptr<PrinterCatalog> getPrinterCatalog() const { return m_pPrinterCatalog; }
+    // A template loaded from local files keeps its own paper.
+    bool isLocalTemplate() const { return m_bLocalTemplate; }
 
     void setFileType(const EmPrintDataSourceType& emType) { m_emFileType = emType; }
     EmPrintDataSourceType getFileType() const { return m_emFileType; }
@@ -57,6 +63,8 @@ public:
     void UpdatePagingSomething();
     // The engine's error page is shown: only zoom stays usable.
     void DisableFromError();
+    // Has the preview widget paint its pages again.
+    void updatePreview();
 
 protected:
     // Empty: the wheel scrolls the preview widget and never zooms.
@@ -99,10 +107,12 @@ private:
     std::shared_ptr<CVXRCache> m_pVXRCache;
     std::shared_ptr<QProgressDialog> m_pProgressDlg;
     std::shared_ptr<PrintInfoDialog> m_pPrintInfoDlg;
+    std::shared_ptr<PrinterCatalog> m_pPrinterCatalog;
     PrintReport* m_pPrintReport = nullptr;
     QString m_strFileName;
     bool m_bEditMode = false;
     EmPrintDataSourceType m_emFileType = PrintDataSourceReport;
+    bool m_bLocalTemplate = false;
     QAction* m_pRefreshSeparator = nullptr;
     double m_dZoomFactor = 1.0;
     QComboBox* m_pZoom = nullptr;
