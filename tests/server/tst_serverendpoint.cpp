@@ -36,28 +36,6 @@ QByteArray TaskJson(int nMode, bool bAsync, const QString& strStandIn, const QSt
     return (strJson + QLatin1Char('}')).toUtf8();
 }
 
-std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
-{
-    auto pInfo = std::make_shared<CRequestInfo>();
-    VogDB db;
-    if (db.Open()) {
-        db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
-        db.Close();
-    }
-    return pInfo;
-}
-
-// Waits until the task's row shows the state; false when the wait runs out.
-bool WaitForStatus(const QString& strTaskId, int nStatus)
-{
-    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
-        if (ReadTask(strTaskId)->getStatus() == nStatus)
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 // The one task row stored last, found through the task viewer's query.
 QString OnlyTaskOfService(const QString& strState = QString())
 {
