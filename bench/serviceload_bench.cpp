@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +28,20 @@ QString ResidentKb(qint64 nPid)
         return QStringLiteral("?");
     const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
     return rss.match(QString::fromLatin1(status.readAll())).captured(1);
+}
+
+// User plus system CPU time of a process, in microseconds.
+qint64 CpuMicros(qint64 nPid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which may hold blanks: utime and stime are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000000 / sysconf(_SC_CLK_TCK);
 }
 
 // One request on its own connection; the answer's body.
@@ -96,6 +111,7 @@ int main(int argc, char* argv[])
                            + "&callback=cb";
 
     const QString strRssBefore = ResidentKb(service.processId());
+    const qint64 nCpuBefore = CpuMicros(service.processId());
     QProcess wrk;
     wrk.setProcessChannelMode(QProcess::MergedChannels);
     // The service closes every connection after its answer.
@@ -108,11 +124,16 @@ int main(int argc, char* argv[])
     }
     const QString strReport = QString::fromLocal8Bit(wrk.readAll());
     const QString strRssAfter = ResidentKb(service.processId());
+    const qint64 nCpuUsed = CpuMicros(service.processId()) - nCpuBefore;
+    const qint64 nAnswers = QRegularExpression("(\\d+) requests in").match(strReport).captured(1).toLongLong();
     const bool bAnswers = Ask(GetLine(query)).contains("print_exception");
 
     std::printf("%s\n", qPrintable(strReport));
     std::printf("status queries: %s answers/s (target 5000 on 8 cores)\n",
                 qPrintable(QRegularExpression("Requests/sec:\\s+([0-9.]+)").match(strReport).captured(1)));
+    // The rate depends on what else the machine runs; the CPU time per answer much less.
+    if (nAnswers > 0 && nCpuBefore >= 0)
+        std::printf("service CPU time: %.0f us per answer\n", double(nCpuUsed) / double(nAnswers));
     std::printf("service memory: %s kB before, %s kB after\n", qPrintable(strRssBefore), qPrintable(strRssAfter));
     std::printf("service still answers: %s\n", bAnswers ? "yes" : "NO");
     service.kill();

@@ -112,6 +112,7 @@ VogDB::VogDB()
 
 VogDB::~VogDB()
 {
+    m_statements.clear();   // no query may outlive its connection
     QSqlDatabase::removeDatabase(m_strConnectionName);
 }
 
@@ -156,6 +157,7 @@ bool VogDB::Open(QString strPath)
         }
     }
 
+    m_statements.clear();   // opening again ends the statements of the earlier connection
     QSqlDatabase db = Connection();
     db.setDatabaseName(strPath);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
@@ -173,6 +175,7 @@ bool VogDB::Open(QString strPath)
 
 void VogDB::Close()
 {
+    m_statements.clear();
     Connection().close();
 }
 
@@ -206,24 +209,41 @@ QSqlError VogDB::RunOnce(const QString& strSql, const QVariantList& values,
                          QSqlError::ConnectionError);
     }
     QSqlError error;
-    {
-        QSqlQuery query(Connection());
-        bool bRan = query.prepare(strSql);
-        if (bRan) {
-            for (const QVariant& value : values)
-                query.addBindValue(value);
-            bRan = query.exec();
-        }
+    QSqlQuery* pQuery = nullptr;
+    if (Prepared(strSql, pQuery, error)) {
+        for (int nIndex = 0; nIndex < values.size(); ++nIndex)
+            pQuery->bindValue(nIndex, values.at(nIndex));
+        const bool bRan = pQuery->exec();
         if (bRan && readRows)
-            readRows(query);
+            readRows(*pQuery);
         if (bRan && pRowsAffected)
-            *pRowsAffected = query.numRowsAffected();
+            *pRowsAffected = pQuery->numRowsAffected();
         if (!bRan)
-            error = query.lastError();
-        // The query is finalised before the release: no read lock outlives the semaphore.
+            error = pQuery->lastError();
+        // Reset before the release: no read lock outlives the semaphore.
+        pQuery->finish();
+        if (!bRan)
+            m_statements.remove(strSql);
     }
     m_semSqlite.release();
     return error;
+}
+
+bool VogDB::Prepared(const QString& strSql, QSqlQuery*& pQuery, QSqlError& error)
+{
+    auto it = m_statements.find(strSql);
+    if (it == m_statements.end()) {
+        QSqlQuery query(Connection());
+        // Every reader walks its rows once: no copy of the result is kept.
+        query.setForwardOnly(true);
+        if (!query.prepare(strSql)) {
+            error = query.lastError();
+            return false;
+        }
+        it = m_statements.insert(strSql, query);
+    }
+    pQuery = &it.value();
+    return true;
 }
 
 bool VogDB::CreateTable(const QString& strSql)
@@ -284,6 +304,15 @@ bool VogDB::ReadRequestInfo(QVector<std::shared_ptr<CRequestInfo>>& list, const 
         FillTask(row, *pInfo);
         list.append(pInfo);
     });
+}
+
+bool VogDB::ReadRequestStatus(const QString& strTaskUUID, CRequestInfo::EmPrintStatus& emStatus)
+{
+    return Run(QStringLiteral("SELECT Status FROM vog_printtask WHERE TaskUUID = ? LIMIT 1"), {strTaskUUID},
+               [&](QSqlQuery& rows) {
+                   if (rows.next())
+                       emStatus = static_cast<CRequestInfo::EmPrintStatus>(rows.value(0).toInt());
+               });
 }
 
 bool VogDB::ReadRequestInfoByPrintStatus(QVector<std::shared_ptr<CRequestInfo>>& list,

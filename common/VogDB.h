@@ -10,6 +10,7 @@
 #include "CRequestInfo.h"
 #include "LocalData.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,6 +52,10 @@ public:
                          const QVariantList& values);
     bool ReadRequestInfo(QVector<std::shared_ptr<CRequestInfo>>& list, const QString& strCondition,
                          const QVariantList& values);
+    // Only the state of one task: status queries come often, and the full row's
+    // times cost more to read than everything else of an answer. A task that
+    // matches no row leaves emStatus as it was.
+    bool ReadRequestStatus(const QString& strTaskUUID, CRequestInfo::EmPrintStatus& emStatus);
     // The tasks of one service in one state, newest first.
     bool ReadRequestInfoByPrintStatus(QVector<std::shared_ptr<CRequestInfo>>& list,
                                       const QString& strServiceUUID,
@@ -90,6 +95,13 @@ private:
                          const std::function<void(QSqlQuery&)>& readRow);
     bool RunColumnMapUpdate(const QString& strTable, const QMap<QString, QVariant>& set,
                             const QMap<QString, QVariant>& where, int* pRowsAffected);
+    // The statement of that text on the open connection, prepared at its first
+    // use; false with the query's error when it cannot be prepared.
+    bool Prepared(const QString& strSql, QSqlQuery*& pQuery, QSqlError& error);
 
     QString m_strConnectionName;
+    // Prepared statements by their text, kept while the connection is open: a
+    // program that keeps the store open (the print service answering status
+    // queries) runs the same few statements over and over.
+    QHash<QString, QSqlQuery> m_statements;
 };

@@ -373,10 +373,10 @@ void NetMgrWidget::ClearSyncRequest()
 
 void NetMgrWidget::ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString& strTaskId, int nMode)
 {
-    auto pInfo = std::make_shared<CRequestInfo>();
-    switch (m_dispatch.ReadTask(QString(), strTaskId, pInfo)) {
+    CRequestInfo info;
+    switch (m_dispatch.ReadTaskStatus(strTaskId, info)) {
     case CTaskDispatch::ReadOk:
-        WriteHttpResponse(nMode, pConnection, static_cast<EmResponseCode>(pInfo->getRespStatus()), QString(),
+        WriteHttpResponse(nMode, pConnection, static_cast<EmResponseCode>(info.getRespStatus()), QString(),
                           QString(), QString(), false);
         break;
     case CTaskDispatch::ReadNoStore:

@@ -45,13 +45,20 @@ void CRequestConnection::readyRead()
     // more than has arrived, it would allocate all of it.
     const qint64 nRoom = kMaxRequestBytes - m_data.size() + 1;
     m_data += m_pSocket->read(qMin(m_pSocket->bytesAvailable(), nRoom));
+    const qint64 nDeclared = CRequestText::DeclaredLength(m_data);
     // An announced body over the limit is refused before it is read.
-    if (m_data.size() > kMaxRequestBytes || CRequestText::DeclaredLength(m_data) > kMaxRequestBytes) {
+    if (m_data.size() > kMaxRequestBytes || nDeclared > kMaxRequestBytes) {
         Fail(QStringLiteral("Request larger than 64 MiB"));
         return;
     }
     if (CRequestText::IsComplete(m_data)) {
         Finish();
+        return;
+    }
+    if (nDeclared >= 0) {
+        // The rest of an announced body is waited for until the deadline: a
+        // gap in it must not cut the request short.
+        m_pauseTimer.stop();
         return;
     }
     m_pauseTimer.start(kPauseMs, this);

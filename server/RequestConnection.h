@@ -2,8 +2,8 @@
 // One accepted connection and the one request it carries: gathers the bytes,
 // tells when the request has arrived, writes the one answer and frees itself.
 //
-// A request has arrived when its HTTP framing says so, or when no byte came for
-// a short pause. A request larger than the limit, or still arriving when the
+// A request has arrived when its HTTP framing says so, or, when its head
+// announces no body length, when no byte came for a short pause. A request larger than the limit, or still arriving when the
 // deadline passes, fails; a connection that sent nothing by then is closed.
 
 #include <QBasicTimer>

@@ -99,11 +99,20 @@ CTaskDispatch::EmReadResult CTaskDispatch::ReadTask(const QString& strServiceUUI
     VogDB* pDb = Store();
     if (!pDb)
         return ReadNoStore;
-    const bool bRead = strServiceUUID.isEmpty()
-        ? pDb->ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID})
-        : pDb->ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
-                             {strServiceUUID, strTaskUUID});
+    const bool bRead = pDb->ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
+                                            {strServiceUUID, strTaskUUID});
     return Kept(bRead) ? ReadOk : ReadStatementFailed;
+}
+
+CTaskDispatch::EmReadResult CTaskDispatch::ReadTaskStatus(const QString& strTaskUUID, CRequestInfo& info)
+{
+    VogDB* pDb = Store();
+    if (!pDb)
+        return ReadNoStore;
+    CRequestInfo::EmPrintStatus emStatus = static_cast<CRequestInfo::EmPrintStatus>(info.getStatus());
+    const bool bRead = Kept(pDb->ReadRequestStatus(strTaskUUID, emStatus));
+    info.setStatus(emStatus);
+    return bRead ? ReadOk : ReadStatementFailed;
 }
 
 bool CTaskDispatch::MarkFailed(CRequestInfo& info)

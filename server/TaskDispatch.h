@@ -40,10 +40,14 @@ public:
     bool UpdateOneInfo(const QString& strServiceUUID, const QString& strTaskUUID,
                               const QString& strErrorId, qint64 nPid);
 
-    // Reads a task by its identifier, of this service only when strServiceUUID
-    // is not empty. A task that matches no row reads as a new record (waiting, pid 0).
+    // Reads a task of this service by its identifier. A task that matches no
+    // row reads as a new record (waiting, pid 0).
     EmReadResult ReadTask(const QString& strServiceUUID, const QString& strTaskUUID,
                                  const std::shared_ptr<CRequestInfo>& pInfo);
+
+    // Reads only the state of a task of any service into the record; a task
+    // that matches no row keeps the record's state (waiting when new).
+    EmReadResult ReadTaskStatus(const QString& strTaskUUID, CRequestInfo& info);
 
     // Writes the record back with the failed state.
     bool MarkFailed(CRequestInfo& info);

@@ -1,5 +1,7 @@
 #include "servicetestutil.h"
 
+#include "VogDB.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -43,8 +45,17 @@ bool ServiceProcess::Start(bool bStandIn, QString& strError, const QProcessEnvir
         return false;
     if (!bStandIn)
         QFile::remove(strClient);
+    return Launch(strService, strError, environment);
+}
 
-    m_process.setProgram(strService);
+bool ServiceProcess::StartBuilt(QString& strError, const QProcessEnvironment& environment)
+{
+    return Launch(QStringLiteral(VOG_SERVER_PROGRAM), strError, environment);
+}
+
+bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment)
+{
+    m_process.setProgram(strProgram);
     // No screen: nobody can be asked about an unknown web page, so it is refused.
     QProcessEnvironment serviceEnvironment = environment;
     if (!serviceEnvironment.contains(QStringLiteral("QT_QPA_PLATFORM")))
@@ -108,6 +119,27 @@ bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, 
         return false;
     }
     return true;
+}
+
+std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
+{
+    auto pInfo = std::make_shared<CRequestInfo>();
+    VogDB db;
+    if (db.Open()) {
+        db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
+        db.Close();
+    }
+    return pInfo;
+}
+
+bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs)
+{
+    for (int nWaited = 0; nWaited < nTimeoutMs; nWaited += 50) {
+        if (ReadTask(strTaskId)->getStatus() == nStatus)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 QByteArray GetRequest(const QByteArray& json, const QString& strCallback, const QByteArray& extraHeaders)

@@ -1,7 +1,9 @@
 #pragma once
-// A copy of the print service run as a real process for one test, in a folder
-// of its own with the stand-in print client beside it, and the raw HTTP the
-// tests speak to it.
+// The print service run as a real process for one test (a copy in a folder of
+// its own with the stand-in print client beside it, or the built one beside the
+// real print client), and the raw HTTP the tests speak to it.
+
+#include "CRequestInfo.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -9,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace VogTest {
 
@@ -24,12 +27,17 @@ public:
     // the folder, starts it and waits until it listens.
     bool Start(bool bStandIn, QString& strError,
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    // Starts the service where the build put it, beside the real print client.
+    bool StartBuilt(QString& strError,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     void Stop();
     qint64 Pid() const { return m_process.processId(); }
     QString Folder() const { return m_folder.path(); }
     QString Output();   // what the service logged so far
 
 private:
+    bool Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment);
+
     QTemporaryDir m_folder;
     QProcess m_process;
     QByteArray m_output;
@@ -45,6 +53,11 @@ QByteArray GetRequest(const QByteArray& json, const QString& strCallback = QStri
 // A POST request of the page form: the JSON percent-encoded twice.
 QByteArray PostRequest(const QByteArray& json, const QString& strCallback = QString(),
                        const QByteArray& extraHeaders = QByteArray());
+
+// The task's row in the store of this HOME; a new record when there is none.
+std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
+// Waits until the task's row shows the state; false when the wait runs out.
+bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs = 30000);
 
 QByteArray HeaderBlockOf(const QByteArray& answer);
 QByteArray BodyOf(const QByteArray& answer);

@@ -8,6 +8,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,28 +34,6 @@ QByteArray TaskJson(int nMode, bool bAsync, const QString& strStandIn, const QSt
     if (!strBatch.isEmpty())
         strJson += QStringLiteral(R"(, "batchId": "%1")").arg(strBatch);
     return (strJson + QLatin1Char('}')).toUtf8();
-}
-
-std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
-{
-    auto pInfo = std::make_shared<CRequestInfo>();
-    VogDB db;
-    if (db.Open()) {
-        db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
-        db.Close();
-    }
-    return pInfo;
-}
-
-// Waits until the task's row shows the state; false when the wait runs out.
-bool WaitForStatus(const QString& strTaskId, int nStatus)
-{
-    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
-        if (ReadTask(strTaskId)->getStatus() == nStatus)
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
 }
 
 // The one task row stored last, found through the task viewer's query.
@@ -120,7 +99,9 @@ private slots:
     void secondStartEnds();
     void origins_data();
     void origins();
+    void oversizedRequest_data();
     void oversizedRequest();
+    void unfinishedBody();
 
     void asyncPreviewStoresTask();
     void statusOfEndedTasks_data();
@@ -344,13 +325,58 @@ void TestServerEndpoint::origins()
     QFile::remove(ini.fileName());
 }
 
+void TestServerEndpoint::oversizedRequest_data()
+{
+    const qint64 nLimit = 64LL * 1024 * 1024;
+    QTest::addColumn<QByteArray>("request");
+    // Refused on the announced length, before the body is read.
+    QTest::newRow("announced") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 70000000\r\n\r\np=%257B%2522");
+    // An announced length within the limit, but head and body together one
+    // byte over it: refused when that byte arrives.
+    const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: 0000000000\r\n\r\n";
+    const qint64 nBody = nLimit + 1 - head.size();
+    QByteArray sent = "POST / HTTP/1.1\r\nContent-Length: " + QByteArray::number(nBody).rightJustified(10, '0')
+                      + "\r\n\r\n";
+    sent += "p=%257B%2522" + QByteArray(nBody - 12, 'x');
+    QTest::newRow("sent") << sent;
+}
+
 void TestServerEndpoint::oversizedRequest()
 {
-    // Refused on the announced length, before the body is read.
-    const QByteArray request = "POST / HTTP/1.1\r\nContent-Length: 70000000\r\n\r\np=%257B%2522";
+    QFETCH(QByteArray, request);
     const QJsonObject obj = JsonOf(BodyOf(Ask(request)));
     QCOMPARE(obj.value("code").toString(), QString("param_invalid"));
     QCOMPARE(obj.value("msg").toString(), QString("Request larger than 64 MiB"));
+}
+
+void TestServerEndpoint::unfinishedBody()
+{
+    // One body stops half way, the other keeps coming a byte at a time, far
+    // slower than its announced length needs: both are refused at the deadline.
+    const QByteArray head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\nContent-Length: 1000\r\n\r\n";
+    QTcpSocket stalled;
+    QTcpSocket trickling;
+    for (QTcpSocket* pSocket : {&stalled, &trickling}) {
+        pSocket->connectToHost(QStringLiteral("127.0.0.1"), 20200);
+        QVERIFY2(pSocket->waitForConnected(kWaitMs), qPrintable(pSocket->errorString()));
+    }
+    stalled.write(head + "p=%257B%2522mode");
+    trickling.write(head);
+    QElapsedTimer waited;
+    waited.start();
+    while ((stalled.state() != QAbstractSocket::UnconnectedState
+            || trickling.state() != QAbstractSocket::UnconnectedState)
+           && waited.elapsed() < kWaitMs) {
+        if (trickling.state() == QAbstractSocket::ConnectedState)
+            trickling.write("x");
+        QTest::qWait(100);
+    }
+    for (QTcpSocket* pSocket : {&stalled, &trickling}) {
+        QCOMPARE(pSocket->state(), QAbstractSocket::UnconnectedState);
+        const QJsonObject obj = JsonOf(BodyOf(pSocket->readAll()));
+        QCOMPARE(obj.value("code").toString(), QString("param_invalid"));
+        QCOMPARE(obj.value("msg").toString(), QString("Request not complete within 10 s"));
+    }
 }
 
 void TestServerEndpoint::asyncPreviewStoresTask()
