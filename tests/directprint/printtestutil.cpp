@@ -73,7 +73,7 @@ QString PdfTextWith(const QString& strFolder, const QString& strNeedle)
 
 QString ResultRequest(int nMode, const QString& strTitle, quint16 nPort, const QString& strFileName)
 {
-    const QJsonObject server{{"ip", "127.0.0.1"}, {"port", nPort}, {"webContextRoot", "ctx"}};
+    const QJsonObject server{{"scheme", "http"}, {"ip", "127.0.0.1"}, {"port", nPort}, {"webContextRoot", "ctx"}};
     const QJsonObject reportRequest{{"server", server},        {"authId", "auth-1"},
                                     {"cacheId", "cache-7"},    {"targetVolume", "vol"},
                                     {"fileName", strFileName}, {"sessionKey", "sk-9"}};
