@@ -57,12 +57,12 @@ bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError)
     return true;
 }
 
-QString FinishedPdf(const QString& strFolder)
+QString PdfWithInkAtTop(const QString& strFolder)
 {
     const QStringList files = QDir(strFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
     for (const QString& strFile : files) {
         const QString strPath = QDir(strFolder).filePath(strFile);
-        if (DarkPixelsAtTop(strPath, 1.0) >= 0)
+        if (DarkPixelsAtTop(strPath, 0.25) > 20)
             return strPath;
     }
     return QString();

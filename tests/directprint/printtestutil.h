@@ -18,10 +18,10 @@ std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
 // there is none.
 bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError);
 
-// The first PDF in the folder that reads back complete (pdftoppm renders its
-// first page); empty while there is none (cups-pdf writes its file after the
-// job has left the client).
-QString FinishedPdf(const QString& strFolder);
+// The first PDF in the folder whose first page shows ink in its top quarter;
+// empty while there is none (cups-pdf writes its file, in steps, after the job
+// has left the client).
+QString PdfWithInkAtTop(const QString& strFolder);
 // Dark pixels of the first page rendered in grey at 24 dpi, within the top
 // fraction of the page; -1 when it does not render.
 int DarkPixelsAtTop(const QString& strPdf, double dFraction);

@@ -130,9 +130,10 @@ void TestResultRoad::printsWithBatchChoice()
     // text is not read back: the queue's PostScript step drops the fonts' text
     // mapping, so the rows are looked for as ink at the top of the page.
     QString strPdf;
-    QTRY_VERIFY2_WITH_TIMEOUT(!(strPdf = PrintTest::FinishedPdf(strPdfFolder)).isEmpty(),
-                              qPrintable(QStringLiteral("no PDF from the queue in ") + strPdfFolder), 180000);
-    QVERIFY2(PrintTest::DarkPixelsAtTop(strPdf, 0.25) > 20, qPrintable(strPdf + QStringLiteral(" has no rows")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!(strPdf = PrintTest::PdfWithInkAtTop(strPdfFolder)).isEmpty(),
+                              qPrintable(QStringLiteral("no PDF with the result's rows from the queue in ") +
+                                         strPdfFolder),
+                              180000);
 }
 
 void TestResultRoad::failsWithoutPages_data()
