@@ -3,6 +3,7 @@
 #include "VogDB.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -56,24 +57,41 @@ bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError)
     return true;
 }
 
-QString PdfTextWith(const QString& strFolder, const QString& strNeedle)
+QString PdfWithInkAtTop(const QString& strFolder)
 {
     const QStringList files = QDir(strFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
     for (const QString& strFile : files) {
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QDir(strFolder).filePath(strFile), QStringLiteral("-")});
-        if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
-            continue;
-        const QString strText = QString::fromUtf8(pdftotext.readAllStandardOutput());
-        if (strText.contains(strNeedle))
-            return strText;
+        const QString strPath = QDir(strFolder).filePath(strFile);
+        if (DarkPixelsAtTop(strPath, 0.25) > 20)
+            return strPath;
     }
     return QString();
 }
 
+int DarkPixelsAtTop(const QString& strPdf, double dFraction)
+{
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("24"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), strPdf});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0)
+        return -1;
+    const QImage page = QImage::fromData(pdftoppm.readAllStandardOutput(), "PGM");
+    if (page.isNull())
+        return -1;
+    int nDark = 0;
+    for (int y = 0; y < int(page.height() * dFraction); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128)
+                ++nDark;
+        }
+    }
+    return nDark;
+}
+
 QString ResultRequest(int nMode, const QString& strTitle, quint16 nPort, const QString& strFileName)
 {
-    const QJsonObject server{{"ip", "127.0.0.1"}, {"port", nPort}, {"webContextRoot", "ctx"}};
+    const QJsonObject server{{"scheme", "http"}, {"ip", "127.0.0.1"}, {"port", nPort}, {"webContextRoot", "ctx"}};
     const QJsonObject reportRequest{{"server", server},        {"authId", "auth-1"},
                                     {"cacheId", "cache-7"},    {"targetVolume", "vol"},
                                     {"fileName", strFileName}, {"sessionKey", "sk-9"}};

@@ -18,9 +18,13 @@ std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
 // there is none.
 bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError);
 
-// The text of the first PDF in the folder whose text holds strNeedle; empty
-// while there is none (cups-pdf writes its file after the job has left the client).
-QString PdfTextWith(const QString& strFolder, const QString& strNeedle);
+// The first PDF in the folder whose first page shows ink in its top quarter;
+// empty while there is none (cups-pdf writes its file, in steps, after the job
+// has left the client).
+QString PdfWithInkAtTop(const QString& strFolder);
+// Dark pixels of the first page rendered in grey at 24 dpi, within the top
+// fraction of the page; -1 when it does not render.
+int DarkPixelsAtTop(const QString& strPdf, double dFraction);
 
 // A result request JSON: title, mode and the report server of the fixture
 // server's port, asking for strFileName.

@@ -48,6 +48,7 @@ class TestDirectPrint : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void templateDialog_data();
     void templateDialog();
 
@@ -72,6 +73,15 @@ void TestDirectPrint::initTestCase()
 void TestDirectPrint::init()
 {
     QDir(QDir::homePath() + QStringLiteral("/.vogprint")).removeRecursively();
+}
+
+// The controller ends the process with a quit, which also ends every later
+// event loop (the next case's dialog) until the application's own loop has
+// run once: it runs here and ends at once.
+void TestDirectPrint::cleanup()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 void TestDirectPrint::templateDialog_data()
@@ -105,6 +115,7 @@ void TestDirectPrint::templateDialog()
 
     // Presses the dialog's button once it shows, as a user would.
     QPointer<VXRPrintDialog> pSeen;
+    bool bPressed = false;
     QTimer watcher;
     watcher.setInterval(20);
     connect(&watcher, &QTimer::timeout, this, [&]() {
@@ -112,6 +123,7 @@ void TestDirectPrint::templateDialog()
         if (!pDialog || pDialog == pSeen)
             return;
         pSeen = pDialog;
+        bPressed = true;
         auto* pBox = pDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         if (button == QLatin1String("print"))
             QTest::mouseClick(pBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -124,7 +136,7 @@ void TestDirectPrint::templateDialog()
 
     auto pPrint = std::make_unique<VogPrint>();
     pPrint->Init(strTaskId);
-    QTRY_VERIFY_WITH_TIMEOUT(pSeen, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(bPressed, 120000);
     QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), state, 120000);
     const auto pRow = PrintTest::ReadTask(strTaskId);
     QCOMPARE(pRow->GetErrorDesc(), errorDesc);

@@ -16,4 +16,9 @@ if [ -z "${CUPS_SERVER:-}" ] || [ -z "${VOG_CUPS_QUEUE:-}" ]; then
         echo "run-cups: no CUPS queue could be started; the test reports what it misses" >&2
     fi
 fi
-"$@"
+# The test runs in the background, so that a timeout's TERM ends it and still
+# lets the trap stop the scheduler.
+"$@" &
+child=$!
+trap 'kill "$child" 2>/dev/null || true; exit 143' TERM INT
+wait "$child"
