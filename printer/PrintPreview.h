@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class CExcelRptMeta;
 class CVXRCache;
 class CVXRJet;
 class MPrintPreviewWidget;
@@ -43,6 +44,9 @@ public:
     void setPrintInfoDlg(const std::shared_ptr<PrintInfoDialog>& pDialog) { m_pPrintInfoDlg = pDialog; }
     void setVXRJet(const std::shared_ptr<CVXRJet>& pJet) { m_pVXRJet = pJet; }
     void setPrintReport(PrintReport* pReport);
+    void setRptMeta(std::shared_ptr<CExcelRptMeta>& pMeta) { m_pRptMeta = pMeta; }
+    // A template loaded from local files keeps its own paper.
+    bool isLocalTemplate() const { return m_bLocalTemplate; }
 
     void setFileType(const EmPrintDataSourceType& emType) { m_emFileType = emType; }
     EmPrintDataSourceType getFileType() const { return m_emFileType; }
@@ -75,6 +79,10 @@ public slots:
     void OnZoomCurrentIndexChanged(int index);
     void OnZoomEditTextChanged(const QString& val);
     void on_action_Help_vogPrinter_About_triggered();
+    // The local file road (PrintPreviewLocal.cpp): a template and data, or a
+    // finished result, from local files into this window.
+    void on_actionImportLocalTemp_triggered();
+    bool LoadLocalTempData(const QString& strTempName, const QString& strDataName);
 
 private:
     void CreateToolBarSomething();
@@ -107,4 +115,6 @@ private:
     double m_dZoomFactor = 1.0;
     QComboBox* m_pZoom = nullptr;
     QString m_strCustConfUpdateUrl;
+    std::shared_ptr<CExcelRptMeta> m_pRptMeta;
+    bool m_bLocalTemplate = false;
 };

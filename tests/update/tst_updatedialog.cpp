@@ -6,6 +6,7 @@
 #include "FixtureServer.h"
 #include "UpdateDialog.h"
 #include "UrlDialog.h"
+#include "modalscript.h"
 #include "updatetestutil.h"
 
 #include <QAbstractButton>
@@ -16,23 +17,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QQueue>
 #include <QSettings>
 #include <QTextBrowser>
 #include <QTextEdit>
-#include <QTimer>
 #include <QtTest>
 #include <algorithm>
-#include <functional>
 
 using namespace UpdateTest;
 using VogTest::FixtureAnswer;
 using VogTest::FixtureRequest;
 using VogTest::FixtureServer;
+using VogTest::ModalScript;
 
 namespace {
 
@@ -71,73 +69,17 @@ QStringList TreeWithoutRecords(const QString& strFolder)
     return paths;
 }
 
-QPushButton* ButtonWithText(QWidget* pWidget, const QString& strText)
+// A step that types an address into the address dialog and presses strButton.
+ModalScript::Step EnterUrl(ModalScript& script, const QString& strUrl, const QString& strButton)
 {
-    for (QPushButton* pButton : pWidget->findChildren<QPushButton*>()) {
-        if (pButton->text() == strText)
-            return pButton;
-    }
-    return nullptr;
+    return [&script, strUrl, strButton](QWidget* pWindow) {
+        if (auto* pEdit = pWindow->findChild<QTextEdit*>("textEditUrl")) {
+            script.Note("url was " + pEdit->toPlainText());
+            pEdit->setPlainText(strUrl);
+        }
+        script.Press(strButton)(pWindow);
+    };
 }
-
-// Acts on the modal windows that the code under test opens, one step per
-// window in order, and keeps the title and text of each message box it saw.
-class ModalScript : public QObject
-{
-public:
-    using Step = std::function<void(QWidget*)>;
-
-    ModalScript()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &ModalScript::Poll);
-        m_timer.start(20);
-    }
-    void Add(const Step& step) { m_steps.enqueue(step); }
-    bool Done() const { return m_steps.isEmpty(); }
-    QStringList Seen() const { return m_seen; }
-
-    // A step that presses the button labelled strText.
-    Step Press(const QString& strText)
-    {
-        return [this, strText](QWidget* pWindow) {
-            if (auto* pBox = qobject_cast<QMessageBox*>(pWindow))
-                m_seen << pBox->windowTitle() + "|" + pBox->text();
-            QPushButton* pButton = ButtonWithText(pWindow, strText);
-            if (!pButton) {
-                m_seen << "no button " + strText;
-                pWindow->close();
-                return;
-            }
-            QTest::mouseClick(pButton, Qt::LeftButton);
-        };
-    }
-    // A step that types an address into the address dialog and presses strButton.
-    Step EnterUrl(const QString& strUrl, const QString& strButton)
-    {
-        return [this, strUrl, strButton](QWidget* pWindow) {
-            if (auto* pEdit = pWindow->findChild<QTextEdit*>("textEditUrl")) {
-                m_seen << "url was " + pEdit->toPlainText();
-                pEdit->setPlainText(strUrl);
-            }
-            Press(strButton)(pWindow);
-        };
-    }
-
-private:
-    void Poll()
-    {
-        QWidget* pWindow = QApplication::activeModalWidget();
-        if (!pWindow || !pWindow->isVisible() || pWindow == m_pLast || m_steps.isEmpty())
-            return;
-        m_pLast = pWindow;
-        m_steps.dequeue()(pWindow);
-    }
-
-    QTimer m_timer;
-    QQueue<Step> m_steps;
-    QStringList m_seen;
-    QPointer<QWidget> m_pLast;
-};
 
 }  // namespace
 
@@ -233,7 +175,7 @@ std::unique_ptr<UpdateDialog> TestUpdateDialog::DownloadedDialog(const QByteArra
 void TestUpdateDialog::firstOpenDeclined()
 {
     ModalScript script;
-    script.Add(script.EnterUrl(ServerUrl(), "取消"));
+    script.Add(EnterUrl(script, ServerUrl(), "取消"));
     UpdateDialog dialog;
     QVERIFY(script.Done());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -245,7 +187,7 @@ void TestUpdateDialog::firstOpenAsksForAddress()
 {
     AnswerRecord(RecordJson("m1", "2.0"));
     ModalScript script;
-    script.Add(script.EnterUrl("  " + ServerUrl() + " \n", "确定"));
+    script.Add(EnterUrl(script, "  " + ServerUrl() + " \n", "确定"));
     UpdateDialog dialog;
     QVERIFY(script.Done());
     QCOMPARE(script.Seen(), QStringList{"url was "});
@@ -464,7 +406,7 @@ void TestUpdateDialog::changeAddress()
     QCOMPARE(Shown(dialog), kLatest);
 
     ModalScript script;
-    script.Add(script.EnterUrl(other.BaseUrl().chopped(1), "确定"));
+    script.Add(EnterUrl(script, other.BaseUrl().chopped(1), "确定"));
     QTest::mouseClick(BoxButton(dialog, QDialogButtonBox::Reset), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(script.Done(), kWaitMs);
     QCOMPARE(script.Seen(), QStringList{"url was " + ServerUrl()});
