@@ -67,7 +67,8 @@ PrintPreview::PrintPreview(QWidget* pParent) : QMainWindow(pParent)
 
 PrintPreview::~PrintPreview()
 {
-    if (m_pPrintRender) {
+    // A failed task keeps its failure, also when its error page was shown.
+    if (m_pPrintRender && !m_pPrintRender->isTaskFailed()) {
         QString strError;
         const bool bWritten = TaskRecord::Update(
             m_pPrintRender->getTaskID(),
@@ -108,6 +109,11 @@ void PrintPreview::DisableFromError()
         pAction->setEnabled(false);
     m_pUi->actionZoomIn->setEnabled(true);
     m_pUi->actionZoomOut->setEnabled(true);
+}
+
+void PrintPreview::updatePreview()
+{
+    m_pPreviewWidget->updatePreview();
 }
 
 void PrintPreview::wheelEvent(QWheelEvent*)

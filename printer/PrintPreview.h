@@ -16,6 +16,7 @@ class Paper;
 class PrintInfoDialog;
 class PrintRenderService;
 class PrintReport;
+class PrinterCatalog;
 class QAction;
 class QComboBox;
 class QIntValidator;
@@ -45,6 +46,9 @@ public:
     void setVXRJet(const std::shared_ptr<CVXRJet>& pJet) { m_pVXRJet = pJet; }
     void setPrintReport(PrintReport* pReport);
     void setRptMeta(std::shared_ptr<CExcelRptMeta>& pMeta) { m_pRptMeta = pMeta; }
+    // The printers that the print and page setup dialogs opened here offer.
+    void setPrinterCatalog(const std::shared_ptr<PrinterCatalog>& pCatalog) { m_pPrinterCatalog = pCatalog; }
+    std::shared_ptr<PrinterCatalog> getPrinterCatalog() const { return m_pPrinterCatalog; }
     // A template loaded from local files keeps its own paper.
     bool isLocalTemplate() const { return m_bLocalTemplate; }
 
@@ -61,6 +65,8 @@ public:
     void UpdatePagingSomething();
     // The engine's error page is shown: only zoom stays usable.
     void DisableFromError();
+    // Has the preview widget paint its pages again.
+    void updatePreview();
 
 protected:
     // Empty: the wheel scrolls the preview widget and never zooms.
@@ -107,14 +113,15 @@ private:
     std::shared_ptr<CVXRCache> m_pVXRCache;
     std::shared_ptr<QProgressDialog> m_pProgressDlg;
     std::shared_ptr<PrintInfoDialog> m_pPrintInfoDlg;
+    std::shared_ptr<PrinterCatalog> m_pPrinterCatalog;
     PrintReport* m_pPrintReport = nullptr;
     QString m_strFileName;
     bool m_bEditMode = false;
     EmPrintDataSourceType m_emFileType = PrintDataSourceReport;
+    bool m_bLocalTemplate = false;
     QAction* m_pRefreshSeparator = nullptr;
     double m_dZoomFactor = 1.0;
     QComboBox* m_pZoom = nullptr;
     QString m_strCustConfUpdateUrl;
     std::shared_ptr<CExcelRptMeta> m_pRptMeta;
-    bool m_bLocalTemplate = false;
 };

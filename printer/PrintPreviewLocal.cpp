@@ -6,12 +6,78 @@
 
 #include "GlobalData.h"
 #include "PrintObject/Paper.h"
+#include "PrintObject/PrintReport.h"
 #include "dialogs/CDebugImpTemplateDlg.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
+#include "result/CExcelRptMeta.h"
+#include "result/CExcelRptSheet.h"
+#include "result/ReadXml.h"
+#include "result/paging/VogMetaStructPaging.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QtDebug>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Relative picture addresses of a local result are completed against a report
+// server on this machine.
+const char* const kLocalResultHost = "http://127.0.0.1:8081/PobbleServer/";
+
+// What the result loader works on. Shared, so the objects outlive the window
+// should it close while the loader runs.
+struct ResultLoad
+{
+    QString strPath;
+    std::shared_ptr<CExcelRptMeta> pMeta;
+    std::shared_ptr<CVXRCache> pCache;
+    std::shared_ptr<Paper> pPaper;
+    QPointer<PrintPreview> pWindow;
+    PrintReport* pReport = nullptr;   // the window's page map, lent like the window
+};
+
+// Runs on a detached thread: reads the result file and pages its results.
+// The pages the GUI thread reads (cache, page map) and the paper it paints
+// with are emptied and replaced on the GUI thread, which waits meanwhile.
+void LoadResult(const ResultLoad& load)
+{
+    qInfo().noquote() << "开始加载xml" << load.strPath;
+    const bool bRead = ReadXml().ReadXmlFromLocal(load.pMeta.get(), load.strPath);
+    qInfo().noquote() << "结束加载xml" << (bRead ? "true" : "false");
+    if (!bRead)
+        return;
+    CExcelRptResult* pResult = load.pMeta->GetReports()->value(0);
+    if (!pResult || pResult->GetSheets()->isEmpty())
+        return;
+    CExcelRptSheet* pSheet = pResult->GetSheets()->value(0);
+    if (!pSheet || !pSheet->GetVXPaper())
+        return;
+
+    bool bWindowOpen = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            if (!load.pWindow)
+                return;
+            bWindowOpen = true;
+            load.pPaper->setVXPaper(*pSheet->GetVXPaper());
+            load.pCache->UnRegister();
+            if (load.pReport)
+                load.pReport->clear();
+        },
+        Qt::BlockingQueuedConnection);
+    if (!bWindowOpen)
+        return;
+    qInfo() << "开始分页";
+    VogMetaStructPaging pager;
+    pager.reportPaging(load.pMeta.get(), load.pCache.get(), load.pPaper.get(), false);
+}
+
+}  // namespace
 
 void PrintPreview::on_actionImportLocalTemp_triggered()
 {
@@ -55,5 +121,16 @@ bool PrintPreview::LoadLocalTempData(const QString& strTempName, const QString& 
         qDebug().noquote() << (bOk ? "\r\nCVXRJet::Run Successfully" : "\r\nCVXRJet::Run Failed");
         return bRun;
     }
-    return false;
+    if (emKind != PrintDataSourceResult || !m_pRptMeta || !m_pVXRCache || !m_pPaper)
+        return false;
+
+    m_pRptMeta->SetHostPath(kLocalResultHost);
+    qInfo().noquote() << "开始线程" << strTemplate;
+    const ResultLoad load{strTemplate, m_pRptMeta, m_pVXRCache, m_pPaper, this, m_pPrintReport};
+    try {
+        std::thread(LoadResult, load).detach();
+    } catch (const std::system_error& error) {
+        qCritical().noquote() << error.what();
+    }
+    return true;
 }

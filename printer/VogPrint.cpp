@@ -5,17 +5,41 @@
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "PrintPreview.h"
+#include "PrintSettingsFile.h"
+#include "ResultPrintEvents.h"
+#include "ResultRoadWorker.h"
 #include "Service/remotereqconf.h"
 #include "TaskRecord.h"
+#include "VxEvents.h"
 #include "jet/VXR/VXRJet.h"
 #include "dialogs/PrintInfoDialog.h"
+#include "dialogs/PrinterCatalog.h"
 #include "model/pages/CVXRCache.h"
 #include "render/service/PrintRenderService.h"
+#include "result/CExcelRptMeta.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QtDebug>
+
+namespace {
+
+const int kDefaultScriptTimeLimitS = 30;
+
+// Longest run of one template script, in seconds, from the user's settings
+// file; a missing key or a value below one second gives the default, so every
+// run keeps a limit.
+int ScriptTimeLimitSeconds()
+{
+    const QSettings settings(PrintSettingsFile::Path(), QSettings::IniFormat);
+    bool bNumber = false;
+    const int nSeconds = settings.value(QStringLiteral("Engine/scriptTimeLimit")).toInt(&bNumber);
+    return bNumber && nSeconds >= 1 ? nSeconds : kDefaultScriptTimeLimitS;
+}
+
+}  // namespace
 
 VogPrint::VogPrint(QObject* pParent) : QObject(pParent)
 {
@@ -23,6 +47,8 @@ VogPrint::VogPrint(QObject* pParent) : QObject(pParent)
 
 VogPrint::~VogPrint()
 {
+    m_pResultWorker.reset();
+    m_pRptMeta.reset();
     m_pPrintInfoDlg.reset();
     m_pProgressDlg.reset();
     m_pPrintRender.reset();
@@ -64,9 +90,19 @@ void VogPrint::Init(const QString& strTaskId)
     m_pPrintPreview->setPrintReport(m_pPrintReport.get());
 
     m_pVXRJet = std::make_shared<CVXRJet>();
+    m_pVXRJet->setScriptTimeLimit(ScriptTimeLimitSeconds() * 1000);
     m_pVXRCache = std::make_shared<CVXRCache>();
     m_pVXRJet->SetRemoteReqConf(m_pHttpUrlConf.get());
+    m_pRptMeta = std::make_shared<CExcelRptMeta>();
 
+    VxEvents* pEvents = VxEvents::get();
+    connect(pEvents, &VxEvents::UpdatePageByVXPaper, this, &VogPrint::EventUpdatePageByVXPaper, Qt::QueuedConnection);
+    connect(pEvents, &VxEvents::FirstPageComplete, this, &VogPrint::EventFirstPageComplete, Qt::QueuedConnection);
+    connect(pEvents, &VxEvents::NewPageComplete, this, &VogPrint::EventNewPageComplete, Qt::QueuedConnection);
+    connect(pEvents, &VxEvents::CompletePace, this, &VogPrint::EventCompletePace, Qt::QueuedConnection);
+
+    m_pPrinterCatalog = std::make_shared<PrinterCatalog>();
+    m_pPrintPreview->setPrinterCatalog(m_pPrinterCatalog);
     m_pPrintPreview->setPaper(m_pPaper);
     m_pPrintPreview->setVXRJet(m_pVXRJet);
     m_pPrintPreview->setVXRCache(m_pVXRCache);
@@ -111,6 +147,7 @@ void VogPrint::Start()
     }
 
     StartPageNo = ReadStartPageNo(*m_pHttpUrlConf);
+    m_pRptMeta->SetAuthId(m_pHttpUrlConf->reportRequest.authId);
 
     switch (m_pHttpUrlConf->m_nMode) {
     case 1:
@@ -131,12 +168,20 @@ void VogPrint::Start()
 
     m_pPrintPreview->setFileType(m_pHttpUrlConf->fileType);
     m_pPrintPreview->setFileName(m_pHttpUrlConf->title);
-    if (m_pHttpUrlConf->IsVOGReportFileType())
+    if (m_pHttpUrlConf->IsVOGReportFileType()) {
         m_pPrintPreview->hideRefresh();
+        m_pRptMeta->setTimeOfExecution(ResultPrintEvents::Make(*m_pHttpUrlConf));
+    }
     keyTempleta = MakeTemplateKey(*m_pHttpUrlConf);
     if (!m_pHttpUrlConf->title.isEmpty())
         m_pPrintPreview->setWindowTitle(m_pHttpUrlConf->title);
     m_pPrintPreview->SetEditable(m_pHttpUrlConf->resultAllowEdit);
+
+    // Each road reports its end through the first-page event; the result is not used.
+    if (m_pHttpUrlConf->IsVOGReportFileType())
+        LoadUrlRSXTemplate();
+    else
+        LoadUrlVXRTemplate();
 }
 
 void VogPrint::WriteFailure(const QString& strError) const
@@ -153,6 +198,22 @@ void VogPrint::WriteFailure(const QString& strError) const
     qWarning().noquote() << strError;
     if (!bWritten)
         qWarning().noquote() << strWriteError;
+}
+
+void VogPrint::WriteState(int nState) const
+{
+    QString strError;
+    if (!TaskRecord::Update(
+            m_strTaskId,
+            [nState](CRequestInfo& info) {
+                info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
+                if (nState == CRequestInfo::Running)
+                    info.SetStartTime(QDateTime::currentDateTime());
+                else
+                    info.setEndTime(QDateTime::currentDateTime());
+            },
+            strError))
+        qWarning().noquote() << strError;
 }
 
 void VogPrint::QuitWhenLoopRuns()

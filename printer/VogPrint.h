@@ -2,19 +2,25 @@
 // The print client's controller: runs one stored print task from its waiting
 // state to its end, and owns every object of the task.
 
+#include "VogConstants.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
 
+class CExcelRptMeta;
 class CRemoteReqConf;
 class CVXRCache;
 class CVXRJet;
 class Paper;
 class PrintInfoDialog;
 class PrintPreview;
+class PrinterCatalog;
 class PrintRenderService;
 class PrintReport;
+class QPrinter;
 class QProgressDialog;
+class ResultRoadWorker;
 
 class VogPrint : public QObject
 {
@@ -31,10 +37,51 @@ public:
     void Init(const QString& strTaskId);
     void Start();
 
+    // Slots of the workers' events, connected queued by Init (GUI thread).
+    // The engine has read the template's paper: pages wait for the page settings.
+    void EventUpdatePageByVXPaper(void* p, int i);
+    // A run has ended: its first page or its failure.
+    void EventFirstPageComplete(void* p, int err, QString info);
+    void EventNewPageComplete(void* p, int i);
+    void EventCompletePace(QString label, int value, int kind);
+
+    // Result road: downloads, reads and pages the finished result on a worker
+    // of its own. Always true.
+    bool LoadUrlRSXTemplate();
+
+    // The print dialog of the data source kind over the printer; returns its
+    // result (0 for an unknown kind, without a dialog).
+    int ShowPrintDialog(EmPrintDataSourceType eKind, QPrinter& printer, bool& bGridLine, bool& bPrintView);
+
 private:
+    // Template road: marks the task running and starts the first engine run.
+    bool LoadUrlVXRTemplate();
+    // Applies the template's paper, the customised configuration or the stored
+    // settings, then lays the report out again at the printable size.
+    void EventUpdatePageByVXPaper_VXR(void* p, int i);
+    bool PagingForPaper();
+    // The engine's page size for the preview's kind of template.
+    long FormatType() const;
+    // First page: the transformed page 1 of the cache, or why there is none.
+    bool TakeFirstPage();
+    void PutErrorPage(const QString& strError);
+    // Direct print of a mode-0 task once its first page is in: with the last
+    // choice of its batch, or after the print dialog. Ends the process unless
+    // the user picks the preview, and then returns false.
+    bool DirectPrint(EmPrintDataSourceType eKind);
+    void SetUpPrinter(QPrinter& printer) const;
+    bool ReusesBatchChoice(QString& strPrinter, bool& bGrid, const QPrinter& printer) const;
+    // False when the user picked the preview: the task goes on as a preview.
+    bool PrintAfterDialog(EmPrintDataSourceType eKind, QPrinter& printer);
+    void PrintPages(EmPrintDataSourceType eKind, QPrinter& printer, bool bGrid);
+    void ShowPrintProgress(const QPrinter& printer);
+    void FitMarginsToPrinter(const QPrinter& printer);
+    void WriteCancelled() const;
+
     // Ends the process with exit code 0 as soon as the event loop runs.
     static void QuitWhenLoopRuns();
     void WriteFailure(const QString& strError) const;
+    void WriteState(int nState) const;
 
     std::shared_ptr<PrintPreview> m_pPrintPreview;
     std::shared_ptr<CRemoteReqConf> m_pHttpUrlConf;
@@ -45,6 +92,13 @@ private:
     std::shared_ptr<PrintRenderService> m_pPrintRender;
     std::shared_ptr<QProgressDialog> m_pProgressDlg;
     std::shared_ptr<PrintInfoDialog> m_pPrintInfoDlg;
+    CVXRCache* m_pCurVXRCache = nullptr;   // the cache of the last paper or first-page event; not owned
+    // The printers the print and page setup dialogs offer.
+    std::shared_ptr<PrinterCatalog> m_pPrinterCatalog;
     QString m_strTaskId;
+    QString m_strBatchId;   // the task row's vogField1, read when loading starts
+    std::shared_ptr<CExcelRptMeta> m_pRptMeta;
+    std::unique_ptr<ResultRoadWorker> m_pResultWorker;   // waited for before the objects it shares go
+    QString m_strResultPaper;   // stored page settings of the result, applied by the result worker
     QString pageConfig;   // page settings of the customised configuration, for the template road
 };

@@ -27,4 +27,17 @@ bool Save(Paper& paper)
     return bStored;
 }
 
+bool Stored(QString& strPaperInfo)
+{
+    VogDB db;
+    if (!db.Open())
+        return false;
+    LocalData data;
+    const bool bRead = db.ReadLocalData(&data, QStringLiteral("key = ?"), {keyTempleta});
+    db.Close();
+    if (bRead)
+        strPaperInfo = data.getPaperInfo();
+    return bRead;
+}
+
 }  // namespace PaperSettingsStore

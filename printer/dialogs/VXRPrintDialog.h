@@ -2,7 +2,7 @@
 // The print dialog of report and book templates: printer, page range, copies,
 // two-sided printing, and either printing or the preview.
 
-#include "dialogs/PrinterCatalog.h"
+#include "dialogs/PrinterChoice.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -48,15 +48,8 @@ private slots:
     void on_buttonPrintView_clicked();
 
 private:
-    void fillPrinters();
-    void applyFromTo();
-
     std::unique_ptr<Ui_VXRPrintDialog> m_pUi;
-    PrinterCatalog m_systemCatalog;
-    const PrinterCatalog& m_catalog;
-    QList<PrinterDescription> m_printers;
-    std::shared_ptr<Paper> m_pPaper;
-    QPrinter* m_pPrinter;
+    std::unique_ptr<PrinterChoice> m_pChoice;
     int m_nFirstPage = 1;
     int m_nLastPage = 1;
     int m_nCurrentPage = 1;

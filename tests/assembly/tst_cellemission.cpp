@@ -2,6 +2,7 @@
 // the style, hide-zero and the drawn pictures put into them.
 
 #include "model/pages/VXPObject.h"
+#include "model/pages/VXPPage.h"
 #include "model/pages/VXPPicture.h"
 #include "result/CExcelRptCell.h"
 #include "result/CExcelRptMeta.h"
@@ -22,6 +23,7 @@ struct Emission
         style->setID("S");
         meta.getCellStyles()->append(style);
         pager.meta = &meta;
+        pager.page = &page;
         pager.pageObjects = &objects;
         pager.yCursor = 10;
     }
@@ -41,7 +43,8 @@ struct Emission
     VXPPicture* picture(int nIndex) { return dynamic_cast<VXPPicture*>(objects.m_Items.value(nIndex)); }
 
     CExcelRptMeta meta;
-    CObjectArray<VXPBase*> objects;
+    VXPPage page;
+    CObjectArray<VXPBase*>& objects = *page.getObjects();
     VogMetaStructPaging pager;
 };
 
@@ -222,14 +225,14 @@ void TestCellEmission::imagesLiveWithTheRun()
     cell.SetBarData("a|b");
     for (int i = 0; i < 3; ++i)
         run.pager.addCell(&cell, 0, 60, 20);
-    QCOMPARE(run.pager.runImages.size(), size_t(3));
-    // Every picture shows an image of the run, never a shared one.
+    // Every picture shows an image of its own, kept by the page.
     QSet<QImage*> shown;
     for (VXPBase* object : run.objects.m_Items) {
         if (auto* picture = dynamic_cast<VXPPicture*>(object))
             shown.insert(picture->getImage());
     }
     QCOMPARE(shown.size(), 3);
+    QVERIFY(!shown.contains(nullptr));
 }
 
 QTEST_MAIN(TestCellEmission)

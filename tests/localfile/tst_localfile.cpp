@@ -12,6 +12,7 @@
 #include "model/pages/CVXRCache.h"
 #include "modalscript.h"
 #include "render/service/PrintRenderService.h"
+#include "result/CExcelRptMeta.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -61,10 +62,14 @@ private slots:
     void laysOutIntoPreview();
     void chooserRoad();
     void chooserCancelled();
+    void resultIntoPreview();
+    void notAResult();
 
 private:
     // Files of these names (empty: none) exist in the test's folder.
     QString MakeFile(const QString& strName);
+    // Chooses the result file in the chooser that LoadLocalTempData opens.
+    bool LoadResult(PrintPreview& preview, const QString& strPath, ModalScript& script);
     // A preview window lent what the controller lends for a template run.
     std::unique_ptr<PrintPreview> LentPreview();
     // Waits for the engine's ending event; the test plays the controller: it
@@ -80,12 +85,22 @@ private:
     std::shared_ptr<QProgressDialog> m_pProgress;
     std::shared_ptr<PrintReport> m_pReport;
     std::shared_ptr<PrintRenderService> m_pRender;
+    std::shared_ptr<CExcelRptMeta> m_pMeta;
+    Ending m_ending;
 };
 
 void TestLocalFile::initTestCase()
 {
     QVERIFY(m_folder.isValid());
-    VxEvents::get();   // made on the GUI thread before any run
+    // Made on the GUI thread before any run; heard from the start, so no
+    // ending can pass before a test waits for it.
+    connect(
+        VxEvents::get(), &VxEvents::FirstPageComplete, this,
+        [this](void*, int nCode, QString strInfo) {
+            m_ending.nCode = nCode;
+            m_ending.strInfo = strInfo;
+        },
+        Qt::QueuedConnection);
 }
 
 QString TestLocalFile::MakeFile(const QString& strName)
@@ -208,35 +223,32 @@ std::unique_ptr<PrintPreview> TestLocalFile::LentPreview()
     m_pProgress = std::make_shared<QProgressDialog>();
     m_pReport = std::make_shared<PrintReport>();
     m_pRender.reset();
+    m_ending = Ending();
     auto pPreview = std::make_unique<PrintPreview>();
     pPreview->setVXRJet(m_pJet);
     pPreview->setVXRCache(m_pCache);
     pPreview->setPaper(m_pPaper);
     pPreview->setProgressDlg(m_pProgress);
     pPreview->setPrintReport(m_pReport.get());
+    m_pMeta = std::make_shared<CExcelRptMeta>();
+    pPreview->setRptMeta(m_pMeta);
     pPreview->show();
     return pPreview;
 }
 
 bool TestLocalFile::WaitAndShow(PrintPreview& preview, Ending& ending)
 {
-    QMetaObject::Connection connection = connect(
-        VxEvents::get(), &VxEvents::FirstPageComplete, this,
-        [&ending](void*, int nCode, QString strInfo) {
-            ending.nCode = nCode;
-            ending.strInfo = strInfo;
-        },
-        Qt::QueuedConnection);
-    const bool bEnded = QTest::qWaitFor([&] { return ending.nCode >= 0; }, kWaitMs);
-    disconnect(connection);
-    if (!bEnded)
+    if (!QTest::qWaitFor([this] { return m_ending.nCode >= 0; }, kWaitMs))
         return false;
+    ending = m_ending;
     m_pRender = std::make_shared<PrintRenderService>();
     m_pRender->setPaper(m_pPaper);
     m_pRender->setPrintReport(m_pReport);
     m_pRender->setVXRCache(m_pCache.get());
     m_pRender->setPageCount(m_pCache->GetGuessPageNumbers());
     m_pRender->setPageCurrent(1);
+    m_pRender->setPageLeftMargins(60);
+    m_pRender->setPageTopMargins(45);
     preview.setPrintRender(m_pRender);
     preview.setEnabled(true);
     m_pProgress->close();
@@ -320,6 +332,49 @@ void TestLocalFile::chooserCancelled()
     QVERIFY(!pPreview->isLocalTemplate());
     QVERIFY(pPreview->isEnabled());
     QVERIFY(!m_pJet->IsRunActive());
+}
+
+bool TestLocalFile::LoadResult(PrintPreview& preview, const QString& strPath, ModalScript& script)
+{
+    script.Add([&script, strPath](QWidget* pChooser) {
+        ClickRadio(pChooser->findChild<QRadioButton*>("rsxRadioBtn"));
+        script.Add(script.ChooseFile(strPath));
+        QTest::mouseClick(pChooser->findChild<QPushButton*>("pushButtonTemplate"), Qt::LeftButton);
+        QTest::mouseClick(pChooser->findChild<QPushButton*>("pushButtonOK"), Qt::LeftButton);
+    });
+    return preview.LoadLocalTempData(QString(), QString());
+}
+
+void TestLocalFile::resultIntoPreview()
+{
+    auto pPreview = LentPreview();
+    ModalScript script;
+    VogTest::MessageCapture messages;
+    Ending ending;
+    QVERIFY(LoadResult(*pPreview, VogTest::FixturePath("localfile/local-result.xml"), script));
+    QVERIFY(script.Done());
+    QCOMPARE(int(pPreview->getFileType()), 2);
+    QVERIFY(pPreview->isLocalTemplate());
+    QCOMPARE(m_pMeta->GetHostPath(), std::string("http://127.0.0.1:8081/PobbleServer/"));
+
+    QVERIFY(WaitAndShow(*pPreview, ending));
+    QCOMPARE(ending.nCode, 0);
+    QVERIFY(messages.Contains("结束加载xml true"));
+    QVERIFY(messages.Contains("开始分页"));
+    QCOMPARE(m_pPaper->getOrientation(), 2);   // the sheet's own paper
+    QVERIFY(m_pCache->GetGuessPageNumbers() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_pReport->getPage(1) != nullptr, kWaitMs);
+}
+
+void TestLocalFile::notAResult()
+{
+    auto pPreview = LentPreview();
+    ModalScript script;
+    VogTest::MessageCapture messages;
+    QVERIFY(LoadResult(*pPreview, VogTest::FixturePath("result/notresult.xml"), script));
+    QTRY_VERIFY_WITH_TIMEOUT(messages.Contains("结束加载xml false"), kWaitMs);
+    QVERIFY(!messages.Contains("开始分页"));
+    QCOMPARE(m_pCache->GetGuessPageNumbers(), 0L);
 }
 
 QTEST_MAIN(TestLocalFile)

@@ -27,6 +27,7 @@ VXPPage* VXPPage::clone() const
         if (pObject)
             pPage->Add(pObject->clone());
     }
+    pPage->m_keptImages = m_keptImages;
     return pPage;
 }
 

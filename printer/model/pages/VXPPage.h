@@ -3,6 +3,11 @@
 
 #include "model/pages/VXPBase.h"
 
+#include <QImage>
+
+#include <memory>
+#include <vector>
+
 class VXPPage : public VXPBase
 {
 public:
@@ -22,6 +27,15 @@ public:
     void Add(VXPBase* pObject) { m_Objects.m_Items.append(pObject); }
     void appendObjects(const VXPObjectList& objects) { ::appendObjects(objects, m_Objects); }
 
+    // Keeps an image drawn for one of this page's pictures (a diagonal header,
+    // a progress bar, a colour background), which only point at it: the image
+    // lives as long as the page or any clone of it. Returns the image.
+    QImage* keepImage(std::shared_ptr<QImage> pImage)
+    {
+        m_keptImages.emplace_back(std::move(pImage));
+        return m_keptImages.back().get();
+    }
+
     // Set once the adjustment offsets have been applied, so that a page is
     // shifted only once however often it is transformed.
     bool getCalcPostion() const { return m_bCalcPostion; }
@@ -30,4 +44,5 @@ public:
 private:
     VXPChildList m_Objects;
     bool m_bCalcPostion = false;
+    std::vector<std::shared_ptr<QImage>> m_keptImages;   // shared with clones
 };

@@ -292,6 +292,8 @@ void PrintRenderService::Render(QPainter& painter, Page* page)
 
 void PrintRenderService::WriteTaskState(int nState, const QString& strError) const
 {
+    if (m_bTaskFailed)
+        return;
     VogDB db;
     if (!db.Open())
         return;   // the store logged why; painting does not depend on it

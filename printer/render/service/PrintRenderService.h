@@ -57,6 +57,10 @@ public:
     bool getShowGridline() const { return showGridline; }
     void setShowGridline(bool bShow) { showGridline = bShow; }
     void setPrintInfoDlg(const std::shared_ptr<PrintInfoDialog>& pDialog) { printInfoDlg = pDialog; }
+    // A task that failed before its pages were shown keeps its failed state:
+    // paints of its error page write no state.
+    void setTaskFailed(bool bFailed) { m_bTaskFailed = bFailed; }
+    bool isTaskFailed() const { return m_bTaskFailed; }
     const QString& getTaskID() const { return taskID; }
     void setTaskID(const QString& strTaskID) { taskID = strTaskID; }
     EmPrintDataSourceType getFileType() const { return fileType; }
@@ -129,6 +133,7 @@ private:
 
     // Events run between pages, so a second paint could otherwise start on the same painter.
     bool m_bPainting = false;
+    bool m_bTaskFailed = false;
     QString m_strLastError;
     QHash<qint64, QPixmap> m_pixmaps;
     QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // image key, box size packed

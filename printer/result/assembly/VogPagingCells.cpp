@@ -10,6 +10,7 @@
 #include "model/pages/VXPPicture.h"
 #include "result/CExcelRptCell.h"
 #include "result/CStyle.h"
+#include "result/assembly/VogObjectStyle.h"
 #include "result/assembly/VogPictureShowType.h"
 #include "result/painter/CBiasPainter.h"
 #include "result/painter/CProgressBarImage.h"
@@ -45,45 +46,6 @@ QString printedValue(const CExcelRptCellBase1* cell)
     return QString::fromStdString(strShown);
 }
 
-void applyBorders(VXPObject& object, const StyleBorders& borders)
-{
-    for (const StyleBorder* border : borders) {
-        object.setBorderDirection(1);
-        const StyleLine* line = border->getLine();
-        if (!line)
-            continue;
-        const short nStyle = static_cast<short>(line->getStyle());
-        const unsigned long nColor = static_cast<unsigned long>(line->getColor());
-        const long nWidth = static_cast<short>(line->getSize());
-        switch (static_cast<int>(border->getBorderPos())) {
-        case 1:
-        case 16:
-            object.setLeftBorderStyle(nStyle);
-            object.setLeftBorderColor(nColor);
-            object.setLeftBorderWidth(nWidth);
-            break;
-        case 2:
-        case 32:
-            object.setRightBorderStyle(nStyle);
-            object.setRightBorderColor(nColor);
-            object.setRightBorderWidth(nWidth);
-            break;
-        case 4:
-            object.setTopBorderStyle(nStyle);
-            object.setTopBorderColor(nColor);
-            object.setTopBorderWidth(nWidth);
-            break;
-        case 8:
-            object.setBottomBorderStyle(nStyle);
-            object.setBottomBorderColor(nColor);
-            object.setBottomBorderWidth(nWidth);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
 void applyTextStyle(VXPObject& object, const CStyle& style, double dZoom)
 {
     const StyleFont* font = style.getFont();
@@ -98,12 +60,7 @@ void applyTextStyle(VXPObject& object, const CStyle& style, double dZoom)
     object.setMarginBottom(static_cast<long>(margin->getBottom()));
     object.setTextSpacing(static_cast<int>(margin->getTextSpacing()));
     object.setLineSpacing(static_cast<int>(margin->getLineSpacing()));
-    object.setFontName(QString::fromStdString(font->getName()));
-    object.setFontBold(font->getBold());
-    object.setFontSize(static_cast<long>(font->getSize() * dZoom));
-    object.setFontItalic(font->getItalic());
-    object.setFontUnderline(static_cast<int>(font->getQjUnderline()) != 0);
-    object.setFontStrikethrough(font->getStrikethrough());
+    applyStyleFont(object, *font, dZoom);
     object.setTextAngle(align->getTextAngle());
 }
 
@@ -172,10 +129,6 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         picture->setImage(pImage);
         return picture;
     };
-    auto keepImage = [&](QImage image) {
-        runImages.push_back(std::make_unique<QImage>(std::move(image)));
-        return runImages.back().get();
-    };
 
     auto* text = new VXPObject;
     text->setCellName(QString::fromStdString(cell->GetName()));
@@ -187,7 +140,7 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
     const CStyle* style = meta->getCellStyle(cell->GetStyleId());
     int nFormatType = 0;
     if (style) {
-        applyBorders(*text, *style->getBorders());
+        applyStyleBorders(*text, *style->getBorders(), true);
         if (cell->GetPrintBg()) {
             const StyleBg* bg = style->getBg();
             text->setBackColor(static_cast<long>(bg->getDwColor()));
@@ -218,8 +171,8 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         }
         if (nMode == kModeProgressBar) {
             VXPPicture* bar = newPicture(nullptr);
-            runImages.push_back(
-                CProgressBarImage::apply(*static_cast<CExcelRptCell*>(cell), width, height, *text, *bar));
+            bar->setImage(
+                keepImage(CProgressBarImage::apply(*static_cast<CExcelRptCell*>(cell), width, height, *text, *bar)));
             pageObjects->m_Items.append(bar);
         }
         break;
@@ -242,8 +195,8 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         if (QImage* pImage = download(strPath, strAuthId)) {
             // A scaled copy of our own: the cached image is shared by every
             // cell with this address, whatever its size.
-            QImage* pScaled = keepImage(pImage->scaled(static_cast<int>(width), static_cast<int>(height),
-                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            QImage* pScaled = keepImage(std::make_unique<QImage>(pImage->scaled(
+                static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
             VXPPicture* picture = newPicture(pScaled);
             picture->setPath(QString::fromStdString(strPath));
             pageObjects->m_Items.append(picture);
@@ -260,8 +213,8 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         break;
     case QjCellBias: {
         const auto* bias = static_cast<const CExcelRptCellBias*>(cell);
-        QImage* pImage = keepImage(
-            drawDiagonalHeader(*bias, style, static_cast<int>(width), static_cast<int>(height)));
+        QImage* pImage = keepImage(std::make_unique<QImage>(
+            drawDiagonalHeader(*bias, style, static_cast<int>(width), static_cast<int>(height))));
         pageObjects->m_Items.append(newPicture(pImage));
         break;
     }

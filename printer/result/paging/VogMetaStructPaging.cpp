@@ -1,5 +1,8 @@
 #include "VogMetaStructPaging.h"
 
+#include "model/pages/VXPPage.h"
+#include "model/pages/VXPPicture.h"
+
 VogMetaStructPaging::VogMetaStructPaging(QObject* parent) : QObject(parent) {}
 
 VogMetaStructPaging::SheetMetrics& VogMetaStructPaging::sheetMetrics(const CExcelRptSheet* sheet)

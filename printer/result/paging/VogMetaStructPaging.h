@@ -8,15 +8,22 @@
 #include "model/CVXPaper.h"
 #include "result/CExcelRptMeta.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QString>
+#include <QVector>
 
 #include <memory>
 #include <vector>
 
 class CVXRCache;
+class Paper;
 class VXPBase;
+class VXPObject;
+class VXPPage;
+class VXPPicture;
 
 class VogMetaStructPaging : public QObject
 {
@@ -33,7 +40,15 @@ public:
     using Band = std::pair<long long, long long>;   // first and last sheet column
 
     explicit VogMetaStructPaging(QObject* parent = nullptr);
-    ~VogMetaStructPaging() override = default;
+    ~VogMetaStructPaging() override;
+
+    // One whole paging run of the model into the page cache for the paper,
+    // reported through VxEvents. bComplete (export): the run ends with a
+    // progress of 100 instead of FirstPageComplete.
+    void reportPaging(CExcelRptMeta* model, CVXRCache* pageCache, Paper* paper, bool bComplete);
+    void sheetsPaging(CExcelRptSheets* sheets);
+    // An empty list prints every sheet; otherwise only the names it holds.
+    static bool IsPrintRequired(const QString& sheetName, const QVector<QString>& names);
 
     // Measurement of one printed sheet, in this order.
     void calcColsWidth(CExcelRptSheet* sheet);
@@ -63,6 +78,21 @@ public:
     void addCell(CExcelRptCellBase1* cell, double left, double width, double height);
     SheetMetrics& sheetMetrics(const CExcelRptSheet* sheet);
 
+    // Page assembly: every sheet page of the current page list becomes one
+    // page in the cache. The background pair is owned by the pager.
+    void addPages(CExcelRptSheets* sheets, VXPPicture* colorBackground, VXPPicture* pictureBackground);
+    void createNewPage(VXPPicture* unusedColor, VXPPicture* unusedPicture);
+    void addSheetBG(CExcelRptSheet* sheet, VXPPicture*& colorBackground, VXPPicture*& pictureBackground);
+    void addRow(int first, int last, int& y, CExcelRptSheet* sheet, const CExcelRptSection* section,
+                CExcelRptSheetPageSection* pageSection);
+    void addSectionAlignCell(CExcelRptCellBase1* cell, double height);
+    void addFloatElement(CExcelRptSheet* sheet);
+    static VXPObject* getVXObject(CObjectArray<VXPBase*>* objects, const QByteArray& cellName);
+
+    // Keeps an image drawn for a picture of the current page with that page,
+    // so it is freed with the page; null when no page is being assembled.
+    QImage* keepImage(std::unique_ptr<QImage> image);
+
     CExcelRptMeta* meta = nullptr;   // not owned
     CVXRCache* cache = nullptr;      // not owned
     long long availableWidth = 0;    // pixels
@@ -86,9 +116,10 @@ public:
     CExcelRptResult* result = nullptr;                 // not owned
     CExcelRptSheetPage* currentSheetPage = nullptr;   // owned by its page list
     int mode = 0;
-    // Images this run drew or scaled (diagonal headers, progress bars, charts):
-    // pictures only point at them, so they live and die with the pager.
-    std::vector<std::unique_ptr<QImage>> runImages;
+    // The page being assembled; it keeps the images this run draws or scales
+    // for its pictures (diagonal headers, progress bars, charts, colour
+    // backgrounds), so re-paging frees them with the old pages.
+    VXPPage* page = nullptr;   // owned by the cache
 
 private:
     CExcelRptSheetPages* pagesOfType() const;
@@ -101,5 +132,17 @@ private:
     void clacCrossPageOneCell(class VogCellIndex& index, CExcelRptSheetPageSection* pageSection,
                               const CExcelRptSection* section, int a, int b, int c, int d, int i, int j);
 
+    // Assembly helpers.
+    QVector<QString> printedSheetNames() const;
+    void measureAndPage(const QVector<QString>& printed);
+    void addSectionRows(CExcelRptSheet* sheet, CExcelRptSheetPage* sheetPage, QjSectionType type);
+    bool endsSheet(const CExcelRptSheet* sheet, const CExcelRptSheetPageSection* pageSection) const;
+    bool holdsSheetEndFooter(const CExcelRptSheet* sheet, CExcelRptSheetPage* sheetPage) const;
+
     QHash<const CExcelRptSheet*, SheetMetrics> m_sheetMetrics;
+    // The background pair of the latest addPages and a page the cache refused
+    // (after a cancel): ours to free.
+    std::vector<std::unique_ptr<VXPPicture>> m_backgrounds;
+    std::unique_ptr<VXPPage> m_refusedPage;
+    std::shared_ptr<QImage> m_colorImage;   // of the colour background; pages showing it share it
 };

@@ -1,0 +1,236 @@
+// Direct print of a mode-0 task: the printer set up from the task's paper, the
+// batch's last choice or the print dialog, the print events of a result, and
+// the end of the process.
+
+#include "VogPrint.h"
+
+#include "GlobalData.h"
+#include "PrintObject/Paper.h"
+#include "PrintPreview.h"
+#include "PrintSettingsFile.h"
+#include "ResultPrintEvents.h"
+#include "Service/remotereqconf.h"
+#include "TaskRecord.h"
+#include "VogDB.h"
+#include "dialogs/PrintDialog.h"
+#include "dialogs/PrintInfoDialog.h"
+#include "dialogs/VXRPrintDialog.h"
+#include "render/service/PrintRenderService.h"
+#include "result/CExcelRptMeta.h"
+
+#include <QDateTime>
+#include <QPrinter>
+#include <QtDebug>
+
+namespace {
+
+// Whether the store holds a done task of the batch. A store that cannot be
+// read counts as none: the user is asked.
+bool BatchHasDoneTask(const QString& strBatch)
+{
+    VogDB db;
+    if (!db.Open())
+        return false;
+    QVector<std::shared_ptr<CRequestInfo>> rows;
+    const bool bRead = db.ReadRequestInfo(rows, QStringLiteral("vogField1 = ? AND Status = ?"),
+                                          {strBatch, int(CRequestInfo::Completed)});
+    db.Close();
+    return bRead && !rows.isEmpty();
+}
+
+// "正在打印第%1页，总共%2页。" by the printer's print range; empty for a selection.
+QString ProgressText(const QPrinter& printer, const PrintRenderService& render)
+{
+    const QString strText = QStringLiteral("正在打印第%1页，总共%2页。");
+    switch (printer.printRange()) {
+    case QPrinter::AllPages:
+        return strText.arg(1).arg(render.getPageCount());
+    case QPrinter::PageRange:
+        return strText.arg(printer.fromPage()).arg(printer.toPage() - printer.fromPage() + 1);
+    case QPrinter::CurrentPage:
+        return strText.arg(render.getPageCurrent()).arg(1);
+    case QPrinter::Selection:
+        break;
+    }
+    return QString();
+}
+
+void LogPrinter(const QPrinter& printer)
+{
+    if (printer.isValid())
+        qInfo().noquote() << "开始打印，打印机：" + printer.printerName();
+    else
+        qCritical().noquote() << "打印机不可用" + printer.printerName();
+}
+
+}  // namespace
+
+bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    SetUpPrinter(printer);
+
+    QString strPrinter;
+    bool bGrid = false;
+    if (ReusesBatchChoice(strPrinter, bGrid, printer)) {
+        ShowPrintProgress(printer);
+        m_pPrintInfoDlg->SetPrintName(strPrinter);
+        if (eKind == PrintDataSourceResult)
+            ResultPrintEvents::Before(*m_pRptMeta->getTimeOfExecution());
+        printer.setPrinterName(strPrinter);
+        printer.setResolution(PRINT_DPI);
+        LogPrinter(printer);
+        FitMarginsToPrinter(printer);
+        PrintPages(eKind, printer, bGrid);
+        if (eKind == PrintDataSourceResult)
+            ResultPrintEvents::After(*m_pRptMeta->getTimeOfExecution());
+    } else if (!PrintAfterDialog(eKind, printer)) {
+        return false;
+    }
+    QuitWhenLoopRuns();
+    return true;
+}
+
+void VogPrint::SetUpPrinter(QPrinter& printer) const
+{
+    printer.setPrinterName(m_pPaper->getPrinterName());
+    printer.setResolution(PRINT_DPI);
+    printer.setFromTo(1, m_pPrintRender->getPageCount());
+    printer.setPageSize(QPageSize(m_pPaper->getPaperSize()));
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// The batch's last choice applies when a task of the batch is done and the
+// settings file holds that batch's choice; a file written by another batch
+// does not choose the printer of this one. Without the file the paper's
+// printer prints with grid lines as the renderer has them.
+bool VogPrint::ReusesBatchChoice(QString& strPrinter, bool& bGrid, const QPrinter& printer) const
+{
+    if (m_strBatchId.isEmpty() || !BatchHasDoneTask(m_strBatchId))
+        return false;
+    strPrinter = printer.printerName();
+    bGrid = m_pPrintRender->getShowGridline();
+    PrintSettingsFile::Choice choice;
+    if (!PrintSettingsFile::Read(choice)) {
+        qCritical() << "没有找到VogPrint.ini文件";
+        return true;
+    }
+    if (choice.strBatch != m_strBatchId) {
+        qInfo().noquote() << "VogPrint.ini holds the choice of batch" << choice.strBatch << ", not of" << m_strBatchId;
+        return false;
+    }
+    bGrid = choice.bGrid;
+    if (choice.strPrinter.isEmpty())
+        qCritical() << "没有取到上次打印设置的打印机";
+    else
+        strPrinter = choice.strPrinter;
+    return true;
+}
+
+bool VogPrint::PrintAfterDialog(EmPrintDataSourceType eKind, QPrinter& printer)
+{
+    bool bGrid = false;
+    bool bPrintView = false;
+    if (ShowPrintDialog(eKind, printer, bGrid, bPrintView) != QDialog::Accepted) {
+        WriteCancelled();
+        return true;
+    }
+    printer.setResolution(PRINT_DPI);
+    LogPrinter(printer);
+    FitMarginsToPrinter(printer);
+
+    if (bPrintView) {
+        if (m_strBatchId.isEmpty())
+            qInfo() << "进入打印预览界面";
+        m_pHttpUrlConf->m_nMode = 1;
+        m_pPrintPreview->showMaximized();
+        m_pPrintPreview->setPrintRender(m_pPrintRender);
+        m_pPrintPreview->UpdatePagingSomething();
+        m_pPrintPreview->updatePreview();
+        return false;
+    }
+
+    ShowPrintProgress(printer);
+    m_pPrintInfoDlg->SetPrintName(printer.printerName());
+    PrintSettingsFile::Write({m_strBatchId, printer.printerName(), bGrid});
+    if (eKind == PrintDataSourceResult)
+        ResultPrintEvents::Before(*m_pRptMeta->getTimeOfExecution());
+    PrintPages(eKind, printer, bGrid);
+    if (eKind == PrintDataSourceResult)
+        ResultPrintEvents::After(*m_pRptMeta->getTimeOfExecution());
+    return true;
+}
+
+int VogPrint::ShowPrintDialog(EmPrintDataSourceType eKind, QPrinter& printer, bool& bGridLine, bool& bPrintView)
+{
+    switch (eKind) {
+    case PrintDataSourceReport:
+    case PrintDataSourceBook: {
+        VXRPrintDialog dialog(m_pPaper, &printer, nullptr, m_pPrinterCatalog.get());
+        dialog.setFromTo(1, m_pPrintRender->getPageCount());
+        dialog.setCurrentPage(m_pPrintRender->getPageCurrent());
+        const int nResult = dialog.exec();
+        bPrintView = dialog.getPrintView();
+        if (nResult == QDialog::Accepted)
+            bGridLine = dialog.getGridLine() != 0;
+        return nResult;
+    }
+    case PrintDataSourceResult: {
+        PrintDialog dialog(m_pPaper, m_pRptMeta, &printer, nullptr, m_pPrinterCatalog.get());
+        dialog.setFromTo(1, m_pPrintRender->getPageCount());
+        dialog.setCurrentPage(m_pPrintRender->getPageCurrent());
+        const int nResult = dialog.exec();
+        bPrintView = m_pRptMeta->IsVOGPrintPreview();
+        return nResult;
+    }
+    }
+    return 0;
+}
+
+void VogPrint::ShowPrintProgress(const QPrinter& printer)
+{
+    m_pPrintInfoDlg->show();
+    const QString strProgress = ProgressText(printer, *m_pPrintRender);
+    if (!strProgress.isEmpty())
+        m_pPrintInfoDlg->SetPrintInfo(strProgress);
+    m_pPrintInfoDlg->SetFileName(m_pHttpUrlConf->title);
+}
+
+// The paper keeps a margin wider than the printer's; a narrower one grows to
+// what the printer can print.
+void VogPrint::FitMarginsToPrinter(const QPrinter& printer)
+{
+    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+    m_pPaper->setMarginLeft(qMax(m_pPaper->getMarginLeft(), float(margins.left() / 10)));
+    m_pPaper->setMarginTop(qMax(m_pPaper->getMarginTop(), float(margins.top() / 10)));
+    m_pPaper->setMarginRight(qMax(m_pPaper->getMarginRight(), float(margins.right() / 10)));
+    m_pPaper->setMarginBottom(qMax(m_pPaper->getMarginBottom(), float(margins.bottom() / 10)));
+}
+
+// The renderer writes the done state and closes the progress dialog.
+void VogPrint::PrintPages(EmPrintDataSourceType eKind, QPrinter& printer, bool bGrid)
+{
+    m_pPrintRender->setFileType(eKind);
+    m_pPrintRender->setShowGridline(bGrid);
+    m_pPrintRender->setPrintMode(true);
+    if (!m_pPrintRender->paint(&printer, false))
+        qWarning().noquote() << "direct print incomplete:" << m_pPrintRender->getLastError();
+    m_pPrintRender->setPrintMode(false);
+    m_pPrintRender->setShowGridline(true);
+}
+
+void VogPrint::WriteCancelled() const
+{
+    QString strError;
+    const bool bWritten = TaskRecord::Update(
+        m_strTaskId,
+        [](CRequestInfo& info) {
+            info.setStatus(CRequestInfo::Cancelled);
+            info.SetStartTime(QDateTime::currentDateTime());
+            info.SetErrorDesc(QStringLiteral("用户取消打印"));
+        },
+        strError);
+    if (!bWritten)
+        qWarning().noquote() << strError;
+}

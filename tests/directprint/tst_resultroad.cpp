@@ -1,0 +1,168 @@
+// The result road in the real vogPrinter process: a mode-0 result task whose
+// batch has a done task prints through the CUPS queue without a dialog, with
+// the report server's print events before and after; a result that cannot be
+// paged ends the task as failed with its text.
+
+#include "FixtureServer.h"
+#include "printtestutil.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+QByteArray FixtureBytes(const QString& strName)
+{
+    QFile file(VogTest::FixturePath(QStringLiteral("directprint/") + strName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestResultRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void printsWithBatchChoice();
+    void failsWithoutPages_data();
+    void failsWithoutPages();
+
+private:
+    bool StartServer(const QByteArray& result, QString& strError);
+    // Runs vogPrinter on the task until it ends by itself.
+    bool RunClient(const QString& strTaskId, QString& strError);
+
+    std::unique_ptr<VogTest::FixtureServer> m_pServer;
+};
+
+void TestResultRoad::init()
+{
+    QDir(QDir::homePath() + QStringLiteral("/.vogprint")).removeRecursively();
+    m_pServer = std::make_unique<VogTest::FixtureServer>();
+}
+
+bool TestResultRoad::StartServer(const QByteArray& result, QString& strError)
+{
+    const VogTest::FixtureAnswer ok = VogTest::FixtureAnswer::Json(R"({"success":true})");
+    return m_pServer->Start(strError) &&
+           m_pServer->SetAnswer(QStringLiteral("/ctx/qjServlet"),
+                                VogTest::FixtureAnswer::Status(200, PrintTest::ResultEnvelope(result),
+                                                               QStringLiteral("text/xml")),
+                                strError) &&
+           m_pServer->SetAnswer(QStringLiteral("/ctx/api/vogReport/globalevent/execute"), ok, strError);
+}
+
+bool TestResultRoad::RunClient(const QString& strTaskId, QString& strError)
+{
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral(VOG_PRINTER_PROGRAM), {strTaskId});
+    if (!client.waitForStarted()) {
+        strError = QStringLiteral("vogPrinter does not start: ") + client.errorString();
+        return false;
+    }
+    // No time limit of our own: ctest's timeout ends a client that hangs.
+    client.waitForFinished(-1);
+    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
+        strError = QStringLiteral("vogPrinter ended with status %1, code %2: %3")
+                       .arg(client.exitStatus())
+                       .arg(client.exitCode())
+                       .arg(QString::fromUtf8(client.readAllStandardError().right(2000)));
+        return false;
+    }
+    return true;
+}
+
+void TestResultRoad::printsWithBatchChoice()
+{
+    QString strQueue;
+    QString strPdfFolder;
+    QString strError;
+    if (!PrintTest::CupsQueue(strQueue, strPdfFolder, strError))
+        QFAIL(qPrintable(strError));
+    QVERIFY2(StartServer(FixtureBytes(QStringLiteral("rows.xml")), strError), qPrintable(strError));
+
+    // An earlier task of the batch is done and left its printer choice.
+    const QString strBatch = CreateUUID();
+    const QString strTaskId = CreateUUID();
+    const QString strTitle = QStringLiteral("orders-") + strTaskId.left(8);
+    const QString strRequest = PrintTest::ResultRequest(0, strTitle, m_pServer->Port(), QStringLiteral("orders.rsx"));
+    QVERIFY2(PrintTest::SeedTask(CreateUUID(), strRequest, strBatch, CRequestInfo::Completed, strError),
+             qPrintable(strError));
+    {
+        QSettings ini(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Print/batch"), strBatch);
+        ini.setValue(QStringLiteral("Print/name"), strQueue);
+        ini.setValue(QStringLiteral("Print/grid"), false);
+    }
+    QVERIFY2(PrintTest::SeedTask(strTaskId, strRequest, strBatch, CRequestInfo::Waiting, strError),
+             qPrintable(strError));
+
+    QVERIFY2(RunClient(strTaskId, strError), qPrintable(strError));
+
+    const auto pRow = PrintTest::ReadTask(strTaskId);
+    QCOMPARE(pRow->getStatus(), CRequestInfo::Completed);
+    QVERIFY(pRow->getEndTime().isValid());
+    QVERIFY2(pRow->GetErrorDesc().isEmpty(), qPrintable(pRow->GetErrorDesc()));
+
+    // The result is fetched, then the before-print and the after-print events.
+    const QVector<VogTest::FixtureRequest> requests = m_pServer->Requests();
+    QStringList calls;
+    for (const VogTest::FixtureRequest& request : requests)
+        calls << request.path + QLatin1Char(' ') + request.QueryValue(QStringLiteral("triggerTimeType"));
+    QCOMPARE(calls, (QStringList{"/ctx/qjServlet ", "/ctx/api/vogReport/globalevent/execute 1002",
+                                 "/ctx/api/vogReport/globalevent/execute 1001"}));
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(requests[i].method, QStringLiteral("GET"));
+        QCOMPARE(requests[i].QueryValue(QStringLiteral("cacheId")), QStringLiteral("cache-7"));
+        QCOMPARE(requests[i].QueryValue(QStringLiteral("vog_session_key")), QStringLiteral("sk-9"));
+    }
+
+    // cups-pdf writes the queue's file once the job has passed its filters.
+    QString strText;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(strText = PrintTest::PdfTextWith(strPdfFolder, QStringLiteral("RowAlpha"))).isEmpty(),
+                              qPrintable(QStringLiteral("no PDF with the result's rows in ") + strPdfFolder),
+                              180000);
+    for (const char* pRowText : {"RowBeta", "RowGamma", "101", "303"})
+        QVERIFY2(strText.contains(QLatin1String(pRowText)), qPrintable(strText));
+}
+
+void TestResultRoad::failsWithoutPages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("errorDesc");
+    QTest::newRow("no sheets") << "nosheets.xml" << QStringLiteral("中间结果中没有工作表");
+}
+
+// Load-only mode: the failure is written and the process ends by itself.
+void TestResultRoad::failsWithoutPages()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, errorDesc);
+
+    QString strError;
+    QVERIFY2(StartServer(FixtureBytes(fixture), strError), qPrintable(strError));
+    const QString strTaskId = CreateUUID();
+    QVERIFY2(PrintTest::SeedTask(strTaskId,
+                                 PrintTest::ResultRequest(2, QStringLiteral("empty"), m_pServer->Port(),
+                                                          QStringLiteral("empty.rsx")),
+                                 QString(), CRequestInfo::Waiting, strError),
+             qPrintable(strError));
+    QVERIFY2(RunClient(strTaskId, strError), qPrintable(strError));
+
+    const auto pRow = PrintTest::ReadTask(strTaskId);
+    QCOMPARE(pRow->getStatus(), CRequestInfo::Failed);
+    QCOMPARE(pRow->GetErrorDesc(), errorDesc);
+    QVERIFY(pRow->getEndTime().isValid());
+}
+
+QTEST_GUILESS_MAIN(TestResultRoad)
+#include "tst_resultroad.moc"
