@@ -72,7 +72,7 @@ void LoadResult(const ResultLoad& load)
         Qt::BlockingQueuedConnection);
     if (!bWindowOpen)
         return;
-    qInfo() << "开始分页";
+    qInfo().noquote() << "开始分页";
     VogMetaStructPaging pager;
     pager.reportPaging(load.pMeta.get(), load.pCache.get(), load.pPaper.get(), false);
 }
