@@ -96,6 +96,10 @@ public slots:
     void on_actionEditableUndo_triggered();
     void on_actionEditableRedo_triggered();
     void editPosition();
+    // The local file road (PrintPreviewLocal.cpp): a template and data, or a
+    // finished result, from local files into this window.
+    void on_actionImportLocalTemp_triggered();
+    bool LoadLocalTempData(const QString& strTempName, const QString& strDataName);
 
 private:
     void CreateToolBarSomething();
@@ -152,4 +156,5 @@ private:
     double m_dZoomFactor = 1.0;
     QComboBox* m_pZoom = nullptr;
     QString m_strCustConfUpdateUrl;
+    std::shared_ptr<CExcelRptMeta> m_pRptMeta;
 };

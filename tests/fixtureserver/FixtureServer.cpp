@@ -29,6 +29,13 @@ FixtureAnswer FixtureAnswer::File(const QString& strRelative)
     return answer;
 }
 
+FixtureAnswer FixtureAnswer::Bytes(const QByteArray& bytes, const QString& strContentType)
+{
+    FixtureAnswer answer = Status(200, QString(), strContentType);
+    answer.bodyBytes = bytes;
+    return answer;
+}
+
 FixtureAnswer FixtureAnswer::Redirect(int nStatus, const QString& strLocation)
 {
     FixtureAnswer answer = Status(nStatus, QString(), QStringLiteral("text/plain"));
@@ -62,6 +69,8 @@ QJsonObject FixtureAnswer::ToJson() const
     QJsonObject rule{{"status", nStatus}};
     if (!strFile.isEmpty())
         rule.insert("file", strFile);
+    else if (!bodyBytes.isEmpty())
+        rule.insert("bodyBase64", QString::fromLatin1(bodyBytes.toBase64()));
     else
         rule.insert("body", strBody);
     if (!strContentType.isEmpty())

@@ -37,6 +37,7 @@ struct FixtureAnswer
 {
     int nStatus = 200;
     QString strBody;          // sent in UTF-8
+    QByteArray bodyBytes;     // sent as they are instead of strBody when not empty
     QString strFile;          // file below the served folder, sent instead of the body
     QString strContentType;   // empty: by the file's suffix, else application/octet-stream
     QString strLocation;      // Location header when not empty
@@ -49,6 +50,9 @@ struct FixtureAnswer
                                 const QString& strContentType = QStringLiteral("application/json;charset=UTF-8"));
     static FixtureAnswer Json(const QString& strBody) { return Status(200, strBody); }
     static FixtureAnswer File(const QString& strRelative);
+    // Binary answers, such as an archive a test builds in memory.
+    static FixtureAnswer Bytes(const QByteArray& bytes,
+                               const QString& strContentType = QStringLiteral("application/octet-stream"));
     static FixtureAnswer Redirect(int nStatus, const QString& strLocation);
     static FixtureAnswer Delay(int nDelayMs, const FixtureAnswer& then);
     static FixtureAnswer Close();

@@ -16,6 +16,7 @@
 // or "*" for any path without a rule of its own. Each value is an object:
 //   "status"      HTTP status (default 200)
 //   "body"        answer text, sent in UTF-8
+//   "bodyBase64"  answer bytes in Base64, sent as they are instead of "body"
 //   "file"        file below the root folder to send instead of "body"
 //   "contentType" Content-Type of the answer (default: by file suffix, else
 //                 application/octet-stream)
@@ -241,10 +242,13 @@ private:
             extra.append({it.key().toLatin1(), it.value().toString().toUtf8()});
 
         QString strFile = rule.value("file").toString();
-        if (rule.isEmpty() || (!rule.contains("body") && strFile.isEmpty()))
+        const bool bHasBody = rule.contains("body") || rule.contains("bodyBase64");
+        if (rule.isEmpty() || (!bHasBody && strFile.isEmpty()))
             strFile = QUrl::fromPercentEncoding(path);
         int nStatus = rule.value("status").toInt(200);
-        QByteArray body = rule.value("body").toString().toUtf8();
+        QByteArray body = rule.contains("bodyBase64")
+                              ? QByteArray::fromBase64(rule.value("bodyBase64").toString().toLatin1())
+                              : rule.value("body").toString().toUtf8();
         QByteArray contentType = rule.value("contentType").toString().toLatin1();
         if (!strFile.isEmpty()) {
             const QString strFull = m_root.filePath(strFile.startsWith('/') ? strFile.mid(1) : strFile);

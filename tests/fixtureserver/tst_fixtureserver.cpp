@@ -87,6 +87,9 @@ void TestFixtureServer::answers_data()
                                     << QByteArray("{\"any\":1}") << QByteArray("application/json;charset=UTF-8");
     QTest::newRow("delayed answer") << "/slow" << FixtureAnswer::Delay(200, FixtureAnswer::Json("{}")) << "slow"
                                     << 200 << QByteArray("{}") << QByteArray("application/json;charset=UTF-8");
+    QTest::newRow("binary body") << "/bin" << FixtureAnswer::Bytes(QByteArray("PK\x03\x04\x00\xff", 6)) << "bin"
+                                 << 200 << QByteArray("PK\x03\x04\x00\xff", 6)
+                                 << QByteArray("application/octet-stream");
     QTest::newRow("extra header") << "/tag" << tagged << "tag" << 200 << QByteArray("{}")
                                   << QByteArray("application/json;charset=UTF-8");
 }

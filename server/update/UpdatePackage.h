@@ -1,0 +1,35 @@
+#pragma once
+// The checks a downloaded update package passes before anything is written,
+// and its unpacking. The package comes from a server the user named, so every
+// entry is checked before the first one is written: an archive with one bad
+// entry writes nothing, and nothing is ever written outside its folder.
+
+#include <QByteArray>
+#include <QString>
+
+class UpdatePackage
+{
+public:
+    struct Limits
+    {
+        qint64 nMaxEntryBytes = 256ll * 1024 * 1024;
+        qint64 nMaxTotalBytes = 1024ll * 1024 * 1024;
+    };
+
+    UpdatePackage() = default;
+    explicit UpdatePackage(const Limits& limits) : m_limits(limits) {}
+
+    // The package's MD5 must equal strMd5 (hexadecimal, any case); an empty
+    // strMd5 matches nothing.
+    static bool MatchesChecksum(const QByteArray& package, const QString& strMd5, QString& strError);
+    // A file name of letters, digits, ".", "_" and "-" only, and not "." or "..".
+    static bool IsPlainFileName(const QString& strName);
+
+    // Writes the entries of strZipFile below strFolder: directories and regular
+    // files only, none with an absolute name, a ".." step or over the limits,
+    // none replacing a file that exists.
+    bool Unpack(const QString& strZipFile, const QString& strFolder, QString& strError) const;
+
+private:
+    Limits m_limits;
+};
