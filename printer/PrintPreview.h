@@ -156,5 +156,4 @@ private:
     double m_dZoomFactor = 1.0;
     QComboBox* m_pZoom = nullptr;
     QString m_strCustConfUpdateUrl;
-    std::shared_ptr<CExcelRptMeta> m_pRptMeta;
 };
