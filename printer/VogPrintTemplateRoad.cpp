@@ -9,13 +9,12 @@
 
 #include "CRequestInfo.h"
 #include "GlobalData.h"
-#include "LocalData.h"
 #include "PrintObject/Paper.h"
 #include "PrintPreview.h"
 #include "Service/remotereqconf.h"
 #include "TaskRecord.h"
-#include "VogDB.h"
 #include "VxEvents.h"
+#include "dialogs/PaperSettingsStore.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
 
@@ -51,18 +50,13 @@ bool RefuseLocalSource(const CRemoteReqConf& conf, QString& strError)
 }
 
 // The stored page settings of the current template, read with its printer;
-// false when the store cannot be read or holds no row for the template.
+// false when the store cannot be read or holds no page settings for the template.
 bool ReadStoredPaper(Paper& paper)
 {
-    VogDB db;
-    if (!db.Open())
+    QString strPaperInfo;
+    if (!PaperSettingsStore::Stored(strPaperInfo) || strPaperInfo.isEmpty())
         return false;
-    LocalData data;
-    const bool bRead = db.ReadLocalData(&data, QStringLiteral("key = ?"), {keyTempleta});
-    db.Close();
-    if (!bRead || data.getKey().isEmpty())
-        return false;
-    paper.Read(data.getPaperInfo(), true);
+    paper.Read(strPaperInfo, true);
     return true;
 }
 

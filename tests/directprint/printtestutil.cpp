@@ -33,16 +33,6 @@ bool SeedTask(const QString& strTaskId, const QString& strReqParams, const QStri
     return bOk;
 }
 
-std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
-{
-    auto pInfo = std::make_shared<CRequestInfo>();
-    VogDB db;
-    if (db.Open())
-        db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
-    db.Close();
-    return pInfo;
-}
-
 bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

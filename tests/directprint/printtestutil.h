@@ -3,6 +3,7 @@
 // HOME, the CUPS queue the test prints to, and its PDF output read back.
 
 #include "CRequestInfo.h"
+#include "storedtask.h"
 
 #include <QString>
 #include <memory>
@@ -12,7 +13,7 @@ namespace PrintTest {
 // Writes a task row; false with the reason.
 bool SeedTask(const QString& strTaskId, const QString& strReqParams, const QString& strBatch,
               CRequestInfo::EmPrintStatus eStatus, QString& strError);
-std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
+using VogTest::ReadTask;
 
 // The queue run-cups.sh or scripts/test set up; false with the reason when
 // there is none.

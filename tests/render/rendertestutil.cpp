@@ -172,14 +172,4 @@ void AddTask(const QString& strTaskId)
     db.Close();
 }
 
-std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
-{
-    auto pInfo = std::make_shared<CRequestInfo>();
-    VogDB db;
-    if (db.Open())
-        db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
-    db.Close();
-    return pInfo;
-}
-
 }  // namespace RenderTest

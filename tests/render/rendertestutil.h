@@ -3,6 +3,7 @@
 // for the renderer tests and benchmark.
 
 #include "CRequestInfo.h"
+#include "storedtask.h"
 
 #include <QColor>
 #include <QImage>
@@ -68,6 +69,6 @@ QRect InkBounds(const QImage& image);
 void InitStore();
 // A task row in that store.
 void AddTask(const QString& strTaskId);
-std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
+using VogTest::ReadTask;
 
 }  // namespace RenderTest

@@ -121,17 +121,6 @@ bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, 
     return true;
 }
 
-std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
-{
-    auto pInfo = std::make_shared<CRequestInfo>();
-    VogDB db;
-    if (db.Open()) {
-        db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
-        db.Close();
-    }
-    return pInfo;
-}
-
 bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs)
 {
     for (int nWaited = 0; nWaited < nTimeoutMs; nWaited += 50) {

@@ -4,6 +4,7 @@
 // real print client), and the raw HTTP the tests speak to it.
 
 #include "CRequestInfo.h"
+#include "storedtask.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -54,8 +55,6 @@ QByteArray GetRequest(const QByteArray& json, const QString& strCallback = QStri
 QByteArray PostRequest(const QByteArray& json, const QString& strCallback = QString(),
                        const QByteArray& extraHeaders = QByteArray());
 
-// The task's row in the store of this HOME; a new record when there is none.
-std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
 // Waits until the task's row shows the state; false when the wait runs out.
 bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs = 30000);
 
