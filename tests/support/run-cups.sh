@@ -2,13 +2,16 @@
 # run-cups.sh <program> [args...]
 # Runs a test that prints to a real printer queue. When the caller has started
 # a scheduler already (scripts/test exports CUPS_SERVER and VOG_CUPS_QUEUE), the
-# test uses it; otherwise a private one is started under TMPDIR and stopped by
+# test uses it; otherwise a private one is started under /tmp and stopped by
 # its process id when the test ends.
 set -euo pipefail
 if [ -z "${CUPS_SERVER:-}" ] || [ -z "${VOG_CUPS_QUEUE:-}" ]; then
     here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-    dir="${TMPDIR:-/tmp}/cups"
-    trap '"$here/cups-queue.sh" stop "$dir"' EXIT
+    # Outside the test's sandbox: the scheduler's filters run as another user,
+    # who cannot enter the sandbox's private folders and would print blank pages.
+    dir="$(mktemp -d /tmp/vog-cups.XXXXXX)"
+    chmod 755 "$dir"
+    trap '"$here/cups-queue.sh" stop "$dir"; rm -rf "$dir"' EXIT
     if "$here/cups-queue.sh" start "$dir" >/dev/null; then
         # shellcheck disable=SC1091
         source "$dir/env"
