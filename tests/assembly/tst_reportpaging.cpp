@@ -315,18 +315,7 @@ void TestReportPaging::combinedReport()
         region->SetSheetName(name);
         master->GetExcelRptCombinedRegions()->append(region);
     }
-    auto* combined = new CExcelRptCombinedPage;
-    const auto slot = [](const char* name) {
-        auto* s = new CExcelRptCombinedPageSection;
-        s->SetSheetName(name);
-        return s;
-    };
-    combined->SetReportHeader(slot("R"));
-    combined->SetPageHeader(slot("H"));
-    combined->SetDetail(slot("D"));
-    combined->SetPageFooter(slot("F"));
-    combined->SetReportFooter(slot("E"));
-    master->GetExcelRptCombinedPages()->append(combined);
+    AddCombinedPage(master);
     meta.GetExcelReportOption()->SetMode(QjReportModeCombined);
     CVXRCache cache;
     Paper paper;

@@ -152,4 +152,21 @@ QStringList DescribePieces(CExcelRptSheetPages* pages)
     return lines;
 }
 
+CExcelRptCombinedPage* AddCombinedPage(CExcelRptSheet* master)
+{
+    auto* combined = new CExcelRptCombinedPage;
+    const auto slot = [](const char* name) {
+        auto* s = new CExcelRptCombinedPageSection;
+        s->SetSheetName(name);
+        return s;
+    };
+    combined->SetReportHeader(slot("R"));
+    combined->SetPageHeader(slot("H"));
+    combined->SetDetail(slot("D"));
+    combined->SetPageFooter(slot("F"));
+    combined->SetReportFooter(slot("E"));
+    master->GetExcelRptCombinedPages()->append(combined);
+    return combined;
+}
+
 }  // namespace PagingTest

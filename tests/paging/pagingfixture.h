@@ -18,6 +18,9 @@ CExcelRptSection* AddSection(CExcelRptSheet* sheet, QjSectionType type, const QV
 QVector<double> Repeat(double value, int count);
 // Makes the cell at (row, col) the origin of a region and the other cells it covers gap cells.
 void Merge(CExcelRptSection* section, int row, int col, int rowSpan, int colSpan);
+// A combined page on the master sheet whose five slots take the sheets
+// "R", "H", "D", "F" and "E" (report header, page header, detail, page footer, report footer).
+CExcelRptCombinedPage* AddCombinedPage(CExcelRptSheet* master);
 
 // A pager over meta's first result with the given printable size.
 void Prepare(VogMetaStructPaging& pager, CExcelRptMeta& meta, long long width, long long height);

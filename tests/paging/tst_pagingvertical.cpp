@@ -205,19 +205,7 @@ void TestPagingVertical::combinedPageOrder()
         region->SetSheetName(names[type]);
         master->GetExcelRptCombinedRegions()->append(region);
     }
-    auto* combined = new CExcelRptCombinedPage;
-    const auto slot = [](const char* name) {
-        auto* s = new CExcelRptCombinedPageSection;
-        s->SetSheetName(name);
-        return s;
-    };
-    combined->SetReportHeader(slot("R"));
-    combined->SetPageHeader(slot("H"));
-    combined->SetDetail(slot("D"));
-    combined->SetPageFooter(slot("F"));
-    combined->SetReportFooter(slot("E"));
-    combined->SetLastPageWithDetailArea(lastWithDetail);
-    master->GetExcelRptCombinedPages()->append(combined);
+    AddCombinedPage(master)->SetLastPageWithDetailArea(lastWithDetail);
 
     VogMetaStructPaging pager;
     Prepare(pager, meta, 800, 1000);
