@@ -1,13 +1,31 @@
 #include "printtestutil.h"
 
 #include "VogDB.h"
+#include "rendertestutil.h"
 
 #include <QDir>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProcessEnvironment>
+
+namespace {
+
+bool ShowsRows(const QString& strText, const QStringList& rows)
+{
+    QStringList lines;
+    for (const QString& strLine : strText.split(QLatin1Char('\n')))
+        lines << strLine.simplified();
+    int nFrom = 0;
+    for (const QString& strRow : rows) {
+        nFrom = lines.indexOf(strRow, nFrom);
+        if (nFrom < 0)
+            return false;
+        ++nFrom;
+    }
+    return true;
+}
+
+}  // namespace
 
 namespace PrintTest {
 
@@ -47,36 +65,18 @@ bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError)
     return true;
 }
 
-QString PdfWithInkAtTop(const QString& strFolder)
+QString PdfWithRows(const QString& strFolder, const QStringList& rows, QString& strRead)
 {
+    strRead.clear();
     const QStringList files = QDir(strFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
     for (const QString& strFile : files) {
         const QString strPath = QDir(strFolder).filePath(strFile);
-        if (DarkPixelsAtTop(strPath, 0.25) > 20)
+        const QString strText = RenderTest::PdfText(strPath, 1);
+        strRead += strFile + QStringLiteral(":\n") + strText;
+        if (ShowsRows(strText, rows))
             return strPath;
     }
     return QString();
-}
-
-int DarkPixelsAtTop(const QString& strPdf, double dFraction)
-{
-    QProcess pdftoppm;
-    pdftoppm.start(QStringLiteral("pdftoppm"),
-                   {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("24"), QStringLiteral("-f"),
-                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), strPdf});
-    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0)
-        return -1;
-    const QImage page = QImage::fromData(pdftoppm.readAllStandardOutput(), "PGM");
-    if (page.isNull())
-        return -1;
-    int nDark = 0;
-    for (int y = 0; y < int(page.height() * dFraction); ++y) {
-        for (int x = 0; x < page.width(); ++x) {
-            if (qGray(page.pixel(x, y)) < 128)
-                ++nDark;
-        }
-    }
-    return nDark;
 }
 
 QString ResultRequest(int nMode, const QString& strTitle, quint16 nPort, const QString& strFileName)

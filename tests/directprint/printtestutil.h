@@ -6,6 +6,7 @@
 #include "storedtask.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace PrintTest {
@@ -19,13 +20,11 @@ using VogTest::ReadTask;
 // there is none.
 bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError);
 
-// The first PDF in the folder whose first page shows ink in its top quarter;
-// empty while there is none (cups-pdf writes its file, in steps, after the job
-// has left the client).
-QString PdfWithInkAtTop(const QString& strFolder);
-// Dark pixels of the first page rendered in grey at 24 dpi, within the top
-// fraction of the page; -1 when it does not render.
-int DarkPixelsAtTop(const QString& strPdf, double dFraction);
+// The first PDF in the folder whose first page shows the rows in this order,
+// each as one line of text (runs of spaces read as one); empty while there is
+// none (cups-pdf writes its file, in steps, after the job has left the client).
+// strRead gets the text of every PDF looked at.
+QString PdfWithRows(const QString& strFolder, const QStringList& rows, QString& strRead);
 
 // A result request JSON: title, mode and the report server of the fixture
 // server's port, asking for strFileName.

@@ -1,7 +1,8 @@
 // Direct print of a template task in the test's own process, with the print
 // dialog pressed as a user would: cancelling ends the task as cancelled,
 // printing stores the chosen printer for the template and as the batch's
-// choice, and the preview choice carries the task on as a preview.
+// choice and the queue's PDF shows the report, and the preview choice carries
+// the task on as a preview.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -159,6 +160,14 @@ void TestDirectPrint::templateDialog()
         QCOMPARE(ini.value(QStringLiteral("Print/batch")).toString(), strBatch);
         QCOMPARE(ini.value(QStringLiteral("Print/name")).toString(), m_strQueue);
         QCOMPARE(ini.value(QStringLiteral("Print/grid")).toBool(), true);
+
+        // The report's rows, grouped by city, come out of the queue as text.
+        const QStringList rows{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("王五")};
+        QString strRead;
+        QTRY_VERIFY2_WITH_TIMEOUT(!PrintTest::PdfWithRows(m_strPdfFolder, rows, strRead).isEmpty(),
+                                  qPrintable(QStringLiteral("no PDF with the report's rows from the queue in ") +
+                                             m_strPdfFolder + QStringLiteral("; read:\n") + strRead),
+                                  180000);
     }
 }
 

@@ -126,13 +126,13 @@ void TestResultRoad::printsWithBatchChoice()
         QCOMPARE(requests[i].QueryValue(QStringLiteral("vog_session_key")), QStringLiteral("sk-9"));
     }
 
-    // cups-pdf writes the queue's file once the job has passed its filters. Its
-    // text is not read back: the queue's PostScript step drops the fonts' text
-    // mapping, so the rows are looked for as ink at the top of the page.
-    QString strPdf;
-    QTRY_VERIFY2_WITH_TIMEOUT(!(strPdf = PrintTest::PdfWithInkAtTop(strPdfFolder)).isEmpty(),
+    // cups-pdf writes the queue's file once the job has passed its filters.
+    const QStringList rows{QStringLiteral("RowAlpha 101"), QStringLiteral("RowBeta 202"),
+                           QStringLiteral("RowGamma 303")};
+    QString strRead;
+    QTRY_VERIFY2_WITH_TIMEOUT(!PrintTest::PdfWithRows(strPdfFolder, rows, strRead).isEmpty(),
                               qPrintable(QStringLiteral("no PDF with the result's rows from the queue in ") +
-                                         strPdfFolder),
+                                         strPdfFolder + QStringLiteral("; read:\n") + strRead),
                               180000);
 }
 

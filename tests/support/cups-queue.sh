@@ -51,6 +51,8 @@ start_queue() {
     mkdir -p "$dir"
     dir="$(cd "$dir" && pwd)"
     stop_queue
+    # Output of an earlier run would pass for this run's.
+    rm -rf "$dir/pdf"
     mkdir -p "$dir/conf/ppd" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/pdf"
     chmod 755 "$dir" "$dir/pdf"
     local instance="vog$$"
@@ -108,8 +110,12 @@ CONF
         stop_queue
         exit 1
     fi
+    # The queue turns the client's PDF into PostScript for cups-pdf. Its default
+    # converter writes level-2 PostScript whose fonts become Type 3 glyphs
+    # without their text, so the output PDF would not read back as text; the
+    # cairo converter keeps the fonts and their text mapping.
     /usr/sbin/lpadmin -h "$dir/cups.sock" -p vogpdf -E -v "cups-pdf:/$instance" \
-        -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+        -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftocairo
     /usr/sbin/lpadmin -h "$dir/cups.sock" -d vogpdf
     cat > "$dir/env" <<ENV
 export CUPS_SERVER=$dir/cups.sock
