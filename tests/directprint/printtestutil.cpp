@@ -3,10 +3,12 @@
 #include "VogDB.h"
 #include "rendertestutil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QTest>
 
 namespace {
 
@@ -23,6 +25,20 @@ bool ShowsRows(const QString& strText, const QStringList& rows)
         ++nFrom;
     }
     return true;
+}
+
+QString PdfWithRows(const QString& strFolder, const QStringList& rows, QString& strRead)
+{
+    strRead.clear();
+    const QStringList files = QDir(strFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+    for (const QString& strFile : files) {
+        const QString strPath = QDir(strFolder).filePath(strFile);
+        const QString strText = RenderTest::PdfText(strPath, 1);
+        strRead += strFile + QStringLiteral(":\n") + strText;
+        if (ShowsRows(strText, rows))
+            return strPath;
+    }
+    return QString();
 }
 
 }  // namespace
@@ -65,18 +81,15 @@ bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError)
     return true;
 }
 
-QString PdfWithRows(const QString& strFolder, const QStringList& rows, QString& strRead)
+QString AwaitPdfWithRows(const QString& strFolder, const QStringList& rows, int nWaitMs, QString& strRead)
 {
-    strRead.clear();
-    const QStringList files = QDir(strFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
-    for (const QString& strFile : files) {
-        const QString strPath = QDir(strFolder).filePath(strFile);
-        const QString strText = RenderTest::PdfText(strPath, 1);
-        strRead += strFile + QStringLiteral(":\n") + strText;
-        if (ShowsRows(strText, rows))
+    const QDeadlineTimer deadline(nWaitMs);
+    for (;;) {
+        const QString strPath = PdfWithRows(strFolder, rows, strRead);
+        if (!strPath.isEmpty() || deadline.hasExpired())
             return strPath;
+        QTest::qWait(200);
     }
-    return QString();
 }
 
 QString ResultRequest(int nMode, const QString& strTitle, quint16 nPort, const QString& strFileName)

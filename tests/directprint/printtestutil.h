@@ -20,11 +20,12 @@ using VogTest::ReadTask;
 // there is none.
 bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError);
 
-// The first PDF in the folder whose first page shows the rows in this order,
-// each as one line of text (runs of spaces read as one); empty while there is
-// none (cups-pdf writes its file, in steps, after the job has left the client).
-// strRead gets the text of every PDF looked at.
-QString PdfWithRows(const QString& strFolder, const QStringList& rows, QString& strRead);
+// Waits up to nWaitMs for a PDF in the folder whose first page shows the rows
+// in this order, each as one line of text (runs of spaces read as one), and
+// returns its path; empty when none came (cups-pdf writes its file, in steps,
+// after the job has left the client). strRead gets the text of every PDF last
+// looked at.
+QString AwaitPdfWithRows(const QString& strFolder, const QStringList& rows, int nWaitMs, QString& strRead);
 
 // A result request JSON: title, mode and the report server of the fixture
 // server's port, asking for strFileName.

@@ -164,10 +164,9 @@ void TestDirectPrint::templateDialog()
         // The report's rows, grouped by city, come out of the queue as text.
         const QStringList rows{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("王五")};
         QString strRead;
-        QTRY_VERIFY2_WITH_TIMEOUT(!PrintTest::PdfWithRows(m_strPdfFolder, rows, strRead).isEmpty(),
-                                  qPrintable(QStringLiteral("no PDF with the report's rows from the queue in ") +
-                                             m_strPdfFolder + QStringLiteral("; read:\n") + strRead),
-                                  180000);
+        const QString strPdf = PrintTest::AwaitPdfWithRows(m_strPdfFolder, rows, 120000, strRead);
+        QVERIFY2(!strPdf.isEmpty(), qPrintable(QStringLiteral("no PDF with the report's rows from the queue in ") +
+                                              m_strPdfFolder + QStringLiteral("; read:\n") + strRead));
     }
 }
 

@@ -130,10 +130,9 @@ void TestResultRoad::printsWithBatchChoice()
     const QStringList rows{QStringLiteral("RowAlpha 101"), QStringLiteral("RowBeta 202"),
                            QStringLiteral("RowGamma 303")};
     QString strRead;
-    QTRY_VERIFY2_WITH_TIMEOUT(!PrintTest::PdfWithRows(strPdfFolder, rows, strRead).isEmpty(),
-                              qPrintable(QStringLiteral("no PDF with the result's rows from the queue in ") +
-                                         strPdfFolder + QStringLiteral("; read:\n") + strRead),
-                              180000);
+    const QString strPdf = PrintTest::AwaitPdfWithRows(strPdfFolder, rows, 120000, strRead);
+    QVERIFY2(!strPdf.isEmpty(), qPrintable(QStringLiteral("no PDF with the result's rows from the queue in ") +
+                                          strPdfFolder + QStringLiteral("; read:\n") + strRead));
 }
 
 void TestResultRoad::failsWithoutPages_data()
