@@ -27,7 +27,8 @@ class VXPrintObject;
 // One renderer per print client process, on the GUI thread. Print objects are in
 // pixels at PRINT_DPI and are drawn unscaled, so the printer is expected to run at
 // that resolution. A page missing from the page map is transformed from the page
-// cache on its first paint and kept.
+// cache when it is painted; it is kept when it is the current page or was
+// painted outside a print run.
 class PrintRenderService
 {
 public:
