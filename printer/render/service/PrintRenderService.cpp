@@ -101,7 +101,9 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     }
 
     QString strError;
+    m_textLayouts.Clear();
     const RunEnd emEnd = PaintRange(painter, printer, strError);
+    m_textLayouts.Clear();
     // Ending the painter finishes the print job or the PDF file, so the state is
     // written only after it.
     const bool bEnded = painter.end();
