@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -59,6 +60,13 @@ int ResolveFlags(int nFlags, const QTextOption* pOption)
 // when they are expanded.
 QStringList PreparedVariants(const QString& strText, int tf)
 {
+    const auto special = [](QChar ch) {
+        return ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QLatin1Char('\t')
+               || ch == kLengthVariantSeparator;
+    };
+    // Most texts are one plain line: shared, not copied.
+    if (std::none_of(strText.begin(), strText.end(), special))
+        return {strText};
     QString strPrepared = strText;
     for (QChar& ch : strPrepared) {
         if (ch == QLatin1Char('\r'))
