@@ -189,7 +189,9 @@ void TestRenderPdf::printRanges()
 
 void TestRenderPdf::pagesFromTheCache()
 {
-    // Pages missing from the page map are transformed from the cache once and kept.
+    // Pages missing from the page map are transformed from the cache; a print
+    // run keeps only the current page, and a page transformed again prints
+    // the same.
     CVXRCache cache;
     for (int i = 1; i <= 2; ++i) {
         auto* pCached = new VXPPage;
@@ -209,12 +211,19 @@ void TestRenderPdf::pagesFromTheCache()
     QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
 
     QCOMPARE(PdfPageCount(PdfPath()), 2);
-    QVERIFY2(PdfText(PdfPath(), 2).contains(QStringLiteral("cached page 2")), qPrintable(PdfText(PdfPath(), 2)));
-    QCOMPARE(pReport->getPageCount(), 2);
+    const QString strSecond = PdfText(PdfPath(), 2);
+    QVERIFY2(strSecond.contains(QStringLiteral("cached page 2")), qPrintable(strSecond));
+    const QRect secondInk = InkBounds(PdfRaster(PdfPath(), 2));
+    QVERIFY(!secondInk.isEmpty());
     const std::shared_ptr<Page> pFirst = pReport->getPage(1);
     QVERIFY(pFirst);
+    QVERIFY(!pReport->getPage(2));
+
     QVERIFY(renderer.paint(&printer, false));
     QCOMPARE(pReport->getPage(1), pFirst);
+    QVERIFY(!pReport->getPage(2));
+    QCOMPARE(PdfText(PdfPath(), 2), strSecond);
+    QCOMPARE(InkBounds(PdfRaster(PdfPath(), 2)), secondInk);
 }
 
 void TestRenderPdf::cancelAfterFirstPage()

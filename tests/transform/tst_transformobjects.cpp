@@ -169,6 +169,15 @@ void TestTransformObjects::texts_data()
         << Context::HideZeroTable << kRect + "Value= 0" << QStringList{PlainText(" 0")};
     QTest::newRow("hide zero: 0.5") << Context::HideZeroTable << kRect + "Value=0.5"
                                     << QStringList{PlainText("0.5")};
+    QTest::newRow("hide zero: 0. is no number") << Context::HideZeroTable << kRect + "Value=0."
+                                                << QStringList{PlainText("0.")};
+    QTest::newRow("hide zero: .0 is no number") << Context::HideZeroTable << kRect + "Value=.0"
+                                                << QStringList{PlainText(".0")};
+    QTest::newRow("hide zero: a sign alone") << Context::HideZeroTable << kRect + "Value=-"
+                                             << QStringList{PlainText("-")};
+    QTest::newRow("hide zero: an Arabic-Indic zero is no number")
+        << Context::HideZeroTable << kRect + "Value=" + QChar(0x0660)
+        << QStringList{PlainText(QString(QChar(0x0660)))};
     QTest::newRow("zero shown without hide zero") << Context::Table << kRect + "Value=0"
                                                   << QStringList{PlainText("0")};
     QTest::newRow("table cell of a detail column")

@@ -101,7 +101,9 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     }
 
     QString strError;
+    m_textLayouts.Clear();
     const RunEnd emEnd = PaintRange(painter, printer, strError);
+    m_textLayouts.Clear();
     // Ending the painter finishes the print job or the PDF file, so the state is
     // written only after it.
     const bool bEnded = painter.end();
@@ -205,7 +207,11 @@ bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString
         PrintDataTransService transformer;
         transformer.setVXRCache(vxrCache);
         transformer.TransformVXP(pPage.get(), pRecord->CurPage);
-        printReport->setPage(pageNumber, pPage);
+        // A print run passes every page once: keeping them all would hold the
+        // whole report twice (page cache and print objects). The page on
+        // screen stays, for the preview and the edit mode.
+        if (!printMode || pageNumber == pageCurrent)
+            printReport->setPage(pageNumber, pPage);
     }
     ApplyStoredLayout(pPage.get());
     paintingPage = pageNumber;

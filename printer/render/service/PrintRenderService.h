@@ -3,6 +3,7 @@
 // printer or a printer set to PDF output, and records the task's state.
 
 #include "VogConstants.h"
+#include "render/service/textlayoutcache.h"
 
 #include <QHash>
 #include <QPair>
@@ -27,7 +28,8 @@ class VXPrintObject;
 // One renderer per print client process, on the GUI thread. Print objects are in
 // pixels at PRINT_DPI and are drawn unscaled, so the printer is expected to run at
 // that resolution. A page missing from the page map is transformed from the page
-// cache on its first paint and kept.
+// cache when it is painted; it is kept when it is the current page or was
+// painted outside a print run.
 class PrintRenderService
 {
 public:
@@ -138,4 +140,5 @@ private:
     QHash<qint64, QPixmap> m_pixmaps;
     QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // image key, box size packed
     QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint
+    TextLayoutCache m_textLayouts;   // of the running paint: its device's layouts
 };

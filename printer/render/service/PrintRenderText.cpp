@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -59,6 +60,13 @@ int ResolveFlags(int nFlags, const QTextOption* pOption)
 // when they are expanded.
 QStringList PreparedVariants(const QString& strText, int tf)
 {
+    const auto special = [](QChar ch) {
+        return ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QLatin1Char('\t')
+               || ch == kLengthVariantSeparator;
+    };
+    // Most texts are one plain line: shared, not copied.
+    if (std::none_of(strText.begin(), strText.end(), special))
+        return {strText};
     QString strPrepared = strText;
     for (QChar& ch : strPrepared) {
         if (ch == QLatin1Char('\r'))
@@ -79,9 +87,9 @@ struct LayoutRequest {
     int nTabArrayLength;
 };
 
-// Sets up a layout of one text variant; the alignment is applied by offsets
-// when drawing, so the layout itself only keeps justification.
-void PrepareLayout(QTextLayout& layout, const LayoutRequest& request, QTextOption::WrapMode emWrap)
+// The option of a layout of one text variant; the alignment is applied by
+// offsets when drawing, so the layout itself only keeps justification.
+QTextOption LayoutOption(const LayoutRequest& request, QTextOption::WrapMode emWrap)
 {
     QTextOption option = request.pOption ? *request.pOption : QTextOption();
     option.setAlignment((request.tf & Qt::AlignJustify) ? Qt::AlignJustify : Qt::AlignLeft);
@@ -96,8 +104,25 @@ void PrepareLayout(QTextLayout& layout, const LayoutRequest& request, QTextOptio
             tabs.append(request.pTabArray[i]);
         option.setTabArray(tabs);
     }
-    layout.setTextOption(option);
+    return option;
+}
+
+void PrepareLayout(QTextLayout& layout, const LayoutRequest& request, QTextOption::WrapMode emWrap)
+{
+    layout.setTextOption(LayoutOption(request, emWrap));
     layout.setCacheEnabled(true);
+}
+
+// What of the option a cached layout depends on.
+void KeyLayoutOption(TextLayoutCache::Key& key, const QTextOption& option)
+{
+    key.nAlignment = static_cast<int>(option.alignment());
+    key.nWrapMode = option.wrapMode();
+    key.nOptionFlags = static_cast<int>(option.flags());
+    key.dTabStopDistance = option.tabStopDistance();
+    key.tabArray = option.tabArray();
+    key.nTextDirection = option.textDirection();
+    key.bDesignMetrics = option.useDesignMetrics();
 }
 
 // Places the lines one below the other, each on a whole pixel and followed by
@@ -135,6 +160,9 @@ qreal AlignedOffset(int tf, qreal dFree, int nFarFlag, int nCentreFlag)
 
 QString ReplacePageNumbers(QString strText, int nPage, int nPages)
 {
+    // Every placeholder has an at sign; most texts have none.
+    if (!strText.contains(QLatin1Char('@')))
+        return strText;
     const QString strPage = QString::number(StartPageNo + nPage - 1);
     const QString strPages = QString::number(StartPageNo + nPages - 1);
     strText.replace(QStringLiteral("[@Page]"), strPage);
@@ -206,23 +234,37 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
                                         int lineSpacing)
 {
     const int tf = ResolveFlags(flags, option);
-    const QFontMetricsF metrics(font, painter->device());
+    QPaintDevice* pDevice = painter->device();
     if (text.isEmpty()) {
         if (brect)
-            *brect = QRectF(rect.topLeft(), QSizeF(0, metrics.height()));
+            *brect = QRectF(rect.topLeft(), QSizeF(0, QFontMetricsF(font, pDevice).height()));
         return;
     }
     const LayoutRequest request{option, tf, tabstops, tabarray, tabarraylen};
     const bool bWrap = tf & Qt::TextWordWrap;
     const qreal dLineWidth = bWrap ? qMax<qreal>(0, rect.width()) : kUnlimitedWidth;
     const QTextOption::WrapMode emWrap = option ? option->wrapMode() : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    TextLayoutCache::Key key;
+    key.font = font;
+    key.pDevice = pDevice;
+    key.dLineWidth = dLineWidth;
+    key.dStopHeight = rect.height();
+    key.nLineSpacing = lineSpacing;
+    const QTextOption layoutOption = LayoutOption(request, bWrap ? emWrap : QTextOption::NoWrap);
+    KeyLayoutOption(key, layoutOption);
 
     const QStringList variants = PreparedVariants(text, tf);
     for (int v = 0; v < variants.size(); ++v) {
-        QTextLayout layout(variants.at(v), font, painter->device());
-        PrepareLayout(layout, request, bWrap ? emWrap : QTextOption::NoWrap);
-        qreal dWidth = 0;
-        const qreal dHeight = PlaceLines(layout, dLineWidth, metrics.leading(), lineSpacing, rect.height(), dWidth);
+        key.strText = variants.at(v);
+        const TextLayoutCache::Block& block = m_textLayouts.Get(key, pDevice, [&](TextLayoutCache::Block& fresh) {
+            fresh.layout.setTextOption(layoutOption);
+            fresh.layout.setCacheEnabled(true);
+            fresh.dHeight = PlaceLines(fresh.layout, dLineWidth, m_textLayouts.Leading(font, pDevice), lineSpacing,
+                                       rect.height(), fresh.dWidth);
+        });
+        const QTextLayout& layout = block.layout;
+        const qreal dWidth = block.dWidth;
+        const qreal dHeight = block.dHeight;
 
         const qreal dOffsetY = AlignedOffset(tf, rect.height() - dHeight, Qt::AlignBottom, Qt::AlignVCenter);
         const qreal dOffsetX = AlignedOffset(tf, rect.width() - dWidth, Qt::AlignRight, Qt::AlignHCenter);

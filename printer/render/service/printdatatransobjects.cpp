@@ -13,7 +13,6 @@
 #include "model/pages/VXPages.h"
 #include "pagechildren.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <string>
 
@@ -38,17 +37,35 @@ namespace {
 
 using PixelRect = PrintDataTransService::PixelRect;
 
-// A sign, digits and optionally a point with digits, and nothing else (not
-// even a trailing line feed).
+// A sign, ASCII digits and optionally a point with digits, and nothing else
+// (not even a trailing line feed). Checked by hand: it runs for every text.
 bool IsNumber(const QString& strValue)
 {
-    static const QRegularExpression number(QStringLiteral("\\A(\\-|\\+)?(\\d+)(\\.\\d+)?\\z"));
-    return number.match(strValue).hasMatch();
+    const int nSize = strValue.size();
+    int i = 0;
+    const auto skipDigits = [&] {
+        const int nStart = i;
+        while (i < nSize && strValue.at(i) >= QLatin1Char('0') && strValue.at(i) <= QLatin1Char('9'))
+            ++i;
+        return i > nStart;
+    };
+    if (i < nSize && (strValue.at(i) == QLatin1Char('-') || strValue.at(i) == QLatin1Char('+')))
+        ++i;
+    if (!skipDigits())
+        return false;
+    if (i < nSize && strValue.at(i) == QLatin1Char('.')) {
+        ++i;
+        if (!skipDigits())
+            return false;
+    }
+    return i == nSize;
 }
 
 // The entities a template's value may carry; others (the ampersand's) stay.
 QString ReplaceEntities(QString strValue)
 {
+    if (!strValue.contains(QLatin1Char('&')))
+        return strValue;
     strValue.replace(QStringLiteral("&#xA;"), QStringLiteral("\n"));
     strValue.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
     strValue.replace(QStringLiteral("&lt;"), QStringLiteral("<"));

@@ -1,0 +1,63 @@
+#include "textlayoutcache.h"
+
+#include <QFontMetricsF>
+
+namespace {
+
+// A report of unique values (ids, amounts) would otherwise keep every text of
+// the run; the blocks that repeat come back soon after a clear.
+const std::size_t kMaxBlocks = 4096;
+
+}  // namespace
+
+bool TextLayoutCache::Key::operator==(const Key& other) const
+{
+    return pDevice == other.pDevice && nAlignment == other.nAlignment && nWrapMode == other.nWrapMode
+           && nOptionFlags == other.nOptionFlags && dTabStopDistance == other.dTabStopDistance
+           && nTextDirection == other.nTextDirection && bDesignMetrics == other.bDesignMetrics
+           && dLineWidth == other.dLineWidth
+           && dStopHeight == other.dStopHeight && nLineSpacing == other.nLineSpacing && strText == other.strText
+           && tabArray == other.tabArray && font == other.font;
+}
+
+std::size_t TextLayoutCache::KeyHash::operator()(const Key& key) const
+{
+    uint uHash = qHash(key.strText);
+    uHash = uHash * 31 + qHash(key.font);
+    uHash = uHash * 31 + qHash(key.dLineWidth);
+    uHash = uHash * 31 + qHash(key.dStopHeight);
+    uHash = uHash * 31 + static_cast<uint>(key.nAlignment ^ (key.nWrapMode << 16) ^ (key.nLineSpacing << 8));
+    return uHash;
+}
+
+const TextLayoutCache::Block& TextLayoutCache::Get(const Key& key, QPaintDevice* pDevice,
+                                                   const std::function<void(Block&)>& fill)
+{
+    const auto it = m_blocks.find(key);
+    if (it != m_blocks.end())
+        return *it->second;
+    if (m_blocks.size() >= kMaxBlocks)
+        m_blocks.clear();
+    auto pBlock = std::make_unique<Block>(key.strText, key.font, pDevice);
+    fill(*pBlock);
+    return *m_blocks.emplace(key, std::move(pBlock)).first->second;
+}
+
+qreal TextLayoutCache::Leading(const QFont& font, QPaintDevice* pDevice)
+{
+    if (pDevice != m_pLeadingDevice) {
+        m_leadings.clear();
+        m_pLeadingDevice = pDevice;
+    }
+    auto it = m_leadings.find(font);
+    if (it == m_leadings.end())
+        it = m_leadings.insert(font, QFontMetricsF(font, pDevice).leading());
+    return *it;
+}
+
+void TextLayoutCache::Clear()
+{
+    m_blocks.clear();
+    m_leadings.clear();
+    m_pLeadingDevice = nullptr;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Laid-out text blocks of one paint run, so that a text drawn again with the
+// same font in the same box (a column's few values, a group's name on every
+// page) is shaped and broken into lines once.
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class QPaintDevice;
+
+class TextLayoutCache
+{
+public:
+    // Everything a block's lines depend on.
+    struct Key
+    {
+        QString strText;
+        QFont font;
+        const QPaintDevice* pDevice = nullptr;
+        int nAlignment = 0;   // of the layout's own option
+        int nWrapMode = 0;
+        int nOptionFlags = 0;
+        qreal dTabStopDistance = 0;
+        QList<qreal> tabArray;
+        int nTextDirection = 0;
+        bool bDesignMetrics = false;
+        qreal dLineWidth = 0;
+        qreal dStopHeight = 0;   // lines end once the block reaches it; negative: no end
+        int nLineSpacing = 0;
+
+        bool operator==(const Key& other) const;
+    };
+
+    // The layout with its lines placed, and the size of the block they make.
+    struct Block
+    {
+        Block(const QString& strText, const QFont& font, QPaintDevice* pDevice) : layout(strText, font, pDevice) {}
+        QTextLayout layout;
+        qreal dWidth = 0;
+        qreal dHeight = 0;
+    };
+
+    // The block of the key; on a miss a new block of the key's text, font and
+    // device is handed to fill, which sets its option and places its lines.
+    // The block stays valid until the next call.
+    const Block& Get(const Key& key, QPaintDevice* pDevice, const std::function<void(Block&)>& fill);
+    // The font's leading on the device, measured once per font.
+    qreal Leading(const QFont& font, QPaintDevice* pDevice);
+    void Clear();
+
+private:
+    struct KeyHash
+    {
+        std::size_t operator()(const Key& key) const;
+    };
+
+    std::unordered_map<Key, std::unique_ptr<Block>, KeyHash> m_blocks;
+    QHash<QFont, qreal> m_leadings;
+    const QPaintDevice* m_pLeadingDevice = nullptr;
+};
