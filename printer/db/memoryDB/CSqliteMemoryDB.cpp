@@ -92,20 +92,18 @@ bool InsertRows(sqlite3* pDb, const QString& strSql, CVXRDatasource& datasource,
         return false;
     }
     const auto& fieldItems = datasource.getFields()->getFields().m_Items;
-    sqlite3_int64 lRow = 0;
+    const int nRows = datasource.rowCount();
     bool bOk = true;
-    for (const CVXRRowDatas* pRow : datasource.getDatas()->m_Items) {
-        int nResult = sqlite3_bind_int64(pStatement, 1, lRow++);
+    QVariant value;
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        int nResult = sqlite3_bind_int64(pStatement, 1, nRow);
         for (int i = 0; i < namedPositions.size() && nResult == SQLITE_OK; ++i) {
             const int nPos = namedPositions.at(i);
             // Cells beyond the row are padded by their field's type; cells
             // beyond the fields have no column.
-            if (pRow && nPos < pRow->m_Items.size()) {
-                const QVariant* pValue = pRow->m_Items.at(nPos);
-                nResult = BindValue(pStatement, i + 2, pValue ? *pValue : QVariant());
-            } else {
-                nResult = BindValue(pStatement, i + 2, FillValue(fieldItems.at(nPos)));
-            }
+            if (!datasource.cellValue(nRow, nPos, value))
+                value = FillValue(fieldItems.at(nPos));
+            nResult = BindValue(pStatement, i + 2, value);
         }
         if (nResult == SQLITE_OK)
             nResult = sqlite3_step(pStatement);
