@@ -1,5 +1,6 @@
 #include "db/CVOGSqlite.h"
 
+#include "db/AsciiText.h"
 #include "db/memoryDB/CSqliteMemoryDB.h"
 
 #include <QDebug>
@@ -159,6 +160,12 @@ QVariant CVOGSqlite::StatementValue(int nColumn) const
     case SQLITE_NULL:
         return QVariant(QVariant::String);
     default: {
+        // Stored as UTF-8: ASCII is taken as it is, anything else converted
+        // by SQLite as the driver has it converted.
+        const char* pUtf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_pStatement, nColumn));
+        const int nBytes = sqlite3_column_bytes(m_pStatement, nColumn);
+        if (pUtf8 && AsciiText::IsAscii(pUtf8, nBytes))
+            return QString::fromLatin1(pUtf8, nBytes);
         const auto* pText = static_cast<const QChar*>(sqlite3_column_text16(m_pStatement, nColumn));
         return QString(pText, sqlite3_column_bytes16(m_pStatement, nColumn) / int(sizeof(QChar)));
     }

@@ -86,12 +86,17 @@ QVariant CellValue(const QJsonValue& cell, const CVXRField* pField)
 
 bool CVXRDatasource::readJson(const QString& strData, QString& strError)
 {
+    return readJsonUtf8(strData.toUtf8(), strError);
+}
+
+bool CVXRDatasource::readJsonUtf8(const QByteArray& data, QString& strError)
+{
     clear();
-    if (strData.isEmpty())
+    if (data.isEmpty())
         return false;
 
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(strData.toUtf8(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         qCritical().noquote() << parseError.errorString();
         strError = QStringLiteral("解析xml失败。") + parseError.errorString();

@@ -48,6 +48,8 @@ public:
     // False with strError set on failure; an empty text gives false and leaves
     // strError as it was.
     bool readJson(const QString& strData, QString& strError);
+    // As readJson, from the text in UTF-8.
+    bool readJsonUtf8(const QByteArray& data, QString& strError);
     // Second form: {"success": bool, "content": text, "attributes": {"list": [{..}]}}.
     bool readJson1(const QByteArray& data, QString& strError);
 
