@@ -1,11 +1,15 @@
 #include "db/CVOGSqlite.h"
 
+#include "db/AsciiText.h"
 #include "db/memoryDB/CSqliteMemoryDB.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 CVOGSqlite::CVOGSqlite()
 {
@@ -66,12 +70,14 @@ bool CVOGSqlite::Run(bool bOpen, bool bCount)
         return false;
     }
     m_query = query;
+    TakeStatement();
     if (!m_query.isSelect()) {
         m_nCount = 0;
     } else if (!bCount) {
         // Reading the first row tells whether there is one; the cursor then
         // stands on row 0, as after a counted open.
-        if (m_query.next()) {
+        MoveTo(0);
+        if (At() == 0) {
             m_nCount = kNotCounted;
             return true;
         }
@@ -88,9 +94,82 @@ bool CVOGSqlite::Run(bool bOpen, bool bCount)
     } else if (m_query.isSelect()) {
         // The driver marks an empty result as past its end at once; the
         // cursor stands before its first row until the first Next.
-        m_query.seek(-1);
+        if (m_pStatement)
+            m_nAt = QSql::BeforeFirstRow;
+        else
+            m_query.seek(-1);
     }
     return true;
+}
+
+void CVOGSqlite::TakeStatement()
+{
+    m_pStatement = nullptr;
+    if (!m_query.isActive() || !m_query.isSelect() || !m_query.isForwardOnly() || !m_query.result())
+        return;
+    const QVariant handle = m_query.result()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return;
+    m_pStatement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    // Running the statement fetched its first row, if it has one, and the
+    // statement stands on it; the result is before that row.
+    m_nAt = QSql::BeforeFirstRow;
+    m_nStatementRow = m_pStatement && sqlite3_stmt_busy(m_pStatement) ? 0 : int(QSql::AfterLastRow);
+}
+
+int CVOGSqlite::At() const
+{
+    return m_pStatement ? m_nAt : m_query.at();
+}
+
+void CVOGSqlite::StepTo(int nRow)
+{
+    // The statement's row, when not yet taken, is the next one.
+    while (m_nAt < nRow) {
+        if (m_nStatementRow == m_nAt + 1) {
+            ++m_nAt;
+            continue;
+        }
+        if (m_nStatementRow != QSql::AfterLastRow && sqlite3_step(m_pStatement) == SQLITE_ROW) {
+            m_nStatementRow = ++m_nAt;
+            continue;
+        }
+        // The end, or a failure (a stopped query): either way no more rows,
+        // and the statement lets go of the table until it runs again.
+        static_cast<void>(sqlite3_reset(m_pStatement));   // repeats the step's outcome, known already
+        m_nStatementRow = QSql::AfterLastRow;
+        m_nAt = QSql::AfterLastRow;
+        return;
+    }
+}
+
+// Converted as Qt's SQLite driver converts a column, so that both walks
+// give the same values.
+QVariant CVOGSqlite::StatementValue(int nColumn) const
+{
+    if (nColumn < 0 || nColumn >= sqlite3_column_count(m_pStatement))
+        return QVariant();
+    switch (sqlite3_column_type(m_pStatement, nColumn)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_pStatement, nColumn)),
+                          sqlite3_column_bytes(m_pStatement, nColumn));
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_pStatement, nColumn)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_pStatement, nColumn));
+    case SQLITE_NULL:
+        return QVariant(QVariant::String);
+    default: {
+        // Stored as UTF-8: ASCII is taken as it is, anything else converted
+        // by SQLite as the driver has it converted.
+        const char* pUtf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_pStatement, nColumn));
+        const int nBytes = sqlite3_column_bytes(m_pStatement, nColumn);
+        if (pUtf8 && AsciiText::IsAscii(pUtf8, nBytes))
+            return QString::fromLatin1(pUtf8, nBytes);
+        const auto* pText = static_cast<const QChar*>(sqlite3_column_text16(m_pStatement, nColumn));
+        return QString(pText, sqlite3_column_bytes16(m_pStatement, nColumn) / int(sizeof(QChar)));
+    }
+    }
 }
 
 bool CVOGSqlite::CountRows(const QString& strSql, int& nCount) const
@@ -128,8 +207,15 @@ int CVOGSqlite::GetCount() const
 
 bool CVOGSqlite::Rewind()
 {
-    if (m_query.exec())
+    if (m_query.exec()) {
+        TakeStatement();
         return true;
+    }
+    if (m_pStatement) {
+        // Qt no longer holds a statement for the result.
+        m_pStatement = nullptr;
+        m_query = QSqlQuery();
+    }
     // The statement ran a moment ago; if it fails now the cursor stays
     // before the first row and reads give null values.
     m_strLastErr = m_query.lastError().text();
@@ -141,6 +227,17 @@ void CVOGSqlite::MoveTo(int nRow)
 {
     if (!m_query.isActive())
         return;
+    if (m_pStatement) {
+        if (nRow < 0) {
+            if (m_nAt != QSql::BeforeFirstRow && Rewind())
+                m_nAt = QSql::BeforeFirstRow;
+            return;
+        }
+        if ((m_nAt == QSql::AfterLastRow || m_nAt > nRow) && !Rewind())
+            return;
+        StepTo(nRow);
+        return;
+    }
     if (!m_query.isForwardOnly()) {
         m_query.seek(nRow);   // seek answers false at both ends and sets the position
         return;
@@ -178,7 +275,7 @@ int CVOGSqlite::GetFieldCount() const
 
 bool CVOGSqlite::IsEOF() const
 {
-    return m_query.at() == QSql::AfterLastRow;
+    return At() == QSql::AfterLastRow;
 }
 
 void CVOGSqlite::First()
@@ -218,6 +315,8 @@ QVariant CVOGSqlite::FieldValue(int nColumn) const
 {
     // Off a row (after the last one) the value is null; asking the query
     // would only add a warning per column to the log.
+    if (m_pStatement)
+        return m_nAt >= 0 ? StatementValue(nColumn) : QVariant();
     if (!m_query.isValid())
         return QVariant();
     return m_query.value(nColumn);
@@ -289,6 +388,7 @@ bool CVOGSqlite::Connect()
 
 void CVOGSqlite::RemoveDatabase()
 {
+    m_pStatement = nullptr;
     m_query = QSqlQuery();   // our result must not outlive its connection
     if (m_pMemoryDb)
         m_pMemoryDb->RemoveDatabase();
@@ -325,11 +425,16 @@ void CVOGSqlite::testOutData()
     for (int i = 0; i < record.count(); ++i)
         qDebug().noquote() << QString("Column %1: %2").arg(i).arg(record.fieldName(i));
     int nRow = 0;
-    while (m_query.isActive() && m_query.next()) {
-        for (int i = 0; i < record.count(); ++i)
-            qDebug().noquote()
-                << QString("Row %1, %2: %3").arg(nRow).arg(record.fieldName(i), m_query.value(i).toString());
-        ++nRow;
+    if (At() != QSql::AfterLastRow) {
+        for (int nAt = At() + 1;; ++nAt) {
+            MoveTo(nAt);
+            if (At() != nAt)
+                break;
+            for (int i = 0; i < record.count(); ++i)
+                qDebug().noquote()
+                    << QString("Row %1, %2: %3").arg(nRow).arg(record.fieldName(i), FieldValue(i).toString());
+            ++nRow;
+        }
     }
     MoveTo(-1);
 }

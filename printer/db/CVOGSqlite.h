@@ -5,7 +5,9 @@
 //
 // The result is read forward only, so walking a large result keeps one row
 // in memory, not all of them; a move backwards runs the statement again and
-// walks forward to the row, which gives the same row.
+// walks forward to the row, which gives the same row. A forward-only result
+// is walked on its SQLite statement itself: a value is converted when it is
+// asked for, not every column of every row as the Qt driver's own walk does.
 
 #include "db/CDBService.h"
 
@@ -16,6 +18,7 @@
 #include <QVector>
 
 class CSqliteMemoryDB;
+struct sqlite3_stmt;
 
 class CVOGSqlite : public CDBService
 {
@@ -93,6 +96,14 @@ private:
     // beyond the count is after the last.
     void MoveTo(int nRow);
     bool Rewind();
+    // The result's position as QSqlQuery::at gives it: a row, or one of
+    // QSql::BeforeFirstRow and QSql::AfterLastRow.
+    int At() const;
+    // The statement of a forward-only result, walked directly; null for a
+    // scrollable one, which Qt walks.
+    void TakeStatement();
+    void StepTo(int nRow);
+    QVariant StatementValue(int nColumn) const;
 
     CSqliteMemoryDB* m_pMemoryDb = nullptr;   // not owned
     QString m_strSql;
@@ -101,4 +112,7 @@ private:
     int m_nPosition = 0;   // cursor row, kept beside the result's own position
     mutable int m_nCount = 0;   // rows of the last result, or kNotCounted
     QSqlQuery m_query;     // the last successful result
+    sqlite3_stmt* m_pStatement = nullptr;   // m_query's own statement, when walked directly
+    int m_nAt = 0;            // with m_pStatement: the position At answers
+    int m_nStatementRow = 0;  // with m_pStatement: the row it stands on, or QSql::AfterLastRow
 };

@@ -201,6 +201,7 @@ bool CVXDb::GetValues_SqliteMemory()
     // uncounted open's saving.
     const bool bRows = Sqlite->HasRows();
     auto& items = Fields->m_Items;
+    ColumnsRead.resize(FieldCount);
     for (int i = 0; i < FieldCount; ++i) {
         CVXField* pField = i < items.size() ? items.at(i) : nullptr;
         if (pField) {
@@ -220,8 +221,9 @@ bool CVXDb::GetValues_SqliteMemory()
                 items[i] = pField;
             else
                 items.append(pField);
+            ColumnsRead[i] = !ColumnFilter || ColumnFilter(pField->getAlias());
         }
-        if (bRows)
+        if (bRows && ColumnsRead.at(i))
             pField->Value = Sqlite->FieldValue(i);
     }
     return true;
@@ -240,6 +242,7 @@ void CVXDb::ReleaseVXFields()
     }
     Fields.reset();
     FieldCount = 0;
+    ColumnsRead.clear();
 }
 
 bool CVXDb::GetFieldIndex(const QString& strName, long& lIndex, long& lType)
@@ -259,6 +262,11 @@ bool CVXDb::GetFieldIndex(const QString& strName, long& lIndex, long& lType)
             if (items.at(i) && items.at(i)->getAlias() == strLookup) {
                 lIndex = i;
                 lType = items.at(i)->getType();
+                if (i < ColumnsRead.size() && !ColumnsRead.at(i)) {
+                    ColumnsRead[i] = true;
+                    if (Sqlite && Sqlite->HasRows())
+                        items.at(i)->Value = Sqlite->FieldValue(i);
+                }
                 return true;
             }
         }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,10 +78,17 @@ public:
 
     // Fields and values of the current row.
     bool GetFields(CVXFields** ppFields);
+    // Which columns reading a row converts: one whose alias the filter
+    // refuses keeps a null value, which spares converting columns nobody
+    // reads. Asking GetFieldIndex for a column reads it from then on. Without
+    // a filter (the default) every column is read. Takes effect at the next
+    // open; Copy does not pass it on.
+    void SetColumnFilter(std::function<bool(const QString& strAlias)> filter) { ColumnFilter = std::move(filter); }
     void GetValues();
     bool GetValues_SqliteMemory();
     void ReleaseVXFields();
-    // Always true; lIndex is -1 when no field has that alias.
+    // Always true; lIndex is -1 when no field has that alias. A column the
+    // filter left unread is read from now on, starting with the current row.
     bool GetFieldIndex(const QString& strName, long& lIndex, long& lType);
     bool getFieldCount(long& lCount);
     bool getFieldValue(QVariant key, QVariant* pValue);
@@ -245,6 +253,8 @@ private:
     QString BdoAlias;
     bool Modified = false;
     std::unique_ptr<CVXFields> Fields;   // the fields of the current result
+    std::function<bool(const QString&)> ColumnFilter;   // empty: every column is read
+    QVector<bool> ColumnsRead;           // of the current result, by position
     long FieldCount = 0;                 // 0 until the first read after an open
     std::vector<tagVXTableInfo> TablesInfo;
     long TablesCount = 0;

@@ -1,5 +1,6 @@
 #include "ReadXml.h"
 
+#include "DayLog.h"
 #include "GlobalData.h"
 #include "Manager/CMetaStructResMgr.h"
 #include "VxEvents.h"
@@ -7,7 +8,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -17,11 +17,6 @@
 namespace {
 
 // Every value read would cost a formatted line: decide before formatting.
-bool DebugLogOn()
-{
-    return globalData.minLogLevel <= QtDebugMsg && QLoggingCategory::defaultCategory()->isDebugEnabled();
-}
-
 void LogValue(const QString& strName, const QString& strValue)
 {
     if (DebugLogOn())

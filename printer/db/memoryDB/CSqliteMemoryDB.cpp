@@ -1,5 +1,6 @@
 #include "db/memoryDB/CSqliteMemoryDB.h"
 
+#include "db/AsciiText.h"
 #include "db/SqlQuote.h"
 #include "model/VXReport/VXRReport/data/CVXRDatasource.h"
 #include "model/VXReport/VXRReport/data/CVXRFields.h"
@@ -53,8 +54,9 @@ sqlite3* NativeHandle(const QSqlDatabase& db)
 
 // Null as NULL, truth values and integers as integers, doubles as doubles,
 // bytes as a blob, anything else as its text; the column's type then converts
-// as SQLite's affinity rules say, as with any other insert.
-int BindValue(sqlite3_stmt* pStatement, int nIndex, const QVariant& value)
+// as SQLite's affinity rules say, as with any other insert. An ASCII text is
+// bound from buffer, which must stay as it is until the statement has run.
+int BindValue(sqlite3_stmt* pStatement, int nIndex, const QVariant& value, QByteArray& buffer)
 {
     if (value.isNull())
         return sqlite3_bind_null(pStatement, nIndex);
@@ -72,6 +74,9 @@ int BindValue(sqlite3_stmt* pStatement, int nIndex, const QVariant& value)
     }
     default: {
         const QString strText = value.toString();
+        // SQLite stores text as UTF-8: ASCII needs no conversion of its own.
+        if (AsciiText::ToBytes(strText, buffer))
+            return sqlite3_bind_text(pStatement, nIndex, buffer.constData(), buffer.size(), SQLITE_STATIC);
         return sqlite3_bind_text16(pStatement, nIndex, strText.utf16(), strText.size() * int(sizeof(QChar)),
                                    SQLITE_TRANSIENT);
     }
@@ -92,20 +97,19 @@ bool InsertRows(sqlite3* pDb, const QString& strSql, CVXRDatasource& datasource,
         return false;
     }
     const auto& fieldItems = datasource.getFields()->getFields().m_Items;
-    sqlite3_int64 lRow = 0;
+    const int nRows = datasource.rowCount();
     bool bOk = true;
-    for (const CVXRRowDatas* pRow : datasource.getDatas()->m_Items) {
-        int nResult = sqlite3_bind_int64(pStatement, 1, lRow++);
+    QVariant value;
+    QVector<QByteArray> buffers(namedPositions.size());   // one per column, reused row after row
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        int nResult = sqlite3_bind_int64(pStatement, 1, nRow);
         for (int i = 0; i < namedPositions.size() && nResult == SQLITE_OK; ++i) {
             const int nPos = namedPositions.at(i);
             // Cells beyond the row are padded by their field's type; cells
             // beyond the fields have no column.
-            if (pRow && nPos < pRow->m_Items.size()) {
-                const QVariant* pValue = pRow->m_Items.at(nPos);
-                nResult = BindValue(pStatement, i + 2, pValue ? *pValue : QVariant());
-            } else {
-                nResult = BindValue(pStatement, i + 2, FillValue(fieldItems.at(nPos)));
-            }
+            if (!datasource.cellValue(nRow, nPos, value))
+                value = FillValue(fieldItems.at(nPos));
+            nResult = BindValue(pStatement, i + 2, value, buffers[i]);
         }
         if (nResult == SQLITE_OK)
             nResult = sqlite3_step(pStatement);

@@ -6,6 +6,7 @@
 
 #include "VogHttp.h"
 #include "xmlUtils.h"
+#include "db/AsciiText.h"
 #include "jet/VXR/script/VXRScriptParser.h"
 #include "model/VXReport/VXBok/CVXBok.h"
 #include "model/VXReport/VXRReport/CVXRReport.h"
@@ -44,11 +45,17 @@ const QString kXmlError = QStringLiteral("%1 \nError line: %2\nError column: %3"
 const int kQuotedReplyChars = 200;   // error texts quote at most this much of a reply
 const int kCancelPollMs = 50;
 
+// The reply up to its first NUL byte.
+QByteArray ReplyBytes(const QByteArray& reply)
+{
+    const int nNul = reply.indexOf('\0');
+    return nNul < 0 ? reply : reply.left(nNul);
+}
+
 // The reply up to its first NUL byte, as UTF-8 text.
 QString ReplyText(const QByteArray& reply)
 {
-    const int nNul = reply.indexOf('\0');
-    return QString::fromUtf8(nNul < 0 ? reply : reply.left(nNul));
+    return QString::fromUtf8(ReplyBytes(reply));
 }
 
 QString QuotedReply(const QByteArray& reply)
@@ -297,6 +304,7 @@ bool CVXRJet::LoadData(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, const Q
         return false;
     }
     QString strText;
+    QByteArray asciiText;   // the data file when it is plain ASCII, else empty
     if (eSource == FileSourceLocal) {
         QFile file(strData);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -304,7 +312,13 @@ bool CVXRJet::LoadData(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, const Q
                        + QStringLiteral("失败！");
             return false;
         }
-        strText = ReplyText(file.readAll());
+        // A large data file is mostly ASCII: read as it is, it needs no
+        // round trip through UTF-16, which would hold three copies at once.
+        asciiText = ReplyBytes(file.readAll());
+        if (!AsciiText::IsAscii(asciiText)) {
+            strText = QString::fromUtf8(asciiText);
+            asciiText.clear();
+        }
     } else if (eSource == FileSourceDataSet) {
         strText = m_strDataSet;
     } else if (eSource == FileSourceUrl) {
@@ -322,7 +336,8 @@ bool CVXRJet::LoadData(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, const Q
     } else {
         strText = strData;
     }
-    const bool bRead = m_pDatasource->readJson(strText, strError);
+    const bool bRead = asciiText.isEmpty() ? m_pDatasource->readJson(strText, strError)
+                                           : m_pDatasource->readJsonUtf8(asciiText, strError);
     qDebug().noquote() << "load data finished..";
     return bRead;
 }

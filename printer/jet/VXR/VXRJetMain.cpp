@@ -134,7 +134,7 @@ short CVXRJet::JET_Main_Report(CVXRJetInfo* pJetInfo, bool& bFirstRun, const QSt
     // From here the report reads its rows from the table only (a relayout
     // without new data too): the loaded copy would double the data's memory
     // for the whole layout.
-    m_pDatasource->getDatas()->removeAll();
+    m_pDatasource->dropRows();
     qDebug().noquote() << "ready memory db finished...";
     ForceModifyDBAbdSQL();
     if (m_pVXRReport->Db && m_pVXRReport->Db->Sqlite)

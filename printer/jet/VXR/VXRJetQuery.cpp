@@ -128,6 +128,10 @@ short CVXRJet::DB_Open(CVXRJetInfo* pJetInfo, long& lPage)
         qDebug().noquote() << "Before Open_Inter";
         qDebug().noquote() << "try to open the main query";
         pJetInfo->m_lQueryStart = NowMs();
+        // The record walk converts only the columns the template can see;
+        // the group columns are read as soon as their index is looked up.
+        if (CVXRScriptParser* pParser = pJetInfo->m_pScriptParser)
+            pDb->SetColumnFilter([pParser](const QString& strAlias) { return pParser->ReadsField(strAlias); });
         qDebug().noquote() << "Open_Inter in DB_Open";
         QString strError;
         if (!OpenTimed(pJetInfo, pDb, strError, true)) {

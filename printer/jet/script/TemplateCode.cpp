@@ -42,6 +42,11 @@ bool CTemplateCode::NeedsGlobal(const QString& strName) const
            (!KeepsGlobals() && m_BareNames.contains(strName));
 }
 
+bool CTemplateCode::Mentions(const QString& strName) const
+{
+    return !m_bRead || m_bComputedNames || m_CodeWords.contains(strName) || m_BareNames.contains(strName);
+}
+
 void CTemplateCode::Read(const QDomElement& element)
 {
     const QDomNamedNodeMap attributes = element.attributes();

@@ -26,6 +26,9 @@ public:
     // a whole expression counts only while the host may not answer it
     // itself (see KeepsGlobals).
     bool NeedsGlobal(const QString& strName) const;
+    // Some value or code of the template names strName, or code may reach
+    // any name: a field of that name is read.
+    bool Mentions(const QString& strName) const;
     // No code of the template can have changed a global since the host set
     // it, so an expression that only names one has the value the host gave.
     bool KeepsGlobals() const { return m_bRead && !m_bComputedNames && !m_bScripts; }

@@ -151,6 +151,12 @@ bool CFieldGlobals::Read(const QString& strExpression, QVariant& value) const
     return true;
 }
 
+bool CFieldGlobals::ReadsField(const QString& strAlias) const
+{
+    // Covers every field PreparedFor sets in Lua: NeedsGlobal implies Mentions.
+    return m_Code.Mentions(strAlias) || !IsLuaName(strAlias);
+}
+
 void CFieldGlobals::Forget(const QString& strName)
 {
     const auto slot = m_Slots.find(strName);

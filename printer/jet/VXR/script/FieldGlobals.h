@@ -36,6 +36,9 @@ public:
     bool Read(const QString& strExpression, QVariant& value) const;
     // The global strName was set to something else.
     void Forget(const QString& strName);
+    // Whether anything can see the value of the field strAlias: its global,
+    // or the template naming it. Every field Update sets in Lua counts.
+    bool ReadsField(const QString& strAlias) const;
 
 private:
     struct Slot

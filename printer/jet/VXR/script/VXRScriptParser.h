@@ -66,6 +66,8 @@ public:
     void updateFieldValue(CVXFields* pFields);
     // What the template's code reads; until set, every field is set in Lua.
     void setTemplateCode(const CTemplateCode& code) { m_FieldGlobals.setTemplateCode(code); }
+    // Whether the template can see the value of the field strAlias.
+    bool ReadsField(const QString& strAlias) const { return m_FieldGlobals.ReadsField(strAlias); }
     void OpenBatchSQL(BatchField* pFields);
 
     // Aggregates (VXRScriptParser_Agg.cpp).

@@ -32,6 +32,13 @@ CVXRDatasource::~CVXRDatasource()
 void CVXRDatasource::clear()
 {
     m_Fields.removeAll();
+    dropRows();
+}
+
+void CVXRDatasource::dropRows()
+{
+    m_JsonRows.clear();
+    m_JsonRows.squeeze();
     m_Datas.removeAll();
 }
 
@@ -59,16 +66,37 @@ QVariant PaddingFor(const CVXRField* pField)
     return QVariant(QString(""));
 }
 
+// A cell of the data JSON as the row list holds it: a JSON null, array or
+// object holds its field's padding.
+QVariant CellValue(const QJsonValue& cell, const CVXRField* pField)
+{
+    switch (cell.type()) {
+    case QJsonValue::Bool:
+        return QVariant(cell.toBool());
+    case QJsonValue::Double:
+        return QVariant(cell.toDouble());
+    case QJsonValue::String:
+        return QVariant(cell.toString());
+    default:
+        return PaddingFor(pField);
+    }
+}
+
 }  // namespace
 
 bool CVXRDatasource::readJson(const QString& strData, QString& strError)
 {
+    return readJsonUtf8(strData.toUtf8(), strError);
+}
+
+bool CVXRDatasource::readJsonUtf8(const QByteArray& data, QString& strError)
+{
     clear();
-    if (strData.isEmpty())
+    if (data.isEmpty())
         return false;
 
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(strData.toUtf8(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         qCritical().noquote() << parseError.errorString();
         strError = QStringLiteral("解析xml失败。") + parseError.errorString();
@@ -100,32 +128,14 @@ bool CVXRDatasource::readJson(const QString& strData, QString& strError)
         strError = QStringLiteral("数据中没有找到datas节点。");
         return false;
     }
-    for (const QJsonValue& element : datas.toArray()) {
+    const QJsonArray rows = datas.toArray();
+    m_JsonRows.reserve(rows.size());
+    for (const QJsonValue& element : rows) {
         if (!element.isArray())
             continue;
-        const QJsonArray cells = element.toArray();
-        if (cells.isEmpty())
-            continue;
-        CVXRRowDatas* pRow = new CVXRRowDatas;
-        m_Datas.addRowDatas(pRow);   // owned from here on, so nothing leaks below
-        pRow->m_Items.reserve(cells.size());
-        for (int i = 0; i < cells.size(); ++i) {
-            const QJsonValue cell = cells.at(i);
-            switch (cell.type()) {
-            case QJsonValue::Bool:
-                pRow->m_Items.append(new QVariant(cell.toBool()));
-                break;
-            case QJsonValue::Double:
-                pRow->m_Items.append(new QVariant(cell.toDouble()));
-                break;
-            case QJsonValue::String:
-                pRow->m_Items.append(new QVariant(cell.toString()));
-                break;
-            default:
-                pRow->m_Items.append(new QVariant(PaddingFor(m_Fields.getField(i))));
-                break;
-            }
-        }
+        QJsonArray cells = element.toArray();
+        if (!cells.isEmpty())
+            m_JsonRows.append(std::move(cells));
     }
     return true;
 }
@@ -189,9 +199,57 @@ int CVXRDatasource::getFiledIndex(const QString& strName) const
     return m_Fields.getFieldIndex(strName);
 }
 
+CVXRDatas* CVXRDatasource::getDatas()
+{
+    ConvertJsonRows();
+    return &m_Datas;
+}
+
 CVXRRowDatas* CVXRDatasource::getRowDatas(int nIndex) const
 {
+    ConvertJsonRows();
     return m_Datas.getRowDatas(nIndex);
+}
+
+void CVXRDatasource::ConvertJsonRows() const
+{
+    if (m_JsonRows.isEmpty())
+        return;
+    m_Datas.m_Items.reserve(m_Datas.m_Items.size() + m_JsonRows.size());
+    for (const QJsonArray& cells : qAsConst(m_JsonRows)) {
+        auto* pRow = new CVXRRowDatas;
+        m_Datas.addRowDatas(pRow);   // owned from here on, so nothing leaks below
+        pRow->m_Items.reserve(cells.size());
+        for (int i = 0; i < cells.size(); ++i)
+            pRow->m_Items.append(new QVariant(CellValue(cells.at(i), m_Fields.getField(i))));
+    }
+    m_JsonRows.clear();
+    m_JsonRows.squeeze();
+}
+
+int CVXRDatasource::rowCount() const
+{
+    return m_JsonRows.size() + m_Datas.m_Items.size();
+}
+
+bool CVXRDatasource::cellValue(int nRow, int nField, QVariant& value) const
+{
+    // Only one of the two holds rows: the parsed ones are converted whole.
+    if (!m_JsonRows.isEmpty()) {
+        if (nRow < 0 || nRow >= m_JsonRows.size() || nField < 0)
+            return false;
+        const QJsonArray& cells = m_JsonRows.at(nRow);
+        if (nField >= cells.size())
+            return false;
+        value = CellValue(cells.at(nField), m_Fields.getField(nField));
+        return true;
+    }
+    const CVXRRowDatas* pRow = m_Datas.getRowDatas(nRow);
+    if (!pRow || nField < 0 || nField >= pRow->m_Items.size())
+        return false;
+    const QVariant* pValue = pRow->m_Items.at(nField);
+    value = pValue ? *pValue : QVariant();
+    return true;
 }
 
 QVariant* CVXRDatasource::getDataFromFirstRow(const QString& strName) const
@@ -203,7 +261,7 @@ QVariant* CVXRDatasource::getData(const QString& strName, int nRow) const
 {
     if (strName.isEmpty())
         return nullptr;
-    const CVXRRowDatas* pRow = m_Datas.getRowDatas(nRow);
+    const CVXRRowDatas* pRow = getRowDatas(nRow);
     if (!pRow)
         return nullptr;
     const int nField = m_Fields.getFieldIndex(strName);

@@ -5,8 +5,10 @@
 #include "model/VXReport/VXRReport/data/CVXRFields.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 // One data row: owning list of cell values; cell k belongs to field k.
 class CVXRRowDatas : public CObjectArray<QVariant*>
@@ -46,6 +48,8 @@ public:
     // False with strError set on failure; an empty text gives false and leaves
     // strError as it was.
     bool readJson(const QString& strData, QString& strError);
+    // As readJson, from the text in UTF-8.
+    bool readJsonUtf8(const QByteArray& data, QString& strError);
     // Second form: {"success": bool, "content": text, "attributes": {"list": [{..}]}}.
     bool readJson1(const QByteArray& data, QString& strError);
 
@@ -53,15 +57,30 @@ public:
     // Spelled as the callers know them.
     CVXRField* getFiled(int nIndex) const;
     int getFiledIndex(const QString& strName) const;
-    CVXRDatas* getDatas() { return &m_Datas; }
+    CVXRDatas* getDatas();
     CVXRRowDatas* getRowDatas(int nIndex) const;
+
+    // The rows and their cells without building the row list: what loading
+    // the rows into another store needs. cellValue gives the value the row
+    // list holds at nField of row nRow, and false where that row has no cell.
+    int rowCount() const;
+    bool cellValue(int nRow, int nField, QVariant& value) const;
+    // Forgets the rows; the fields stay.
+    void dropRows();
     // Pointers into the data set; valid until it is read again or destroyed.
     QVariant* getDataFromFirstRow(const QString& strName) const;
     QVariant* getData(const QString& strName, int nRow) const;
 
 private:
     void clear();
+    // Turns the parsed rows into the row list.
+    void ConvertJsonRows() const;
 
     CVXRFields m_Fields;
-    CVXRDatas m_Datas;
+    // readJson keeps the rows as parsed and converts them only when the row
+    // list is asked for: the report road loads them into its in-memory table
+    // straight from the parsed text, and a converted copy of a large data set
+    // would hold every value in memory a second time.
+    mutable QVector<QJsonArray> m_JsonRows;
+    mutable CVXRDatas m_Datas;
 };
