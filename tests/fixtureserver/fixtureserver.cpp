@@ -38,12 +38,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -347,5 +349,15 @@ int main(int argc, char* argv[])
     }
     std::printf("port=%u\n", static_cast<unsigned>(server.Port()));
     std::fflush(stdout);
+    // The test that started us holds our stdin open; when it ends, even by a crash
+    // or an abort, the pipe closes and we go too, instead of holding CTest waiting.
+    QSocketNotifier parentGone(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&parentGone, &QSocketNotifier::activated, &app, [&app, &parentGone] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            parentGone.setEnabled(false);
+            app.quit();
+        }
+    });
     return app.exec();
 }

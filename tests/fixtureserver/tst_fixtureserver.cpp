@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using VogTest::FixtureAnswer;
@@ -57,6 +59,7 @@ private slots:
     void answers_data();
     void answers();
     void recordsRequests();
+    void endsWithItsStarter();
 };
 
 void TestFixtureServer::answers_data()
@@ -147,6 +150,28 @@ void TestFixtureServer::recordsRequests()
     QVERIFY(server.Requests().isEmpty());
     server.Stop();
     QCOMPARE(Fetch(server.Url("after-stop")).error, QNetworkReply::ConnectionRefusedError);
+}
+
+// A test that aborts never calls Stop(); its server must not outlive it and keep
+// CTest waiting. The end of the starter shows to the server as its stdin closing.
+void TestFixtureServer::endsWithItsStarter()
+{
+    QTemporaryDir workDir;
+    QVERIFY(workDir.isValid());
+    QProcess process;
+    process.setProgram(QStringLiteral(VOG_FIXTURESERVER_PROGRAM));
+    process.setArguments({"--root", workDir.path(), "--record", workDir.filePath("requests.jsonl"), "--rules",
+                          workDir.filePath("rules.json")});
+    process.start();
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForReadyRead());
+    QVERIFY(process.readLine().startsWith("port="));
+    QCOMPARE(process.state(), QProcess::Running);
+
+    process.closeWriteChannel();
+    QVERIFY2(process.waitForFinished(10000), "the fixture server stayed after its starter went");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFixtureServer)
