@@ -1,6 +1,7 @@
 #pragma once
 // The pages of the current report transformed so far, by page number, so that
-// a page is transformed once and painted many times.
+// a page is transformed once and painted many times. Pages the renderer
+// transforms only to print them are not stored.
 
 #include <QMap>
 

@@ -1,5 +1,5 @@
 // Text drawing: font size, line breaks, alignment, line spacing, rotation,
-// clipping and the missing-font list.
+// clipping, layouts kept for repeated texts and the missing-font list.
 
 #include "GlobalData.h"
 #include "PrintObject/Page.h"
@@ -59,6 +59,8 @@ private slots:
     void nearlyUprightAnglesDrawUpright();
     void rotatedText();
     void longTextClipped();
+    void repeatedTextKeepsItsOwnLayout_data();
+    void repeatedTextKeepsItsOwnLayout();
     void missingFontsOnce();
 };
 
@@ -208,6 +210,56 @@ void TestRenderText::longTextClipped()
     QVERIFY(ink.top() >= kBox.top());
     QVERIFY2(ink.bottom() < kBox.top() + 50, qPrintable(QString::number(ink.bottom())));
     QVERIFY(ink.bottom() > kBox.top() + 40);
+}
+
+void TestRenderText::repeatedTextKeepsItsOwnLayout_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lineSpacing");
+    QTest::addColumn<unsigned int>("align");
+
+    QTest::newRow("as first drawn") << 10 << false << 300 << 0 << 0x11u;
+    QTest::newRow("larger") << 14 << false << 300 << 0 << 0x11u;
+    QTest::newRow("bold") << 10 << true << 300 << 0 << 0x11u;
+    QTest::newRow("narrow box") << 10 << false << 60 << 0 << 0x11u;
+    QTest::newRow("narrow box, spaced lines") << 10 << false << 60 << 8 << 0x11u;
+    QTest::newRow("centred") << 10 << false << 300 << 0 << 0x22u;
+}
+
+void TestRenderText::repeatedTextKeepsItsOwnLayout()
+{
+    QFETCH(int, points);
+    QFETCH(bool, bold);
+    QFETCH(int, width);
+    QFETCH(int, lineSpacing);
+    QFETCH(unsigned int, align);
+    const auto text = [&] {
+        TextObject* pText = Text(QStringLiteral("Hxx Hxx Hxx Hxx"), align, lineSpacing, true);
+        pText->setFontSize(points);
+        pText->setFontBold(bold);
+        pText->setWidth(width);
+        return std::unique_ptr<TextObject>(pText);
+    };
+
+    // One renderer on one device keeps the lines of the texts it drew: the
+    // same words in another font, box or spacing must not take them.
+    PrintRenderService renderer;
+    renderer.setPageLeftMargins(0);
+    renderer.setPageTopMargins(0);
+    QImage image(400, 300, QImage::Format_RGB32);
+    const auto drawShared = [&](TextObject* pText) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        renderer.DrawText(painter, pText);
+    };
+    const std::unique_ptr<TextObject> pFirst(Text(QStringLiteral("Hxx Hxx Hxx Hxx"), 0x11, 0, true));
+    drawShared(pFirst.get());
+    const std::unique_ptr<TextObject> pText = text();
+    drawShared(pText.get());
+
+    QCOMPARE(image, Draw(text().release()));
 }
 
 void TestRenderText::missingFontsOnce()

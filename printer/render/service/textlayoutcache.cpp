@@ -5,8 +5,10 @@
 namespace {
 
 // A report of unique values (ids, amounts) would otherwise keep every text of
-// the run; the blocks that repeat come back soon after a clear.
+// the run; the blocks that repeat come back soon after a clear. Long texts
+// count by their characters: a laid-out character holds some tens of bytes.
 const std::size_t kMaxBlocks = 4096;
+const int kMaxCharacters = 256 * 1024;
 
 }  // namespace
 
@@ -36,8 +38,11 @@ const TextLayoutCache::Block& TextLayoutCache::Get(const Key& key, QPaintDevice*
     const auto it = m_blocks.find(key);
     if (it != m_blocks.end())
         return *it->second;
-    if (m_blocks.size() >= kMaxBlocks)
+    if (m_blocks.size() >= kMaxBlocks || m_nCharacters + key.strText.size() > kMaxCharacters) {
         m_blocks.clear();
+        m_nCharacters = 0;
+    }
+    m_nCharacters += key.strText.size();
     auto pBlock = std::make_unique<Block>(key.strText, key.font, pDevice);
     fill(*pBlock);
     return *m_blocks.emplace(key, std::move(pBlock)).first->second;
@@ -58,6 +63,7 @@ qreal TextLayoutCache::Leading(const QFont& font, QPaintDevice* pDevice)
 void TextLayoutCache::Clear()
 {
     m_blocks.clear();
+    m_nCharacters = 0;
     m_leadings.clear();
     m_pLeadingDevice = nullptr;
 }

@@ -63,6 +63,7 @@ private:
     };
 
     std::unordered_map<Key, std::unique_ptr<Block>, KeyHash> m_blocks;
+    int m_nCharacters = 0;   // of the texts of m_blocks
     QHash<QFont, qreal> m_leadings;
     const QPaintDevice* m_pLeadingDevice = nullptr;
 };
