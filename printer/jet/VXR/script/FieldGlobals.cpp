@@ -91,7 +91,12 @@ CFieldGlobals::Prepared& CFieldGlobals::PreparedFor(const CVXFields& fields)
     for (int i = 0; i < items.size(); ++i) {
         const QString strAlias = items.at(i) ? items.at(i)->getAlias() : QString();
         prepared.aliases.append(strAlias);
-        prepared.fieldSlots.append(items.at(i) ? &m_Slots[strAlias] : nullptr);
+        Slot* pSlot = nullptr;
+        if (items.at(i)) {
+            pSlot = &m_Slots[strAlias];
+            pSlot->bLuaName = IsLuaName(strAlias);
+        }
+        prepared.fieldSlots.append(pSlot);
         // A name the direct read refuses is always set: Lua answers for it.
         if (items.at(i) && (m_Code.NeedsGlobal(strAlias) || !IsLuaName(strAlias))) {
             prepared.pushed.append(i);
@@ -142,10 +147,12 @@ void CFieldGlobals::Push(lua_State* L, const Prepared& prepared, const CVXFields
 
 bool CFieldGlobals::Read(const QString& strExpression, QVariant& value) const
 {
-    if (!m_Code.KeepsGlobals() || !IsLuaName(strExpression))
+    if (!m_Code.KeepsGlobals())
         return false;
+    // Asked once per cell: whether the name is a Lua name was settled when
+    // its slot was made.
     const auto slot = m_Slots.find(strExpression);
-    if (slot == m_Slots.end() || !slot->second.bValid)
+    if (slot == m_Slots.end() || !slot->second.bLuaName || !slot->second.bValid)
         return false;
     value = ExprValueOfPushed(slot->second.value);
     return true;

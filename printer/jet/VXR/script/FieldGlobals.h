@@ -45,6 +45,7 @@ private:
     {
         QVariant value;       // as Update set the global
         bool bValid = false;  // nothing has set the global since
+        bool bLuaName = false;   // the name is one the direct read answers for
     };
     struct Prepared
     {
