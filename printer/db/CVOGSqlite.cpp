@@ -211,11 +211,9 @@ bool CVOGSqlite::Rewind()
         TakeStatement();
         return true;
     }
-    if (m_pStatement) {
-        // Qt no longer holds a statement for the result.
-        m_pStatement = nullptr;
-        m_query = QSqlQuery();
-    }
+    // The failed run may have let go of the statement: the result is Qt's
+    // to answer for from now on, and it has no row.
+    m_pStatement = nullptr;
     // The statement ran a moment ago; if it fails now the cursor stays
     // before the first row and reads give null values.
     m_strLastErr = m_query.lastError().text();

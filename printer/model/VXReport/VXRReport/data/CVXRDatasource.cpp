@@ -39,22 +39,29 @@ void CVXRDatasource::dropRows()
 {
     m_JsonRows.clear();
     m_JsonRows.squeeze();
+    m_RowText.clear();
+    m_nDecodedRow = -1;
+    m_DecodedCells.clear();
     m_Datas.removeAll();
 }
 
 namespace {
 
 // Type code of a field element: an integral JSON number, else 0 (text).
-VXFieldType FieldTypeOf(const QJsonObject& field)
+VXFieldType FieldTypeOf(bool bNumber, double dType)
 {
-    const QJsonValue type = field.value(QStringLiteral("type"));
-    if (!type.isDouble())
+    if (!bNumber)
         return VXFieldTypeText;
-    const double dType = type.toDouble();
     // Out-of-range codes would overflow the conversion; they mean text anyway.
     if (std::floor(dType) != dType || dType < INT_MIN || dType > INT_MAX)
         return VXFieldTypeText;
     return static_cast<VXFieldType>(static_cast<int>(dType));
+}
+
+VXFieldType FieldTypeOf(const QJsonObject& field)
+{
+    const QJsonValue type = field.value(QStringLiteral("type"));
+    return FieldTypeOf(type.isDouble(), type.toDouble());
 }
 
 // What a cell without a value of its own holds: the value with which the
@@ -94,6 +101,13 @@ bool CVXRDatasource::readJsonUtf8(const QByteArray& data, QString& strError)
     clear();
     if (data.isEmpty())
         return false;
+
+    QVector<CDataSetText::Field> textFields;
+    if (m_RowText.Read(data, textFields)) {
+        for (const CDataSetText::Field& field : qAsConst(textFields))
+            m_Fields.addField(new CVXRField(field.strName, FieldTypeOf(field.bNumberType, field.dType)));
+        return true;
+    }
 
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
@@ -211,8 +225,33 @@ CVXRRowDatas* CVXRDatasource::getRowDatas(int nIndex) const
     return m_Datas.getRowDatas(nIndex);
 }
 
+const QVector<QVariant>& CVXRDatasource::DecodedRow(int nRow) const
+{
+    if (nRow != m_nDecodedRow) {
+        m_RowText.RowCells(nRow, m_DecodedCells);
+        for (int i = 0; i < m_DecodedCells.size(); ++i) {
+            if (!m_DecodedCells.at(i).isValid())
+                m_DecodedCells[i] = PaddingFor(m_Fields.getField(i));
+        }
+        m_nDecodedRow = nRow;
+    }
+    return m_DecodedCells;
+}
+
 void CVXRDatasource::ConvertJsonRows() const
 {
+    if (m_RowText.rowCount() > 0) {
+        m_Datas.m_Items.reserve(m_Datas.m_Items.size() + m_RowText.rowCount());
+        for (int nRow = 0; nRow < m_RowText.rowCount(); ++nRow) {
+            auto* pRow = new CVXRRowDatas;
+            m_Datas.addRowDatas(pRow);
+            for (const QVariant& value : DecodedRow(nRow))
+                pRow->m_Items.append(new QVariant(value));
+        }
+        m_RowText.clear();
+        m_nDecodedRow = -1;
+        m_DecodedCells.clear();
+    }
     if (m_JsonRows.isEmpty())
         return;
     m_Datas.m_Items.reserve(m_Datas.m_Items.size() + m_JsonRows.size());
@@ -229,12 +268,21 @@ void CVXRDatasource::ConvertJsonRows() const
 
 int CVXRDatasource::rowCount() const
 {
-    return m_JsonRows.size() + m_Datas.m_Items.size();
+    return m_RowText.rowCount() + m_JsonRows.size() + m_Datas.m_Items.size();
 }
 
 bool CVXRDatasource::cellValue(int nRow, int nField, QVariant& value) const
 {
-    // Only one of the two holds rows: the parsed ones are converted whole.
+    // Only one of the three holds rows: the unconverted ones are converted whole.
+    if (m_RowText.rowCount() > 0) {
+        if (nRow < 0 || nRow >= m_RowText.rowCount() || nField < 0)
+            return false;
+        const QVector<QVariant>& cells = DecodedRow(nRow);
+        if (nField >= cells.size())
+            return false;
+        value = cells.at(nField);
+        return true;
+    }
     if (!m_JsonRows.isEmpty()) {
         if (nRow < 0 || nRow >= m_JsonRows.size() || nField < 0)
             return false;

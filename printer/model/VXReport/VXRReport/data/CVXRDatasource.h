@@ -3,6 +3,7 @@
 
 #include "model/CObjectArray.h"
 #include "model/VXReport/VXRReport/data/CVXRFields.h"
+#include "model/VXReport/VXRReport/data/DataSetText.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -75,6 +76,8 @@ private:
     void clear();
     // Turns the parsed rows into the row list.
     void ConvertJsonRows() const;
+    // The cells of a row kept as text, with a null cell holding its field's padding.
+    const QVector<QVariant>& DecodedRow(int nRow) const;
 
     CVXRFields m_Fields;
     // readJson keeps the rows as parsed and converts them only when the row
@@ -82,5 +85,11 @@ private:
     // straight from the parsed text, and a converted copy of a large data set
     // would hold every value in memory a second time.
     mutable QVector<QJsonArray> m_JsonRows;
+    // A data set of the plain shape is not even parsed into a tree: its rows
+    // stay text, and a row's cells are decoded when asked for (the last
+    // row's are kept).
+    mutable CDataSetText m_RowText;
+    mutable int m_nDecodedRow = -1;
+    mutable QVector<QVariant> m_DecodedCells;
     mutable CVXRDatas m_Datas;
 };
