@@ -28,16 +28,26 @@ const QString kEmptyTemplate = QStringLiteral("template file request url is empt
 const QString kStartFailed = QStringLiteral("Start jet thread exception");
 const QString kMainFailed = QStringLiteral("JET_Main exception");
 const QString kEndedSilently = QStringLiteral("the report run ended without a result");
+const int kHeapTopPad = 64 << 20;           // bytes
+const int kHeapTrimThreshold = 256 << 20;   // bytes
 
 // Must run before the worker thread starts: a thread picks its malloc arena at
 // its first allocation. A run keeps hundreds of megabytes of page objects, and
 // a thread arena grows its heap one page per mprotect call (about 150,000 calls
 // for 100,000 records). The main arena grows in 128 KB steps and peaks lower.
+// A layout also frees and allocates in waves (a record's values, a page's
+// cells): by default the heap gives its top back to the system after every
+// wave and faults it in again at the next, which cost a tenth of a long
+// layout. The print client lays out its task and exits, so the heap grows in
+// larger steps and keeps what it frees.
 void TuneMallocForRuns()
 {
 #ifdef __GLIBC__
     static const bool bDone = [] {
-        mallopt(M_ARENA_MAX, 1);   // a refusal only costs speed, so its result is not checked
+        // A refusal only costs speed, so the results are not checked.
+        mallopt(M_ARENA_MAX, 1);
+        mallopt(M_TOP_PAD, kHeapTopPad);
+        mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
         return true;
     }();
     Q_UNUSED(bDone);
