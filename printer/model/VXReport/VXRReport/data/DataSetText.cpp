@@ -43,6 +43,43 @@ public:
         return true;
     }
 
+    // cOpen item, item, .. cClose, with spaces between; the list may be empty.
+    template <typename ReadItem>
+    bool List(char cOpen, char cClose, ReadItem readItem)
+    {
+        if (!Take(cOpen))
+            return false;
+        SkipSpace();
+        if (Take(cClose))
+            return true;
+        for (;;) {
+            if (!readItem())
+                return false;
+            SkipSpace();
+            if (Take(cClose))
+                return true;
+            if (!Take(','))
+                return false;
+            SkipSpace();
+        }
+    }
+
+    // {"key": value, ..}: readValue(key) reads each value.
+    template <typename ReadValue>
+    bool Members(ReadValue readValue)
+    {
+        return List('{', '}', [this, &readValue] {
+            Span key;
+            if (!String(key))
+                return false;
+            SkipSpace();
+            if (!Take(':'))
+                return false;
+            SkipSpace();
+            return readValue(key);
+        });
+    }
+
     // A text without escapes or control characters, in UTF-8 that any
     // decoder reads alike.
     bool String(Span& text)
@@ -177,87 +214,44 @@ private:
 // and at most a number type.
 bool ReadFields(Scanner& scanner, QVector<CDataSetText::Field>& fields)
 {
-    if (!scanner.Take('['))
-        return false;
-    scanner.SkipSpace();
-    if (scanner.Take(']'))
-        return true;
-    for (;;) {
-        if (!scanner.Take('{'))
-            return false;
+    return scanner.List('[', ']', [&scanner, &fields] {
         CDataSetText::Field field;
         bool bName = false;
         bool bType = false;
-        scanner.SkipSpace();
-        for (;;) {
-            Span key;
-            if (!scanner.String(key))
-                return false;
-            scanner.SkipSpace();
-            if (!scanner.Take(':'))
-                return false;
-            scanner.SkipSpace();
+        const bool bRead = scanner.Members([&](const Span& key) {
             Span name;
             if (key.Is("name") && !bName && scanner.String(name)) {
                 bName = true;
                 field.strName = QString::fromUtf8(name.pBegin, int(name.pEnd - name.pBegin));
-            } else if (key.Is("type") && !bType && scanner.Number(field.dType)) {
+                return true;
+            }
+            if (key.Is("type") && !bType && scanner.Number(field.dType)) {
                 bType = true;
                 field.bNumberType = true;
-            } else {
-                return false;
+                return true;
             }
-            scanner.SkipSpace();
-            if (scanner.Take('}'))
-                break;
-            if (!scanner.Take(','))
-                return false;
-            scanner.SkipSpace();
-        }
-        if (!bName)
+            return false;
+        });
+        if (!bRead || !bName)
             return false;
         fields.append(field);
-        scanner.SkipSpace();
-        if (scanner.Take(']'))
-            return true;
-        if (!scanner.Take(','))
-            return false;
-        scanner.SkipSpace();
-    }
+        return true;
+    });
 }
 
 // [[cell, ..], ..]: notes where each non-empty row's first cell starts.
 bool ReadRows(Scanner& scanner, const char* pText, QVector<int>& rowStarts)
 {
-    if (!scanner.Take('['))
-        return false;
-    scanner.SkipSpace();
-    if (scanner.Take(']'))
-        return true;
-    for (;;) {
-        if (!scanner.Take('['))
-            return false;
-        scanner.SkipSpace();
-        if (!scanner.Take(']')) {
-            rowStarts.append(int(scanner.At() - pText));
-            for (;;) {
-                if (!scanner.Cell(nullptr))
-                    return false;
-                scanner.SkipSpace();
-                if (scanner.Take(']'))
-                    break;
-                if (!scanner.Take(','))
-                    return false;
-                scanner.SkipSpace();
+    return scanner.List('[', ']', [&scanner, pText, &rowStarts] {
+        bool bFirstCell = true;
+        return scanner.List('[', ']', [&] {
+            if (bFirstCell) {
+                rowStarts.append(int(scanner.At() - pText));
+                bFirstCell = false;
             }
-        }
-        scanner.SkipSpace();
-        if (scanner.Take(']'))
-            return true;
-        if (!scanner.Take(','))
-            return false;
-        scanner.SkipSpace();
-    }
+            return scanner.Cell(nullptr);
+        });
+    });
 }
 
 }  // namespace
@@ -271,35 +265,19 @@ bool CDataSetText::Read(const QByteArray& text, QVector<Field>& fields)
     bool bFields = false;
     bool bDatas = false;
     scanner.SkipSpace();
-    if (!scanner.Take('{'))
-        return false;
-    scanner.SkipSpace();
-    for (;;) {
-        Span key;
-        if (!scanner.String(key))
-            return false;
-        scanner.SkipSpace();
-        if (!scanner.Take(':'))
-            return false;
-        scanner.SkipSpace();
+    const bool bRead = scanner.Members([&](const Span& key) {
         if (key.Is("fields") && !bFields) {
             bFields = true;
-            if (!ReadFields(scanner, readFields))
-                return false;
-        } else if (key.Is("datas") && !bDatas) {
-            bDatas = true;
-            if (!ReadRows(scanner, text.constData(), rowStarts))
-                return false;
-        } else {
-            return false;
+            return ReadFields(scanner, readFields);
         }
-        scanner.SkipSpace();
-        if (scanner.Take('}'))
-            break;
-        if (!scanner.Take(','))
-            return false;
-        scanner.SkipSpace();
-    }
+        if (key.Is("datas") && !bDatas) {
+            bDatas = true;
+            return ReadRows(scanner, text.constData(), rowStarts);
+        }
+        return false;
+    });
+    if (!bRead)
+        return false;
     scanner.SkipSpace();
     if (!scanner.AtEnd() || !bFields || !bDatas)
         return false;
