@@ -211,17 +211,28 @@ void PrintAims(const LayoutBenchmark& benchmark, const Figures& figures)
                     figures.lPeakResidentMiB, benchmark.lWantedMB, benchmark.lWantedMB * kMiBPerMB);
 }
 
-// 100,000 and 1,000,000 rows once each: how time and memory grow.
+// 100,000 rows three times (a single short run is too noisy a base) and
+// 1,000,000 rows once: how time and memory grow.
 int RunMillion(const LayoutBenchmark& benchmark)
 {
     PrintHeading(benchmark.bToPdf);
-    Figures base;
+    std::vector<Figures> baseRuns(kRepeats);
+    for (Figures& run : baseRuns) {
+        if (!RunChild(kMillionBase, run)) {
+            std::fprintf(stderr, "%s: a run failed\n", benchmark.szName);
+            return 1;
+        }
+        PrintRow(kMillionBase, run);
+    }
+    const Figures base = MedianOf(baseRuns);
     Figures million;
-    if (!RunChild(kMillionBase, base) || (PrintRow(kMillionBase, base), !RunChild(kMillion, million))) {
+    if (!RunChild(kMillion, million)) {
         std::fprintf(stderr, "%s: a run failed\n", benchmark.szName);
         return 1;
     }
     PrintRow(kMillion, million);
+    std::printf("median of %d runs at %d rows:\n", kRepeats, kMillionBase);
+    PrintRow(kMillionBase, base);
     std::printf("time ratio %d / %d rows: %.1f (at most %.0f wanted)\n", kMillion, kMillionBase,
                 million.dTotalSeconds / base.dTotalSeconds, kMillionTimeRatio);
     std::printf("%d rows: peak %ld MiB (under %ld MB = %.0f MiB wanted)\n", kMillion, million.lPeakResidentMiB,
