@@ -1,6 +1,6 @@
 #include "clienttask.h"
 
-#include "VogDB.h"
+#include "storedtask.h"
 
 #include <QDate>
 #include <QDir>
@@ -24,22 +24,7 @@ ClientTask::ClientTask() : m_strTaskId(CreateUUID())
 
 bool ClientTask::Seed(const QString& strReqParams, QString& strError, const QString& strBatch) const
 {
-    VogDB db;
-    if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
-        strError = "store cannot be prepared";
-        return false;
-    }
-    CRequestInfo info;
-    info.setTaskUUID(m_strTaskId);
-    info.setServiceUUID(CreateUUID());
-    info.SetReqParams(strReqParams);
-    info.SetReqDateTime(QDateTime::currentDateTime());
-    info.setTaskBatch(strBatch);
-    const bool bOk = db.WriteRequestInfo(info);
-    db.Close();
-    if (!bOk)
-        strError = "task row cannot be written";
-    return bOk;
+    return VogTest::SeedTask(m_strTaskId, strReqParams, strBatch, CRequestInfo::Waiting, strError);
 }
 
 bool ClientTask::Run(qint64& nPid, QString& strError) const
@@ -68,12 +53,7 @@ bool ClientTask::Run(qint64& nPid, QString& strError) const
 
 std::shared_ptr<CRequestInfo> ClientTask::ReadRow() const
 {
-    auto pInfo = std::make_shared<CRequestInfo>();
-    VogDB db;
-    if (db.Open())
-        db.ReadRequestInfo(pInfo, "TaskUUID = ?", {m_strTaskId});
-    db.Close();
-    return pInfo;
+    return VogTest::ReadTask(m_strTaskId);
 }
 
 QString DayLog()

@@ -1,6 +1,5 @@
 #include "printtestutil.h"
 
-#include "VogDB.h"
 #include "rendertestutil.h"
 
 #include <QDeadlineTimer>
@@ -44,28 +43,6 @@ QString PdfWithRows(const QString& strFolder, const QStringList& rows, QString& 
 }  // namespace
 
 namespace PrintTest {
-
-bool SeedTask(const QString& strTaskId, const QString& strReqParams, const QString& strBatch,
-              CRequestInfo::EmPrintStatus eStatus, QString& strError)
-{
-    VogDB db;
-    if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
-        strError = QStringLiteral("store cannot be prepared");
-        return false;
-    }
-    CRequestInfo info;
-    info.setTaskUUID(strTaskId);
-    info.setServiceUUID(CreateUUID());
-    info.SetReqParams(strReqParams);
-    info.SetReqDateTime(QDateTime::currentDateTime());
-    info.setTaskBatch(strBatch);
-    info.setStatus(eStatus);
-    const bool bOk = db.WriteRequestInfo(info);
-    db.Close();
-    if (!bOk)
-        strError = QStringLiteral("task row cannot be written");
-    return bOk;
-}
 
 bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError)
 {

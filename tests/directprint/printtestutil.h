@@ -11,10 +11,8 @@
 
 namespace PrintTest {
 
-// Writes a task row; false with the reason.
-bool SeedTask(const QString& strTaskId, const QString& strReqParams, const QString& strBatch,
-              CRequestInfo::EmPrintStatus eStatus, QString& strError);
 using VogTest::ReadTask;
+using VogTest::SeedTask;
 
 // The queue run-cups.sh or scripts/test set up; false with the reason when
 // there is none.
