@@ -5,9 +5,9 @@
 //   build/bench/bench_render 1000     (one run of N pages)
 //   build/bench/bench_render 3 a.pdf  (keeps the PDF of the run, to look at)
 
+#include "benchhome.h"
 #include "PrintObject/Page.h"
 #include "PrintObject/PrintReport.h"
-#include "VogDB.h"
 #include "render/service/PrintRenderService.h"
 #include "rendertestutil.h"
 
@@ -74,17 +74,12 @@ void Run(int nPages, const QString& strKeepPath = QString())
 
 int main(int argc, char* argv[])
 {
-    // The renderer reads and writes the task store under HOME: keep it off the user's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    BenchHome home;
     QApplication::setAttribute(Qt::AA_Use96Dpi);
     QApplication app(argc, argv);
-    {
-        VogDB db;
-        if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
-            std::printf("the task store in the temporary HOME cannot be made\n");
-            return 1;
-        }
+    if (!home.MakeStore()) {
+        std::printf("the task store in the temporary HOME cannot be made\n");
+        return 1;
     }
     if (argc > 1) {
         Run(QString::fromLocal8Bit(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());

@@ -7,10 +7,10 @@
 //   build/bench/bench_resultpipeline 50000      (one run of N rows)
 //   build/bench/bench_resultpipeline 2000 a.pdf (keeps the PDF of the run)
 
+#include "benchhome.h"
 #include "FixtureServer.h"
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
-#include "VogDB.h"
 #include "VxEvents.h"
 #include "model/pages/CVXRCache.h"
 #include "render/service/PrintRenderService.h"
@@ -141,20 +141,15 @@ int main(int argc, char* argv[])
 {
     // Figures appear as they come, also when the output goes to a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // The renderer reads and writes the task store under HOME: keep it off the user's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    BenchHome home;
     QApplication::setAttribute(Qt::AA_Use96Dpi);
     QApplication app(argc, argv);
     // The reader and the resource manager trace every node and address at
     // debug and info level; the figures are of the pipeline, not of stderr.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    {
-        VogDB db;
-        if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
-            std::printf("the task store in the temporary HOME cannot be made\n");
-            return 1;
-        }
+    if (!home.MakeStore()) {
+        std::printf("the task store in the temporary HOME cannot be made\n");
+        return 1;
     }
     VogTest::FixtureServer server(VogTest::FixturePath(QStringLiteral("assembly")));
     QString error;

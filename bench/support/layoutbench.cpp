@@ -1,6 +1,6 @@
 #include "layoutbench.h"
 
-#include "VogDB.h"
+#include "benchhome.h"
 #include "VxEvents.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/VXPObject.h"
@@ -252,18 +252,12 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The engine logs every query and page; the figures are what this program is for.
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
-    // The renderer reads the template's stored layout from the task store
-    // under HOME: a store of the run's own, never the user's.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    BenchHome home;
     QApplication::setAttribute(Qt::AA_Use96Dpi);
     QApplication app(argc, argv);
-    {
-        VogDB db;
-        if (!db.Open() || !db.InitRequestInfoTable() || !db.InitLocalDataTable()) {
-            std::fprintf(stderr, "%s: the task store in the temporary HOME cannot be made\n", benchmark.szName);
-            return 1;
-        }
+    if (!home.MakeStore()) {
+        std::fprintf(stderr, "%s: the task store in the temporary HOME cannot be made\n", benchmark.szName);
+        return 1;
     }
 
     if (argc > 1 && qstrcmp(argv[1], "--million") == 0)

@@ -7,7 +7,6 @@
 
 #include "pagedescribe.h"
 
-#include <QDomDocument>
 #include <QtTest>
 
 #include <memory>
@@ -21,17 +20,6 @@ const char* const kStyledObject =
     "<O Name='amount' DetailColName='c1' Text='amount' Calculated='1' Left='100' Top='-200' Width='1400' "
     "Height='300' FontName='黑体' FontSize='12' FontBold='1' ForeColor='255' BackColor='65280' BorderStyle='1' "
     "BorderWidth='30' MarginLeft='45' NumberFormat='#,##0.00' Tag='t'/>";
-
-std::unique_ptr<CVXObject> ReadObject(const QString& strXml)
-{
-    auto pObject = std::make_unique<CVXObject>();
-    QDomDocument document;
-    if (!document.setContent(strXml))
-        return nullptr;
-    QDomElement element = document.documentElement();
-    pObject->readXML(element);
-    return pObject;
-}
 
 // A cell as the engine makes one: plain, or compared with the template.
 std::unique_ptr<VXPObject> MakeCell(CVXObject& object, bool bReference, const QString& strValue)

@@ -1,9 +1,21 @@
 #include "pagedescribe.h"
 
+#include <QDomDocument>
 #include <QImage>
 #include <typeinfo>
 
 namespace PageTest {
+
+std::unique_ptr<CVXObject> ReadObject(const QString& strXml)
+{
+    auto pObject = std::make_unique<CVXObject>();
+    QDomDocument document;
+    if (!document.setContent(strXml))
+        return nullptr;
+    QDomElement element = document.documentElement();
+    pObject->readXML(element);
+    return pObject;
+}
 
 namespace {
 

@@ -1,16 +1,22 @@
 #pragma once
-// Property maps and fillers of page objects, so that tests can compare whole
+// Template objects from XML, and property maps and fillers of page objects, so that tests can compare whole
 // objects and whole page trees.
 
+#include "model/VXReport/VXRReport/CVXObject.h"
 #include "model/pages/VXPages.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace PageTest {
 
 using PropertyMap = QMap<QString, QString>;
+
+// A template object read from one "O" element, as the template readers make
+// it; null when the text is no XML.
+std::unique_ptr<CVXObject> ReadObject(const QString& strXml);
 
 // Every property of an object as text, by property name; the picture and the
 // image by address.

@@ -5,25 +5,12 @@
 
 #include "model/VXReport/VXRReport/CVXObject.h"
 
-#include <QDomDocument>
 #include <QtTest>
 #include <memory>
 
 using namespace PageTest;
 
 namespace {
-
-// A template object read from one "O" element, as the template readers make it.
-std::unique_ptr<CVXObject> ReadObject(const QString& strXml)
-{
-    auto pObject = std::make_unique<CVXObject>();
-    QDomDocument document;
-    if (!document.setContent(strXml))
-        return nullptr;
-    QDomElement element = document.documentElement();
-    pObject->readXML(element);
-    return pObject;
-}
 
 // "Key=value" tokens, applied in order. "Border<X>*=v" stands for the single
 // border and, on a page object, its four sides, which its setter also writes.

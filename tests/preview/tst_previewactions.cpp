@@ -356,17 +356,7 @@ void TestPreviewActions::exportWritesThePreviewedPages()
     Click("actionNextPage");
     QCOMPARE(m_pRender->getPageCurrent(), 2);
 
-    bool bDriven = false;
-    QTimer::singleShot(0, this, [&]() {
-        auto* pDialog = qobject_cast<QExportDlg*>(QApplication::activeModalWidget());
-        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
-            return;
-        bDriven = true;
-        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("btnBox")->button(QDialogButtonBox::Ok),
-                          Qt::LeftButton);
-    });
-    Click("actionExport");
-    QVERIFY(bDriven);
+    RunExport(nullptr);
 
     const QString strDocuments = QDir::homePath() + QStringLiteral("/Documents");
     const QString strPath = strDocuments + QStringLiteral("/_x_y.pdf");
