@@ -43,7 +43,10 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     m_pUi->setupUi(this);
 
     m_pTcpServer = new QTcpServer(this);
-    if (!m_pTcpServer->listen(QHostAddress(QStringLiteral("127.0.0.1")), kPort)) {
+    if (m_pTcpServer->listen(QHostAddress(QStringLiteral("127.0.0.1")), kPort)) {
+        // Tests wait for this line: it tells that this service, not another program, holds the port.
+        qInfo().noquote() << "Listening on 127.0.0.1:20200.";
+    } else {
         m_eTrayStatus = TrayListenFailed;
         qDebug().noquote() << "\r\nFailed to bind port 20200.\r\nError Msg: " + m_pTcpServer->errorString()
                                   + "\r\n";

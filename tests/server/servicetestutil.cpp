@@ -55,6 +55,12 @@ bool ServiceProcess::StartBuilt(QString& strError, const QProcessEnvironment& en
 
 bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment)
 {
+    // Another program on the port would answer in our service's place.
+    if (PortAnswers()) {
+        strError = QStringLiteral("127.0.0.1:20200 answers before this test's service started: another program "
+                                  "(or another test run on this machine) holds the port");
+        return false;
+    }
     m_process.setProgram(strProgram);
     // No screen: nobody can be asked about an unknown web page, so it is refused.
     QProcessEnvironment serviceEnvironment = environment;
@@ -67,21 +73,20 @@ bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const 
         strError = QStringLiteral("the service did not start: ") + m_process.errorString();
         return false;
     }
+    // The service's own word, not a probe of the port, tells that it listens.
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kStartWaitMs) {
-        QTcpSocket probe;
-        probe.connectToHost(QStringLiteral("127.0.0.1"), 20200);
-        // Our service is the one listening when it logged no failure to bind.
-        if (probe.waitForConnected(1000) && !Output().contains("Failed to bind port 20200"))
+        const QString strOutput = Output();
+        if (strOutput.contains(QLatin1String("Listening on 127.0.0.1:20200.")))
             return true;
-        if (m_process.state() == QProcess::NotRunning || Output().contains("Failed to bind port 20200")) {
-            strError = QStringLiteral("the service could not listen on 127.0.0.1:20200: ") + Output();
+        if (strOutput.contains(QLatin1String("Failed to bind port 20200")) || m_process.state() == QProcess::NotRunning) {
+            strError = QStringLiteral("the service could not listen on 127.0.0.1:20200: ") + strOutput;
             return false;
         }
-        QThread::msleep(50);
+        m_process.waitForReadyRead(100);
     }
-    strError = QStringLiteral("the service did not listen on 127.0.0.1:20200 in time");
+    strError = QStringLiteral("the service did not listen on 127.0.0.1:20200 in time: ") + Output();
     return false;
 }
 
@@ -97,6 +102,13 @@ QString ServiceProcess::Output()
 {
     m_output += m_process.readAll();
     return QString::fromUtf8(m_output);
+}
+
+bool PortAnswers()
+{
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), 20200);
+    return probe.waitForConnected(1000);
 }
 
 bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs)

@@ -44,6 +44,9 @@ private:
     QByteArray m_output;
 };
 
+// Whether anything accepts a connection on 127.0.0.1:20200.
+bool PortAnswers();
+
 // One exchange on a fresh connection to 127.0.0.1:20200: the whole answer
 // (header block and body) as read until the service closed the connection.
 bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs = 30000);

@@ -3,6 +3,7 @@
 // of the tray with its menu open land beside the test program.
 
 #include "NetMgrWidget.h"
+#include "servicetestutil.h"
 #include "testsupport.h"
 #include "traydisplay.h"
 
@@ -42,6 +43,8 @@ class TestServerTray : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void trayAndMenu();
     void listenFailedIcon();
     void aboutBoxKeepsServiceRunning();
@@ -53,6 +56,18 @@ private slots:
 void TestServerTray::initTestCase()
 {
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWaitMs);
+}
+
+// Each case makes its own service: the port must be free before it and free
+// again after it, or the next case would meet this one's (or a stranger's) service.
+void TestServerTray::init()
+{
+    QVERIFY2(!VogTest::PortAnswers(), "127.0.0.1:20200 answers before this case's service exists");
+}
+
+void TestServerTray::cleanup()
+{
+    QVERIFY2(!VogTest::PortAnswers(), "127.0.0.1:20200 still answers after this case's service is gone");
 }
 
 void TestServerTray::trayAndMenu()
@@ -93,7 +108,7 @@ void TestServerTray::trayAndMenu()
         QTest::qWait(500);
     }
     QVERIFY(menuShown());
-    QTest::qWait(300);   // let the tray host and the menu paint before the grab   // let the tray host and the menu paint before the grab
+    QTest::qWait(300);   // let the tray host and the menu paint before the grab
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     QVERIFY(screen.save(VogTest::SiblingProgram("servertray.png")));
     pMenu->hide();
@@ -117,6 +132,7 @@ void TestServerTray::listenFailedIcon()
 void TestServerTray::aboutBoxKeepsServiceRunning()
 {
     NetMgrWidget window;
+    QVERIFY2(window.TrayStatus() == NetMgrWidget::TrayNormal, "this case's service does not listen");
     QAction* pAbout = TrayOf(window)->contextMenu()->actions().value(0);
     QString strTitle;
     bool bClosed = false;
@@ -137,6 +153,7 @@ void TestServerTray::aboutBoxKeepsServiceRunning()
 void TestServerTray::missingViewerIsLogged()
 {
     NetMgrWidget window;
+    QVERIFY2(window.TrayStatus() == NetMgrWidget::TrayNormal, "this case's service does not listen");
     VogTest::MessageCapture capture;
     TrayOf(window)->contextMenu()->actions().value(2)->trigger();
     QVERIFY(capture.Contains("Start vogTaskViewer failed."));
@@ -163,6 +180,7 @@ void TestServerTray::unknownPageAsksTheUser()
     const QString strOrigin = QStringLiteral("http://%1.example").arg(QTest::currentDataTag());
     const QByteArray request = "GET /?p=%7B%22mode%22%3A9999%7D HTTP/1.1\r\nOrigin: " + strOrigin.toUtf8() + "\r\n\r\n";
     NetMgrWidget window;
+    QVERIFY2(window.TrayStatus() == NetMgrWidget::TrayNormal, "this case's service does not listen");
 
     // Sends the request and collects the answer while the event loop runs.
     auto ask = [&](QByteArray& answer, QTcpSocket& socket) {

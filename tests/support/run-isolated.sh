@@ -3,8 +3,20 @@
 # Runs a test with a fresh, empty HOME and TMPDIR of its own. Each run gets its
 # own folder beside the base, so two runs of one test never share a store or a
 # semaphore; the folder is removed when the test ends.
+#
+# With VOG_PRIVATE_NET=1 (tests that bind the service's fixed port 20200) the
+# test runs in a network namespace of its own with only a loopback device, so
+# two test runs on one machine, or a print service the user runs, cannot meet
+# it. That needs root; elsewhere the test shares the machine's network and the
+# tests that bind the port take turns through a CTest resource lock.
 set -euo pipefail
 base="$1"; shift
+if [ "${VOG_PRIVATE_NET:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_NET:-}" ] && unshare -n true 2>/dev/null; then
+    exec unshare -n env VOG_IN_PRIVATE_NET=1 "$0" "$base" "$@"
+fi
+if [ -n "${VOG_IN_PRIVATE_NET:-}" ]; then
+    ip link set lo up
+fi
 mkdir -p "$(dirname "$base")"
 sandbox="$(mktemp -d "$base.XXXXXX")"
 trap 'rm -rf "$sandbox"' EXIT
