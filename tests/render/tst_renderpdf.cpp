@@ -1,9 +1,11 @@
 // The renderer's paint runs onto PDF files: pages, page numbers, print ranges,
-// progress and cancel, refused runs, and the task state they leave.
+// centring on the sheet, progress and cancel, refused runs, and the task
+// state they leave.
 
 #include "GlobalData.h"
 #include "VogDB.h"
 #include "PrintObject/Page.h"
+#include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "dialogs/PrintInfoDialog.h"
 #include "render/service/PrintRenderService.h"
@@ -57,7 +59,10 @@ private slots:
     void printRanges_data();
     void printRanges();
     void pagesFromTheCache();
+    void centredOnTheSheet_data();
+    void centredOnTheSheet();
     void cancelAfterFirstPage();
+    void cancelledInThePreview();
     void unwritablePathFails();
     void missingPageFails();
     void secondPaintRefused();
@@ -226,6 +231,57 @@ void TestRenderPdf::pagesFromTheCache()
     QCOMPARE(InkBounds(PdfRaster(PdfPath(), 2)), secondInk);
 }
 
+void TestRenderPdf::centredOnTheSheet_data()
+{
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<QPoint>("corner");   // where the page's top-left corner is printed
+
+    // A 600 x 900 page on A4 (793.7 x 1122.5 pixels) with margins of 1 cm (37 pixels):
+    // centred, (793.7 - 600) / 2 and (1122.5 - 900) / 2, cut to whole pixels.
+    QTest::newRow("at the margins") << false << false << QPoint(37, 37);
+    QTest::newRow("across") << true << false << QPoint(96, 37);
+    QTest::newRow("down") << false << true << QPoint(37, 111);
+    QTest::newRow("both") << true << true << QPoint(96, 111);
+}
+
+void TestRenderPdf::centredOnTheSheet()
+{
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+    QFETCH(QPoint, corner);
+
+    auto* pArea = new PolygonObject;
+    pArea->setWidth(60);
+    pArea->setHeight(40);
+    pArea->setBackColor(0xFF000000);   // opaque black
+    pArea->setStyle(0);
+    pArea->setShape(static_cast<VXShapeEnum>(0));
+    const std::shared_ptr<Page> pPage = PageOf({pArea});
+    pPage->setWidth(600);
+    pPage->setHeight(900);
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, ReportOf({pPage}), 1);
+    for (auto setMargin : {&Paper::setMarginLeft, &Paper::setMarginTop, &Paper::setMarginRight,
+                           &Paper::setMarginBottom})
+        (renderer.getPaper().get()->*setMargin)(1.0f);
+    renderer.getPaper()->setHCenter(horizontal);
+    renderer.getPaper()->setVCenter(vertical);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+
+    QCOMPARE(renderer.getPageLeftMargins(), corner.x());
+    QCOMPARE(renderer.getPageTopMargins(), corner.y());
+    QCOMPARE(renderer.getPageRightMargins(), horizontal ? corner.x() : 37);
+    QCOMPARE(renderer.getPageBottomMargins(), vertical ? corner.y() : 37);
+    const QRect ink = InkBounds(PdfRaster(PdfPath(), 1));
+    QVERIFY2(qAbs(ink.left() - corner.x()) <= 1 && qAbs(ink.top() - corner.y()) <= 1 &&
+                 qAbs(ink.width() - 60) <= 1 && qAbs(ink.height() - 40) <= 1,
+             qPrintable(QStringLiteral("ink at %1,%2 %3x%4").arg(ink.left()).arg(ink.top()).arg(ink.width())
+                            .arg(ink.height())));
+}
+
 void TestRenderPdf::cancelAfterFirstPage()
 {
     PrintRenderService renderer;
@@ -259,6 +315,24 @@ void TestRenderPdf::cancelAfterFirstPage()
     QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
     QCOMPARE(PdfPageCount(PdfPath()), 5);
     QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Completed));
+}
+
+// A print cancelled from the open preview leaves the task a shown preview.
+void TestRenderPdf::cancelledInThePreview()
+{
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(5), 5);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    auto* pCancel = m_pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
+    QMetaObject::invokeMethod(
+        pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); }, Qt::QueuedConnection);
+    QVERIFY(!renderer.paint(&printer, true));
+    QCOMPARE(renderer.getLastError(), QStringLiteral("打印已取消"));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Printed));
+    QVERIFY(ReadTask(kTask)->getEndTime().isValid());
 }
 
 void TestRenderPdf::unwritablePathFails()

@@ -122,7 +122,9 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     }
     if (emEnd == RunEnd::Cancelled) {
         m_strLastError = QStringLiteral("打印已取消");
-        WriteTaskState(CRequestInfo::Cancelled, QString());
+        // A print cancelled from the open preview leaves the task a shown
+        // preview; only a print without one ends the task cancelled.
+        WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Cancelled, QString());
         return false;
     }
     WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Completed, QString());
