@@ -1,7 +1,8 @@
 // The renderer's paint runs onto PDF files: pages, page numbers, print ranges,
-// centring on the sheet, progress and cancel, refused runs, and the task
-// state they leave.
+// pictures that failed asked again by the next print, centring on the sheet,
+// progress and cancel, refused runs, and the task state they leave.
 
+#include "FixtureServer.h"
 #include "GlobalData.h"
 #include "VogDB.h"
 #include "PrintObject/Page.h"
@@ -13,6 +14,7 @@
 #include "model/pages/VXPObject.h"
 #include "model/pages/VXPPage.h"
 #include "rendertestutil.h"
+#include "testsupport.h"
 #include "transformtestutil.h"
 
 #include <QLabel>
@@ -59,6 +61,7 @@ private slots:
     void printRanges_data();
     void printRanges();
     void pagesFromTheCache();
+    void failedPictureAskedAgainNextPrint();
     void centredOnTheSheet_data();
     void centredOnTheSheet();
     void cancelAfterFirstPage();
@@ -229,6 +232,48 @@ void TestRenderPdf::pagesFromTheCache()
     QVERIFY(!pReport->getPage(2));
     QCOMPARE(PdfText(PdfPath(), 2), strSecond);
     QCOMPARE(InkBounds(PdfRaster(PdfPath(), 2)), secondInk);
+}
+
+// A picture by address on two pages fails while its server is down: the print
+// asks for it once. The next print asks again and shows it, also on the page
+// the first print kept.
+void TestRenderPdf::failedPictureAskedAgainNextPrint()
+{
+    VogTest::FixtureServer server(VogTest::FixturePath(QStringLiteral("resmgr")));
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/green.png", VogTest::FixtureAnswer::Status(503, "busy"), strError),
+             qPrintable(strError));
+    CVXRCache cache;
+    for (int i = 1; i <= 2; ++i) {
+        auto* pCached = new VXPPage;
+        pCached->getObjects()->m_Items.append(TransformTest::NewObject(
+            "Name=p|Left=1500|Top=1500|Width=1500|Height=1500|Stretch=1|PictureValue=" + server.Url("green.png")));
+        QCOMPARE(cache.CachePage(QString(), i, i + 1, pCached, 0), 1);
+    }
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, std::make_shared<PrintReport>(), 2);
+    renderer.setVXRCache(&cache);
+    const auto pictureRequests = [&server]() { return server.Requests().size(); };
+    const auto greenOn = [this](int nPage) {
+        const QImage raster = PdfRaster(PdfPath(), nPage);
+        return NearColor(raster.pixelColor(150, 150), Qt::green);
+    };
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(pictureRequests(), 1);
+    QVERIFY(!greenOn(1) && !greenOn(2));
+
+    QVERIFY2(server.ClearAnswers(strError), qPrintable(strError));
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(pictureRequests(), 2);
+    QVERIFY(greenOn(1) && greenOn(2));
+
+    // Once it came, later prints take it from the cache.
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(pictureRequests(), 2);
 }
 
 void TestRenderPdf::centredOnTheSheet_data()
