@@ -47,6 +47,14 @@ bool KindOf(VXPrintObject* pObject, OverlayLabels::Kind& kind)
     return false;
 }
 
+QString NameOf(VXPrintObject* pObject)
+{
+    VXPrintObject* pExact = pObject->GetClassType();
+    if (typeid(*pExact) == typeid(ImageObject))
+        return static_cast<ImageObject*>(pExact)->getName();
+    return static_cast<TextObject*>(pExact)->getName();
+}
+
 QString UuidOf(VXPrintObject* pObject)
 {
     VXPrintObject* pExact = pObject->GetClassType();
@@ -197,6 +205,19 @@ bool MPrintPreviewWidget::save(int nPage, QString& strXml)
     if (!LayoutStore::SaveColumn(QStringLiteral("printObjInfo"), strXml))
         qWarning() << "the edited layout was not stored";   // the caller still has it
     return true;
+}
+
+bool MPrintPreviewWidget::hasUnnamedObjects(int nPage) const
+{
+    const std::shared_ptr<Page> pPage = m_pPrintReport ? m_pPrintReport->getPage(nPage) : nullptr;
+    if (!pPage)
+        return false;
+    OverlayLabels::Kind kind;
+    for (VXPrintObject* pObject : pPage->getPrintObjects()) {
+        if (KindOf(pObject, kind) && NameOf(pObject).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 int MPrintPreviewWidget::undo()

@@ -37,6 +37,9 @@ public:
     // page's edited-object layout and stores it as the template's layout.
     // False, leaving strXml, when the report holds no such page.
     bool save(int nPage, QString& strXml);
+    // True when page nPage holds objects the overlay moves that have no name:
+    // a stored layout finds objects by name, so their positions cannot be kept.
+    bool hasUnnamedObjects(int nPage) const;
     // One step back or forward; the steps left in that direction.
     int undo();
     int redo();

@@ -3,6 +3,7 @@
 #include "about/CVOGPrinterAboutDlg.h"
 #include "GlobalData.h"
 #include "MPrintPreviewWidget.h"
+#include "Manager/CMetaStructResMgr.h"
 #include "PrintObject/Paper.h"
 #include "PrintSteps.h"
 #include "TaskRecord.h"
@@ -326,6 +327,9 @@ bool PrintPreview::RunEngineAgain(bool bReloadData)
 {
     if (m_pPrintRender)
         m_pPrintRender->clearPages();
+    // The new layout asks again for pictures that failed in the last one.
+    if (m_pVXRCache)
+        m_pVXRCache->getResMgr()->ForgetFailures();
     m_pVXRJet->setRemake(true);
     m_pVXRJet->setReloadData(bReloadData);
     const long lFormat = m_emFileType == PrintDataSourceBook ? 9 : 0;

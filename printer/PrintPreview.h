@@ -132,6 +132,8 @@ private:
     // The report laid out anew after a save, by the kind of input.
     void RelayoutAfterSave();
     void ShowEditError(const QString& strText);
+    // Objects without a name keep no edited position: the user hears it once.
+    void TellUnnamedObjectsOnce();
 
     std::shared_ptr<MPrintPreviewWidget> m_pPreviewWidget;
     Ui_PrintPreview* m_pUi = nullptr;
@@ -150,6 +152,7 @@ private:
     PrintReport* m_pPrintReport = nullptr;
     QString m_strFileName;
     bool m_bEditMode = false;
+    bool m_bToldUnnamed = false;   // the user knows that unnamed objects keep no position
     EmPrintDataSourceType m_emFileType = PrintDataSourceReport;
     bool m_bLocalTemplate = false;
     QAction* m_pRefreshSeparator = nullptr;

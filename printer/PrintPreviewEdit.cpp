@@ -118,11 +118,22 @@ void PrintPreview::on_actionEditableSave_triggered()
     if (!LayoutStore::SaveColumn(QStringLiteral("rawPrintObjInfo"), rawXml))
         qWarning() << "the unedited layout was not stored";   // the edited one still is
     QString strLayout;
-    m_pPreviewWidget->save(EditPage(), strLayout);
+    const bool bSaved = m_pPreviewWidget->save(EditPage(), strLayout);
+    const bool bUnnamed = m_pPreviewWidget->hasUnnamedObjects(EditPage());
     m_bEditMode = m_pPreviewWidget->edit(false, EditPage());
-    // The toolbar keeps the edit actions, so the user can cancel or save again.
-    if (!m_strCustConfUpdateUrl.isEmpty() && !UploadLayout(strLayout))
+    // The saved layout is the one every page painted from now on follows: the
+    // open preview, the next print or export and a new layout after page setup.
+    // Otherwise an older layout in memory would move the objects back.
+    if (bSaved)
+        globalData.positionXml = strLayout;
+    if (bUnnamed)
+        TellUnnamedObjectsOnce();
+    // The toolbar keeps the edit actions, so the user can cancel or save again;
+    // the page shows the saved layout meanwhile.
+    if (!m_strCustConfUpdateUrl.isEmpty() && !UploadLayout(strLayout)) {
+        m_pPreviewWidget->updatePreview();
         return;
+    }
     RelayoutAfterSave();
     LeaveEditToolbar();
 }
@@ -147,13 +158,21 @@ bool PrintPreview::UploadLayout(const QString& strLayout)
         ShowEditError(strError);
         break;
     case LayoutUpload::Outcome::Accepted:
-        // Every page painted from now on takes the new layout.
-        globalData.positionXml = strLayout;
-        break;
     case LayoutUpload::Outcome::NotJson:
         break;
     }
     return true;
+}
+
+void PrintPreview::TellUnnamedObjectsOnce()
+{
+    if (m_bToldUnnamed)
+        return;
+    m_bToldUnnamed = true;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"),
+                    QStringLiteral("本页有没有名称的对象，它们调整后的位置无法保存！"), QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
 }
 
 void PrintPreview::ShowEditError(const QString& strText)

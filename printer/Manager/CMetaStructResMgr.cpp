@@ -114,24 +114,22 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
 {
     const QString strHostPath = request.server.GetHostPath();
     m_strServerOrigin = OriginOf(strHostPath);
-    const bool bByKey = !request.fileKey.isEmpty();
-    const QString strAddress = VogHttp::AddressWithQuery(
-        strHostPath + QStringLiteral("qjServlet"),
-        {
-            {QStringLiteral("type"), QStringLiteral("action")},
-            {QStringLiteral("opt"), QStringLiteral("reportResult")},
-            {QStringLiteral("resultType"), QStringLiteral("xml")},
-            {QStringLiteral("compressed"), QStringLiteral("true")},
-            {QStringLiteral("authId"), request.authId},
-            {QStringLiteral("targetVolume"), request.targetVolume},
-            {QStringLiteral("cacheId"), request.cacheId},
-            {bByKey ? QStringLiteral("fileKey") : QStringLiteral("fileName"),
-             bByKey ? request.fileKey : request.fileName},
-            {QStringLiteral("fileType"), QString()},
-            {QStringLiteral("finished"), QStringLiteral("true")},
-            {QStringLiteral("vog_session_key"), request.sessionKey},
-        });
-    m_strUrl = HideCredentials(strAddress);
+    // The page sends its values ready for the address (a file name holding "&"
+    // or "+" comes encoded), so they go in as given; only the file key is ours
+    // to encode.
+    const QString strFileItem =
+        request.fileKey.isEmpty()
+            ? QStringLiteral("fileName=") + request.fileName
+            : QStringLiteral("fileKey=") + QString::fromLatin1(QUrl::toPercentEncoding(request.fileKey));
+    const auto address = [&](const QString& strAuthId, const QString& strSessionKey) {
+        // One multi-argument arg: a value holding "%1" is never filled in again.
+        return strHostPath + QStringLiteral("qjServlet?type=action&opt=reportResult&resultType=xml&compressed=true"
+                                            "&authId=%1&targetVolume=%2&cacheId=%3&%4&fileType=&finished=true"
+                                            "&vog_session_key=%5")
+                                 .arg(strAuthId, request.targetVolume, request.cacheId, strFileItem, strSessionKey);
+    };
+    const QString strAddress = address(request.authId, request.sessionKey);
+    m_strUrl = address(kHidden, kHidden);
     qInfo().noquote() << QStringLiteral("加载中间结果，url：") + m_strUrl;
 
     m_pHttp->setContentType(QStringLiteral("application/x-www-form-urlencoded"));
@@ -176,7 +174,7 @@ QImage* CMetaStructResMgr::GetResByURL(const QString& strUrl, EmMetaResourceType
     qInfo().noquote() << HideCredentials(strUrl);
     if (QImage* pImage = FindResByURL(strUrl))
         return pImage;
-    // A broken picture shown by thousands of cells is asked for once.
+    // A broken picture shown by thousands of cells is asked for once a run.
     const auto failed = m_failedUrls.constFind(strUrl);
     if (failed != m_failedUrls.cend()) {
         m_strLastError = failed.value();
@@ -199,6 +197,13 @@ QImage* CMetaStructResMgr::GetResByURL(const std::string& url, EmMetaResourceTyp
                                        const QString& strContentType, const QString& strAuthId)
 {
     return GetResByURL(QString::fromStdString(url), type, strContentType, strAuthId);
+}
+
+bool CMetaStructResMgr::ForgetFailures()
+{
+    const bool bHadFailures = !m_failedUrls.isEmpty();
+    m_failedUrls.clear();
+    return bHadFailures;
 }
 
 QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString& strHtml, long nWidth,

@@ -55,11 +55,14 @@ public:
     QImage* FindResByURL(const QString& strKey);
     // The image at strUrl, from the cache or downloaded once. The authId goes only
     // to the report server of the latest result request; an address that failed
-    // fails again at once, with the same text, for the life of the manager.
+    // fails again at once, with the same text, until ForgetFailures.
     QImage* GetResByURL(const QString& strUrl, EmMetaResourceType type, const QString& strContentType,
                         const QString& strAuthId);
     QImage* GetResByURL(const std::string& url, EmMetaResourceType type, const QString& strContentType,
                         const QString& strAuthId);
+    // Starts a new run (paging, print or export): addresses that failed are
+    // asked again, once each. True when there was such an address.
+    bool ForgetFailures();
     // The image the report server at strHostPath renders from an HTML cell,
     // cached by the fragment alone. Sizes in pixels; the insets are taken off.
     QImage* GetHTMLRes(const QString& strHostPath, const QString& strHtml, long nWidth, long nHeight,
@@ -81,7 +84,7 @@ private:
     std::unique_ptr<VogHttp> m_pHttp;
     QVector<CRequestResInfo*> m_cache;            // records owned, in order of insertion; never evicted
     QHash<QString, CRequestResInfo*> m_index;     // the same records by key
-    QHash<QString, QString> m_failedUrls;         // address -> the text of its failure
+    QHash<QString, QString> m_failedUrls;         // address -> the text of its failure in this run
     QString m_strLastError;                       // text of the latest failure
     QString m_strUrl;                             // address of the latest result request, secrets hidden
     QString m_strServerOrigin;                    // "scheme://host:port" of the report server, or empty

@@ -1,6 +1,7 @@
 // Cell emission: which page objects a cell yields, in which order, and what
 // the style, hide-zero and the drawn pictures put into them.
 
+#include "FixtureServer.h"
 #include "model/pages/VXPObject.h"
 #include "model/pages/VXPPage.h"
 #include "model/pages/VXPPicture.h"
@@ -48,6 +49,9 @@ struct Emission
     VogMetaStructPaging pager;
 };
 
+const QString kGreenPng = QStringLiteral(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGNg+M8AAAICAQB7CYF4AAAAAElFTkSuQmCC");
+
 } // namespace
 
 class TestCellEmission : public QObject
@@ -62,6 +66,11 @@ private slots:
     void borders();
     void diagonalHeader_data();
     void diagonalHeader();
+    void pictureCellShowingText_data();
+    void pictureCellShowingText();
+    void htmlCell_data();
+    void htmlCell();
+    void htmlDisplayModeOfPlainCell();
     void progressBarOfHiddenCell();
     void failedDownloadLeavesTextOnly();
     void imagesLiveWithTheRun();
@@ -80,8 +89,11 @@ void TestCellEmission::plainValue_data()
     QTest::newRow("type 4 zero hidden") << 4 << true << "0" << "" << false << "";
     QTest::newRow("date type prints zero") << 2 << true << "0.00" << "" << false << "0.00";
     QTest::newRow("hide-zero off") << 1 << false << "0" << "" << false << "0";
-    QTest::newRow("dash is no zero") << 1 << true << "-" << "" << false << "-";
-    QTest::newRow("N/A is no zero") << 1 << true << "N/A" << "" << false << "N/A";
+    QTest::newRow("dash reads zero") << 1 << true << "-" << "" << false << "";
+    QTest::newRow("N/A reads zero under type 4") << 4 << true << "N/A" << "" << false << "";
+    QTest::newRow("text of a date cell prints") << 2 << true << "N/A" << "" << false << "N/A";
+    QTest::newRow("number not zero prints") << 1 << true << "0.01" << "" << false << "0.01";
+    QTest::newRow("hidden zero ignores the cell text") << 1 << true << "0" << "nil" << true << "";
     QTest::newRow("flagged empty text prints value") << 0 << false << "5" << "" << true << "5";
     QTest::newRow("flagged text") << 0 << false << "5" << "five" << true << "five";
     QTest::newRow("unflagged text") << 0 << false << "5" << "five" << false << "5";
@@ -185,6 +197,125 @@ void TestCellEmission::diagonalHeader()
     for (int y = 0; y < 40; ++y)
         bDark = bDark || (qGray(image.pixel(30, y)) < 128 && y > 8 && y < 24);
     QCOMPARE(bDark, lineDrawn);
+}
+
+void TestCellEmission::pictureCellShowingText_data()
+{
+    QTest::addColumn<bool>("hideZero");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("text, hide-zero on") << true << "abc" << "";
+    QTest::newRow("dash, hide-zero on") << true << "—" << "";
+    QTest::newRow("number, hide-zero on") << true << "123" << "";
+    QTest::newRow("text, hide-zero off") << false << "abc" << "abc";
+    QTest::newRow("zero, hide-zero off") << false << "0" << "0";
+}
+
+void TestCellEmission::pictureCellShowingText()
+{
+    QFETCH(bool, hideZero);
+    QFETCH(QString, value);
+    QFETCH(QString, printed);
+    Emission run;
+    run.pager.hideZero = hideZero;
+    CExcelRptCellPic cell;
+    cell.SetCellType(QjCellPicture);
+    cell.SetStyleId("S");
+    cell.SetContentDisplayMode(static_cast<QjCellContentDisplayMode>(99));
+    cell.SetValue(value.toStdString());
+    // Display mode 99 shows the value as text: the picture is never asked for.
+    cell.SetPicPath("http://127.0.0.1:1/never.png");
+    run.pager.addCell(&cell, 0, 80, 20);
+    QCOMPARE(run.objects.m_Items.size(), 1);
+    QCOMPARE(run.text()->getValue(), printed);
+}
+
+void TestCellEmission::htmlCell_data()
+{
+    QTest::addColumn<QString>("styleId");   // the cell's style: "S" centred and wrapped, "Default", none
+    QTest::addColumn<VogTest::FixtureAnswer>("answer");
+    QTest::addColumn<bool>("pictured");
+    QTest::addColumn<QString>("css");   // how the cell's style text in the sent document begins
+
+    const QString strOwn = QStringLiteral("text-align:center;vertical-align:top;white-space:normal;");
+    const VogTest::FixtureAnswer rendered =
+        VogTest::FixtureAnswer::Json("{\"success\":true,\"content\":\"" + kGreenPng + "\"}");
+    QTest::newRow("own style") << "S" << rendered << true << strOwn;
+    QTest::newRow("default style sends none") << "Default" << rendered << true << "\"><div";
+    QTest::newRow("refused: text object only")
+        << "S" << VogTest::FixtureAnswer::Json("{\"success\":false,\"msg\":\"x\"}") << false << strOwn;
+    QTest::newRow("server error: text object only") << "S" << VogTest::FixtureAnswer::Status(500, "{}") << false
+                                                    << strOwn;
+}
+
+void TestCellEmission::htmlCell()
+{
+    QFETCH(QString, styleId);
+    QFETCH(VogTest::FixtureAnswer, answer);
+    QFETCH(bool, pictured);
+    QFETCH(QString, css);
+
+    VogTest::FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/api/html/image", answer, strError), qPrintable(strError));
+    Emission run;
+    run.style().getAlign()->setHAlign(static_cast<_QjAlign>(2));
+    run.style().getAlign()->setVAlign(static_cast<_QjAlign>(16));
+    run.style().getAlign()->setAutoWrap(true);
+    auto* defaultStyle = new CStyle;
+    defaultStyle->setID("Default");
+    run.meta.getCellStyles()->append(defaultStyle);
+    run.meta.SetHostPath(server.BaseUrl().toStdString());
+    run.meta.SetAuthId("tok-7");
+
+    CExcelRptCellHtml cell;
+    cell.SetCellType(QjCellHtml);
+    cell.SetStyleId(styleId.toStdString());
+    cell.SetValue("<b>合计</b>");
+    run.pager.addCell(&cell, 20, 100.7, 30.2);
+
+    QCOMPARE(run.objects.m_Items.size(), pictured ? 2 : 1);
+    QCOMPARE(run.text()->getValue(), QString());
+    if (pictured) {
+        VXPPicture* picture = run.picture(0);
+        QVERIFY(picture && picture->getImage());
+        QCOMPARE(picture->getImage()->pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(picture->getLeft(), 20L * 15);
+        QCOMPARE(picture->getWidth(), long(100.7 * 15));
+        QCOMPARE(int(picture->getHAlign()), 1);
+        QCOMPARE(int(picture->getVAlign()), 0x20);
+    }
+    const QVector<VogTest::FixtureRequest> requests = server.Requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].Header("authId"), QString("tok-7"));
+    const QStringList fields = requests[0].MultipartFields();
+    QCOMPARE(fields.mid(1), (QStringList{"height=30", "width=100"}));
+    QVERIFY2(fields[0].contains("display:table-cell;overflow: hidden;" + css), qPrintable(fields[0]));
+    QVERIFY(fields[0].contains("<b>合计</b></div>"));
+}
+
+void TestCellEmission::htmlDisplayModeOfPlainCell()
+{
+    // A plain cell showing HTML keeps its picture even when rendering fails,
+    // and its text object never prints the markup.
+    VogTest::FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/api/html/image", VogTest::FixtureAnswer::Status(500, "{}"), strError),
+             qPrintable(strError));
+    Emission run;
+    run.meta.SetHostPath(server.BaseUrl().toStdString());
+    CExcelRptCell cell;
+    cell.SetStyleId("S");
+    cell.SetContentDisplayMode(static_cast<QjCellContentDisplayMode>(1));
+    cell.SetValue("<i>x</i>");
+    run.pager.addCell(&cell, 0, 60, 20);
+    QCOMPARE(run.objects.m_Items.size(), 2);
+    QVERIFY(run.picture(0));
+    QVERIFY(!run.picture(0)->getImage());
+    QCOMPARE(run.text()->getValue(), QString());
+    QCOMPARE(server.Requests().size(), 1);
 }
 
 void TestCellEmission::progressBarOfHiddenCell()

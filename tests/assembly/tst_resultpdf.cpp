@@ -1,7 +1,8 @@
 // A two-sheet result read from XML, paged for A4 into the page cache and
 // exported through the renderer: the PDF has the pages the pager announced,
 // every sheet's first and last body rows, the diagonal header's line, the
-// progress bar's fill and the picture the fixture server served.
+// progress bar's fill and the picture the fixture server served; a picture
+// that failed is asked for once a paging run, and again in the next run.
 
 #include "FixtureServer.h"
 #include "PrintObject/Paper.h"
@@ -61,6 +62,7 @@ class TestResultPdf : public QObject
 
 private slots:
     void pagedResultToPdf();
+    void failedPictureAskedAgainNextRun();
 };
 
 void TestResultPdf::pagedResultToPdf()
@@ -137,6 +139,63 @@ void TestResultPdf::pagedResultToPdf()
     QVERIFY2(filled > kFirstBarCell.width() / 2, qPrintable(QString::number(filled)));
     QVERIFY2(CountNear(first, kFirstPictureCell, Qt::blue) >= 40 * 20 / 2,
              qPrintable(QString::number(CountNear(first, kFirstPictureCell, Qt::blue))));
+}
+
+// The picture shown in three cells fails while the server is down: the run
+// asks for it once. The next run (a page setup or an export pages the result
+// again) asks once more and shows it.
+void TestResultPdf::failedPictureAskedAgainNextRun()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    VogTest::FixtureServer server(VogTest::FixturePath(QStringLiteral("assembly")));
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/blue.png", VogTest::FixtureAnswer::Status(503, "busy"), strError),
+             qPrintable(strError));
+
+    CExcelRptMeta meta;
+    meta.SetHostPath(server.Url(QString()).toStdString());
+    ReadXml reader;
+    QVERIFY2(reader.ReadXmlFromLocal(&meta, VogTest::FixturePath(QStringLiteral("assembly/twosheets.xml"))),
+             qPrintable(reader.GetLastError()));
+    const auto pictureRequests = [&server]() {
+        int n = 0;
+        for (const VogTest::FixtureRequest& request : server.Requests())
+            n += request.path == QStringLiteral("/blue.png") ? 1 : 0;
+        return n;
+    };
+    const std::shared_ptr<Paper> paper = A4Paper();
+    CVXRCache cache;
+    const auto pageAndExport = [&](const QString& strPdf) {
+        cache.UnRegister();
+        {
+            VogMetaStructPaging pager;
+            pager.reportPaging(&meta, &cache, paper.get(), false);
+        }
+        PrintRenderService renderer;
+        SetUpRenderer(renderer, std::make_shared<PrintReport>(), 1);
+        renderer.setPaper(paper);
+        renderer.setVXRCache(&cache);
+        QPrinter printer;
+        SetUpPdfPrinter(printer, strPdf);
+        return renderer.paint(&printer, false) ? PdfRaster(strPdf, 1) : QImage();
+    };
+
+    const QImage without = pageAndExport(dir.filePath(QStringLiteral("down.pdf")));
+    QVERIFY(!without.isNull());
+    QCOMPARE(pictureRequests(), 1);
+    QCOMPARE(CountNear(without, kFirstPictureCell, Qt::blue), 0);
+
+    QVERIFY2(server.ClearAnswers(strError), qPrintable(strError));
+    const QImage with = pageAndExport(dir.filePath(QStringLiteral("up.pdf")));
+    QCOMPARE(pictureRequests(), 2);
+    QVERIFY2(CountNear(with, kFirstPictureCell, Qt::blue) >= 40 * 20 / 2,
+             qPrintable(QString::number(CountNear(with, kFirstPictureCell, Qt::blue))));
+
+    // Once it came, the picture is served from the cache.
+    pageAndExport(dir.filePath(QStringLiteral("again.pdf")));
+    QCOMPARE(pictureRequests(), 2);
 }
 
 QTEST_MAIN(TestResultPdf)

@@ -1,7 +1,8 @@
 // The preview window's edit mode on a hand-built page: the toolbar while
 // editing, moves by keys with undo, reset, cancel, and Save: the layout in the
-// task store and its upload to the fixture report server with every kind of
-// answer. Also keeps a picture of the overlay with a selected label.
+// task store, its upload to the fixture report server with every kind of
+// answer, the saved layout painted at once, and the notice about objects
+// without a name. Also keeps a picture of the overlay with a selected label.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QGraphicsView>
+#include <QPrinter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -71,7 +73,10 @@ private:
     bool m_bCaught = false;
 };
 
-const QString kOldLayout = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects fileversion=\"1.0.0\"/>\n");
+// The layout in memory before the edit: the title where the page has it.
+const QString kOldLayout = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objects fileversion=\"1.0.0\"><object name=\"title\" "
+    "detailColName=\"\" top=\"80\" left=\"80\" width=\"300\" height=\"40\"/></objects>\n");
 
 const QStringList kEditActions{"actionEditableSave", "actionEditableCancel", "actionEditableReset",
                                "actionEditableUndo", "actionEditableRedo"};
@@ -90,6 +95,9 @@ private slots:
     void resetRestoresTheUneditedLayout();
     void upload_data();
     void upload();
+    void savedLayoutIsPainted_data();
+    void savedLayoutIsPainted();
+    void unnamedObjectsAreToldOnce();
     void screenshot();
 
 private:
@@ -105,6 +113,10 @@ private:
     // The five edit actions stand at the end of the toolbar.
     bool EditActionsOnToolBar() const;
     LocalData StoredRow() const;
+    // Left edge of the ink on the page the preview widget shows.
+    int ShownInkLeft() const;
+    // Left edge of the ink on page 1 of a PDF export of the renderer.
+    int ExportedInkLeft(const QString& strName) const;
 
     std::unique_ptr<PrintPreview> m_pPreview;
     std::shared_ptr<PrintRenderService> m_pRender;
@@ -120,8 +132,7 @@ void TestPreviewEdit::init()
     QVERIFY(db.Open());
     QVERIFY(db.RemoveAllLocalData(keyTempleta));
     db.Close();
-    // A layout the renderer applies to every page, naming no object: only an
-    // accepted upload replaces it.
+    // A layout the renderer applies to every page: the saved one must replace it.
     globalData.positionXml = kOldLayout;
     StoredLayout::Forget();
 
@@ -280,22 +291,19 @@ void TestPreviewEdit::upload_data()
     QTest::addColumn<bool>("withAddress");
     QTest::addColumn<VogTest::FixtureAnswer>("answer");
     QTest::addColumn<QString>("message");   // the start of the message shown; empty: none
-    QTest::addColumn<bool>("taken");        // the renderer takes the new layout
     QTest::addColumn<bool>("stalled");      // the toolbar keeps the edit actions
 
     using Answer = VogTest::FixtureAnswer;
-    QTest::newRow("accepted") << true << Answer::Json(R"({"success":true})") << "" << true << false;
+    QTest::newRow("accepted") << true << Answer::Json(R"({"success":true})") << "" << false;
     QTest::newRow("refused") << true << Answer::Json(R"({"success":false,"msg":"x","code":"7"})")
-                             << "上传配置服务端报错：x\ncode:7" << false << false;
+                             << "上传配置服务端报错：x\ncode:7" << false;
     QTest::newRow("refused, numeric code") << true << Answer::Json(R"({"success":false,"msg":"x","code":7})")
-                                           << "上传配置服务端报错：x\ncode:" << false << false;
+                                           << "上传配置服务端报错：x\ncode:" << false;
     QTest::newRow("no success member") << true << Answer::Json(R"({"msg":"who"})") << "上传配置服务端报错：who\ncode:"
-                                       << false << false;
-    QTest::newRow("answer is no JSON") << true << Answer::Status(200, "<html>ok</html>", "text/html") << "" << false
                                        << false;
-    QTest::newRow("server error") << true << Answer::Status(500, "boom") << "HTTP请求出错，方式（ POST ）" << false
-                                  << true;
-    QTest::newRow("no update address") << false << Answer::Json(R"({"success":true})") << "" << false << false;
+    QTest::newRow("answer is no JSON") << true << Answer::Status(200, "<html>ok</html>", "text/html") << "" << false;
+    QTest::newRow("server error") << true << Answer::Status(500, "boom") << "HTTP请求出错，方式（ POST ）" << true;
+    QTest::newRow("no update address") << false << Answer::Json(R"({"success":true})") << "" << false;
 }
 
 void TestPreviewEdit::upload()
@@ -303,7 +311,6 @@ void TestPreviewEdit::upload()
     QFETCH(bool, withAddress);
     QFETCH(VogTest::FixtureAnswer, answer);
     QFETCH(QString, message);
-    QFETCH(bool, taken);
     QFETCH(bool, stalled);
 
     VogTest::FixtureServer server;
@@ -336,7 +343,8 @@ void TestPreviewEdit::upload()
         QCOMPARE(catcher.Seen().strTitle, QString("错误"));
         QCOMPARE(catcher.Seen().strButton, QString("确定"));
     }
-    QCOMPARE(globalData.positionXml, taken ? row.getPrintObjInfo() : kOldLayout);
+    // Whatever the server said, the saved layout is the one in memory.
+    QCOMPARE(globalData.positionXml, row.getPrintObjInfo());
     QVERIFY(!TitleLabel());
     QCOMPARE(EditActionsOnToolBar(), stalled);
     QCOMPARE(Action("actionPrint")->isEnabled(), !stalled);
@@ -379,6 +387,109 @@ void TestPreviewEdit::upload()
         QVERIFY(!EditActionsOnToolBar());
         QCOMPARE(globalData.positionXml, row.getPrintObjInfo());
         QVERIFY(Action("actionPrint")->isEnabled());
+    }
+}
+
+int TestPreviewEdit::ShownInkLeft() const
+{
+    // The page's only text is its leftmost dark pixel: the view around the
+    // sheet is mid grey, and the sheet's shadow lies to its right.
+    const QImage shown = Widget()->view()->viewport()->grab().toImage();
+    int nLeft = -1;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < (nLeft < 0 ? shown.width() : nLeft); ++x) {
+            if (qGray(shown.pixel(x, y)) < 100)
+                nLeft = x;
+        }
+    }
+    return nLeft;
+}
+
+int TestPreviewEdit::ExportedInkLeft(const QString& strName) const
+{
+    const QString strPath = QDir::temp().filePath(strName + QStringLiteral(".pdf"));
+    QPrinter printer;
+    SetUpPdfPrinter(printer, strPath);
+    m_pRender->setPrintMode(true);
+    const bool bPainted = m_pRender->paint(&printer, false);
+    m_pRender->setPrintMode(false);
+    if (!bPainted)
+        return -1;
+    const QRect ink = InkBounds(PdfRaster(strPath, 1));
+    return ink.isValid() ? ink.left() : -1;
+}
+
+void TestPreviewEdit::savedLayoutIsPainted_data()
+{
+    QTest::addColumn<bool>("withAddress");
+    QTest::addColumn<VogTest::FixtureAnswer>("answer");
+
+    using Answer = VogTest::FixtureAnswer;
+    QTest::newRow("no update address") << false << Answer::Json(R"({"success":true})");
+    QTest::newRow("accepted") << true << Answer::Json(R"({"success":true})");
+    QTest::newRow("refused") << true << Answer::Json(R"({"success":false,"msg":"x","code":"7"})");
+    QTest::newRow("upload failed") << true << Answer::Status(500, "boom");
+}
+
+// The title moved 20 pixels to the right is painted there at once, in the
+// open preview and in the next export, whatever became of the upload.
+void TestPreviewEdit::savedLayoutIsPainted()
+{
+    QFETCH(bool, withAddress);
+    QFETCH(VogTest::FixtureAnswer, answer);
+
+    VogTest::FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/api/update", answer, strError), qPrintable(strError));
+    if (withAddress)
+        m_pPreview->setCustConfUpdateUrl(server.Url("api/update"));
+
+    m_pPreview->resize(1000, 800);
+    m_pPreview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pPreview.get()));
+    const int nShownBefore = ShownInkLeft();
+    const int nExportedBefore = ExportedInkLeft(QStringLiteral("before"));
+    QVERIFY(nShownBefore > 0 && nExportedBefore > 0);
+
+    Click("actionEditable");
+    QVERIFY(TitleLabel());
+    QTest::mousePress(TitleLabel(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(TitleLabel(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(Widget(), Qt::Key_Right);
+    QTRY_VERIFY(Action("actionEditableUndo")->isEnabled());
+    {
+        MessageCatcher catcher;   // a refusal or a failed upload is still shown
+        Click("actionEditableSave");
+        QCOMPARE(catcher.Caught(), withAddress && !answer.strBody.contains(QStringLiteral("\"success\":true")));
+    }
+    QVERIFY(!TitleLabel());
+
+    // The preview draws the sheet a little smaller than 96 dpi: 20 pixels
+    // of the page show as 19 or 20 on screen.
+    QTRY_VERIFY2(qAbs(ShownInkLeft() - (nShownBefore + 20)) <= 1,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(nShownBefore).arg(ShownInkLeft())));
+    QCOMPARE(ExportedInkLeft(QStringLiteral("after")), nExportedBefore + 20);
+}
+
+// Objects without a name cannot keep an edited position: the first Save on
+// such a page says so, later ones do not repeat it.
+void TestPreviewEdit::unnamedObjectsAreToldOnce()
+{
+    auto* pNote = MakeText(QStringLiteral("note"), QRect(80, 200, 200, 30));
+    m_pReport->getPage(1)->AddObject(pNote);
+    for (int i = 0; i < 2; ++i) {
+        ShowAndEdit();
+        MessageCatcher catcher;
+        Click("actionEditableSave");
+        QCOMPARE(catcher.Caught(), i == 0);
+        if (i == 0) {
+            QCOMPARE(catcher.Seen().strTitle, QString("提示"));
+            QCOMPARE(catcher.Seen().strText, QString("本页有没有名称的对象，它们调整后的位置无法保存！"));
+            QCOMPARE(catcher.Seen().strButton, QString("确定"));
+        }
+        QVERIFY(!EditActionsOnToolBar());
     }
 }
 

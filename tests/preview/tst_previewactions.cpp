@@ -1,8 +1,11 @@
-// The preview's page setup, export and print actions over a real engine run:
-// page setup lays the report out again for the new paper and stores it, the
-// export writes the PDF the preview shows, and a print keeps the window from
-// taking input until it ends.
+// The preview's page setup, export, print and refresh actions over a real
+// engine run: page setup lays the report out again for the new paper and
+// stores it, the export writes the PDF the preview shows, a print keeps the
+// window from taking input until it ends and a cancelled one leaves the task
+// a shown preview, a finished result's print sends the report server's print
+// events around it, and refresh reads template and data again.
 
+#include "FixtureServer.h"
 #include "dialogtestutil.h"
 #include "enginetestutil.h"
 #include "rendertestutil.h"
@@ -12,14 +15,17 @@
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "PrintPreview.h"
+#include "ResultPrintEvents.h"
 #include "VxEvents.h"
 #include "dialogs/PageConfigDialog.h"
+#include "dialogs/PrintDialog.h"
 #include "dialogs/PrintInfoDialog.h"
 #include "dialogs/QExportDlg.h"
 #include "dialogs/VXRPrintDialog.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
 #include "render/service/PrintRenderService.h"
+#include "result/CExcelReportOption.h"
 #include "result/CExcelRptMeta.h"
 #include "result/ReadXml.h"
 #include "result/paging/VogMetaStructPaging.h"
@@ -37,6 +43,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,6 +116,9 @@ private slots:
     void printTakesNoInputButCancel();
     void resultPageSetupPagesAgain();
     void resultExportPagesForTheChoice();
+    void resultPrintEvents_data();
+    void resultPrintEvents();
+    void refreshReadsTemplateAndData();
 
 private:
     void Click(const char* pszAction);
@@ -402,8 +412,12 @@ void TestPreviewActions::printTakesNoInputButCancel()
     QVERIFY(bCancelEnabled);
     QVERIFY(m_pPreview->isEnabled());
     QCOMPARE(m_pCatalog->m_strUsedPrinter, QStringLiteral("pdf1"));
-    QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::Cancelled);
+    // The task is still a shown preview; closing the window ends it done.
+    QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::Printed);
     QVERIFY(m_pRender->getShowGridline());
+    m_pProgress.reset();   // a child of the window
+    m_pPreview.reset();
+    QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::Completed);
 }
 
 void TestPreviewActions::ShowResult()
@@ -499,6 +513,155 @@ void TestPreviewActions::resultExportPagesForTheChoice()
     const QString strPath = QDir::homePath() + QStringLiteral("/Documents/report.pdf");
     QCOMPARE(RenderTest::PdfPageCount(strPath), nRowPages);
     QVERIFY(!RenderTest::PdfText(strPath, 1).isEmpty());
+}
+
+void TestPreviewActions::resultPrintEvents_data()
+{
+    QTest::addColumn<QString>("cellName");   // the request's cell; empty: global events
+    QTest::addColumn<bool>("previewChoice");   // the print dialog's 预览 instead of 打印
+    QTest::addColumn<QStringList>("calls");   // "METHOD path triggerTimeType"
+
+    const QString strGlobal = QStringLiteral("GET /ctx/api/vogReport/globalevent/execute ");
+    const QString strCell = QStringLiteral("POST /ctx/api/vogReport/cellEvent/execute ");
+    QTest::newRow("global events") << "" << false << QStringList{strGlobal + "1002", strGlobal + "1001"};
+    QTest::newRow("cell events") << "C3" << false << QStringList{strCell + "1002", strCell + "1001"};
+    QTest::newRow("preview choice prints nothing") << "" << true << QStringList{};
+}
+
+// The before-print event, the pages printed, the after-print event.
+void TestPreviewActions::resultPrintEvents()
+{
+    QFETCH(QString, cellName);
+    QFETCH(bool, previewChoice);
+    QFETCH(QStringList, calls);
+
+    VogTest::FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("*", VogTest::FixtureAnswer::Json(R"({"success":true})"), strError),
+             qPrintable(strError));
+    ShowResult();
+    CRemoteReqConf conf;
+    CRemoteReqConf::CReportRequest& request = conf.reportRequest;
+    request.server.ip = QStringLiteral("127.0.0.1");
+    request.server.port = server.Port();
+    request.server.webContextRoot = QStringLiteral("ctx");
+    request.authId = QStringLiteral("auth-1");
+    request.cacheId = QStringLiteral("cache-7");
+    request.targetVolume = QStringLiteral("vol");
+    request.sessionKey = QStringLiteral("sk-9");
+    request.cellName = cellName;
+    m_pMeta->setTimeOfExecution(ResultPrintEvents::Make(conf));
+
+    const QString strPdf = QDir::temp().filePath(QStringLiteral("result-printed.pdf"));
+    QFile::remove(strPdf);
+    m_pCatalog->m_strOutput = strPdf;
+    bool bDriven = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<PrintDialog*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        bDriven = true;
+        if (previewChoice)
+            QTest::mouseClick(pDialog->findChild<QPushButton*>("preViewBtn"), Qt::LeftButton);
+        else
+            QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+    });
+    Click("actionPrint");
+    QVERIFY(bDriven);
+
+    QStringList sent;
+    for (const VogTest::FixtureRequest& call : server.Requests()) {
+        QString strTime = call.QueryValue(QStringLiteral("triggerTimeType"));
+        if (call.method == QStringLiteral("POST"))
+            strTime = QJsonDocument::fromJson(call.body)
+                          .object()
+                          .value(QStringLiteral("requestBody"))
+                          .toObject()
+                          .value(QStringLiteral("triggerTimeType"))
+                          .toString();
+        sent << call.method + ' ' + call.path + ' ' + strTime;
+    }
+    QCOMPARE(sent, calls);
+    QCOMPARE(QFile::exists(strPdf), !previewChoice);
+    if (previewChoice) {
+        QCOMPARE(m_taker.m_nRuns, 2);   // paged anew for the preview
+        return;
+    }
+    QCOMPARE(RenderTest::PdfPageCount(strPdf), m_pRender->getPageCount());
+    QVERIFY(!RenderTest::PdfText(strPdf, 1).trimmed().isEmpty());
+    const VogTest::FixtureRequest before = server.Requests().first();
+    if (cellName.isEmpty()) {
+        QCOMPARE(before.QueryValue(QStringLiteral("cacheId")), QStringLiteral("cache-7"));
+        QCOMPARE(before.QueryValue(QStringLiteral("authId")), QStringLiteral("auth-1"));
+        QCOMPARE(before.QueryValue(QStringLiteral("volumeName")), QStringLiteral("vol"));
+        QCOMPARE(before.QueryValue(QStringLiteral("vog_session_key")), QStringLiteral("sk-9"));
+    } else {
+        const QJsonObject body = QJsonDocument::fromJson(before.body).object();
+        QCOMPARE(body.value("header").toObject().value("authId").toString(), QStringLiteral("auth-1"));
+        QCOMPARE(body.value("requestBody").toObject().value("cellName").toString(), cellName);
+        QCOMPARE(body.value("requestBody").toObject().value("cacheId").toString(), QStringLiteral("cache-7"));
+    }
+}
+
+// 刷新 reads template and data again: the window takes no input until the
+// new run's first page, which shows what both files now say.
+void TestPreviewActions::refreshReadsTemplateAndData()
+{
+    const QString strTemplate = QDir::temp().filePath(QStringLiteral("plain.vxr"));
+    const QString strData = QDir::temp().filePath(QStringLiteral("data.json"));
+    // The template now prints the city; the data moved everyone to 上海 and has fewer rows.
+    QFile templateFile(strTemplate);
+    QVERIFY(templateFile.open(QIODevice::ReadOnly));
+    QString strXml = QString::fromUtf8(templateFile.readAll());
+    templateFile.close();
+    QVERIFY(strXml.contains(QStringLiteral("Text=\"name\"")));
+    strXml.replace(QStringLiteral("Text=\"name\""), QStringLiteral("Text=\"city\""));
+    QVERIFY(templateFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    templateFile.write(strXml.toUtf8());
+    templateFile.close();
+    QJsonArray rows;
+    for (int i = 1; i <= 3; ++i)
+        rows.append(QJsonArray{i, QStringLiteral("新客户%1").arg(i), QStringLiteral("上海")});
+    const QJsonObject data{{"fields", QJsonArray{QJsonObject{{"name", "id"}, {"type", 3}},
+                                                 QJsonObject{{"name", "name"}, {"type", 0}},
+                                                 QJsonObject{{"name", "city"}, {"type", 0}}}},
+                           {"datas", rows}};
+    QFile dataFile(strData);
+    QVERIFY(dataFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dataFile.write(QJsonDocument(data).toJson());
+    dataFile.close();
+    QVERIFY(m_pRender->getPageCount() >= 2);
+
+    bool bEnabledAtFirstPage = true;
+    const auto take = m_taker.m_take;
+    m_taker.m_take = [&](void* pCache, int nCode) {
+        bEnabledAtFirstPage = m_pPreview->isEnabled();
+        take(pCache, nCode);
+    };
+    Click("actionRefresh");
+    QVERIFY(!m_pPreview->isEnabled());
+    QVERIFY(m_pProgress->isVisible());
+    QCOMPARE(m_pProgress->labelText(), QStringLiteral("正在处理中，请稍候..."));
+    QTRY_COMPARE_WITH_TIMEOUT(m_taker.m_nRuns, 2, 30000);
+    m_taker.m_take = take;
+    QCOMPARE(m_taker.m_nLastCode, 1);
+    QVERIFY(!bEnabledAtFirstPage);
+    QVERIFY(m_pPreview->isEnabled());
+    QVERIFY(!m_pProgress->isVisible());
+    QTRY_VERIFY(!m_pJet->IsRunActive());
+    QCOMPARE(m_pRender->getPageCount(), 1);
+
+    const QString strPdf = QDir::temp().filePath(QStringLiteral("refreshed.pdf"));
+    QPrinter printer;
+    RenderTest::SetUpPdfPrinter(printer, strPdf);
+    m_pRender->setPrintMode(true);
+    QVERIFY2(m_pRender->paint(&printer, false), qPrintable(m_pRender->getLastError()));
+    m_pRender->setPrintMode(false);
+    const QString strText = RenderTest::PdfText(strPdf, 1);
+    QCOMPARE(strText.count(QStringLiteral("上海")), 3);
+    QVERIFY2(!strText.contains(QStringLiteral("客户")) && !strText.contains(QStringLiteral("北京")), qPrintable(strText));
 }
 
 QTEST_MAIN(TestPreviewActions)

@@ -1,9 +1,12 @@
 // The renderer's paint runs onto PDF files: pages, page numbers, print ranges,
+// pictures that failed asked again by the next print, centring on the sheet,
 // progress and cancel, refused runs, and the task state they leave.
 
+#include "FixtureServer.h"
 #include "GlobalData.h"
 #include "VogDB.h"
 #include "PrintObject/Page.h"
+#include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "dialogs/PrintInfoDialog.h"
 #include "render/service/PrintRenderService.h"
@@ -11,6 +14,7 @@
 #include "model/pages/VXPObject.h"
 #include "model/pages/VXPPage.h"
 #include "rendertestutil.h"
+#include "testsupport.h"
 #include "transformtestutil.h"
 
 #include <QLabel>
@@ -57,7 +61,11 @@ private slots:
     void printRanges_data();
     void printRanges();
     void pagesFromTheCache();
+    void failedPictureAskedAgainNextPrint();
+    void centredOnTheSheet_data();
+    void centredOnTheSheet();
     void cancelAfterFirstPage();
+    void cancelledInThePreview();
     void unwritablePathFails();
     void missingPageFails();
     void secondPaintRefused();
@@ -226,6 +234,99 @@ void TestRenderPdf::pagesFromTheCache()
     QCOMPARE(InkBounds(PdfRaster(PdfPath(), 2)), secondInk);
 }
 
+// A picture by address on two pages fails while its server is down: the print
+// asks for it once. The next print asks again and shows it, also on the page
+// the first print kept.
+void TestRenderPdf::failedPictureAskedAgainNextPrint()
+{
+    VogTest::FixtureServer server(VogTest::FixturePath(QStringLiteral("resmgr")));
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/green.png", VogTest::FixtureAnswer::Status(503, "busy"), strError),
+             qPrintable(strError));
+    CVXRCache cache;
+    for (int i = 1; i <= 2; ++i) {
+        auto* pCached = new VXPPage;
+        pCached->getObjects()->m_Items.append(TransformTest::NewObject(
+            "Name=p|Left=1500|Top=1500|Width=1500|Height=1500|Stretch=1|PictureValue=" + server.Url("green.png")));
+        QCOMPARE(cache.CachePage(QString(), i, i + 1, pCached, 0), 1);
+    }
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, std::make_shared<PrintReport>(), 2);
+    renderer.setVXRCache(&cache);
+    const auto pictureRequests = [&server]() { return server.Requests().size(); };
+    const auto greenOn = [this](int nPage) {
+        const QImage raster = PdfRaster(PdfPath(), nPage);
+        return NearColor(raster.pixelColor(150, 150), Qt::green);
+    };
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(pictureRequests(), 1);
+    QVERIFY(!greenOn(1) && !greenOn(2));
+
+    QVERIFY2(server.ClearAnswers(strError), qPrintable(strError));
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(pictureRequests(), 2);
+    QVERIFY(greenOn(1) && greenOn(2));
+
+    // Once it came, later prints take it from the cache.
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(pictureRequests(), 2);
+}
+
+void TestRenderPdf::centredOnTheSheet_data()
+{
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<QPoint>("corner");   // where the page's top-left corner is printed
+
+    // A 600 x 900 page on A4 (793.7 x 1122.5 pixels) with margins of 1 cm (37 pixels):
+    // centred, (793.7 - 600) / 2 and (1122.5 - 900) / 2, cut to whole pixels.
+    QTest::newRow("at the margins") << false << false << QPoint(37, 37);
+    QTest::newRow("across") << true << false << QPoint(96, 37);
+    QTest::newRow("down") << false << true << QPoint(37, 111);
+    QTest::newRow("both") << true << true << QPoint(96, 111);
+}
+
+void TestRenderPdf::centredOnTheSheet()
+{
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+    QFETCH(QPoint, corner);
+
+    auto* pArea = new PolygonObject;
+    pArea->setWidth(60);
+    pArea->setHeight(40);
+    pArea->setBackColor(0xFF000000);   // opaque black
+    pArea->setStyle(0);
+    pArea->setShape(static_cast<VXShapeEnum>(0));
+    const std::shared_ptr<Page> pPage = PageOf({pArea});
+    pPage->setWidth(600);
+    pPage->setHeight(900);
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, ReportOf({pPage}), 1);
+    for (auto setMargin : {&Paper::setMarginLeft, &Paper::setMarginTop, &Paper::setMarginRight,
+                           &Paper::setMarginBottom})
+        (renderer.getPaper().get()->*setMargin)(1.0f);
+    renderer.getPaper()->setHCenter(horizontal);
+    renderer.getPaper()->setVCenter(vertical);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+
+    QCOMPARE(renderer.getPageLeftMargins(), corner.x());
+    QCOMPARE(renderer.getPageTopMargins(), corner.y());
+    QCOMPARE(renderer.getPageRightMargins(), horizontal ? corner.x() : 37);
+    QCOMPARE(renderer.getPageBottomMargins(), vertical ? corner.y() : 37);
+    const QRect ink = InkBounds(PdfRaster(PdfPath(), 1));
+    QVERIFY2(qAbs(ink.left() - corner.x()) <= 1 && qAbs(ink.top() - corner.y()) <= 1 &&
+                 qAbs(ink.width() - 60) <= 1 && qAbs(ink.height() - 40) <= 1,
+             qPrintable(QStringLiteral("ink at %1,%2 %3x%4").arg(ink.left()).arg(ink.top()).arg(ink.width())
+                            .arg(ink.height())));
+}
+
 void TestRenderPdf::cancelAfterFirstPage()
 {
     PrintRenderService renderer;
@@ -259,6 +360,24 @@ void TestRenderPdf::cancelAfterFirstPage()
     QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
     QCOMPARE(PdfPageCount(PdfPath()), 5);
     QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Completed));
+}
+
+// A print cancelled from the open preview leaves the task a shown preview.
+void TestRenderPdf::cancelledInThePreview()
+{
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, NumberedReport(5), 5);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    auto* pCancel = m_pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
+    QMetaObject::invokeMethod(
+        pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); }, Qt::QueuedConnection);
+    QVERIFY(!renderer.paint(&printer, true));
+    QCOMPARE(renderer.getLastError(), QStringLiteral("打印已取消"));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Printed));
+    QVERIFY(ReadTask(kTask)->getEndTime().isValid());
 }
 
 void TestRenderPdf::unwritablePathFails()

@@ -221,10 +221,17 @@ void TestImageCache::imageFailsWithLastError()
     QVERIFY(!manager.FindResByURL(strUrl));
     const int nRequests = m_pServer->Requests().size();
     QCOMPARE(nRequests, strUrl.startsWith(strBase) ? 1 : 0);
-    // A failed address fails again with the same text, without a request.
+    // Within a run a failed address fails again with the same text, without a request.
     QVERIFY(!manager.GetResByURL(strUrl, EmMetaResourcePicture, "application/json", ""));
     QCOMPARE(manager.GetLastError(), expected);
     QCOMPARE(m_pServer->Requests().size(), nRequests);
+    // The next run asks once more.
+    QCOMPARE(manager.ForgetFailures(), !strUrl.isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(!manager.GetResByURL(strUrl, EmMetaResourcePicture, "application/json", ""));
+        QCOMPARE(manager.GetLastError(), expected);
+    }
+    QCOMPARE(m_pServer->Requests().size(), 2 * nRequests);
 }
 
 void TestImageCache::fetchesServerDrawnBarcode()

@@ -60,12 +60,19 @@ void TestResultDownload::sendsResultRequest_data()
     QTest::addColumn<QString>("fileKey");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("fileKeyName");
-    QTest::addColumn<QString>("fileRaw");   // the key's value as it travels
+    QTest::addColumn<QString>("fileRaw");       // the key's value as it travels
+    QTest::addColumn<QString>("fileDecoded");   // what the server reads from it
 
-    QTest::newRow("by name") << "" << "报表 a&b+c.xml" << "" << "/qjServlet" << "fileName"
-                             << "%E6%8A%A5%E8%A1%A8%20a%26b%2Bc.xml";
-    QTest::newRow("by key, name ignored") << "" << "r.xml" << "k/1=2" << "/qjServlet" << "fileKey" << "k%2F1%3D2";
-    QTest::newRow("context root") << "report" << "r.xml" << "" << "/report/qjServlet" << "fileName" << "r.xml";
+    // The page sends its file name, authId, cacheId and volume ready for the
+    // address: they travel as given, so a name the page encoded arrives encoded once.
+    QTest::newRow("name the page encoded")
+        << "" << "a%26b%2Bc.xml" << "" << "/qjServlet" << "fileName" << "a%26b%2Bc.xml" << "a&b+c.xml";
+    QTest::newRow("name with Chinese letters") << "" << "报表.xml" << "" << "/qjServlet" << "fileName"
+                                               << "%E6%8A%A5%E8%A1%A8.xml" << "报表.xml";
+    QTest::newRow("by key, encoded here, name ignored")
+        << "" << "r.xml" << "k/1=2&3+4" << "/qjServlet" << "fileKey" << "k%2F1%3D2%263%2B4" << "k/1=2&3+4";
+    QTest::newRow("context root") << "report" << "r.xml" << "" << "/report/qjServlet" << "fileName" << "r.xml"
+                                  << "r.xml";
 }
 
 void TestResultDownload::sendsResultRequest()
@@ -76,6 +83,7 @@ void TestResultDownload::sendsResultRequest()
     QFETCH(QString, path);
     QFETCH(QString, fileKeyName);
     QFETCH(QString, fileRaw);
+    QFETCH(QString, fileDecoded);
 
     QString strError;
     QVERIFY2(m_pServer->SetAnswer(path, FixtureAnswer::Status(200, Envelope("<a/>"), "text/xml"), strError),
@@ -84,8 +92,8 @@ void TestResultDownload::sendsResultRequest()
     request.server.webContextRoot = contextRoot;
     request.fileName = fileName;
     request.fileKey = fileKey;
-    request.authId = "x&y=z+w";   // outside input: it must stay one value
-    request.cacheId = "c#1";
+    request.authId = "x%26y-SECRET";   // as the page encoded it
+    request.cacheId = "c%231";
 
     CMetaStructResMgr manager;
     QString strXml;
@@ -118,23 +126,26 @@ void TestResultDownload::sendsResultRequest()
     QCOMPARE(sent.QueryValue("opt"), QString("reportResult"));
     QCOMPARE(sent.QueryValue("resultType"), QString("xml"));
     QCOMPARE(sent.QueryValue("compressed"), QString("true"));
-    QCOMPARE(sent.QueryValue("authId"), request.authId);
+    QCOMPARE(sent.QueryValue("authId"), QString("x&y-SECRET"));
     QCOMPARE(sent.QueryValue("targetVolume"), QString("vol"));
     QCOMPARE(sent.QueryValue("cacheId"), QString("c#1"));
-    QCOMPARE(sent.QueryValue(fileKeyName), fileKey.isEmpty() ? fileName : fileKey);
+    QCOMPARE(sent.QueryValue(fileKeyName), fileDecoded);
     QCOMPARE(sent.QueryValue("fileType"), QString());
     QCOMPARE(sent.QueryValue("finished"), QString("true"));
     QCOMPARE(sent.QueryValue("vog_session_key"), request.sessionKey);
-    QVERIFY2(sent.query.contains("&" + fileKeyName + "=" + fileRaw + "&fileType=&"), qPrintable(sent.query));
+    QVERIFY2(sent.query.contains("&authId=x%26y-SECRET&targetVolume=vol&cacheId=c%231&" + fileKeyName + "="
+                                 + fileRaw + "&fileType=&"),
+             qPrintable(sent.query));
 
     // The address the reader quotes to the user, and the log, hide the credentials.
     const QString strBase = QStringLiteral("http://127.0.0.1:%1%2").arg(m_pServer->Port()).arg(path);
+    const QString strQuoted = fileKey.isEmpty() ? fileName : fileRaw;
     QCOMPARE(manager.getUrl(), strBase + "?type=action&opt=reportResult&resultType=xml&compressed=true&authId=***"
-                                         "&targetVolume=vol&cacheId=c%231&" + fileKeyName + "=" + fileRaw
+                                         "&targetVolume=vol&cacheId=c%231&" + fileKeyName + "=" + strQuoted
                                    + "&fileType=&finished=true&vog_session_key=***");
     QVERIFY(log.join('\n').contains(QStringLiteral("加载中间结果，url：") + manager.getUrl()));
     for (const QString& strLine : log) {
-        QVERIFY2(!strLine.contains("SECRET") && !strLine.contains("x%26y"), qPrintable(strLine));
+        QVERIFY2(!strLine.contains("SECRET"), qPrintable(strLine));
     }
 }
 

@@ -1,6 +1,7 @@
 // The print client's controller in this process over a task row and the
 // fixture report server: the task states of a preview, the error page of a
-// failed one, the stored page settings of a template, and a failed direct
+// failed one, the stored page settings of a template and of a finished
+// result, the customised configuration's page settings, and a failed direct
 // print. Pictures of the windows go to $VOG_SCREENSHOT_DIR.
 
 #include "CRequestInfo.h"
@@ -9,10 +10,14 @@
 #include "VogDB.h"
 #include "VogPrint.h"
 #include "clienttask.h"
+#include "dialogtestutil.h"
+#include "dialogs/VXRPrintDialog.h"
 #include "enginetestutil.h"
 #include "testsupport.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -65,6 +70,61 @@ void SaveShot(QWidget* pWidget, const QString& strName)
     pWidget->grab().save(QDir(strDir).filePath(strName + "-" + QGuiApplication::platformName() + ".png"));
 }
 
+// A paper of the page settings XML, landscape or portrait A4 with 1 cm margins.
+QString PaperXml(bool bLandscape, const QString& strPrinter = QString())
+{
+    QString strXml = QStringLiteral("<paper orientation=\"%1\" paperSize=\"9\" paperWidth=\"21\" paperHeight=\"29.7\" "
+                                    "marginLeft=\"1\" marginRight=\"1\" marginTop=\"1\" marginBottom=\"1\"")
+                         .arg(bLandscape ? 2 : 1);
+    if (!strPrinter.isEmpty())
+        strXml += QStringLiteral(" printerName=\"%1\" displayPrinterName=\"%1\"").arg(strPrinter);
+    return strXml + QStringLiteral("/>");
+}
+
+// The customised configuration's answer: a paper and no positions.
+FixtureAnswer CustomConfiguration(const QString& strPaperXml)
+{
+    const QJsonObject content{{"position", QString()},
+                              {"paper", QString::fromLatin1(strPaperXml.toUtf8().toBase64())}};
+    const QByteArray contentText = QJsonDocument(content).toJson(QJsonDocument::Compact);
+    return FixtureAnswer::Json(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"success", true}, {"content", QString::fromLatin1(contentText.toBase64())}})
+            .toJson(QJsonDocument::Compact)));
+}
+
+// The download envelope of a result: zlib data as upper-case hex with its sizes.
+QString ResultEnvelope(const QByteArray& xml)
+{
+    const QString strHex = QString::fromLatin1(qCompress(xml).mid(4).toHex().toUpper());
+    return QStringLiteral("<R><UZL>%1</UZL><ZL>%2</ZL><D>%3</D></R>").arg(xml.size()).arg(strHex.size() / 2).arg(strHex);
+}
+
+// One sheet of 100 rows of 30 pixels.
+QByteArray LongSheet()
+{
+    QString strRows;
+    for (int i = 1; i <= 100; ++i)
+        strRows += QStringLiteral("<Row Index=\"%1\"><StyleId>r</StyleId><Cell Index=\"1\"><Value>row %1</Value></Cell></Row>")
+                       .arg(i);
+    return QStringLiteral("<MetaStruct><Option><DefaultRowHeight>30</DefaultRowHeight></Option><Styles><RowStyle "
+                          "ID=\"r\"><Height>30</Height></RowStyle></Styles><Sheets><Sheet Name=\"Rows\"><Option>"
+                          "<ExpandedColumnCount>1</ExpandedColumnCount></Option><Column Index=\"1\"><Width>200</Width>"
+                          "</Column><Body><Detail><RowCount>100</RowCount><Data>%1</Data></Detail></Body></Sheet>"
+                          "</Sheets></MetaStruct>")
+        .arg(strRows)
+        .toUtf8();
+}
+
+void RemoveLocalData(const QString& strKey)
+{
+    VogDB db;
+    if (!db.Open() || !db.InitLocalDataTable())
+        return;
+    QString strCopy = strKey;
+    db.RemoveAllLocalData(strCopy);
+    db.Close();
+}
+
 bool StorePaper(const QString& strKey, const QString& strPaperXml)
 {
     VogDB db;
@@ -87,6 +147,10 @@ private slots:
     void errorPage();
     void storedPaper_data();
     void storedPaper();
+    void customConfigurationPaper_data();
+    void customConfigurationPaper();
+    void resultStoredPaper_data();
+    void resultStoredPaper();
     void progress_data();
     void progress();
     // Last: the failed direct print ends the process's event loops for good.
@@ -94,7 +158,10 @@ private slots:
 
 private:
     // Seeds a task for the template path on the fixture server and starts the controller on it.
-    void Start(ClientTask& task, int nMode, const QString& strTemplatePath, const QString& strData = "data");
+    void Start(ClientTask& task, int nMode, const QString& strTemplatePath, const QString& strData = "data",
+               const QJsonObject& extra = QJsonObject());
+    // The printer the template print dialog opened from the preview shows first.
+    QString PrinterOfPrintDialog(PrintPreview* pPreview);
 
     VogTest::FixtureServer m_server;
     std::unique_ptr<VogPrint> m_pPrint;
@@ -117,13 +184,15 @@ void TestTemplateRoadWindow::initTestCase()
 }
 
 void TestTemplateRoadWindow::Start(ClientTask& task, int nMode, const QString& strTemplatePath,
-                                   const QString& strData)
+                                   const QString& strData, const QJsonObject& extra)
 {
-    const QJsonObject request{{"title", "Sales"},
-                              {"fileTypeName", "vxr"},
-                              {"mode", nMode},
-                              {"templateUrl", QJsonObject{{"url", m_server.Url(strTemplatePath)}, {"key", kTemplateKey}}},
-                              {"dataUrl", QJsonObject{{"url", m_server.Url(strData)}}}};
+    QJsonObject request{{"title", "Sales"},
+                        {"fileTypeName", "vxr"},
+                        {"mode", nMode},
+                        {"templateUrl", QJsonObject{{"url", m_server.Url(strTemplatePath)}, {"key", kTemplateKey}}},
+                        {"dataUrl", QJsonObject{{"url", m_server.Url(strData)}}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        request.insert(it.key(), it.value());
     QString strError;
     QVERIFY2(task.Seed(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)), strError),
              qPrintable(strError));
@@ -225,6 +294,130 @@ void TestTemplateRoadWindow::storedPaper()
     QVERIFY(pPreview);
     QTRY_COMPARE(PageLabel(pPreview), pageLabel);
     SaveShot(pPreview, QString("templateroad-paper-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+    pPreview->close();
+    m_pPrint.reset();
+}
+
+QString TestTemplateRoadWindow::PrinterOfPrintDialog(PrintPreview* pPreview)
+{
+    QString strShown;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        strShown = pDialog->findChild<QComboBox*>("comboBoxPrinter")->currentText();
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    });
+    QTest::mouseClick(pPreview->findChild<QToolBar*>("toolBar")->widgetForAction(
+                          pPreview->findChild<QAction*>("actionPrint")),
+                      Qt::LeftButton);
+    return strShown;
+}
+
+void TestTemplateRoadWindow::customConfigurationPaper_data()
+{
+    QTest::addColumn<QString>("configPaper");   // the customised configuration's; empty: none
+    QTest::addColumn<QString>("storedPaper");   // stored for the template; empty: no row
+    QTest::addColumn<QString>("pageLabel");
+    QTest::addColumn<QString>("printer");   // the print dialog's first choice
+
+    // 100 rows of 20 pixels: 3 portrait A4 pages, 5 landscape ones.
+    QTest::newRow("configuration decides the page")
+        << PaperXml(true) << PaperXml(false, "Office laser") << " / 5" << "office";
+    QTest::newRow("stored row without printer")
+        << PaperXml(true) << PaperXml(false) << " / 5" << "other";
+    QTest::newRow("configuration portrait, stored landscape")
+        << PaperXml(false) << PaperXml(true, "Office laser") << " / 3" << "office";
+    QTest::newRow("no configuration: the stored row decides")
+        << QString() << PaperXml(true, "Office laser") << " / 5" << "office";
+}
+
+// Under a customised configuration its page settings decide the page, and the
+// user's stored settings only the printer.
+void TestTemplateRoadWindow::customConfigurationPaper()
+{
+    QFETCH(QString, configPaper);
+    QFETCH(QString, storedPaper);
+    QFETCH(QString, pageLabel);
+    QFETCH(QString, printer);
+
+    RemoveLocalData(kTemplateKey);
+    QVERIFY(StorePaper(kTemplateKey, storedPaper));
+    QJsonObject extra;
+    if (!configPaper.isEmpty()) {
+        QString strError;
+        QVERIFY2(m_server.SetAnswer("/config", CustomConfiguration(configPaper), strError), qPrintable(strError));
+        extra.insert("customConfiguration", QJsonObject{{"get", QJsonObject{{"url", m_server.Url("config")}}}});
+    }
+    ClientTask task;
+    Start(task, 1, "rows", "rows100", extra);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(task.ReadRow()->getStatus(), int(CRequestInfo::Printed), kRunTimeoutMs);
+    PrintPreview* pPreview = Preview();
+    QVERIFY(pPreview);
+    QTRY_COMPARE(PageLabel(pPreview), pageLabel);
+
+    auto pCatalog = std::make_shared<DialogTest::FakePrinterCatalog>();
+    pCatalog->m_printers = {DialogTest::Printer("other", "Other model"), DialogTest::Printer("office", "Office laser")};
+    pCatalog->m_strDefault = QStringLiteral("other");
+    pPreview->setPrinterCatalog(pCatalog);
+    QCOMPARE(PrinterOfPrintDialog(pPreview), printer);
+    pPreview->close();
+    m_pPrint.reset();
+}
+
+void TestTemplateRoadWindow::resultStoredPaper_data()
+{
+    QTest::addColumn<QString>("storedPaper");   // stored under the result's file name; empty: none
+    QTest::addColumn<QString>("configPaper");   // the customised configuration's; empty: none
+    QTest::addColumn<bool>("landscape");
+
+    QTest::newRow("the sheet's paper") << QString() << QString() << false;
+    QTest::newRow("stored landscape") << PaperXml(true, "Office laser") << QString() << true;
+    QTest::newRow("stored landscape under a configuration")
+        << PaperXml(true, "Office laser") << PaperXml(false) << true;
+    QTest::newRow("a configuration alone changes nothing") << QString() << PaperXml(true) << false;
+}
+
+// The result road takes the stored page settings of the result's file name
+// over the sheet's paper; the customised configuration's paper plays no part.
+void TestTemplateRoadWindow::resultStoredPaper()
+{
+    QFETCH(QString, storedPaper);
+    QFETCH(QString, configPaper);
+    QFETCH(bool, landscape);
+
+    const QString strFileName = QStringLiteral("rows-result.rsx");
+    RemoveLocalData(strFileName);
+    if (!storedPaper.isEmpty())
+        QVERIFY(StorePaper(strFileName, storedPaper));
+    QString strError;
+    QVERIFY2(m_server.SetAnswer("/ctx/qjServlet", FixtureAnswer::Status(200, ResultEnvelope(LongSheet()), "text/xml"),
+                                strError),
+             qPrintable(strError));
+    const QJsonObject server{{"scheme", "http"}, {"ip", "127.0.0.1"}, {"port", m_server.Port()}, {"webContextRoot", "ctx"}};
+    QJsonObject request{{"title", "Rows"},
+                        {"fileTypeName", "rsx"},
+                        {"mode", 1},
+                        {"reportRequest", QJsonObject{{"server", server}, {"authId", "a"}, {"cacheId", "c"},
+                                                      {"targetVolume", "v"}, {"fileName", strFileName}}}};
+    if (!configPaper.isEmpty()) {
+        QVERIFY2(m_server.SetAnswer("/config", CustomConfiguration(configPaper), strError), qPrintable(strError));
+        request.insert("customConfiguration", QJsonObject{{"get", QJsonObject{{"url", m_server.Url("config")}}}});
+    }
+    ClientTask task;
+    QVERIFY2(task.Seed(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)), strError),
+             qPrintable(strError));
+    m_pPrint = std::make_unique<VogPrint>();
+    m_pPrint->Init(task.Id());
+    QTRY_COMPARE_WITH_TIMEOUT(task.ReadRow()->getStatus(), int(CRequestInfo::Printed), kRunTimeoutMs);
+    PrintPreview* pPreview = Preview();
+    QVERIFY(pPreview);
+    // 100 rows of 30 pixels: 4 portrait A4 pages, 7 landscape ones.
+    QTRY_COMPARE(PageLabel(pPreview), QString(landscape ? " / 7" : " / 4"));
+    SaveShot(pPreview, QString("resultroad-paper-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     pPreview->close();
     m_pPrint.reset();
 }

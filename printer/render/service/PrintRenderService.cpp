@@ -7,6 +7,7 @@
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintObjects.h"
 #include "PrintObject/PrintReport.h"
+#include "Manager/CMetaStructResMgr.h"
 #include "model/pages/CVXRCache.h"
 #include "render/service/printdatatransservice.h"
 #include "render/service/storedlayout.h"
@@ -80,6 +81,10 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     }
     const PaintingFlag running(m_bPainting);
     m_strLastError.clear();
+    // A print or an export asks again for pictures that failed before: the
+    // pages that showed them without are transformed anew.
+    if (printMode && vxrCache && vxrCache->getResMgr()->ForgetFailures())
+        clearPages();
     m_knownFonts = QSet<QString>(globalData.fontFamilies.begin(), globalData.fontFamilies.end());
 
     GiveSizeTo(printer);
@@ -117,7 +122,9 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     }
     if (emEnd == RunEnd::Cancelled) {
         m_strLastError = QStringLiteral("打印已取消");
-        WriteTaskState(CRequestInfo::Cancelled, QString());
+        // A print cancelled from the open preview leaves the task a shown
+        // preview; only a print without one ends the task cancelled.
+        WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Cancelled, QString());
         return false;
     }
     WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Completed, QString());

@@ -32,13 +32,11 @@ bool styleSetsPictures(const CStyle* style)
     return style && style->getID() != "Default";
 }
 
-// Hide-zero hides a value only when it reads as a number equal to zero, so
-// that "-" or "N/A" still print.
-bool isNumericZero(const std::string& strValue)
+// The value as hide-zero reads it: a text that is no number reads 0, so a
+// number-formatted cell holding "-" or "N/A" prints nothing either.
+bool readsAsZero(const std::string& strValue)
 {
-    bool bNumber = false;
-    const double dValue = QString::fromStdString(strValue).trimmed().toDouble(&bNumber);
-    return bNumber && dValue == 0.0;
+    return QString::fromStdString(strValue).toDouble() == 0.0;
 }
 
 QString printedValue(const CExcelRptCellBase1* cell)
@@ -182,7 +180,7 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
             if (!cell->GetHide())
                 pageObjects->m_Items.append(newPicture(renderHtml(QString())));
         } else if (!cell->GetHide()) {
-            const bool bHiddenZero = hideZero && (nFormatType == 1 || nFormatType == 4) && isNumericZero(cell->GetValue());
+            const bool bHiddenZero = hideZero && (nFormatType == 1 || nFormatType == 4) && readsAsZero(cell->GetValue());
             if (!bHiddenZero)
                 text->setValue(printedValue(cell));
         }
@@ -194,7 +192,8 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         break;
     case QjCellPicture:
         if (nMode == kModeTextOnly) {
-            if (!(hideZero && isNumericZero(cell->GetValue())))
+            // Under hide-zero such a cell prints nothing, whatever its text.
+            if (!hideZero)
                 text->setValue(printedValue(cell));
         } else if (QImage* pImage = download(static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath(), strAuthId)) {
             VXPPicture* picture = newPicture(pImage);

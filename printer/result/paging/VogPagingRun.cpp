@@ -3,6 +3,7 @@
 
 #include "VogMetaStructPaging.h"
 
+#include "Manager/CMetaStructResMgr.h"
 #include "PrintObject/Paper.h"
 #include "VxEvents.h"
 #include "model/pages/CVXRCache.h"
@@ -100,6 +101,9 @@ void VogMetaStructPaging::reportPaging(CExcelRptMeta* model, CVXRCache* pageCach
 
     meta = model;
     cache = pageCache;
+    // A picture that failed in an earlier run is asked for again in this one.
+    if (CMetaStructResMgr* resMgr = model->GetMetaStructSrcMgr())
+        resMgr->ForgetFailures();
     if (const CExcelReportOption* option = model->GetExcelReportOption()) {
         hideZero = option->GetHideZero();
         printBackground = option->GetPrintBg();
