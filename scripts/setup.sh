@@ -21,7 +21,11 @@ install_missing_packages() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build_project() {
+configure_project() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+}
+
+build_project() {
+    configure_project
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
