@@ -8,6 +8,8 @@
 #include "rendertestutil.h"
 #include "resmgrtestutil.h"
 
+#include "modalscript.h"
+
 #include "dialogs/ExportFileName.h"
 #include "dialogs/QExportDlg.h"
 #include "render/service/PrintRenderService.h"
@@ -67,6 +69,7 @@ private slots:
     void unwritableResultFileShowsError();
     void replaceExisting_data();
     void replaceExisting();
+    void replaceChosenInFileDialog();
 
 private:
     template <typename T> T* child(QDialog& dialog, const char* pName)
@@ -503,6 +506,44 @@ void TestExportDlg::replaceExisting()
         QCOMPARE(now, earlier);
         QVERIFY(child<QLabel>(dialog, "procTipLabel")->text().isEmpty());
     }
+}
+
+// A file chosen in the file dialog was confirmed there: the export does not
+// ask a second time.
+void TestExportDlg::replaceChosenInFileDialog()
+{
+    const QString strTarget = QDir::homePath() + QStringLiteral("/chosen.pdf");
+    QFile old(strTarget);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an earlier export");
+    old.close();
+
+    QExportDlg dialog(nullptr, QStringLiteral("r"), 3);
+    dialog.setRptType(PrintDataSourceReport);
+    dialog.setPrintRenderService(&m_renderer);
+    // Shown, not run modally: the script acts on the modal windows the export opens.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    VogTest::ModalScript script;
+    script.Add(script.ChooseFile(strTarget));
+    script.Add([&script](QWidget* pWindow) {
+        // The file dialog's own question: its "Yes" button, whatever its text.
+        auto* pBox = qobject_cast<QMessageBox*>(pWindow);
+        script.Note(QStringLiteral("file dialog question"));
+        if (pBox && pBox->button(QMessageBox::Yes))
+            QTest::mouseClick(pBox->button(QMessageBox::Yes), Qt::LeftButton);
+        else
+            pWindow->close();
+    });
+    script.Add(script.Press(QStringLiteral("否")));   // left over unless a second question shows
+    QTest::mouseClick(child<QPushButton>(dialog, "fileSavePushBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.targetPath(), strTarget);
+    QTest::mouseClick(child<QDialogButtonBox>(dialog, "btnBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(script.Seen(), (QStringList{QStringLiteral("file dialog ") + QStringLiteral("另存为"),
+                                         QStringLiteral("file dialog question")}));
+    QVERIFY(!script.Done());
+    QCOMPARE(RenderTest::PdfPageCount(strTarget), 3);
 }
 
 QTEST_MAIN(TestExportDlg)
