@@ -21,12 +21,16 @@ install_missing_packages() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build_project() {
+configure_project() {
     # A compiler cache, where one is installed, makes a rebuild in a fresh clone quick.
     local launcher=()
     if command -v ccache >/dev/null; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}"
+}
+
+build_project() {
+    configure_project
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }

@@ -12,6 +12,10 @@ namespace {
 
 const QString kUserSize = QStringLiteral("用户定义大小");
 
+const QList<QPageSize> kStandardSizes = {QPageSize(QPageSize::A3), QPageSize(QPageSize::A4),
+                                         QPageSize(QPageSize::A5), QPageSize(QPageSize::B5),
+                                         QPageSize(QPageSize::Letter), QPageSize(QPageSize::Legal)};
+
 QPageLayout::Orientation LayoutOrientation(short nOrientation)
 {
     return nOrientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape;
@@ -73,12 +77,18 @@ const PrinterDescription* PageConfigDialog::currentPrinter() const
     return index.isValid() ? &m_printers.at(index.toInt()) : nullptr;
 }
 
-void PageConfigDialog::fillSizes(const PrinterDescription& printer)
+QList<QPageSize> PageConfigDialog::offeredSizes() const
+{
+    const PrinterDescription* pPrinter = currentPrinter();
+    return pPrinter ? pPrinter->pageSizes : kStandardSizes;
+}
+
+void PageConfigDialog::fillSizes(const QList<QPageSize>& sizes)
 {
     const QSignalBlocker blocker(m_pUi->comboBoxPaperSize);
     m_pUi->comboBoxPaperSize->clear();
     bool bHasUserSize = false;
-    for (const QPageSize& size : printer.pageSizes) {
+    for (const QPageSize& size : sizes) {
         qDebug().noquote() << "page size" << size.name() << size.key();
         m_pUi->comboBoxPaperSize->addItem(size.name(), size.key());
         bHasUserSize = bHasUserSize || size.name() == kUserSize;
@@ -126,7 +136,7 @@ void PageConfigDialog::on_comboBoxPrinter_currentIndexChanged(const QString& str
         m_pUi->labelStats->setText(strState);
     m_pUi->labelType->setText(pPrinter->makeAndModel);
     m_pUi->labelPostion->setText(pPrinter->location);
-    fillSizes(*pPrinter);
+    fillSizes(pPrinter->pageSizes);
     if (!m_pPaper)
         return;
     if (selectPaperSize()) {
@@ -138,14 +148,13 @@ void PageConfigDialog::on_comboBoxPrinter_currentIndexChanged(const QString& str
 
 void PageConfigDialog::on_comboBoxPaperSize_currentIndexChanged(int nIndex)
 {
-    const PrinterDescription* pPrinter = currentPrinter();
-    if (!m_pPaper || !pPrinter || nIndex < 0)
+    if (!m_pPaper || nIndex < 0)
         return;
-    const bool bUserSize = nIndex >= pPrinter->pageSizes.size()
-        || pPrinter->pageSizes.at(nIndex).name() == kUserSize
-        || pPrinter->pageSizes.at(nIndex).name() == QStringLiteral("Custom (0pt x 0pt)");
+    const QList<QPageSize> sizes = offeredSizes();
+    const bool bUserSize = nIndex >= sizes.size() || sizes.at(nIndex).name() == kUserSize
+        || sizes.at(nIndex).name() == QStringLiteral("Custom (0pt x 0pt)");
     if (!bUserSize) {
-        const QPageSize& size = pPrinter->pageSizes.at(nIndex);
+        const QPageSize& size = sizes.at(nIndex);
         qDebug().noquote() << "paper size" << size.name();
         QSizeF centimetres = size.size(QPageSize::Millimeter) / 10.0;
         if (!m_pUi->radioButtonPortrait->isChecked())
@@ -178,13 +187,8 @@ void PageConfigDialog::FillData()
     else
         m_pUi->comboBoxPrinter->setCurrentText(m_catalog.defaultPrinterName());
 
-    if (const PrinterDescription* pPrinter = currentPrinter()) {
-        fillSizes(*pPrinter);
-        selectPaperSize();
-    } else {
-        m_pUi->doubleSpinBoxWidth->setEnabled(true);
-        m_pUi->doubleSpinBoxHeight->setEnabled(true);
-    }
+    fillSizes(offeredSizes());
+    selectPaperSize();
     showPaperSizeAndMargins();
 
     m_pUi->checkBoxHCenter->setChecked(m_pPaper->getHCenter());
@@ -265,20 +269,22 @@ void PageConfigDialog::on_buttonBox_clicked(QAbstractButton* pButton)
 
 void PageConfigDialog::accepted()
 {
+    // With no printer installed the Paper keeps the printer it names.
     if (const PrinterDescription* pPrinter = currentPrinter()) {
         m_pPaper->setPrinterName(pPrinter->makeAndModel);
         m_pPaper->setDisplayPrinterName(pPrinter->name);
-        m_pPaper->setPaperWidth(m_pUi->doubleSpinBoxWidth->value());
-        m_pPaper->setPaperHeight(m_pUi->doubleSpinBoxHeight->value());
-        const int nIndex = m_pUi->comboBoxPaperSize->currentIndex();
-        if (nIndex >= 0 && nIndex < pPrinter->pageSizes.size()) {
-            const QPageSize& size = pPrinter->pageSizes.at(nIndex);
-            m_pPaper->setPaperSizeName(size.name());
-            m_pPaper->setPaperSize(size.name() == kUserSize ? QPageSize::Custom : size.id());
-        } else {
-            m_pPaper->setPaperSizeName(kUserSize);
-            m_pPaper->setPaperSize(QPageSize::Custom);
-        }
+    }
+    m_pPaper->setPaperWidth(m_pUi->doubleSpinBoxWidth->value());
+    m_pPaper->setPaperHeight(m_pUi->doubleSpinBoxHeight->value());
+    const QList<QPageSize> sizes = offeredSizes();
+    const int nIndex = m_pUi->comboBoxPaperSize->currentIndex();
+    if (nIndex >= 0 && nIndex < sizes.size()) {
+        const QPageSize& size = sizes.at(nIndex);
+        m_pPaper->setPaperSizeName(size.name());
+        m_pPaper->setPaperSize(size.name() == kUserSize ? QPageSize::Custom : size.id());
+    } else {
+        m_pPaper->setPaperSizeName(kUserSize);
+        m_pPaper->setPaperSize(QPageSize::Custom);
     }
     m_pPaper->setMarginTop(m_pUi->doubleSpinBoxTop->value());
     m_pPaper->setMarginLeft(m_pUi->doubleSpinBoxLeft->value());

@@ -52,7 +52,10 @@ private slots:
 
 private:
     const PrinterDescription* currentPrinter() const;
-    void fillSizes(const PrinterDescription& printer);
+    // The current printer's sizes; with no printer installed, the standard
+    // sizes, so a paper can still be chosen for the preview and export.
+    QList<QPageSize> offeredSizes() const;
+    void fillSizes(const QList<QPageSize>& sizes);
     // Selects the Paper's size, or "用户定义大小" when the printer has no such
     // standard size; true for a standard size.
     bool selectPaperSize();

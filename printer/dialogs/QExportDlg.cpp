@@ -153,8 +153,10 @@ void QExportDlg::on_fileSavePushBtn_clicked()
     const QString strPath = QFileDialog::getSaveFileName(
         this, QStringLiteral("另存为"), (bPdf ? QStringLiteral("%1.pdf") : QStringLiteral("%1.htm")).arg(m_strBaseName),
         bPdf ? QStringLiteral("PDF文件(*.pdf)") : QStringLiteral("HTM文件(*.htm)"));
-    if (!strPath.isEmpty())
+    if (!strPath.isEmpty()) {
+        m_strChosenPath = strPath;
         m_pUi->fileLineEdit->setText(strPath);
+    }
 }
 
 void QExportDlg::on_autoOpenExpFileChkBox_clicked()
@@ -165,6 +167,8 @@ void QExportDlg::on_autoOpenExpFileChkBox_clicked()
 void QExportDlg::on_btnBox_clicked(QAbstractButton* pButton)
 {
     if (m_pUi->btnBox->standardButton(pButton) != QDialogButtonBox::Ok)
+        return;
+    if (!replaceAllowed())
         return;
     QPushButton* pExport = m_pUi->btnBox->button(QDialogButtonBox::Ok);
     pExport->setEnabled(false);
@@ -278,6 +282,21 @@ void QExportDlg::openExportedFile()
 {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(targetPath())))
         showError(QStringLiteral("打开PDF文件【%1】失败！").arg(targetPath()));
+}
+
+// An existing file is replaced only when the user says so, here or in the file
+// dialog that chose it (which asks the same question itself).
+bool QExportDlg::replaceAllowed()
+{
+    if (!QFileInfo::exists(targetPath()) || targetPath() == m_strChosenPath)
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
+                    QStringLiteral("文件【%1】已存在，是否替换？").arg(targetPath()), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    return box.exec() == QMessageBox::Yes;
 }
 
 void QExportDlg::showError(const QString& strText)

@@ -72,11 +72,14 @@ private:
     bool exportResultFile(QProgressBar& progress, QString& strError);
     void repage(QjPagingType eType);
     void openExportedFile();
+    // True when the target does not exist or the user agrees to replace it.
+    bool replaceAllowed();
     void showError(const QString& strText);
 
     std::unique_ptr<Ui_QExportDlg> m_pUi;
     QString m_strExportFolder;
     QString m_strBaseName;
+    QString m_strChosenPath;   // chosen in the file dialog, which confirmed any replacing
     bool m_bFilling = true;
     QPixmap m_picture;
     QjPagingType m_ePagingChoice = QjPagingByHeight;

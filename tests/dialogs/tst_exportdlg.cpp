@@ -8,6 +8,8 @@
 #include "rendertestutil.h"
 #include "resmgrtestutil.h"
 
+#include "modalscript.h"
+
 #include "dialogs/ExportFileName.h"
 #include "dialogs/QExportDlg.h"
 #include "render/service/PrintRenderService.h"
@@ -65,6 +67,9 @@ private slots:
     void resultFile_data();
     void resultFile();
     void unwritableResultFileShowsError();
+    void replaceExisting_data();
+    void replaceExisting();
+    void replaceChosenInFileDialog();
 
 private:
     template <typename T> T* child(QDialog& dialog, const char* pName)
@@ -74,6 +79,9 @@ private:
     int runExport(QExportDlg& dialog, const std::function<void()>& before = nullptr);
     // Runs the export with a message box expected; returns its title and text.
     QString runFailingExport(QExportDlg& dialog, const std::function<void()>& before = nullptr);
+    // Queues pressing strButton of the question box the export opens next;
+    // strSeen gets its title and text.
+    void answerQuestion(const QString& strButton, QString& strSeen);
     // Picks an export type in the type list as a user would.
     void chooseType(QExportDlg& dialog, const QString& strText);
 
@@ -407,8 +415,14 @@ void TestExportDlg::resultFile()
     dialog.setRptType(PrintDataSourceResult);
     dialog.setPrintRenderService(&m_renderer);
     dialog.setExcelRptMeta(&meta);
-    const int nResult = runExport(dialog, [&]() { chooseType(dialog, QStringLiteral("报表结果文件")); });
+    QString strQuestion;
+    const int nResult = runExport(dialog, [&]() {
+        chooseType(dialog, QStringLiteral("报表结果文件"));
+        if (!earlier.isEmpty())
+            answerQuestion(QStringLiteral("是"), strQuestion);
+    });
     QCOMPARE(nResult, int(QDialog::Accepted));
+    QCOMPARE(strQuestion.isEmpty(), earlier.isEmpty());
     QCOMPARE(child<QLabel>(dialog, "procTipLabel")->text(), QStringLiteral("导出完成！"));
     QCOMPARE(dialog.targetPath(), strDocuments + QLatin1Char('/') + fileName);
     QCOMPARE(QDir(strDocuments).entryList(QDir::Files), QStringList{fileName});
@@ -436,6 +450,100 @@ void TestExportDlg::unwritableResultFileShowsError()
              qPrintable(strMessage));
     QVERIFY(!strMessage.endsWith(QStringLiteral("|disabled")));
     QVERIFY(child<QLabel>(dialog, "procTipLabel")->text().isEmpty());
+}
+
+void TestExportDlg::answerQuestion(const QString& strButton, QString& strSeen)
+{
+    QTimer::singleShot(0, [&strSeen, strButton]() {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!pBox)
+            return;
+        strSeen = pBox->windowTitle() + QLatin1Char('|') + pBox->text();
+        for (QAbstractButton* pButton : pBox->buttons()) {
+            if (pButton->text() == strButton)
+                QTest::mouseClick(pButton, Qt::LeftButton);
+        }
+    });
+}
+
+void TestExportDlg::replaceExisting_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("yes replaces the file") << QStringLiteral("是") << true;
+    QTest::newRow("no keeps the file") << QStringLiteral("否") << false;
+}
+
+// A PDF export over an existing file asks first; only "是" replaces it.
+void TestExportDlg::replaceExisting()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+
+    const QString strTarget = QDir::homePath() + QStringLiteral("/Documents/r.pdf");
+    QVERIFY(QDir().mkpath(QFileInfo(strTarget).absolutePath()));
+    const QByteArray earlier("an earlier export");
+    QFile old(strTarget);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(earlier);
+    old.close();
+
+    QExportDlg dialog(nullptr, QStringLiteral("r"), 3);
+    dialog.setRptType(PrintDataSourceReport);
+    dialog.setPrintRenderService(&m_renderer);
+    QString strQuestion;
+    const int nResult = runExport(dialog, [&]() { answerQuestion(answer, strQuestion); });
+    QCOMPARE(nResult, int(QDialog::Accepted));
+    QCOMPARE(strQuestion, QStringLiteral("提示|文件【%1】已存在，是否替换？").arg(strTarget));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray now = old.readAll();
+    old.close();
+    if (replaced) {
+        QCOMPARE(RenderTest::PdfPageCount(strTarget), 3);
+        QVERIFY(RenderTest::PdfText(strTarget, 1).contains(QStringLiteral("page1 text")));
+        QCOMPARE(child<QLabel>(dialog, "procTipLabel")->text(), QStringLiteral("导出完成！"));
+    } else {
+        QCOMPARE(now, earlier);
+        QVERIFY(child<QLabel>(dialog, "procTipLabel")->text().isEmpty());
+    }
+}
+
+// A file chosen in the file dialog was confirmed there: the export does not
+// ask a second time.
+void TestExportDlg::replaceChosenInFileDialog()
+{
+    const QString strTarget = QDir::homePath() + QStringLiteral("/chosen.pdf");
+    QFile old(strTarget);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an earlier export");
+    old.close();
+
+    QExportDlg dialog(nullptr, QStringLiteral("r"), 3);
+    dialog.setRptType(PrintDataSourceReport);
+    dialog.setPrintRenderService(&m_renderer);
+    // Shown, not run modally: the script acts on the modal windows the export opens.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    VogTest::ModalScript script;
+    script.Add(script.ChooseFile(strTarget));
+    script.Add([&script](QWidget* pWindow) {
+        // The file dialog's own question: its "Yes" button, whatever its text.
+        auto* pBox = qobject_cast<QMessageBox*>(pWindow);
+        script.Note(QStringLiteral("file dialog question"));
+        if (pBox && pBox->button(QMessageBox::Yes))
+            QTest::mouseClick(pBox->button(QMessageBox::Yes), Qt::LeftButton);
+        else
+            pWindow->close();
+    });
+    script.Add(script.Press(QStringLiteral("否")));   // left over unless a second question shows
+    QTest::mouseClick(child<QPushButton>(dialog, "fileSavePushBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.targetPath(), strTarget);
+    QTest::mouseClick(child<QDialogButtonBox>(dialog, "btnBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(script.Seen(), (QStringList{QStringLiteral("file dialog ") + QStringLiteral("另存为"),
+                                         QStringLiteral("file dialog question")}));
+    QVERIFY(!script.Done());
+    QCOMPARE(RenderTest::PdfPageCount(strTarget), 3);
 }
 
 QTEST_MAIN(TestExportDlg)

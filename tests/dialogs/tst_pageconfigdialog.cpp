@@ -42,6 +42,7 @@ private slots:
     void syncDisplay_data();
     void syncDisplay();
     void printerOwnUserSize();
+    void noPrinters_data();
     void noPrinters();
     void firstOfEqualModels();
 
@@ -400,24 +401,57 @@ void TestPageConfigDialog::printerOwnUserSize()
     QCOMPARE(m_pPaper->getPaperWidth(), 8.0f);
 }
 
+void TestPageConfigDialog::noPrinters_data()
+{
+    QTest::addColumn<QString>("choice");     // the size picked in the list; empty keeps the shown one
+    QTest::addColumn<QString>("width");      // typed into the width box (only a custom size takes it)
+    QTest::addColumn<int>("size");           // QPageSize::PageSizeId stored
+    QTest::addColumn<float>("storedWidth");  // cm
+    QTest::newRow("template size kept") << QString() << QStringLiteral("30") << int(QPageSize::A4) << 21.0f;
+    QTest::newRow("A3 chosen") << QStringLiteral("A3") << QString() << int(QPageSize::A3) << 29.7f;
+    QTest::newRow("Legal chosen") << QStringLiteral("Legal") << QString() << int(QPageSize::Legal) << 21.59f;
+    QTest::newRow("custom size") << QStringLiteral("用户定义大小") << QStringLiteral("30") << int(QPageSize::Custom)
+                                 << 30.0f;
+}
+
+// With no printer installed the standard sizes are offered, and the chosen one
+// is stored; the Paper keeps the printer it names.
 void TestPageConfigDialog::noPrinters()
 {
+    QFETCH(QString, choice);
+    QFETCH(QString, width);
+    QFETCH(int, size);
+    QFETCH(float, storedWidth);
+
     m_catalog.m_printers.clear();
     m_pPaper->setPrinterName(QStringLiteral("Maker Ink 7"));
     PageConfigDialog dialog(nullptr, &m_printer, PrintDataSourceReport, &m_catalog);
     dialog.setPaper(m_pPaper);
     dialog.FillData();
-    QCOMPARE(child<QComboBox>(dialog, "comboBoxPaperSize")->count(), 0);
-    QVERIFY(child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth")->isEnabled());
+    auto* pSizes = child<QComboBox>(dialog, "comboBoxPaperSize");
+    QStringList names;
+    for (int i = 0; i < pSizes->count(); ++i)
+        names << pSizes->itemText(i);
+    QCOMPARE(names, (QStringList{"A3", "A4", "A5", "B5", "Letter / ANSI A", "Legal", "用户定义大小"}));
+    QCOMPARE(pSizes->currentText(), QStringLiteral("A4"));
+    QVERIFY(!child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth")->isEnabled());
     const int nResult = DialogTest::RunModal(dialog, [&]() {
-        type(child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth"), QStringLiteral("30"));
+        if (!choice.isEmpty()) {
+            pSizes->setFocus();
+            const int nTarget = pSizes->findText(choice);
+            for (int nStep = 0; nTarget >= 0 && pSizes->currentIndex() != nTarget && nStep < pSizes->count(); ++nStep)
+                QTest::keyClick(pSizes, nTarget > pSizes->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+            QCOMPARE(pSizes->currentText(), choice);
+        }
+        if (!width.isEmpty())
+            type(child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth"), width);
         type(child<QDoubleSpinBox>(dialog, "doubleSpinBoxRight"), QStringLiteral("2"));
         click(dialog, QDialogButtonBox::Ok);
     });
     QCOMPARE(nResult, int(QDialog::Accepted));
     QCOMPARE(m_pPaper->getPrinterName(), QStringLiteral("Maker Ink 7"));
-    QCOMPARE(m_pPaper->getPaperWidth(), 21.0f);
-    QCOMPARE(m_pPaper->getPaperSize(), QPageSize::A4);
+    QCOMPARE(int(m_pPaper->getPaperSize()), size);
+    QVERIFY2(qAbs(m_pPaper->getPaperWidth() - storedWidth) < 0.01f, qPrintable(QString::number(m_pPaper->getPaperWidth())));
     QCOMPARE(m_pPaper->getMarginRight(), 2.0f);
 }
 

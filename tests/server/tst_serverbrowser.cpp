@@ -4,6 +4,7 @@
 
 #include "FixtureServer.h"
 #include "VogDB.h"
+#include "browser.h"
 #include "servicetestutil.h"
 #include "testsupport.h"
 
@@ -11,71 +12,18 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 namespace {
 
-const int kPageWaitMs = 90000;   // a cold browser start on a loaded machine
-
-// One headless browser showing one page; stopped by its process id.
-class Browser
-{
-public:
-    ~Browser() { Stop(); }
-
-    bool Open(const QString& strUrl, QString& strError)
-    {
-        const QString strProgram = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-        if (strProgram.isEmpty()) {
-            strError = QStringLiteral("chromium is not installed (Debian package chromium)");
-            return false;
-        }
-        // Short paths: the browser's singleton socket must fit a socket address,
-        // and the test's own temporary folder lies deep in the build tree.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(strProgram, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                     QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
-                                     QStringLiteral("--no-first-run"),
-                                     QStringLiteral("--disable-background-networking"),
-                                     QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                                     QStringLiteral("--user-data-dir=") + m_profile.path(), strUrl});
-        if (!m_process.waitForStarted(kPageWaitMs)) {
-            strError = QStringLiteral("chromium did not start: ") + m_process.errorString();
-            return false;
-        }
-        return true;
-    }
-
-    void Stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    QString Output() { return QString::fromLocal8Bit(m_process.readAll()); }
-
-private:
-    QTemporaryDir m_profile{QStringLiteral("/tmp/vogbrowser-XXXXXX")};   // a fresh profile for every browser
-    QProcess m_process;
-};
+using VogTest::Browser;
 
 // What the page posted to /result, or an empty object after the wait.
 QJsonObject WaitForResult(VogTest::FixtureServer& server, Browser& browser)
 {
-    for (int nWaited = 0; nWaited < kPageWaitMs; nWaited += 100) {
+    for (int nWaited = 0; nWaited < Browser::kPageWaitMs; nWaited += 100) {
         for (const VogTest::FixtureRequest& request : server.Requests()) {
             if (request.path == QLatin1String("/result"))
                 return QJsonDocument::fromJson(request.body).object();

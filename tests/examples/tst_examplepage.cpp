@@ -1,0 +1,167 @@
+// The example page as a user meets it: the example report server started with
+// its one command, the page opened in headless Chromium, the built service and
+// print client printing to the private CUPS queue, and the printed PDF read
+// back. The page's origin is allowed in advance (with no screen the service
+// refuses unknown origins without asking); the batch's printer choice is
+// stored, as after a first print of the batch, so no print dialog shows.
+
+#include "VogDB.h"
+#include "browser.h"
+#include "printtestutil.h"
+#include "servicetestutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+const int kPrintWaitMs = 120000;
+
+// python3 examples/server.py on a free port, stopped by its process id.
+class ExampleServer
+{
+public:
+    ~ExampleServer()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    bool Start(QString& strError)
+    {
+        const QString strPython = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (strPython.isEmpty()) {
+            strError = QStringLiteral("python3 is not installed");
+            return false;
+        }
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(strPython, {QStringLiteral("-u"), QStringLiteral(VOG_EXAMPLES_DIR "/server.py"),
+                                    QStringLiteral("--port"), QStringLiteral("0")});
+        static const QRegularExpression kAddress(QStringLiteral("Example page: (http://127\\.0\\.0\\.1:\\d+)/"));
+        for (int nWaited = 0; nWaited < 30000; nWaited += 100) {
+            const QRegularExpressionMatch match = kAddress.match(Output());
+            if (match.hasMatch()) {
+                m_strOrigin = match.captured(1);
+                return true;
+            }
+            m_process.waitForReadyRead(100);
+        }
+        strError = QStringLiteral("the example server gave no address: ") + Output();
+        return false;
+    }
+
+    QString Origin() const { return m_strOrigin; }
+
+    // Everything the server printed so far: requests and the page's log lines.
+    QString Output()
+    {
+        m_output += m_process.readAll();
+        return QString::fromUtf8(m_output);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QString m_strOrigin;
+};
+
+}  // namespace
+
+class TestExamplePage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void directPrint_data();
+    void directPrint();
+
+private:
+    ExampleServer m_server;
+    VogTest::ServiceProcess m_service;
+    QString m_strQueue;
+    QString m_strPdfFolder;
+};
+
+void TestExamplePage::initTestCase()
+{
+    QString strError;
+    QVERIFY2(PrintTest::CupsQueue(m_strQueue, m_strPdfFolder, strError), qPrintable(strError));
+    QVERIFY2(m_server.Start(strError), qPrintable(strError));
+    QDir().mkpath(VogDB::DefaultFolder());
+    {
+        QSettings ini(VogDB::DefaultFolder() + QStringLiteral("/VogServer.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Origins/allowed"), QStringList{m_server.Origin()});
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QVERIFY2(m_service.StartBuilt(strError, environment), qPrintable(strError));
+}
+
+void TestExamplePage::directPrint_data()
+{
+    QTest::addColumn<QString>("action");      // the page's button, named in its address
+    QTest::addColumn<QStringList>("rows");    // lines of the printed page
+    QTest::addColumn<QString>("serverCall");  // a call the print client made to the report server
+    QTest::newRow("order list") << "print"
+                                << QStringList{"客户 城市 金额", "东方贸易 上海 1200", "北辰商行 北京 860",
+                                               "南山书店 深圳 430", "合计 2490"}
+                                << "GET /report/orders.json";
+    QTest::newRow("finished result") << "resultPrint" << QStringList{"月份 销售额", "一月 2490", "三月 2875"}
+                                     << "GET /demo/api/vogReport/globalevent/execute";
+}
+
+void TestExamplePage::directPrint()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, serverCall);
+
+    // A batch whose first print is done and whose printer choice is stored.
+    const QString strBatch = CreateUUID();
+    QString strError;
+    QVERIFY2(VogTest::SeedTask(CreateUUID(), QStringLiteral("{\"mode\":0}"), strBatch, CRequestInfo::Completed,
+                               strError),
+             qPrintable(strError));
+    {
+        QSettings ini(VogDB::DefaultFolder() + QStringLiteral("/VogPrint.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Print/batch"), strBatch);
+        ini.setValue(QStringLiteral("Print/name"), m_strQueue);
+        ini.setValue(QStringLiteral("Print/grid"), false);
+    }
+
+    const int nOutputBefore = m_server.Output().size();   // earlier cases' lines
+    VogTest::Browser browser;
+    QVERIFY2(browser.Open(QStringLiteral("%1/page.html?run=%2&batch=%3").arg(m_server.Origin(), action, strBatch),
+                          strError),
+             qPrintable(strError));
+
+    QString strRead;
+    const QString strPdf = PrintTest::AwaitPdfWithRows(m_strPdfFolder, rows, kPrintWaitMs, strRead);
+    QVERIFY2(!strPdf.isEmpty(), qPrintable(QStringLiteral("no printed page with the rows; read: ") + strRead
+                                           + QStringLiteral("\nexample server: ") + m_server.Output()
+                                           + QStringLiteral("\nservice: ") + m_service.Output()));
+
+    // The page polled the task's state until it ended, and told its server.
+    static const QRegularExpression kEnded(QStringLiteral("page: task ([0-9a-f]{32}) ended: task_accept"));
+    const auto caseOutput = [&]() { return m_server.Output().mid(nOutputBefore); };
+    QTRY_VERIFY2_WITH_TIMEOUT(kEnded.match(caseOutput()).hasMatch(), qPrintable(caseOutput()), kPrintWaitMs);
+    const QString strTaskId = kEnded.match(caseOutput()).captured(1);
+    const auto pRow = VogTest::ReadTask(strTaskId);
+    QVERIFY(pRow);
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Completed));
+    QCOMPARE(pRow->getTaskBatch(), strBatch);
+    QVERIFY2(caseOutput().contains(serverCall), qPrintable(caseOutput()));
+    browser.Stop();
+}
+
+QTEST_GUILESS_MAIN(TestExamplePage)
+#include "tst_examplepage.moc"
