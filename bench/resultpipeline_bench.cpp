@@ -2,7 +2,8 @@
 // merged regions, progress bars, a diagonal header and pictures from the
 // fixture server, three sheets): read time, paging time to FirstPageComplete,
 // pages per second, peak memory, PDF export time and size; then the same
-// result paged five more times, with the peak memory of each run.
+// result paged five more times, with the peak memory of each run. Each figure
+// is followed by its target for 100,000 rows on an 8-core machine.
 //   build/bench/bench_resultpipeline            (10,000 and 100,000 rows, and their ratio)
 //   build/bench/bench_resultpipeline 50000      (one run of N rows)
 //   build/bench/bench_resultpipeline 2000 a.pdf (keeps the PDF of the run)
@@ -73,9 +74,16 @@ double PageOnce(CExcelRptMeta& meta, CVXRCache& cache, Paper& paper, int& pages)
     return seconds;
 }
 
-// Runs the pipeline for a result of `rows` rows; returns the paging seconds.
-double Run(const QString& host, int rows, const QString& keepPdf)
+struct RunTimes
 {
+    double paging = -1;
+    double exporting = -1;
+};
+
+// Runs the pipeline for a result of `rows` rows.
+RunTimes Run(const QString& host, int rows, const QString& keepPdf)
+{
+    RunTimes times;
     ResultBench::ResultShape shape;
     shape.rows = rows;
     shape.imagePath = QStringLiteral("blue.png");
@@ -84,7 +92,7 @@ double Run(const QString& host, int rows, const QString& keepPdf)
     QFile xml(xmlPath);
     if (!xml.open(QIODevice::WriteOnly) || xml.write(ResultBench::GenerateResult(shape).toUtf8()) < 0) {
         std::printf("the result file cannot be written\n");
-        return -1;
+        return times;
     }
     xml.close();
     std::printf("%d rows x %d columns, %d sheets, XML %.1f MiB\n", rows, shape.columns, shape.sheets,
@@ -94,20 +102,24 @@ double Run(const QString& host, int rows, const QString& keepPdf)
     meta.SetHostPath(host.toStdString());
     ReadXml reader;
     QElapsedTimer timer;
+    // The peak of the read, not of making the result text above.
+    ResetPeak();
     timer.start();
     if (!reader.ReadXmlFromLocal(&meta, xmlPath)) {
         std::printf("  read failed: %s\n", qPrintable(reader.GetLastError()));
-        return -1;
+        return times;
     }
-    std::printf("  read:   %.2f s, peak memory %.0f MiB\n", timer.nsecsElapsed() / 1e9, StatusMiB("VmHWM"));
+    std::printf("  read:   %.2f s, peak memory %.0f MiB (target: under 2.5 s and 1024 MiB)\n",
+                timer.nsecsElapsed() / 1e9, StatusMiB("VmHWM"));
 
     CVXRCache cache;
     const std::shared_ptr<Paper> paper = RenderTest::A4Paper();
     int pages = 0;
     ResetPeak();
-    const double paging = PageOnce(meta, cache, *paper, pages);
-    std::printf("  paging: %.2f s to FirstPageComplete, %d pages, %.0f pages/s, peak memory %.0f MiB\n", paging,
-                pages, pages / paging, StatusMiB("VmHWM"));
+    times.paging = PageOnce(meta, cache, *paper, pages);
+    std::printf("  paging: %.2f s to FirstPageComplete, %d pages, %.0f pages/s, peak memory %.0f MiB "
+                "(target: under 1.5 s)\n",
+                times.paging, pages, pages / times.paging, StatusMiB("VmHWM"));
 
     PrintRenderService renderer;
     RenderTest::SetUpRenderer(renderer, std::make_shared<PrintReport>(), pages);
@@ -119,20 +131,22 @@ double Run(const QString& host, int rows, const QString& keepPdf)
     timer.restart();
     if (!renderer.paint(&printer, false)) {
         std::printf("  export failed: %s\n", qPrintable(renderer.getLastError()));
-        return paging;
+        return times;
     }
-    std::printf("  export: %.2f s, PDF %.1f MiB, peak memory %.0f MiB\n", timer.nsecsElapsed() / 1e9,
-                QFileInfo(pdf).size() / 1048576.0, StatusMiB("VmHWM"));
+    times.exporting = timer.nsecsElapsed() / 1e9;
+    std::printf("  export: %.2f s, %.0f pages/s, PDF %.1f MiB, peak memory %.0f MiB (target: under 9 s, over 250 "
+                "pages/s)\n",
+                times.exporting, pages / times.exporting, QFileInfo(pdf).size() / 1048576.0, StatusMiB("VmHWM"));
 
     // The preview pages the same model again: the pages and the images drawn
     // for them go with the emptied cache, so the peak stays where it was.
     for (int run = 1; run <= 5; ++run) {
         ResetPeak();
         const double again = PageOnce(meta, cache, *paper, pages);
-        std::printf("  re-paging %d: %.2f s, %d pages, peak memory %.0f MiB, now %.0f MiB\n", run, again, pages,
-                    StatusMiB("VmHWM"), StatusMiB("VmRSS"));
+        std::printf("  re-paging %d: %.2f s, %d pages, peak memory %.0f MiB, now %.0f MiB (target: under 1 s)\n", run,
+                    again, pages, StatusMiB("VmHWM"), StatusMiB("VmRSS"));
     }
-    return paging;
+    return times;
 }
 
 }  // namespace
@@ -162,9 +176,12 @@ int main(int argc, char* argv[])
         Run(host, QString::fromLocal8Bit(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
         return 0;
     }
-    const double small = Run(host, 10000, QString());
-    const double large = Run(host, 100000, QString());
-    if (small > 0 && large > 0)
-        std::printf("paging 100,000 rows took %.1f times as long as 10,000 rows\n", large / small);
+    const RunTimes small = Run(host, 10000, QString());
+    const RunTimes large = Run(host, 100000, QString());
+    if (small.paging > 0 && large.paging > 0)
+        std::printf("paging 100,000 rows took %.1f times as long as 10,000 rows\n", large.paging / small.paging);
+    if (small.exporting > 0 && large.exporting > 0)
+        std::printf("export of 100,000 rows took %.1f times as long as 10,000 rows (target: at most 11)\n",
+                    large.exporting / small.exporting);
     return 0;
 }

@@ -3,8 +3,10 @@
 
 #include "ExcelRptTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 // Link settings of a cell; made and deleted with every cell, filled by nothing here.
@@ -107,17 +109,22 @@ protected:
 
 private:
     QjCellType m_eCellType = QjCellNormal;
-    long long m_nCol = 1;
-    long long m_nRow = 1;
-    long long m_nSpanRows = 0;   // 0: a gap filler, covered by a merged cell
-    long long m_nSpanCols = 0;
     bool m_bHide = false;
     bool m_bPrintBg = false;
     bool m_bIsExport = true;
     bool m_bEnableCrossPage = true;
+    long long m_nCol = 1;
+    long long m_nRow = 1;
+    long long m_nSpanRows = 0;   // 0: a gap filler, covered by a merged cell
+    long long m_nSpanCols = 0;
 };
 
 // Texts, style id, layout settings and the owned link and progress bar records.
+// A result holds millions of cells, so a cell keeps inline only what most
+// cells have (value, style id, name, text); the rest lives in a block made by
+// the first setter that needs it, and the link and progress bar records are
+// made when first asked for. A style id given as a QByteArray is shared with
+// every cell given the same array.
 class CExcelRptCellBase1 : public CExcelRptCellBase
 {
 public:
@@ -125,21 +132,22 @@ public:
     CExcelRptCellBase1(const CExcelRptCellBase1&) = delete;
     CExcelRptCellBase1& operator=(const CExcelRptCellBase1&) = delete;
 
-    void SetName(const std::string& strName) override { m_strName = strName; }
-    std::string GetName() const override { return m_strName; }
-    void SetAlias(const std::string& strAlias) override { m_strAlias = strAlias; }
-    std::string GetAlias() const override { return m_strAlias; }
+    void SetName(const std::string& strName) override { m_name = QByteArray::fromStdString(strName); }
+    std::string GetName() const override { return m_name.toStdString(); }
+    void SetAlias(const std::string& strAlias) override;
+    std::string GetAlias() const override { return m_pRare ? m_pRare->strAlias : std::string(); }
     void SetValue(const std::string& strValue) override { m_strValue = strValue; }
     std::string GetValue() const override { return m_strValue; }
-    void SetText(const std::string& strText) override { m_strText = strText; }
-    std::string GetText() const override { return m_strText; }
-    void SetStyleId(const std::string& strId) override { m_strStyleId = strId; }
-    std::string GetStyleId() const override { return m_strStyleId; }
-    std::string GetRealValue() const override { return m_strText.empty() ? m_strValue : m_strText; }
-    CExcelRptCellLink* GetCellLink() const override { return m_pLink; }
+    void SetText(const std::string& strText) override { m_text = QByteArray::fromStdString(strText); }
+    std::string GetText() const override { return m_text.toStdString(); }
+    void SetStyleId(const std::string& strId) override { m_styleId = QByteArray::fromStdString(strId); }
+    void ShareStyleId(const QByteArray& styleId) { m_styleId = styleId; }
+    std::string GetStyleId() const override { return m_styleId.toStdString(); }
+    std::string GetRealValue() const override { return m_text.isEmpty() ? m_strValue : m_text.toStdString(); }
+    CExcelRptCellLink* GetCellLink() const override;
     bool IsDefault() const override;
     bool IsEmptyCell() const override { return false; }
-    virtual CExcelRptCellProgressbar* GetCellProgressbar() const { return m_pProgressbar; }
+    virtual CExcelRptCellProgressbar* GetCellProgressbar() const;
 
     void SetSectionAlignType(const QjSectionAlignType& eType) { m_eSectionAlign = eType; }
     QjSectionAlignType GetSectionAlignType() const { return m_eSectionAlign; }
@@ -154,78 +162,102 @@ protected:
     CExcelRptCellBase1();
 
 private:
-    std::string m_strName;
-    std::string m_strAlias;
+    struct Rare
+    {
+        std::string strAlias;
+        std::unique_ptr<CExcelRptCellLink> pLink;
+        std::unique_ptr<CExcelRptCellProgressbar> pProgressbar;
+    };
+    Rare& RareBlock() const;
+
     std::string m_strValue;
-    std::string m_strText;
-    std::string m_strStyleId{"Default"};
+    QByteArray m_styleId;   // "Default" until set
+    QByteArray m_name;
+    QByteArray m_text;
     QjSectionAlignType m_eSectionAlign = static_cast<QjSectionAlignType>(0);
+    QjCellContentDisplayMode m_eDisplayMode = static_cast<QjCellContentDisplayMode>(0);
     bool m_bPrintHide = false;
     bool m_bPrintAutoZoom = false;
-    CExcelRptCellLink* m_pLink;                    // owned
-    CExcelRptCellProgressbar* m_pProgressbar;      // owned
-    QjCellContentDisplayMode m_eDisplayMode = static_cast<QjCellContentDisplayMode>(0);
+
+protected:
+    // Room the plain cell uses for its own flags, so that they cost no bytes.
+    bool m_bHasText = false;
+    bool m_bHasPageNo = false;
+
+private:
+    mutable std::unique_ptr<Rare> m_pRare;   // made when first needed
 };
 
 // Kind 0: text and value, with its own progress bar settings (display mode 2).
 class CExcelRptCell : public CExcelRptCellBase1
 {
 public:
-    CExcelRptCell() = default;
+    CExcelRptCell();
+    ~CExcelRptCell() override;
 
     void SetHasText(bool bHasText) override { m_bHasText = bHasText; }
     bool GetHasText() const override { return m_bHasText; }
-    void SetFormula(const std::string& strFormula) override { m_strFormula = strFormula; }
-    std::string GetFormula() const override { return m_strFormula; }
+    void SetFormula(const std::string& strFormula) override;
+    std::string GetFormula() const override { return m_pExtra ? m_pExtra->strFormula : std::string(); }
     bool IsDefault() const override;
 
-    void SetDownloadFileName(const std::string& strName) { m_strDownloadFileName = strName; }
-    std::string GetDownloadFileName() const { return m_strDownloadFileName; }
+    void SetDownloadFileName(const std::string& strName);
+    std::string GetDownloadFileName() const { return m_pExtra ? m_pExtra->strDownloadFileName : std::string(); }
     void SetHasPageNo(bool bHas) { m_bHasPageNo = bHas; }
     bool GetHasPageNo() const { return m_bHasPageNo; }
-    void SetPicPath(const std::string& strPath) { m_strPicPath = strPath; }
-    std::string GetPicPath() const { return m_strPicPath; }
+    void SetPicPath(const std::string& strPath);
+    std::string GetPicPath() const { return m_pExtra ? m_pExtra->strPicPath : std::string(); }
 
-    void setProgressbarMaxValue(float fValue) { m_fBarMax = fValue; }
-    float getProgressbarMaxValue() const { return m_fBarMax; }
-    void setProgressbarMinValue(float fValue) { m_fBarMin = fValue; }
-    float getProgressbarMinValue() const { return m_fBarMin; }
-    void setProgressbarUnitValue(float fValue) { m_fBarUnit = fValue; }
-    float getProgressbarUnitValue() const { return m_fBarUnit; }
-    void setProgressbarBgColor(unsigned long long nColor) { m_nBarBgColor = nColor; }
-    unsigned long long getProgressbarBgColor() const { return m_nBarBgColor; }
-    void setProgressbarColor(unsigned long long nColor) { m_nBarColor = nColor; }
-    unsigned long long getProgressbarColor() const { return m_nBarColor; }
-    void setProgressbarPlaceType(int nType) { m_nBarPlaceType = nType; }
-    int getProgressbarPlaceType() const { return m_nBarPlaceType; }
-    void setProgressbarWidth(int nWidth) { m_nBarWidth = nWidth; }
-    int getProgressbarWidth() const { return m_nBarWidth; }
-    void setProgressbarHeight(int nHeight) { m_nBarHeight = nHeight; }
-    int getProgressbarHeight() const { return m_nBarHeight; }
-    void setProgressbarShowLabel(bool bShow) { m_bBarShowLabel = bShow; }
-    bool getProgressbarShowLabel() const { return m_bBarShowLabel; }
-    void setProgressbarFillType(int nType) { m_nBarFillType = nType; }
-    int getProgressbarFillType() const { return m_nBarFillType; }
-    void setProgressbarBorderRadius(int nRadius) { m_nBarRadius = nRadius; }
-    int getProgressbarBorderRadius() const { return m_nBarRadius; }
+    void setProgressbarMaxValue(float fValue) { Bar().fMax = fValue; }
+    float getProgressbarMaxValue() const { return BarOrDefault().fMax; }
+    void setProgressbarMinValue(float fValue) { Bar().fMin = fValue; }
+    float getProgressbarMinValue() const { return BarOrDefault().fMin; }
+    void setProgressbarUnitValue(float fValue) { Bar().fUnit = fValue; }
+    float getProgressbarUnitValue() const { return BarOrDefault().fUnit; }
+    void setProgressbarBgColor(unsigned long long nColor) { Bar().nBgColor = nColor; }
+    unsigned long long getProgressbarBgColor() const { return BarOrDefault().nBgColor; }
+    void setProgressbarColor(unsigned long long nColor) { Bar().nColor = nColor; }
+    unsigned long long getProgressbarColor() const { return BarOrDefault().nColor; }
+    void setProgressbarPlaceType(int nType) { Bar().nPlaceType = nType; }
+    int getProgressbarPlaceType() const { return BarOrDefault().nPlaceType; }
+    void setProgressbarWidth(int nWidth) { Bar().nWidth = nWidth; }
+    int getProgressbarWidth() const { return BarOrDefault().nWidth; }
+    void setProgressbarHeight(int nHeight) { Bar().nHeight = nHeight; }
+    int getProgressbarHeight() const { return BarOrDefault().nHeight; }
+    void setProgressbarShowLabel(bool bShow) { Bar().bShowLabel = bShow; }
+    bool getProgressbarShowLabel() const { return BarOrDefault().bShowLabel; }
+    void setProgressbarFillType(int nType) { Bar().nFillType = nType; }
+    int getProgressbarFillType() const { return BarOrDefault().nFillType; }
+    void setProgressbarBorderRadius(int nRadius) { Bar().nRadius = nRadius; }
+    int getProgressbarBorderRadius() const { return BarOrDefault().nRadius; }
 
 private:
-    std::string m_strDownloadFileName;
-    std::string m_strFormula;
-    bool m_bHasText = false;
-    bool m_bHasPageNo = false;
-    std::string m_strPicPath;
-    float m_fBarMax = 100.0f;
-    float m_fBarMin = 0.0f;
-    float m_fBarUnit = 1.0f;
-    unsigned long long m_nBarBgColor = 0;   // 0x00BBGGRR
-    unsigned long long m_nBarColor = 0;
-    int m_nBarPlaceType = 0;
-    int m_nBarWidth = 15;
-    int m_nBarHeight = 15;
-    bool m_bBarShowLabel = true;
-    int m_nBarFillType = 0;
-    int m_nBarRadius = 0;
+    struct BarSettings
+    {
+        float fMax = 100.0f;
+        float fMin = 0.0f;
+        float fUnit = 1.0f;
+        unsigned long long nBgColor = 0;   // 0x00BBGGRR
+        unsigned long long nColor = 0;
+        int nPlaceType = 0;
+        int nWidth = 15;
+        int nHeight = 15;
+        bool bShowLabel = true;
+        int nFillType = 0;
+        int nRadius = 0;
+    };
+    struct Extra
+    {
+        std::string strDownloadFileName;
+        std::string strFormula;
+        std::string strPicPath;
+        BarSettings bar;
+    };
+    Extra& ExtraBlock();
+    BarSettings& Bar() { return ExtraBlock().bar; }
+    const BarSettings& BarOrDefault() const;
+
+    std::unique_ptr<Extra> m_pExtra;   // made by the first setter that needs it
 };
 
 // Kind 6: the value is an HTML fragment that the report server renders.

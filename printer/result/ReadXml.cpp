@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -50,6 +51,99 @@ void WriteDebugCopy(const QString& strText)
         qDebug().noquote() << "\r\nWrite File " << strPath << " Failed: " << file.errorString();
     else
         file.write(strText.toUtf8());
+}
+
+// A local result ends at its first zero byte, as a text read whole would.
+QString TextUpToZero(const QByteArray& data)
+{
+    const int nEnd = data.indexOf('\0');
+    return QString::fromUtf8(nEnd < 0 ? data : data.left(nEnd));
+}
+
+// Where a chunk of UTF-8 may be cut so that each part decodes as the whole
+// would: before the last byte that starts a character (an ASCII byte ends one
+// as well). Decoding restarts at such a byte even after a faulty sequence.
+int CharacterBoundary(const QByteArray& chunk)
+{
+    for (int i = chunk.size() - 1; i >= qMax(0, chunk.size() - 4); --i) {
+        const auto byte = static_cast<unsigned char>(chunk.at(i));
+        if (byte < 0x80)
+            return i + 1;
+        if (byte >= 0xC0)
+            return i;
+    }
+    return chunk.size();
+}
+
+// The text of a file up to its first zero byte, in UTF-8, read as it is asked
+// for. Bytes that are not UTF-8 become replacement characters, as in a text
+// decoded whole, so that the stream reader finds no fault a text would not.
+class Utf8TextDevice : public QIODevice
+{
+public:
+    explicit Utf8TextDevice(QIODevice& file) : m_file(file) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* pData, qint64 nMax) override
+    {
+        while (m_nPendingAt >= m_pending.size() && !m_bEnded)
+            Refill();
+        const qint64 nCount = qMin<qint64>(nMax, m_pending.size() - m_nPendingAt);
+        std::memcpy(pData, m_pending.constData() + m_nPendingAt, static_cast<size_t>(nCount));
+        m_nPendingAt += static_cast<int>(nCount);
+        return nCount;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static const int kChunkBytes = 1 << 20;
+
+    void Refill()
+    {
+        const QByteArray read = m_file.read(kChunkBytes);
+        QByteArray chunk = m_carry + read;
+        m_carry.clear();
+        const int nZero = chunk.indexOf('\0');
+        if (nZero >= 0)
+            chunk.truncate(nZero);
+        if (nZero >= 0 || read.isEmpty() || m_file.atEnd()) {
+            m_bEnded = true;
+        } else {
+            const int nCut = CharacterBoundary(chunk);
+            m_carry = chunk.mid(nCut);
+            chunk.truncate(nCut);
+        }
+        m_pending = QString::fromUtf8(chunk).toUtf8();
+        m_nPendingAt = 0;
+    }
+
+    QIODevice& m_file;
+    QByteArray m_carry;     // the start of a character cut off the last chunk
+    QByteArray m_pending;   // re-encoded text not yet read
+    int m_nPendingAt = 0;
+    bool m_bEnded = false;
+};
+
+const qint64 kHeadBytes = 512;
+
+// Whether the stream reader, reading bytes, sees the document as a whole text
+// decoded from UTF-8 would be seen: it reads UTF-8 unless a byte order mark,
+// the first bytes or the declaration name another encoding, and it needs a
+// few bytes to decide. Anything else is read as text.
+bool ReadsAsUtf8Stream(const QByteArray& head)
+{
+    const QByteArray start = head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head;
+    if (start.size() < 8 || start.left(8).contains('\0') || !start.startsWith('<'))
+        return false;
+    if (!start.startsWith("<?xml"))
+        return true;
+    const int nEnd = start.indexOf("?>");
+    if (nEnd < 0)
+        return false;
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(start.left(nEnd)));
+    return !match.hasMatch() || match.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -161,6 +255,7 @@ bool ReadXml::ReadXmlFromHttp(CExcelRptMeta* pMeta, CRemoteReqConf::CReportReque
     if (!pMeta)
         return false;
     m_pMeta = pMeta;
+    m_strLocalPath.clear();
     VxEvents* pEvents = VxEvents::get();
     emit pEvents->CompletePace(QStringLiteral("下载数据中，请稍候..."), 10, 0);
     CMetaStructResMgr* pResMgr = pMeta->GetMetaStructSrcMgr();
@@ -196,19 +291,49 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
         qDebug().noquote() << "\r\nOpen File " << strPath << " Failed: " << file.errorString();
         return false;
     }
-    const QByteArray data = file.readAll();
-    file.close();
-    const int nEnd = data.indexOf('\0');
-    m_strMetaStruct = QString::fromUtf8(nEnd < 0 ? data : data.left(nEnd));
-    return ReadXmlContent(m_strMetaStruct);
+    m_strLocalPath = strPath;
+    m_strMetaStruct.clear();
+    if (!ReadsAsUtf8Stream(file.peek(kHeadBytes))) {
+        const QString strText = TextUpToZero(file.readAll());
+        file.close();
+        return ReadXmlContent(strText);
+    }
+    // Read straight from the file: a large result is never held as text
+    // next to the model made from it.
+    Utf8TextDevice device(file);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    QXmlStreamReader reader(&device);
+    return ReadDocument(reader);
+}
+
+QString ReadXml::getMetaStruct() const
+{
+    if (!m_strMetaStruct.isEmpty() || m_strLocalPath.isEmpty())
+        return m_strMetaStruct;
+    QFile file(m_strLocalPath);
+    return file.open(QIODevice::ReadOnly) ? TextUpToZero(file.readAll()) : QString();
 }
 
 bool ReadXml::ReadXmlContent(const QString& strText)
 {
+    QXmlStreamReader reader(strText);
+    return ReadDocument(reader);
+}
+
+bool ReadXml::ReadDocument(QXmlStreamReader& reader)
+{
     qInfo().noquote() << "\r\n开始读取xml";
     m_nRowsMade = 0;
     m_nLastPace = -1;
-    QXmlStreamReader reader(strText);
+    m_styleIds.clear();
+    const bool bRead = ReadElements(reader);
+    m_styleIds.clear();
+    return bRead;
+}
+
+bool ReadXml::ReadElements(QXmlStreamReader& reader)
+{
     if (!reader.readNextStartElement() || reader.name() != QLatin1String("MetaStruct")) {
         m_strLastError = QStringLiteral("不是中间结果文件");
         return false;
@@ -241,7 +366,8 @@ bool ReadXml::ReadXmlContent(const QString& strText)
             ++nDepth;
         }
     }
-    // Input given whole: a document cut short ends in the reader's own error.
+    // Input given whole, or read to the end of its file: a document cut short
+    // ends in the reader's own error.
     if (reader.hasError()) {
         m_strLastError = QStringLiteral("Error:%1  Line:%2  Column:%3")
                              .arg(reader.errorString())

@@ -5,10 +5,13 @@
 
 #include "CExcelRptMeta.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <string>
 
+class QIODevice;
 class QXmlStreamReader;
 
 // One reader per read, used on one thread. Value elements hold only text; text
@@ -29,7 +32,9 @@ public:
 
     CExcelRptMeta* RptMeta() const { return m_pMeta; }
     void setRptMeta(CExcelRptMeta* pMeta) { m_pMeta = pMeta; }
-    QString getMetaStruct() const { return m_strMetaStruct; }
+    // The text read last; after a local read, read again from that file, as
+    // the reader does not keep a local file's text.
+    QString getMetaStruct() const;
     QString GetLastError() const { return m_strLastError; }
 
     bool ReadOption(QXmlStreamReader& reader);
@@ -73,6 +78,10 @@ public:
     static long long CutToLong(double dValue);
 
 private:
+    bool ReadDocument(QXmlStreamReader& reader);
+    bool ReadElements(QXmlStreamReader& reader);
+    // A style id equal to one met before in this read, shared with its cells.
+    QByteArray SharedStyleId(const QString& strId);
     void ReadOptionValue(QXmlStreamReader& reader, CExcelReportOption* pOption);
     void ReadSectionInto(QXmlStreamReader& reader, CExcelRptSheet* pSheet, QjSectionType eType);
     void ReadPageDetailSection(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CExcelRptSheetPage* pPage,
@@ -92,6 +101,8 @@ private:
     int m_nColCount = 0;                // columns of the sheet whose options came last; kept across sheets
     QString m_strLastError;
     QString m_strMetaStruct;
+    QString m_strLocalPath;             // the file of the last local read
+    QHash<QString, QByteArray> m_styleIds;   // cell style ids of the current read
     long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
     int m_nLastPace = -1;               // last row progress sent
 };

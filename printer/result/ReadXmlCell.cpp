@@ -26,6 +26,14 @@ long long ReadCellColor(QXmlStreamReader& reader)
 
 }  // namespace
 
+QByteArray ReadXml::SharedStyleId(const QString& strId)
+{
+    QByteArray& shared = m_styleIds[strId];
+    if (shared.isNull())
+        shared = strId.toUtf8();
+    return shared;
+}
+
 bool ReadXml::ReadSheetCell(QXmlStreamReader& reader, const QjCellType& eType, CExcelRptCellBase1* pCell)
 {
     pCell->SetCellType(eType);
@@ -49,7 +57,7 @@ bool ReadXml::ReadSheetCell(QXmlStreamReader& reader, const QjCellType& eType, C
         } else if (Is(reader, "EnableCrossPage")) {
             pCell->SetEnableCrossPage(ReadNodeFormBoolean(reader, strName, true));
         } else if (Is(reader, "StyleId")) {
-            pCell->SetStyleId(ReadNodeFormString(reader, strName, std::string()));
+            pCell->ShareStyleId(SharedStyleId(ReadNodeFormQString(reader, strName, QString())));
         } else if (Is(reader, "SectionAlign")) {
             pCell->SetSectionAlignType(static_cast<QjSectionAlignType>(ReadNodeFormInt(reader, strName, 0)));
         } else if (Is(reader, "Hide")) {

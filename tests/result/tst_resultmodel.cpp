@@ -40,6 +40,8 @@ class TestResultModel : public QObject
 private slots:
     void newCells_data();
     void newCells();
+    void plainCellIsSmall();
+    void rareSettingsKeepTheirValues();
     void cellInterface();
     void cellRecordDefaults();
     void cellWidth_data();
@@ -87,6 +89,50 @@ void TestResultModel::newCells()
     QCOMPARE(pCell->GetHasText(), keepsHasText);
     pCell->SetFormula("=A1");
     QCOMPARE(pCell->GetFormula(), keepsHasText ? std::string("=A1") : std::string());
+}
+
+void TestResultModel::plainCellIsSmall()
+{
+    // A large result holds millions of them; links, bars and formulas live apart.
+    QVERIFY2(sizeof(CExcelRptCell) <= 136, qPrintable(QString::number(sizeof(CExcelRptCell))));
+}
+
+// Settings kept outside the common cell read back as set, and as their
+// defaults while unset; two cells sharing a style id keep their own values.
+void TestResultModel::rareSettingsKeepTheirValues()
+{
+    CExcelRptCell plain;
+    QCOMPARE(plain.getProgressbarMaxValue(), 100.0f);
+    QCOMPARE(plain.getProgressbarWidth(), 15);
+    QCOMPARE(plain.getProgressbarShowLabel(), true);
+    QCOMPARE(plain.GetFormula(), std::string());
+    QCOMPARE(plain.GetAlias(), std::string());
+    CExcelRptCell cell;
+    cell.setProgressbarMaxValue(50.0f);
+    cell.setProgressbarColor(0xFF00);
+    cell.SetFormula("=A1");
+    cell.SetDownloadFileName("f.xls");
+    cell.SetPicPath("http://h/p.png");
+    cell.SetAlias("a");
+    cell.GetCellLink()->m_strCommand = "open";
+    QCOMPARE(cell.getProgressbarMaxValue(), 50.0f);
+    QCOMPARE(cell.getProgressbarMinValue(), 0.0f);
+    QCOMPARE(cell.getProgressbarColor(), 0xFF00ULL);
+    QCOMPARE(cell.GetFormula(), std::string("=A1"));
+    QCOMPARE(cell.GetDownloadFileName(), std::string("f.xls"));
+    QCOMPARE(cell.GetPicPath(), std::string("http://h/p.png"));
+    QCOMPARE(cell.GetAlias(), std::string("a"));
+    QCOMPARE(cell.GetCellLink()->m_strCommand, std::string("open"));
+    QCOMPARE(plain.GetCellLink()->m_strCommand, std::string());
+    cell.SetFormula("");
+    QCOMPARE(cell.GetFormula(), std::string());
+
+    const QByteArray shared("t");
+    plain.ShareStyleId(shared);
+    cell.ShareStyleId(shared);
+    cell.SetStyleId("u");
+    QCOMPARE(plain.GetStyleId(), std::string("t"));
+    QCOMPARE(cell.GetStyleId(), std::string("u"));
 }
 
 void TestResultModel::cellInterface()

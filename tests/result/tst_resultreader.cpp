@@ -39,6 +39,8 @@ private slots:
     void badDocuments_data();
     void badDocuments();
     void zeroByteEndsFile();
+    void localFileReadsAsItsText_data();
+    void localFileReadsAsItsText();
     void localFileFailures();
     void rowProgress();
     void valueLogLinesFollowLevel();
@@ -513,6 +515,79 @@ void TestResultReader::zeroByteEndsFile()
              qPrintable(reader.GetLastError()));
     QCOMPARE(reader.getMetaStruct(), QStringLiteral("<MetaStruct><Option>"));
     QCOMPARE(meta.getMetaSturct(), QString());   // a local read does not store the text in the result
+}
+
+// A local file is read from the file itself, not held as text; whatever its
+// bytes, the model, the failure and the text the reader reports are those of
+// the file's text up to its first zero byte read whole.
+void TestResultReader::localFileReadsAsItsText_data()
+{
+    const QByteArray body = QStringLiteral("<MetaStruct><Sheets><Sheet Name=\"表\"><Option><ExpandedColumnCount>2"
+                                           "</ExpandedColumnCount></Option><Body><Detail><RowCount>1</RowCount><Data>"
+                                           "<Row Index=\"1\"><Cell Index=\"2\"><Value>数 1</Value><StyleId>s</StyleId>"
+                                           "</Cell></Row></Data></Detail></Body></Sheet></Sheets></MetaStruct>")
+                                .toUtf8();
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no declaration") << body;
+    QTest::newRow("UTF-8 declared") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body;
+    QTest::newRow("lower-case utf-8 declared") << QByteArray("<?xml version='1.0' encoding='utf-8'?>") + body;
+    QTest::newRow("another encoding declared") << QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + body;
+    QTest::newRow("unknown encoding declared") << QByteArray("<?xml version=\"1.0\" encoding=\"x-none\"?>") + body;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") + body;
+    QTest::newRow("space before the root") << QByteArray("\n  ") + body;
+    QTest::newRow("zero byte in a cell") << body.left(body.indexOf("1</Value>")) + QByteArray(1, '\0') + body;
+    QTest::newRow("zero bytes after the end") << body + QByteArray(4, '\0');
+    QTest::newRow("cut short") << body.left(body.size() - 20);
+    QTest::newRow("invalid UTF-8 in a value") << QByteArray(body).replace("数", "\xE6\x95");
+    // Longer than the pieces the file is read in; faulty sequences among them.
+    const QByteArray remark = QByteArray("数据a\xE6\x95\x80\xF0").repeated(400000);
+    QTest::newRow("text over piece boundaries")
+        << QByteArray("<MetaStruct><Option><Remark>") + remark + "</Remark></Option>" + body.mid(12);
+    QTest::newRow("tiny") << QByteArray("<Me");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestResultReader::localFileReadsAsItsText()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath(QStringLiteral("result.xml"));
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const int nZero = bytes.indexOf('\0');
+    const QString strText = QString::fromUtf8(nZero < 0 ? bytes : bytes.left(nZero));
+
+    CExcelRptMeta fromFile;
+    ReadXml fileReader;
+    const bool bFileRead = fileReader.ReadXmlFromLocal(&fromFile, strPath);
+    CExcelRptMeta fromText;
+    QString strTextError;
+    const bool bTextRead = ReadText(strText, &fromText, strTextError);
+    QCOMPARE(bFileRead, bTextRead);
+    QCOMPARE(fileReader.GetLastError(), strTextError);
+    QCOMPARE(fileReader.getMetaStruct(), strText);
+    QCOMPARE(fromFile.GetExcelReportOption()->GetRemark(), fromText.GetExcelReportOption()->GetRemark());
+    const CExcelRptSheet* pFileSheet = SheetAt(fromFile, 0);
+    const CExcelRptSheet* pTextSheet = SheetAt(fromText, 0);
+    QCOMPARE(pFileSheet != nullptr, pTextSheet != nullptr);
+    if (!pTextSheet)
+        return;
+    QCOMPARE(pFileSheet->GetName(), pTextSheet->GetName());
+    const CExcelRptSection* pFileBody = pFileSheet->GetSection(QjSectionBody);
+    const CExcelRptSection* pTextBody = pTextSheet->GetSection(QjSectionBody);
+    QCOMPARE(pFileBody != nullptr, pTextBody != nullptr);
+    if (!pTextBody || !pTextBody->GetRow(1))
+        return;
+    QCOMPARE(CellColumns(pFileBody->GetRow(1)), CellColumns(pTextBody->GetRow(1)));
+    const CExcelRptCellBase1* pTextCell = pTextBody->GetRow(1)->GetCell(2);
+    const CExcelRptCellBase1* pFileCell = pFileBody->GetRow(1)->GetCell(2);
+    QCOMPARE(pFileCell != nullptr, pTextCell != nullptr);
+    if (pTextCell) {
+        QCOMPARE(pFileCell->GetValue(), pTextCell->GetValue());
+        QCOMPARE(pFileCell->GetStyleId(), pTextCell->GetStyleId());
+    }
 }
 
 void TestResultReader::localFileFailures()

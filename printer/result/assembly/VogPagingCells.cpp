@@ -105,6 +105,25 @@ QImage drawDiagonalHeader(const CExcelRptCellBias& cell, const CStyle* style, in
 
 } // namespace
 
+VXPObject* VogMetaStructPaging::newStyledText(const CStyle& style, bool printBg)
+{
+    std::unique_ptr<VXPObject>& styled = m_styledTexts[std::make_tuple(&style, printBg, zoom)];
+    if (!styled) {
+        styled = std::make_unique<VXPObject>();
+        applyStyleBorders(*styled, *style.getBorders(), true);
+        if (printBg) {
+            const StyleBg* bg = style.getBg();
+            styled->setBackColor(static_cast<long>(bg->getDwColor()));
+            styled->setBgColor1(static_cast<unsigned long>(bg->getColor1()));
+            styled->setBgColor2(static_cast<unsigned long>(bg->getColor2()));
+            styled->setBgDirection(bg->getDirection());
+            styled->setBgColorStyle(bg->getBgColorStyle());
+        }
+        applyTextStyle(*styled, style, zoom);
+    }
+    return styled->clone();
+}
+
 // Bars without label that look alike share one image: a result with a bar in
 // every row draws each distinct bar once a run instead of once a cell.
 void VogMetaStructPaging::addBarImage(const CExcelRptCell& cell, double width, double height, const VXPObject& text,
@@ -145,31 +164,22 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         return picture;
     };
 
-    auto* text = new VXPObject;
+    const CStyle* style = meta->getCellStyle(cell->GetStyleId());
+    VXPObject* text = style ? newStyledText(*style, cell->GetPrintBg()) : new VXPObject;
     text->setCellName(QString::fromStdString(cell->GetName()));
     text->setTop(static_cast<double>(yCursor * TWIP));
     text->setLeft(TWIP * left);
     text->setWidth(TWIP * width);
     text->setHeight(TWIP * height);
 
-    const CStyle* style = meta->getCellStyle(cell->GetStyleId());
     int nFormatType = 0;
     if (style) {
-        applyStyleBorders(*text, *style->getBorders(), true);
-        if (cell->GetPrintBg()) {
-            const StyleBg* bg = style->getBg();
-            text->setBackColor(static_cast<long>(bg->getDwColor()));
-            text->setBgColor1(static_cast<unsigned long>(bg->getColor1()));
-            text->setBgColor2(static_cast<unsigned long>(bg->getColor2()));
-            text->setBgDirection(bg->getDirection());
-            text->setBgColorStyle(bg->getBgColorStyle());
-            if (bg->getPicture()) {
-                VXPPicture* background = newPicture(download(bg->getPicture()->getPath(), QString()));
-                applyPictureShowType(*background, static_cast<int>(bg->getQjPictureShowType()));
-                pageObjects->m_Items.append(background);
-            }
+        const StyleBg* bg = style->getBg();
+        if (cell->GetPrintBg() && bg->getPicture()) {
+            VXPPicture* background = newPicture(download(bg->getPicture()->getPath(), QString()));
+            applyPictureShowType(*background, static_cast<int>(bg->getQjPictureShowType()));
+            pageObjects->m_Items.append(background);
         }
-        applyTextStyle(*text, *style, zoom);
         nFormatType = static_cast<int>(style->getNumberFormat()->getType());
     }
 

@@ -6,6 +6,7 @@
 
 #include "model/CObjectArray.h"
 #include "model/CVXPaper.h"
+#include "model/pages/VXPObject.h"
 #include "result/CExcelRptMeta.h"
 
 #include <QByteArray>
@@ -15,7 +16,9 @@
 #include <QString>
 #include <QVector>
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class CVXRCache;
@@ -134,6 +137,9 @@ private:
 
     void addBarImage(const CExcelRptCell& cell, double width, double height, const VXPObject& text,
                      VXPPicture& bar);
+    // A new text object with the cell style's borders, background (when the
+    // cell prints it) and text settings at the current zoom.
+    VXPObject* newStyledText(const CStyle& style, bool printBg);
     // Assembly helpers.
     QVector<QString> printedSheetNames() const;
     void measureAndPage(const QVector<QString>& printed);
@@ -148,4 +154,7 @@ private:
     std::unique_ptr<VXPPage> m_refusedPage;
     std::shared_ptr<QImage> m_colorImage;   // of the colour background; pages showing it share it
     QHash<QString, std::shared_ptr<QImage>> m_barImages;   // by CProgressBarImage::shareKey
+    // Text objects styled once per style, background switch and zoom of a
+    // run; a cell's text object is a copy, sharing their property blocks.
+    std::map<std::tuple<const CStyle*, bool, double>, std::unique_ptr<VXPObject>> m_styledTexts;
 };
