@@ -4,6 +4,7 @@
 
 CRequestBudget::CRequestBudget(qint64 nLimitBytes)
     : m_nLimit(nLimitBytes)
+    , m_nSmallReserve(nLimitBytes / 8)
 {
 }
 
@@ -16,9 +17,10 @@ qint64 CRequestBudget::ConfiguredBytes(const QString& strSettingsPath)
     return (bOk && nMiB > 0 ? qMin(nMiB, 1LL << 20) : kDefaultMiB) << 20;
 }
 
-bool CRequestBudget::Take(qint64 nBytes)
+bool CRequestBudget::Take(qint64 nBytes, qint64 nRequestBytes)
 {
-    if (nBytes > m_nLimit - m_nInUse)
+    const qint64 nLimit = nRequestBytes <= kSmallRequestBytes ? m_nLimit : m_nLimit - m_nSmallReserve;
+    if (nBytes > nLimit - m_nInUse)
         return false;
     m_nInUse += nBytes;
     return true;

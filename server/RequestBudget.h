@@ -2,7 +2,9 @@
 // The bytes of requests the service holds at one time, across all its
 // connections. Each connection takes bytes from the budget before it buffers
 // them and gives them back when it is done, so any number of pages sending at
-// once cannot take the service past the budget.
+// once cannot take the service past the budget. An eighth of the budget is
+// kept for small requests (status queries, connection tests): large uploads
+// that fill the rest leave the service able to answer them.
 //
 //   ~/.vogprint/VogServer.ini
 //   [Limits]
@@ -15,6 +17,7 @@ class CRequestBudget
 {
 public:
     static constexpr qint64 kDefaultMiB = 128;
+    static constexpr qint64 kSmallRequestBytes = 64 * 1024;
 
     explicit CRequestBudget(qint64 nLimitBytes);
 
@@ -25,11 +28,13 @@ public:
     qint64 Limit() const { return m_nLimit; }
     qint64 InUse() const { return m_nInUse; }
 
-    // False, and nothing taken, when the bytes do not fit.
-    bool Take(qint64 nBytes);
+    // Takes nBytes more for a request that then holds nRequestBytes; false,
+    // and nothing taken, when they do not fit.
+    bool Take(qint64 nBytes, qint64 nRequestBytes);
     void GiveBack(qint64 nBytes);
 
 private:
     const qint64 m_nLimit;
+    const qint64 m_nSmallReserve;
     qint64 m_nInUse = 0;
 };

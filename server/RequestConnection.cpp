@@ -74,7 +74,7 @@ bool CRequestConnection::ReadAvailable()
     // One byte past the limit tells an oversized request; never ask read() for
     // more than has arrived, it would allocate all of it.
     const qint64 nWanted = qMin(m_pSocket->bytesAvailable(), nMax - m_data.size() + 1);
-    if (!m_pBudget->Take(nWanted)) {
+    if (!m_pBudget->Take(nWanted, m_data.size() + nWanted)) {
         Fail(QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests")
                  .arg(m_pBudget->Limit() >> 20));
         return false;
