@@ -100,12 +100,8 @@ void NetMgrWidget::requestHeadReceived(CRequestConnection* pConnection)
     const QString strHead = CRequestText::TextOf(pConnection->Data());
     if (!AcceptsHost(pConnection, strHead) || CRequestText::IsPreflight(strHead))
         return;
-    bool bLocal = false;
-    const QString strOrigin = COriginGuard::OriginOf(strHead, bLocal);
-    if (bLocal)
-        return;
-    const COriginGuard::EmVerdict verdict =
-        strOrigin.isEmpty() ? COriginGuard::Refused : m_originGuard.Check(strOrigin);
+    QString strOrigin;
+    const COriginGuard::EmVerdict verdict = OriginVerdict(strHead, strOrigin);
     // The user is asked about an unknown origin once the whole request is here.
     if (verdict == COriginGuard::Refused || (verdict == COriginGuard::Unknown && !CanAskUser()))
         RefuseOrigin(pConnection, strOrigin);
@@ -137,21 +133,23 @@ void NetMgrWidget::requestReceived(CRequestConnection* pConnection)
         return;
     }
 
+    QString strOrigin;
+    const COriginGuard::EmVerdict verdict = OriginVerdict(strText, strOrigin);
+    if (verdict == COriginGuard::Unknown && CanAskUser())
+        AskAboutOrigin(pConnection, strOrigin, strJson);
+    else if (verdict != COriginGuard::Allowed)
+        RefuseOrigin(pConnection, strOrigin);
+    else
+        Dispatch(pConnection, strJson);
+}
+
+COriginGuard::EmVerdict NetMgrWidget::OriginVerdict(const QString& strText, QString& strOrigin) const
+{
     bool bLocal = false;
-    const QString strOrigin = COriginGuard::OriginOf(strText, bLocal);
-    if (!bLocal) {
-        const COriginGuard::EmVerdict verdict =
-            strOrigin.isEmpty() ? COriginGuard::Refused : m_originGuard.Check(strOrigin);
-        if (verdict == COriginGuard::Unknown && CanAskUser()) {
-            AskAboutOrigin(pConnection, strOrigin, strJson);
-            return;
-        }
-        if (verdict != COriginGuard::Allowed) {
-            RefuseOrigin(pConnection, strOrigin);
-            return;
-        }
-    }
-    Dispatch(pConnection, strJson);
+    strOrigin = COriginGuard::OriginOf(strText, bLocal);
+    if (bLocal)
+        return COriginGuard::Allowed;
+    return strOrigin.isEmpty() ? COriginGuard::Refused : m_originGuard.Check(strOrigin);
 }
 
 bool NetMgrWidget::AcceptsHost(CRequestConnection* pConnection, const QString& strText)

@@ -63,6 +63,8 @@ private slots:
 private:
     // Requests.
     bool AcceptsHost(CRequestConnection* pConnection, const QString& strText);
+    // The verdict on the page a request speaks for; a local program is allowed.
+    COriginGuard::EmVerdict OriginVerdict(const QString& strText, QString& strOrigin) const;
     bool CanAskUser() const;
     void AskAboutOrigin(CRequestConnection* pConnection, const QString& strOrigin, const QString& strJson);
     void RefuseOrigin(CRequestConnection* pConnection, const QString& strOrigin);
