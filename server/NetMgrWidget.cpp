@@ -80,7 +80,8 @@ void NetMgrWidget::newConnection()
 {
     qDebug().noquote() << "\r\nNew Connection.\r\n";
     while (QTcpSocket* pSocket = m_pTcpServer->nextPendingConnection()) {
-        auto* pConnection = new CRequestConnection(pSocket, this);
+        auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this);
+        connect(pConnection, &CRequestConnection::headReceived, this, &NetMgrWidget::requestHeadReceived);
         connect(pConnection, &CRequestConnection::received, this, &NetMgrWidget::requestReceived);
         connect(pConnection, &CRequestConnection::failed, this, &NetMgrWidget::requestFailed);
         pConnection->Start();
@@ -93,14 +94,29 @@ void NetMgrWidget::requestFailed(CRequestConnection* pConnection, const QString&
     WriteHttpErrorResponse(pConnection, RespParamInvalid, strMessage);
 }
 
+void NetMgrWidget::requestHeadReceived(CRequestConnection* pConnection)
+{
+    // What the head alone decides is decided before the body is buffered.
+    const QString strHead = CRequestText::TextOf(pConnection->Data());
+    if (!AcceptsHost(pConnection, strHead) || CRequestText::IsPreflight(strHead))
+        return;
+    QString strOrigin;
+    const COriginGuard::EmVerdict verdict = OriginVerdict(strHead, strOrigin);
+    // The user is asked about an unknown origin once the whole request is here.
+    if (verdict == COriginGuard::Refused || (verdict == COriginGuard::Unknown && !CanAskUser()))
+        RefuseOrigin(pConnection, strOrigin);
+}
+
 void NetMgrWidget::requestReceived(CRequestConnection* pConnection)
 {
     const QString strText = CRequestText::TextOf(pConnection->Data());
+    // Size and kind only: the request text carries credentials.
     qInfo().noquote() << "\r\nRequest Data: " + CRequestText::Summary(strText) << pConnection->Data().size()
                       << "bytes";
     // A preflight asks for the headers only; the request that follows is checked.
     if (CRequestText::IsPreflight(strText)) {
-        pConnection->WriteHttpResponse(QByteArray());
+        if (AcceptsHost(pConnection, strText))
+            pConnection->WriteHttpResponse(QByteArray());
         return;
     }
 
@@ -109,27 +125,44 @@ void NetMgrWidget::requestReceived(CRequestConnection* pConnection)
         ? CRequestText::GetReqParamsFromGETReqData(pConnection->Data(), strCallback)
         : CRequestText::GetReqParamsFromPOSTReqData(pConnection->Data(), strCallback);
     pConnection->SetCallback(strCallback);
+    if (!AcceptsHost(pConnection, strText))
+        return;
 
     if (m_bBusy) {
         WriteHttpErrorResponse(pConnection, RespBusyNow, QStringLiteral("Processing, please try again later"));
         return;
     }
 
+    QString strOrigin;
+    const COriginGuard::EmVerdict verdict = OriginVerdict(strText, strOrigin);
+    if (verdict == COriginGuard::Unknown && CanAskUser())
+        AskAboutOrigin(pConnection, strOrigin, strJson);
+    else if (verdict != COriginGuard::Allowed)
+        RefuseOrigin(pConnection, strOrigin);
+    else
+        Dispatch(pConnection, strJson);
+}
+
+COriginGuard::EmVerdict NetMgrWidget::OriginVerdict(const QString& strText, QString& strOrigin) const
+{
     bool bLocal = false;
-    const QString strOrigin = COriginGuard::OriginOf(strText, bLocal);
-    if (!bLocal) {
-        const COriginGuard::EmVerdict verdict =
-            strOrigin.isEmpty() ? COriginGuard::Refused : m_originGuard.Check(strOrigin);
-        if (verdict == COriginGuard::Unknown && CanAskUser()) {
-            AskAboutOrigin(pConnection, strOrigin, strJson);
-            return;
-        }
-        if (verdict != COriginGuard::Allowed) {
-            RefuseOrigin(pConnection, strOrigin);
-            return;
-        }
-    }
-    Dispatch(pConnection, strJson);
+    strOrigin = COriginGuard::OriginOf(strText, bLocal);
+    if (bLocal)
+        return COriginGuard::Allowed;
+    return strOrigin.isEmpty() ? COriginGuard::Refused : m_originGuard.Check(strOrigin);
+}
+
+bool NetMgrWidget::AcceptsHost(CRequestConnection* pConnection, const QString& strText)
+{
+    // A page reaching the service through a host name of its own, pointed at
+    // this machine, is refused whatever origin it names.
+    QString strHost;
+    if (COriginGuard::NamesThisService(strText, strHost))
+        return true;
+    const QString strMessage = QStringLiteral("The host %1 is not the print service").arg(strHost.left(200));
+    qInfo().noquote() << "\r\n" + strMessage;
+    WriteHttpErrorResponse(pConnection, RespParamInvalid, strMessage);
+    return false;
 }
 
 bool NetMgrWidget::CanAskUser() const
@@ -194,6 +227,7 @@ void NetMgrWidget::Dispatch(CRequestConnection* pConnection, const QString& strJ
         return;
     }
     const int nMode = conf.m_nMode;
+    qInfo().noquote() << "\r\nRequest mode:" << nMode;
     const QString strInvalidMode = QStringLiteral("Invalid Request Mode ") + QString::number(nMode);
     if (nMode == ModeConnectionTest) {
         WriteHttpResponse(nMode, pConnection, RespConnectionTest, QString(), QString(), QString(), true);

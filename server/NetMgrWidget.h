@@ -9,6 +9,7 @@
 // refused as busy.
 
 #include "OriginGuard.h"
+#include "RequestBudget.h"
 #include "ServerAnswer.h"
 #include "TaskDispatch.h"
 
@@ -50,6 +51,7 @@ protected:
 
 private slots:
     void newConnection();
+    void requestHeadReceived(CRequestConnection* pConnection);
     void requestReceived(CRequestConnection* pConnection);
     void requestFailed(CRequestConnection* pConnection, const QString& strMessage);
     void originAnswered();
@@ -60,6 +62,9 @@ private slots:
 
 private:
     // Requests.
+    bool AcceptsHost(CRequestConnection* pConnection, const QString& strText);
+    // The verdict on the page a request speaks for; a local program is allowed.
+    COriginGuard::EmVerdict OriginVerdict(const QString& strText, QString& strOrigin) const;
     bool CanAskUser() const;
     void AskAboutOrigin(CRequestConnection* pConnection, const QString& strOrigin, const QString& strJson);
     void RefuseOrigin(CRequestConnection* pConnection, const QString& strOrigin);
@@ -95,6 +100,9 @@ private:
     EmTrayStatus m_eTrayStatus = TrayNormal;
     QString m_strServiceUUID;
     CTaskDispatch m_dispatch;
+    // Bytes of requests buffered across all connections; they share it.
+    std::shared_ptr<CRequestBudget> m_pRequestBudget =
+        std::make_shared<CRequestBudget>(CRequestBudget::ConfiguredBytes(COriginGuard::DefaultSettingsPath()));
 
     // The synchronous request.
     int m_nReqTimerId = -1;

@@ -62,6 +62,20 @@ QString COriginGuard::OriginOf(const QString& strRequestText, bool& bLocal)
     return QString();
 }
 
+bool COriginGuard::NamesThisService(const QString& strRequestText, QString& strHost)
+{
+    if (!CRequestText::HeaderValue(strRequestText, QStringLiteral("Host"), strHost))
+        return true;
+    static const QStringList kHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                                       QStringLiteral("[::1]")};
+    const QString strName = strHost.toLower();
+    for (const QString& strOwn : kHosts) {
+        if (strName == strOwn || strName == strOwn + QStringLiteral(":20200"))
+            return true;
+    }
+    return false;
+}
+
 COriginGuard::EmVerdict COriginGuard::Check(const QString& strOrigin) const
 {
     const QSettings settings(m_strSettingsPath, QSettings::IniFormat);

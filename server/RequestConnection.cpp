@@ -1,5 +1,6 @@
 #include "RequestConnection.h"
 
+#include "RequestBudget.h"
 #include "RequestText.h"
 #include "ServerAnswer.h"
 
@@ -12,18 +13,28 @@ namespace {
 // How long a written answer may take to leave before the connection is dropped.
 const int kWriteTimeoutMs = 30000;
 
+// What the socket itself may hold besides the request buffer: past it the
+// socket stops reading, and the sender waits on its own side.
+const qint64 kSocketBufferBytes = 64 * 1024;
+
 }  // namespace
 
-CRequestConnection::CRequestConnection(QTcpSocket* pSocket, QObject* pParent)
+CRequestConnection::CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CRequestBudget> pBudget,
+                                       QObject* pParent)
     : QObject(pParent)
     , m_pSocket(pSocket)
+    , m_pBudget(std::move(pBudget))
 {
     m_pSocket->setParent(this);
+    m_pSocket->setReadBufferSize(kSocketBufferBytes);
     connect(m_pSocket, &QTcpSocket::readyRead, this, &CRequestConnection::readyRead);
     connect(m_pSocket, &QTcpSocket::disconnected, this, &CRequestConnection::disconnected);
 }
 
-CRequestConnection::~CRequestConnection() = default;
+CRequestConnection::~CRequestConnection()
+{
+    ReleaseData();
+}
 
 void CRequestConnection::Start()
 {
@@ -36,32 +47,66 @@ void CRequestConnection::Start()
 void CRequestConnection::readyRead()
 {
     if (m_bReceived) {
-        // The request is complete: later bytes take no part, and are dropped so
-        // they cannot pile up while a synchronous request waits.
+        // The request is complete or answered: later bytes take no part, and
+        // are dropped so they cannot pile up while a synchronous request waits.
         m_pSocket->readAll();
         return;
     }
-    // One byte past the limit tells an oversized request; never ask read() for
-    // more than has arrived, it would allocate all of it.
-    const qint64 nRoom = kMaxRequestBytes - m_data.size() + 1;
-    m_data += m_pSocket->read(qMin(m_pSocket->bytesAvailable(), nRoom));
-    const qint64 nDeclared = CRequestText::DeclaredLength(m_data);
-    // An announced body over the limit is refused before it is read.
-    if (m_data.size() > kMaxRequestBytes || nDeclared > kMaxRequestBytes) {
-        Fail(QStringLiteral("Request larger than 64 MiB"));
+    const int nOldSize = m_data.size();
+    if (!ReadAvailable())
         return;
-    }
-    if (CRequestText::IsComplete(m_data)) {
-        Finish();
+    if (m_nBodyStart < 0 && !FindHead(nOldSize))
         return;
-    }
-    if (nDeclared >= 0) {
+    if (m_nBodyStart >= 0 && m_nBodyLength != CRequestText::kEndsAtPause) {
         // The rest of an announced body is waited for until the deadline: a
         // gap in it must not cut the request short.
         m_pauseTimer.stop();
+        if (m_data.size() - m_nBodyStart >= m_nBodyLength)
+            Finish();
         return;
     }
     m_pauseTimer.start(kPauseMs, this);
+}
+
+bool CRequestConnection::ReadAvailable()
+{
+    const qint64 nMax = qMin(kMaxRequestBytes, m_pBudget->Limit());
+    // One byte past the limit tells an oversized request; never ask read() for
+    // more than has arrived, it would allocate all of it.
+    const qint64 nWanted = qMin(m_pSocket->bytesAvailable(), nMax - m_data.size() + 1);
+    if (!m_pBudget->Take(nWanted, m_data.size() + nWanted)) {
+        Fail(QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests")
+                 .arg(m_pBudget->Limit() >> 20));
+        return false;
+    }
+    m_nTaken += nWanted;
+    m_data += m_pSocket->read(nWanted);
+    if (m_data.size() > nMax) {
+        Fail(QStringLiteral("Request larger than %1 MiB").arg(nMax >> 20));
+        return false;
+    }
+    return true;
+}
+
+bool CRequestConnection::FindHead(int nOldSize)
+{
+    // The empty line may straddle what arrived before and what arrived now.
+    const int nEnd = CRequestText::HeadEnd(m_data, qMax(0, nOldSize - 3));
+    if (nEnd < 0)
+        return true;
+    m_nBodyStart = nEnd;
+    m_nBodyLength = CRequestText::BodyLength(QString::fromLatin1(m_data.left(nEnd)));
+    const qint64 nMax = qMin(kMaxRequestBytes, m_pBudget->Limit());
+    // An announced body over the limit is refused before it is read.
+    if (m_nBodyLength > nMax) {
+        Fail(QStringLiteral("Request larger than %1 MiB").arg(nMax >> 20));
+        return false;
+    }
+    const bool bBodyToCome =
+        m_nBodyLength == CRequestText::kEndsAtPause || m_data.size() - m_nBodyStart < m_nBodyLength;
+    if (bBodyToCome)
+        emit headReceived(this);
+    return !m_bAnswered;
 }
 
 void CRequestConnection::timerEvent(QTimerEvent* pEvent)
@@ -95,6 +140,9 @@ void CRequestConnection::Finish()
     m_pauseTimer.stop();
     m_deadlineTimer.stop();
     emit received(this);
+    // The receiver has taken what it needs; a synchronous request waiting for
+    // its task holds no buffer.
+    ReleaseData();
 }
 
 void CRequestConnection::Fail(const QString& strMessage)
@@ -105,11 +153,22 @@ void CRequestConnection::Fail(const QString& strMessage)
     emit failed(this, strMessage);
 }
 
+void CRequestConnection::ReleaseData()
+{
+    m_pBudget->GiveBack(m_nTaken);
+    m_nTaken = 0;
+    m_data = QByteArray();
+}
+
 bool CRequestConnection::WriteHttpResponse(const QByteArray& body)
 {
     if (m_bAnswered)
         return false;
     m_bAnswered = true;
+    // An answer on the head alone ends the reading as well.
+    m_bReceived = true;
+    m_pauseTimer.stop();
+    ReleaseData();
     const QByteArray sent = CServerAnswer::Wrap(m_strCallback, body);
     const qint64 nHeader = m_pSocket->write(CServerAnswer::HeaderBlock(sent.size()));
     qDebug().noquote() << "\r\nWrite Response Header: " << nHeader;

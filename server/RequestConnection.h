@@ -1,16 +1,21 @@
 #pragma once
 // One accepted connection and the one request it carries: gathers the bytes,
-// tells when the request has arrived, writes the one answer and frees itself.
+// tells when the request's head and the whole request have arrived, writes the
+// one answer and frees itself.
 //
 // A request has arrived when its HTTP framing says so, or, when its head
-// announces no body length, when no byte came for a short pause. A request larger than the limit, or still arriving when the
-// deadline passes, fails; a connection that sent nothing by then is closed.
+// announces no body length, when no byte came for a short pause. A request
+// larger than the limit, one that does not fit into what is left of the
+// service's request budget, or one still arriving when the deadline passes,
+// fails; a connection that sent nothing by then is closed.
 
 #include <QBasicTimer>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <memory>
 
+class CRequestBudget;
 class QTcpSocket;
 
 class CRequestConnection : public QObject
@@ -19,15 +24,17 @@ class CRequestConnection : public QObject
 public:
     static const int kPauseMs = 20;
     static const int kDeadlineMs = 10000;
-    static const qint64 kMaxRequestBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxRequestBytes = 64LL * 1024 * 1024;
 
-    // Takes the socket over (it becomes a child of this object).
-    CRequestConnection(QTcpSocket* pSocket, QObject* pParent);
+    // Takes the socket over (it becomes a child of this object). The budget
+    // is shared with the service, which may go before its connections.
+    CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CRequestBudget> pBudget, QObject* pParent);
     ~CRequestConnection() override;
 
     // Begins reading, once the signals are connected.
     void Start();
 
+    // What has arrived so far; freed once the answer is written.
     const QByteArray& Data() const { return m_data; }
 
     // The JSONP name every answer of this request is wrapped with.
@@ -40,6 +47,9 @@ public:
     bool WriteHttpResponse(const QByteArray& body);
 
 signals:
+    // The head has arrived and the body is still to come; the receiver may
+    // answer at once, and the body is then never buffered.
+    void headReceived(CRequestConnection* pConnection);
     void received(CRequestConnection* pConnection);
     void failed(CRequestConnection* pConnection, const QString& strMessage);
 
@@ -51,11 +61,22 @@ private slots:
     void disconnected();
 
 private:
+    // Moves what has arrived into the buffer, within the limit and the budget;
+    // false when the request failed.
+    bool ReadAvailable();
+    // Looks for the end of the head in what arrived last; false when the
+    // request failed or was answered on its head.
+    bool FindHead(int nOldSize);
     void Finish();
     void Fail(const QString& strMessage);
+    void ReleaseData();
 
     QTcpSocket* m_pSocket;   // child
+    std::shared_ptr<CRequestBudget> m_pBudget;
     QByteArray m_data;
+    qint64 m_nTaken = 0;          // bytes of the budget this request holds
+    int m_nBodyStart = -1;        // past the head; -1 while the head is arriving
+    qint64 m_nBodyLength = 0;     // see CRequestText::BodyLength
     QString m_strCallback;
     QBasicTimer m_pauseTimer;
     QBasicTimer m_deadlineTimer;

@@ -131,34 +131,31 @@ bool CRequestText::HeaderValue(const QString& strText, const QString& strName, Q
 
 QString CRequestText::Summary(const QString& strText)
 {
-    const QString strLine = strText.left(strText.indexOf(kLineEnd));
+    // Only the start of the first line: a request without line ends may be long.
+    const int kScanned = 4096;
+    int nLineEnd = strText.indexOf(kLineEnd);
+    if (nLineEnd < 0 || nLineEnd > kScanned)
+        nLineEnd = kScanned;
+    const QString strLine = strText.left(nLineEnd);
     const QStringList parts = strLine.split(QLatin1Char(' '));
     const QString strPath = parts.value(1).section(QLatin1Char('?'), 0, 0);
     return (parts.value(0) + QLatin1Char(' ') + strPath).left(200);
 }
 
-bool CRequestText::IsComplete(const QByteArray& data)
+int CRequestText::HeadEnd(const QByteArray& data, int nFrom)
 {
-    const int nEnd = data.indexOf("\r\n\r\n");
-    if (nEnd < 0)
-        return false;
-    const QString strHead = QString::fromLatin1(data.left(nEnd));
-    QString strValue;
-    if (HeaderValue(strHead, QStringLiteral("Transfer-Encoding"), strValue))
-        return false;
-    if (!HeaderValue(strHead, QStringLiteral("Content-Length"), strValue))
-        return true;
-    const qint64 nLength = DeclaredLength(data);
-    return nLength >= 0 && data.size() - (nEnd + 4) >= nLength;
+    const int nEnd = data.indexOf("\r\n\r\n", nFrom);
+    return nEnd < 0 ? -1 : nEnd + 4;
 }
 
-qint64 CRequestText::DeclaredLength(const QByteArray& data)
+qint64 CRequestText::BodyLength(const QString& strHead)
 {
-    const int nEnd = data.indexOf("\r\n\r\n");
     QString strValue;
-    if (nEnd < 0 || !HeaderValue(QString::fromLatin1(data.left(nEnd)), QStringLiteral("Content-Length"), strValue))
-        return -1;
+    if (HeaderValue(strHead, QStringLiteral("Transfer-Encoding"), strValue))
+        return kEndsAtPause;
+    if (!HeaderValue(strHead, QStringLiteral("Content-Length"), strValue))
+        return 0;
     bool bOk = false;
     const qint64 nLength = strValue.toLongLong(&bOk);
-    return bOk && nLength >= 0 ? nLength : -1;
+    return bOk && nLength >= 0 ? nLength : kEndsAtPause;
 }

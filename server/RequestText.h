@@ -29,10 +29,14 @@ public:
     // credentials.
     static QString Summary(const QString& strText);
 
-    // True once the header block has ended and the body its Content-Length
-    // announces has arrived. A request without this framing ends at a pause.
-    static bool IsComplete(const QByteArray& data);
-    // The length the header block announces for the body; -1 when the header
-    // block has not ended or announces none.
-    static qint64 DeclaredLength(const QByteArray& data);
+    // The offset just past the empty line that ends the header block, looked
+    // for from nFrom on; -1 while the block has not ended.
+    static int HeadEnd(const QByteArray& data, int nFrom = 0);
+    // The length of the body that follows the header block: the announced
+    // Content-Length, 0 when none is announced, and kEndsAtPause for a body
+    // whose end the service cannot tell (sent in chunks, or with a length it
+    // cannot read): such a request, like one without a header block, ends at a
+    // pause.
+    static constexpr qint64 kEndsAtPause = -1;
+    static qint64 BodyLength(const QString& strHead);
 };

@@ -10,7 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QtDebug>
+
+// The request as read, secrets masked. The print service switches it off: it
+// logs a request's size and mode only.
+Q_LOGGING_CATEGORY(lcRequestJson, "vog.request.json")
 
 namespace {
 
@@ -231,7 +236,7 @@ bool CRemoteReqConf::ReadReqContentJSON(const QString& strText, QString& strErro
 
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(strText.toUtf8(), &parseError);
-    qInfo().noquote() << QStringLiteral("JSON Content: \r\n") + QString::fromUtf8(LoggableForm(doc))
+    qCInfo(lcRequestJson).noquote() << QStringLiteral("JSON Content: \r\n") + QString::fromUtf8(LoggableForm(doc))
                              + QStringLiteral("\r\n");
     if (parseError.error != QJsonParseError::NoError) {
         // Parser message and offset only: the request text holds credentials,

@@ -1,25 +1,22 @@
 #include "UpdatePackage.h"
 
-#include "ZipEntryNames.h"
+#include "ZipArchive.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVector>
-#include <QtGui/private/qzipreader_p.h>
 
 namespace {
 
-// One entry that passed the checks: its name as the reader looks it up, and
-// where it goes below the folder.
+// One entry that passed the checks, and where it goes below the folder.
 struct Entry
 {
-    QString strName;
+    ZipArchive::Entry zip;
     QString strRelative;
-    bool bDir = false;
-    qint64 nSize = 0;
 };
 
 // The reason an entry name cannot be written below the folder, or empty.
@@ -41,6 +38,117 @@ bool InsideFolder(const QString& strPath, const QString& strFolder)
            && (strCanonical == strFolder || strCanonical.startsWith(strFolder + QLatin1Char('/')));
 }
 
+// The reason the entry cannot be written where it goes, or empty: a file that
+// exists is never replaced, and the nearest folder that exists on the way must
+// be a folder inside the root.
+QString TargetProblem(const QDir& root, const Entry& entry)
+{
+    const QString strTarget = root.filePath(entry.strRelative);
+    const QFileInfo target(strTarget);
+    if (!entry.zip.bDir && (target.exists() || target.isSymLink()))
+        return QStringLiteral("cannot write entry \"%1\": File exists").arg(entry.zip.strName);
+    QString strExisting = entry.zip.bDir ? strTarget : target.path();
+    while (!QFileInfo::exists(strExisting) && !QFileInfo(strExisting).isSymLink())
+        strExisting = QFileInfo(strExisting).path();
+    if (!QFileInfo(strExisting).isDir() || !InsideFolder(strExisting, root.path()))
+        return QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);
+    return QString();
+}
+
+bool CheckEntries(const ZipArchive& archive, const QDir& root, const UpdatePackage::Limits& limits,
+                  QVector<Entry>& entries, QString& strError)
+{
+    QSet<QString> files;
+    QSet<QString> folders;
+    qint64 nTotal = 0;
+    for (const ZipArchive::Entry& zip : archive.Entries()) {
+        const QString strProblem = NameProblem(zip.strName);
+        if (!strProblem.isEmpty()) {
+            strError = strProblem;
+            return false;
+        }
+        if (!zip.bPlainFile) {
+            strError = QStringLiteral("entry \"%1\" is no plain file or folder").arg(zip.strName);
+            return false;
+        }
+        // The stated sizes refuse a package early; the inflated bytes are counted again.
+        nTotal += zip.nSize;
+        if (zip.nSize > limits.nMaxEntryBytes || nTotal > limits.nMaxTotalBytes) {
+            strError = QStringLiteral("entry \"%1\" is too large (%2 bytes)").arg(zip.strName).arg(zip.nSize);
+            return false;
+        }
+        const Entry entry{zip, QDir::cleanPath(zip.strName)};
+        if (files.contains(entry.strRelative) || (zip.bDir && folders.contains(entry.strRelative))) {
+            strError = QStringLiteral("entry name \"%1\" appears twice").arg(zip.strName);
+            return false;
+        }
+        (zip.bDir ? folders : files).insert(entry.strRelative);
+        for (QString strParent = QFileInfo(entry.strRelative).path(); strParent != QLatin1String(".");
+             strParent = QFileInfo(strParent).path())
+            folders.insert(strParent);
+        const QString strPlace = TargetProblem(root, entry);
+        if (!strPlace.isEmpty()) {
+            strError = strPlace;
+            return false;
+        }
+        entries.append(entry);
+    }
+    for (const QString& strFile : files) {
+        if (folders.contains(strFile)) {
+            strError = QStringLiteral("entry \"%1\" is both a file and a folder").arg(strFile);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckContents(ZipArchive& archive, const UpdatePackage::Limits& limits, const QVector<Entry>& entries,
+                   QString& strError)
+{
+    qint64 nTotal = 0;
+    const ZipArchive::Sink count = [&nTotal](const char*, qint64 nSize, QString&) {
+        nTotal += nSize;
+        return true;
+    };
+    for (const Entry& entry : entries) {
+        const qint64 nMax = qMin(entry.zip.nSize, qMin(limits.nMaxEntryBytes, limits.nMaxTotalBytes - nTotal));
+        if (!archive.Extract(entry.zip, nMax, count, strError))
+            return false;
+    }
+    return true;
+}
+
+bool WriteEntries(ZipArchive& archive, const QDir& root, const QVector<Entry>& entries, QString& strError)
+{
+    for (const Entry& entry : entries) {
+        const QString strTarget = root.filePath(entry.strRelative);
+        const QString strParent = entry.zip.bDir ? strTarget : QFileInfo(strTarget).path();
+        if (!root.mkpath(strParent) || !InsideFolder(strParent, root.path())) {
+            strError = QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);
+            return false;
+        }
+        if (entry.zip.bDir)
+            continue;
+        QFile file(strTarget);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            strError = QStringLiteral("cannot write entry \"%1\": %2").arg(entry.zip.strName, file.errorString());
+            return false;
+        }
+        const ZipArchive::Sink write = [&file, &entry](const char* pData, qint64 nSize, QString& strWriteError) {
+            if (file.write(pData, nSize) == nSize)
+                return true;
+            strWriteError =
+                QStringLiteral("cannot write entry \"%1\": %2").arg(entry.zip.strName, file.errorString());
+            return false;
+        };
+        if (!archive.Extract(entry.zip, entry.zip.nSize, write, strError)) {
+            file.remove();   // a half-written file is no part of the package
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool UpdatePackage::MatchesChecksum(const QByteArray& package, const QString& strMd5, QString& strError)
@@ -60,62 +168,21 @@ bool UpdatePackage::IsPlainFileName(const QString& strName)
 
 bool UpdatePackage::Unpack(const QString& strZipFile, const QString& strFolder, QString& strError) const
 {
-    QVector<QByteArray> rawNames;
-    if (!ZipEntryNames::Read(strZipFile, rawNames, strError))
+    ZipArchive archive;
+    if (!archive.Open(strZipFile, strError))
         return false;
-    QZipReader reader(strZipFile);
-    if (!reader.isReadable() || reader.count() != rawNames.size()) {
-        strError = QStringLiteral("cannot read the zip archive %1").arg(strZipFile);
-        return false;
-    }
-    QVector<Entry> entries;
-    qint64 nTotal = 0;
-    for (int i = 0; i < rawNames.size(); ++i) {
-        const QZipReader::FileInfo info = reader.entryInfoAt(i);
-        // The reader looks entries up by their stored name in the local encoding.
-        const QString strName = QString::fromLocal8Bit(rawNames[i]);
-        const QString strProblem = NameProblem(strName);
-        if (!strProblem.isEmpty()) {
-            strError = strProblem;
-            return false;
-        }
-        if (info.isSymLink || !info.isValid()) {
-            strError = QStringLiteral("entry \"%1\" is no plain file or folder").arg(strName);
-            return false;
-        }
-        nTotal += info.size;
-        if (info.size < 0 || info.size > m_limits.nMaxEntryBytes || nTotal > m_limits.nMaxTotalBytes) {
-            strError = QStringLiteral("entry \"%1\" is too large (%2 bytes)").arg(strName).arg(info.size);
-            return false;
-        }
-        entries.append({strName, QDir::cleanPath(strName), bool(info.isDir), info.size});
-    }
-
     const QString strRoot = QFileInfo(strFolder).canonicalFilePath();
     if (strRoot.isEmpty()) {
         strError = QStringLiteral("the folder %1 does not exist").arg(strFolder);
         return false;
     }
     const QDir root(strRoot);
-    for (const Entry& entry : entries) {
-        const QString strTarget = root.filePath(entry.strRelative);
-        const QString strParent = entry.bDir ? strTarget : QFileInfo(strTarget).path();
-        if (!root.mkpath(strParent) || !InsideFolder(strParent, strRoot)) {
-            strError = QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.strName);
-            return false;
-        }
-        if (entry.bDir)
-            continue;
-        const QByteArray data = reader.fileData(entry.strName);
-        if (data.size() != entry.nSize) {
-            strError = QStringLiteral("entry \"%1\" does not hold its stated %2 bytes").arg(entry.strName).arg(entry.nSize);
-            return false;
-        }
-        QFile file(strTarget);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size()) {
-            strError = QStringLiteral("cannot write entry \"%1\": %2").arg(entry.strName, file.errorString());
-            return false;
-        }
-    }
-    return true;
+    QVector<Entry> entries;
+    // Every refusal is found before the first write: the names, the kinds and
+    // the places first, then every entry inflated and counted, then written.
+    if (!CheckEntries(archive, root, m_limits, entries, strError)
+        || !CheckContents(archive, m_limits, entries, strError))
+        return false;
+    return WriteEntries(archive, root, entries, strError);
 }
+

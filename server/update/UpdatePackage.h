@@ -26,8 +26,10 @@ public:
     static bool IsPlainFileName(const QString& strName);
 
     // Writes the entries of strZipFile below strFolder: directories and regular
-    // files only, none with an absolute name, a ".." step or over the limits,
-    // none replacing a file that exists.
+    // files only, none with an absolute name, a ".." step, a name used twice
+    // or over the limits (counted on the inflated bytes), none replacing a
+    // file that exists, each holding its stated size and checksum. A package
+    // with one bad entry writes nothing.
     bool Unpack(const QString& strZipFile, const QString& strFolder, QString& strError) const;
 
 private:

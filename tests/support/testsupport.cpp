@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -53,6 +54,19 @@ QString FixturePath(const QString& strRelative)
 QString SiblingProgram(const QString& strName)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(strName);
+}
+
+qint64 PeakResidentBytes(qint64 nPid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        // "VmHWM:     123456 kB"
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
 }
 
 void AddHostileTextRows()

@@ -20,6 +20,10 @@ QByteArray MutateBytes(const QByteArray& original, QRandomGenerator& random, con
 // Absolute path of a program built beside the running test program.
 QString SiblingProgram(const QString& strName);
 
+// The peak resident memory of a running process (VmHWM of /proc/<pid>/status)
+// in bytes; -1 when it cannot be read.
+qint64 PeakResidentBytes(qint64 nPid);
+
 // Adds rows of texts that try to break out of a Lua string or chunk (quotes,
 // long brackets, NUL bytes, control characters) to a data table whose only
 // column is a QString; a test adds its own further rows after them.

@@ -2,6 +2,7 @@
 // an unpack that writes plain files into its own folder and nothing elsewhere.
 
 #include "UpdatePackage.h"
+#include "testsupport.h"
 #include "updatetestutil.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 using namespace UpdateTest;
+using VogTest::PeakResidentBytes;
 
 class TestUpdatePackage : public QObject
 {
@@ -23,6 +25,7 @@ private slots:
     void unpacksPlainEntries();
     void refusesHostileArchives_data();
     void refusesHostileArchives();
+    void bombStaysSmall();
     void refusesNoArchive();
 
 private:
@@ -93,16 +96,24 @@ void TestUpdatePackage::fileName()
 
 void TestUpdatePackage::unpacksPlainEntries()
 {
+    // Large enough to take several blocks of the inflater and of the file.
+    const QByteArray deep(200000, 'b');
+    QByteArray stored;
+    for (int i = 0; i < 150000; ++i)
+        stored += char(i * 7 % 251);
     QVERIFY(Prepare(MakeZip({File("vogPrinter", "binary"), Dir("fonts"), File("fonts/a.ttf", "font"),
-                             File("./lib/deep/b.so", QByteArray(5000, 'b'))})));
+                             File("./lib/deep/b.so", deep), Stored(File("lib/c.png", stored))})));
     QString strError;
     QVERIFY2(UpdatePackage().Unpack(m_strZip, m_strFolder, strError), qPrintable(strError));
     QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/fonts", "update/fonts/a.ttf", "update/lib",
-                                                   "update/lib/deep", "update/lib/deep/b.so", "update/pkg.zip",
+                                                   "update/lib/c.png", "update/lib/deep", "update/lib/deep/b.so",
+                                                   "update/pkg.zip",
                                                    "update/vogPrinter"}));
-    QFile deep(m_strFolder + "/lib/deep/b.so");
-    QVERIFY(deep.open(QIODevice::ReadOnly));
-    QCOMPARE(deep.readAll(), QByteArray(5000, 'b'));
+    for (const auto& written : {qMakePair(QString("lib/deep/b.so"), deep), qMakePair(QString("lib/c.png"), stored)}) {
+        QFile file(m_strFolder + "/" + written.first);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll() == written.second, qPrintable(written.first));
+    }
 }
 
 void TestUpdatePackage::refusesHostileArchives_data()
@@ -121,8 +132,37 @@ void TestUpdatePackage::refusesHostileArchives_data()
                                      << "entry \"big\" is too large (1001 bytes)";
     QTest::newRow("over the total") << QList<ZipEntry>{File("a", QByteArray(800, 'a')), File("b", QByteArray(800, 'b'))}
                                     << "entry \"b\" is too large (800 bytes)";
-    QTest::newRow("replaces the package") << QList<ZipEntry>{File("pkg.zip", "other")}
+    QTest::newRow("replaces the package") << QList<ZipEntry>{File("ok", "ok"), File("pkg.zip", "other")}
                                           << "cannot write entry \"pkg.zip\": File exists";
+    // Sizes and checksums are those of the inflated bytes, never the stated ones.
+    QTest::newRow("more data than stated")
+        << QList<ZipEntry>{File("ok", "ok"), Stating(File("a", QByteArray(900, 'a')), 10)}
+        << "entry \"a\" holds more than its stated 10 bytes";
+    QTest::newRow("less data than stated") << QList<ZipEntry>{File("ok", "ok"), Stating(File("a", "short"), 100)}
+                                           << "entry \"a\" holds 5 bytes, not its stated 100";
+    QTest::newRow("2 GiB stating one byte") << QList<ZipEntry>{File("ok", "ok"), Stating(Bomb("bomb", 2LL << 30), 1)}
+                                            << "entry \"bomb\" holds more than its stated 1 bytes";
+    QTest::newRow("2 GiB stating its size") << QList<ZipEntry>{File("ok", "ok"), Bomb("bomb", 2LL << 30)}
+                                            << "entry \"bomb\" is too large (2147483648 bytes)";
+    QTest::newRow("damaged data") << QList<ZipEntry>{File("ok", "ok"), Stating(BrokenData("x"), 10)}
+                                  << "entry \"x\" is damaged: invalid block type";
+    QTest::newRow("data ends early") << QList<ZipEntry>{File("ok", "ok"), Truncated(File("t", QByteArray(900, 't')))}
+                                     << "entry \"t\" is damaged: its data ends early";
+    QTest::newRow("stored, more data than stated")
+        << QList<ZipEntry>{File("ok", "ok"), Stating(Stored(File("s", "stored data")), 4)}
+        << "entry \"s\" holds more than its stated 4 bytes";
+    QTest::newRow("wrong checksum") << QList<ZipEntry>{File("ok", "ok"), WrongChecksum(File("c", "data"))}
+                                    << "entry \"c\" is damaged: its checksum differs";
+    // Names that would make one entry overwrite or block another.
+    QTest::newRow("same name twice") << QList<ZipEntry>{File("a", "1"), File("a", "2")}
+                                     << "entry name \"a\" appears twice";
+    QTest::newRow("same name written otherwise") << QList<ZipEntry>{File("a", "1"), File("./a", "2")}
+                                                 << "entry name \"./a\" appears twice";
+    QTest::newRow("folder twice") << QList<ZipEntry>{Dir("d"), Dir("d")} << "entry name \"d/\" appears twice";
+    QTest::newRow("file inside a file") << QList<ZipEntry>{File("a", "1"), File("a/b", "2")}
+                                        << "entry \"a\" is both a file and a folder";
+    QTest::newRow("file named like a folder") << QList<ZipEntry>{Dir("a"), File("a", "x")}
+                                              << "entry \"a\" is both a file and a folder";
 }
 
 void TestUpdatePackage::refusesHostileArchives()
@@ -138,6 +178,21 @@ void TestUpdatePackage::refusesHostileArchives()
     QVERIFY(!UpdatePackage(limits).Unpack(m_strZip, m_strFolder, strError));
     QCOMPARE(strError, error);
     // An archive with one bad entry writes nothing at all.
+    QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
+}
+
+void TestUpdatePackage::bombStaysSmall()
+{
+    // 2 GiB of zeros in a 2 MB package, stating the largest size an entry may
+    // have: inflation stops one block past it, and nothing is held.
+    QVERIFY(Prepare(MakeZip({Stating(Bomb("bomb", 2LL << 30), UpdatePackage::Limits().nMaxEntryBytes)})));
+    QVERIFY(QFileInfo(m_strZip).size() < (4 << 20));
+    const qint64 nPeakBefore = PeakResidentBytes(QCoreApplication::applicationPid());
+    QString strError;
+    QVERIFY(!UpdatePackage().Unpack(m_strZip, m_strFolder, strError));
+    QCOMPARE(strError, QStringLiteral("entry \"bomb\" holds more than its stated 268435456 bytes"));
+    const qint64 nPeak = PeakResidentBytes(QCoreApplication::applicationPid());
+    QVERIFY2(nPeak - nPeakBefore < (16 << 20), qPrintable(QString::number((nPeak - nPeakBefore) >> 20) + " MiB"));
     QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
 }
 
