@@ -11,8 +11,8 @@
 #include "OriginGuard.h"
 #include "ServerAnswer.h"
 #include "TaskDispatch.h"
+#include "TaskLiveness.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -37,6 +37,8 @@ public:
     };
 
     static const quint16 kPort = 20200;
+    // While the port is taken the service tries again this often.
+    static const int kListenRetryMs = 5000;
 
     explicit NetMgrWidget(QMainWindow* pParent = nullptr);
     ~NetMgrWidget() override;
@@ -59,6 +61,10 @@ private slots:
     void on_exitAppAction();
 
 private:
+    // The endpoint: listens, or shows that the port is taken and tries again later.
+    void Listen();
+    void ShowListenState();
+
     // Requests.
     bool CanAskUser() const;
     void AskAboutOrigin(CRequestConnection* pConnection, const QString& strOrigin, const QString& strJson);
@@ -95,6 +101,7 @@ private:
     EmTrayStatus m_eTrayStatus = TrayNormal;
     QString m_strServiceUUID;
     CTaskDispatch m_dispatch;
+    CTaskLiveness m_liveness{m_dispatch};
 
     // The synchronous request.
     int m_nReqTimerId = -1;
@@ -106,7 +113,6 @@ private:
     QString m_strBatchId;
     QString m_strReqParams;
     QString m_strRunningTaskUUID;
-    QElapsedTimer m_clientStarted;
     QPointer<CRequestConnection> m_pCurSocket;   // its connection; gone when the peer left
 
     // The page whose origin the user is being asked about.
