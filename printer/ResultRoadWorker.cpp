@@ -28,6 +28,11 @@ void ResultRoadWorker::Start()
     m_pThread->start();
 }
 
+bool ResultRoadWorker::IsRunning() const
+{
+    return m_pThread && m_pThread->isRunning();
+}
+
 void ResultRoadWorker::Run()
 {
     qInfo() << "线程启动处理中间结果";

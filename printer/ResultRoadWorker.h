@@ -38,6 +38,9 @@ public:
     ResultRoadWorker& operator=(const ResultRoadWorker&) = delete;
 
     void Start();
+    // Asks the run to stop at its next step; the cache refuses its later pages.
+    void Stop() { m_bStop = true; }
+    bool IsRunning() const;
 
 private:
     void Run();
