@@ -38,8 +38,8 @@ public:
     ResultRoadWorker& operator=(const ResultRoadWorker&) = delete;
 
     void Start();
-    // Asks the run to stop at its next step; the cache refuses its later pages.
-    void Stop() { m_bStop = true; }
+    // Asks the run to stop at its next step, and ends a download under way.
+    void Stop();
     bool IsRunning() const;
 
 private:

@@ -7,6 +7,7 @@
 #include "FixtureServer.h"
 #include "clienttask.h"
 #include "enginetestutil.h"
+#include "printtestutil.h"
 #include "testsupport.h"
 #include "traydisplay.h"
 
@@ -108,12 +109,15 @@ void TestCloseWhileLoading::initTestCase()
     QVERIFY2(m_server.SetAnswer("/slowdata", FixtureAnswer::SlowBody(kSlowBodyMs, FixtureAnswer::Json(strData)),
                                 strError),
              qPrintable(strError));
+    QVERIFY2(m_server.SetAnswer("/ctx/qjServlet", FixtureAnswer::SlowBody(kSlowBodyMs, FixtureAnswer::Status(200, "<R/>")),
+                                strError),
+             qPrintable(strError));
 }
 
 void TestCloseWhileLoading::closedWhileLoading_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("templatePath");
+    QTest::addColumn<QString>("templatePath");   // empty: a finished result is loaded
     QTest::addColumn<QString>("dataPath");
     QTest::addColumn<QString>("slowPath");
     QTest::addColumn<QString>("key");   // empty: the window is closed
@@ -122,6 +126,8 @@ void TestCloseWhileLoading::closedWhileLoading_data()
     QTest::newRow("direct print, progress window closed") << 0 << "slowrows" << "data" << "/slowrows" << QString();
     // The cancel button has the progress window's only focus.
     QTest::newRow("direct print, 取消 pressed") << 0 << "slowrows" << "data" << "/slowrows" << "space";
+    QTest::newRow("preview closed, result under way") << 1 << QString() << QString() << "/ctx/qjServlet"
+                                                      << QString();
 }
 
 void TestCloseWhileLoading::closedWhileLoading()
@@ -137,10 +143,12 @@ void TestCloseWhileLoading::closedWhileLoading()
                               {"mode", mode},
                               {"templateUrl", QJsonObject{{"url", m_server.Url(templatePath)}}},
                               {"dataUrl", QJsonObject{{"url", m_server.Url(dataPath)}}}};
+    const QString strRequest = templatePath.isEmpty()
+                                   ? PrintTest::ResultRequest(mode, "Result", m_server.Port(), "r.rsx")
+                                   : QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
     ClientTask task;
     QString strError;
-    QVERIFY2(task.Seed(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)), strError),
-             qPrintable(strError));
+    QVERIFY2(task.Seed(strRequest, strError), qPrintable(strError));
 
     QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
