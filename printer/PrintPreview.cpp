@@ -78,6 +78,9 @@ PrintPreview::~PrintPreview()
         const bool bWritten = TaskRecord::Update(
             m_pPrintRender->getTaskID(),
             [](CRequestInfo& info) {
+                // A task cancelled while its report was still loading stays cancelled.
+                if (info.getStatus() == CRequestInfo::Cancelled)
+                    return;
                 info.setStatus(CRequestInfo::Completed);
                 info.setEndTime(QDateTime::currentDateTime());
             },
@@ -119,6 +122,12 @@ void PrintPreview::DisableFromError()
 void PrintPreview::updatePreview()
 {
     m_pPreviewWidget->updatePreview();
+}
+
+void PrintPreview::closeEvent(QCloseEvent* pEvent)
+{
+    emit closing();
+    QMainWindow::closeEvent(pEvent);
 }
 
 void PrintPreview::wheelEvent(QWheelEvent*)

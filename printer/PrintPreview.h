@@ -18,6 +18,7 @@ class PrintRenderService;
 class PrintReport;
 class PrinterCatalog;
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QIntValidator;
 class QLabel;
@@ -68,7 +69,12 @@ public:
     // Has the preview widget paint its pages again.
     void updatePreview();
 
+signals:
+    // The window is being closed; the controller stops a load still going.
+    void closing();
+
 protected:
+    void closeEvent(QCloseEvent* pEvent) override;
     // Empty: the wheel scrolls the preview widget and never zooms.
     void wheelEvent(QWheelEvent* pEvent) override;
 

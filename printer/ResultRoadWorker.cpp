@@ -28,6 +28,21 @@ void ResultRoadWorker::Start()
     m_pThread->start();
 }
 
+void ResultRoadWorker::Stop()
+{
+    m_bStop = true;
+    // A download waits in an event loop of the worker's thread: quitting the
+    // thread ends that loop now and keeps any later one from starting, so the
+    // run fails fast instead of waiting for the server.
+    if (m_pThread)
+        m_pThread->quit();
+}
+
+bool ResultRoadWorker::IsRunning() const
+{
+    return m_pThread && m_pThread->isRunning();
+}
+
 void ResultRoadWorker::Run()
 {
     qInfo() << "线程启动处理中间结果";

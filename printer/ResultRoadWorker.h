@@ -38,6 +38,9 @@ public:
     ResultRoadWorker& operator=(const ResultRoadWorker&) = delete;
 
     void Start();
+    // Asks the run to stop at its next step, and ends a download under way.
+    void Stop();
+    bool IsRunning() const;
 
 private:
     void Run();

@@ -77,7 +77,8 @@ void VogPrint::Init(const QString& strTaskId)
 
     // Drawn inside the preview window; a direct print takes it out (Start).
     m_pProgressDlg = std::make_shared<QProgressDialog>(m_pPrintPreview.get());
-    m_pProgressDlg->setCancelButton(nullptr);
+    // 取消 stops the load, as closing the window does.
+    m_pProgressDlg->setCancelButtonText(QStringLiteral("取消"));
     m_pProgressDlg->setWindowFlags(Qt::FramelessWindowHint);
     m_pProgressDlg->setFixedWidth(300);
     m_pProgressDlg->setRange(0, 100);
@@ -109,6 +110,8 @@ void VogPrint::Init(const QString& strTaskId)
     m_pPrintPreview->setVXRJet(m_pVXRJet);
     m_pPrintPreview->setVXRCache(m_pVXRCache);
     m_pPrintPreview->setRptMeta(m_pRptMeta);
+    connect(m_pPrintPreview.get(), &PrintPreview::closing, this, &VogPrint::CancelWhileLoading);
+    connect(m_pProgressDlg.get(), &QProgressDialog::canceled, this, &VogPrint::CancelWhileLoading);
     Start();
 }
 
@@ -214,6 +217,38 @@ void VogPrint::WriteState(int nState) const
             },
             strError))
         qWarning().noquote() << strError;
+}
+
+bool VogPrint::IsLoading() const
+{
+    return m_bLoading || (m_pVXRJet && m_pVXRJet->IsRunActive())
+           || (m_pResultWorker && m_pResultWorker->IsRunning());
+}
+
+void VogPrint::CancelWhileLoading()
+{
+    if (m_bCancelled || !IsLoading())
+        return;
+    m_bCancelled = true;
+    qInfo() << "窗口关闭或取消：停止加载，任务取消";
+    m_pVXRJet->Cancel();
+    m_pVXRCache->Cancel();
+    if (m_pResultWorker)
+        m_pResultWorker->Stop();
+    QString strError;
+    if (!TaskRecord::Update(
+            m_strTaskId,
+            [](CRequestInfo& info) {
+                info.setStatus(CRequestInfo::Cancelled);
+                info.setEndTime(QDateTime::currentDateTime());
+                info.SetErrorDesc(QStringLiteral("用户在加载完成前取消了任务"));
+            },
+            strError))
+        qWarning().noquote() << strError;
+    m_pProgressDlg->hide();
+    m_pPrintPreview->hide();
+    // The workers are stopped and waited for as the controller goes.
+    QuitWhenLoopRuns();
 }
 
 void VogPrint::QuitWhenLoopRuns()

@@ -44,6 +44,10 @@ public:
     void EventFirstPageComplete(void* p, int err, QString info);
     void EventNewPageComplete(void* p, int i);
     void EventCompletePace(QString label, int value, int kind);
+    // The preview or the progress window was closed, or 取消 pressed: a load
+    // or layout still going is stopped, the task ends cancelled and the
+    // process ends. Does nothing once the task's pages are in.
+    void CancelWhileLoading();
 
     // Result road: downloads, reads and pages the finished result on a worker
     // of its own. Always true.
@@ -76,6 +80,8 @@ private:
     void PrintPages(EmPrintDataSourceType eKind, QPrinter& printer, bool bGrid);
     void ShowPrintProgress(const QPrinter& printer);
     void WriteCancelled() const;
+    // A download, a layout run or a paging run of this task is still going.
+    bool IsLoading() const;
 
     // Ends the process with exit code 0 as soon as the event loop runs.
     static void QuitWhenLoopRuns();
@@ -101,4 +107,6 @@ private:
     std::unique_ptr<ResultRoadWorker> m_pResultWorker;   // waited for before the objects it shares go
     QString m_strResultPaper;   // stored page settings of the result, applied by the result worker
     QString pageConfig;   // page settings of the customised configuration, for the template road
+    bool m_bLoading = false;     // from the start of a road to its first-page event
+    bool m_bCancelled = false;   // cancelled while loading: the workers' later events are dropped
 };

@@ -61,6 +61,9 @@ void VogPrint::EventFirstPageComplete(void* p, int err, QString info)
                              .arg(reinterpret_cast<quintptr>(p))
                              .arg(err)
                              .arg(info);
+    m_bLoading = false;
+    if (m_bCancelled)
+        return;   // the task already ended cancelled
     const bool bFailed = IsFailureCode(err);
     if (bFailed) {
         WriteFailure(info);
@@ -165,6 +168,8 @@ void VogPrint::PutErrorPage(const QString& strError)
 void VogPrint::EventNewPageComplete(void* p, int i)
 {
     qInfo().noquote() << QStringLiteral("分页完成， p=%1, i=%2").arg(reinterpret_cast<quintptr>(p)).arg(i);
+    if (m_bCancelled)
+        return;
     m_pProgressDlg->setValue(i < kNewPageProgressLimit ? i / 10 + 30 : 99);
     auto* pCache = static_cast<CVXRCache*>(p);
     m_pPrintRender->setVXRCache(pCache);
@@ -176,6 +181,8 @@ void VogPrint::EventNewPageComplete(void* p, int i)
 void VogPrint::EventCompletePace(QString label, int value, int kind)
 {
     Q_UNUSED(kind);   // the pipeline's step kind changes nothing on screen
+    if (m_bCancelled)
+        return;
     if (!label.isEmpty())
         m_pProgressDlg->setLabelText(label);
     m_pProgressDlg->setValue(value);

@@ -18,6 +18,7 @@
 
 bool VogPrint::LoadUrlRSXTemplate()
 {
+    m_bLoading = true;
     m_pPrintPreview->setEnabled(false);
 
     m_pProgressDlg->setLabelText(QStringLiteral("处理中，请稍候..."));

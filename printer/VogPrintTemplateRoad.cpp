@@ -89,6 +89,7 @@ bool VogPrint::LoadUrlVXRTemplate()
             strError))
         qWarning().noquote() << strError;
     m_strBatchId = strBatchId;
+    m_bLoading = true;
 
     m_pPrintPreview->setEnabled(false);
     m_pProgressDlg->setLabelText(QStringLiteral("处理中，请稍候..."));
@@ -137,7 +138,7 @@ void VogPrint::EventUpdatePageByVXPaper(void* p, int i)
 void VogPrint::EventUpdatePageByVXPaper_VXR(void* p, int i)
 {
     qDebug().noquote() << QStringLiteral("p=%1, i=%2").arg(reinterpret_cast<quintptr>(p)).arg(i);
-    if (!p)
+    if (!p || m_bCancelled)
         return;
     m_pCurVXRCache = static_cast<CVXRCache*>(p);
     m_pPaper->setVXPaper(m_pCurVXRCache->m_VXPaper);

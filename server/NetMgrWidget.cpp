@@ -8,17 +8,15 @@
 #include "ui_NetMgrWidget.h"
 
 #include <QDebug>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace {
-
-// A synchronous task whose client has not registered by then has failed.
-const qint64 kClientRegisterLimitMs = 60000;
 
 const QString kStoreFailed = QStringLiteral("Failed to store the print task.");
 
@@ -42,15 +40,11 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
 {
     m_pUi->setupUi(this);
 
+    // The service ends only through its menu (or a signal): closing the about
+    // box or the question about a web page must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
     m_pTcpServer = new QTcpServer(this);
-    if (m_pTcpServer->listen(QHostAddress(QStringLiteral("127.0.0.1")), kPort)) {
-        // Tests wait for this line: it tells that this service, not another program, holds the port.
-        qInfo().noquote() << "Listening on 127.0.0.1:20200.";
-    } else {
-        m_eTrayStatus = TrayListenFailed;
-        qDebug().noquote() << "\r\nFailed to bind port 20200.\r\nError Msg: " + m_pTcpServer->errorString()
-                                  + "\r\n";
-    }
     m_pTcpServer->setMaxPendingConnections(1024);
     connect(m_pTcpServer, &QTcpServer::newConnection, this, &NetMgrWidget::newConnection);
 
@@ -65,6 +59,40 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     } else {
         qDebug() << "VogDB Open Failed.";
     }
+    // Tasks whose client died while no service watched (or with an earlier service).
+    const int nSettled = m_liveness.SettleAbandonedTasks();
+    if (nSettled > 0)
+        qInfo().noquote() << nSettled << "tasks whose print client had gone were marked failed.";
+    // Last: the first answer is made from a settled store.
+    Listen();
+}
+
+void NetMgrWidget::Listen()
+{
+    if (m_pTcpServer->listen(QHostAddress(QStringLiteral("127.0.0.1")), kPort)) {
+        // Tests wait for this line: it tells that this service, not another program, holds the port.
+        qInfo().noquote() << "Listening on 127.0.0.1:20200.";
+        if (m_eTrayStatus == TrayListenFailed)
+            m_eTrayStatus = TrayNormal;
+    } else {
+        m_eTrayStatus = TrayListenFailed;
+        if (m_pTcpServer->serverError() == QAbstractSocket::AddressInUseError)
+            qWarning().noquote() << "Port 20200 is in use; trying again in 5 s.";
+        else
+            qWarning().noquote() << "Cannot listen on 127.0.0.1:20200 (" + m_pTcpServer->errorString()
+                                        + "); trying again in 5 s.";
+        QTimer::singleShot(kListenRetryMs, this, &NetMgrWidget::Listen);
+    }
+    ShowListenState();
+}
+
+void NetMgrWidget::ShowListenState()
+{
+    if (!m_pSysTrayIcon)
+        return;   // the tray, built later, starts from the state
+    SyncWndIconByStatus(m_eTrayStatus);
+    m_pSysTrayIcon->setToolTip(m_pTcpServer->isListening() ? tr("打印服务")
+                                                           : tr("端口 20200 已被占用，无法接收打印请求"));
 }
 
 NetMgrWidget::~NetMgrWidget()
@@ -329,7 +357,6 @@ void NetMgrWidget::ProcSyncReqEvent()
                                                            m_strReqParams, m_nReqMode, m_strBatchId);
     if (bStored && CTaskDispatch::StartPrintClient(m_strRunningTaskUUID)) {
         SetTrayStatus(TrayNormal);
-        m_clientStarted.start();
         m_nRespTimerId = startTimer(m_nRespInterval);
         return;
     }
@@ -351,7 +378,6 @@ void NetMgrWidget::ProcSyncRespEvent()
         return;
 
     const EmResponseCode emFailed = m_nReqMode == ModePreview ? RespPreviewException : RespPrintException;
-    bool bCheckAlive = false;
     switch (pInfo->getStatus()) {
     case CRequestInfo::Completed:
         EndSyncRequest(RespTaskAccept);
@@ -367,26 +393,13 @@ void NetMgrWidget::ProcSyncRespEvent()
             EndSyncRequest(RespTaskAccept);
             return;
         }
-        bCheckAlive = true;
-        break;
-    case CRequestInfo::Waiting:
-        if (pInfo->GetPrintPID() == 0) {
-            // Not registered yet; a client that never registers has failed.
-            if (m_clientStarted.elapsed() < kClientRegisterLimitMs)
-                return;
-        } else {
-            bCheckAlive = true;
-        }
         break;
     default:
-        bCheckAlive = true;
         break;
     }
-    if (bCheckAlive && CTaskDispatch::IsExistProcessByPID(pInfo->GetPrintPID()))
-        return;
-    if (!m_dispatch.MarkFailed(*pInfo))
-        qWarning().noquote() << "cannot mark task" << m_strRunningTaskUUID << "as failed";
-    EndSyncRequest(emFailed);
+    // Running, waiting or open within a batch: the poll goes on while the client lives.
+    if (m_liveness.Settle(*pInfo))
+        EndSyncRequest(emFailed);
 }
 
 void NetMgrWidget::EndSyncRequest(EmResponseCode emCode)
@@ -411,7 +424,7 @@ void NetMgrWidget::ClearSyncRequest()
 void NetMgrWidget::ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString& strTaskId, int nMode)
 {
     CRequestInfo info;
-    switch (m_dispatch.ReadTaskStatus(strTaskId, info)) {
+    switch (m_liveness.ReadSettledStatus(strTaskId, info)) {
     case CTaskDispatch::ReadOk:
         WriteHttpResponse(nMode, pConnection, static_cast<EmResponseCode>(info.getRespStatus()), QString(),
                           QString(), QString(), false);
@@ -432,7 +445,7 @@ void NetMgrWidget::ProcPrintBatchId(CRequestConnection* pConnection, int nMode)
 {
     const QString strBatchId = CreateUUID();
     qDebug().noquote() << strBatchId;
-    const bool bBusy = m_dispatch.HasRunningTask(m_strServiceUUID);
+    const bool bBusy = m_liveness.HasLiveRunningTask(m_strServiceUUID);
     WriteHttpResponse(nMode, pConnection, RespTaskAccept, QString(), QString(), strBatchId, bBusy);
 }
 

@@ -12,8 +12,8 @@
 #include "RequestBudget.h"
 #include "ServerAnswer.h"
 #include "TaskDispatch.h"
+#include "TaskLiveness.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -38,6 +38,8 @@ public:
     };
 
     static const quint16 kPort = 20200;
+    // While the port is taken the service tries again this often.
+    static const int kListenRetryMs = 5000;
 
     explicit NetMgrWidget(QMainWindow* pParent = nullptr);
     ~NetMgrWidget() override;
@@ -61,6 +63,10 @@ private slots:
     void on_exitAppAction();
 
 private:
+    // The endpoint: listens, or shows that the port is taken and tries again later.
+    void Listen();
+    void ShowListenState();
+
     // Requests.
     bool AcceptsHost(CRequestConnection* pConnection, const QString& strText);
     // The verdict on the page a request speaks for; a local program is allowed.
@@ -103,6 +109,7 @@ private:
     // Bytes of requests buffered across all connections; they share it.
     std::shared_ptr<CRequestBudget> m_pRequestBudget =
         std::make_shared<CRequestBudget>(CRequestBudget::ConfiguredBytes(COriginGuard::DefaultSettingsPath()));
+    CTaskLiveness m_liveness{m_dispatch};
 
     // The synchronous request.
     int m_nReqTimerId = -1;
@@ -114,7 +121,6 @@ private:
     QString m_strBatchId;
     QString m_strReqParams;
     QString m_strRunningTaskUUID;
-    QElapsedTimer m_clientStarted;
     QPointer<CRequestConnection> m_pCurSocket;   // its connection; gone when the peer left
 
     // The page whose origin the user is being asked about.

@@ -7,7 +7,6 @@
 #include "about/CVOGPrinterAboutDlg.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,7 +21,6 @@ void NetMgrWidget::InitSystemTrayIcon()
     const QIcon icon(QStringLiteral(":/image/connsuc.ico"));
     setWindowIcon(icon);
     m_pSysTrayIcon->setIcon(icon);
-    m_pSysTrayIcon->setToolTip(tr("打印服务"));
     connect(m_pSysTrayIcon, &QSystemTrayIcon::activated, this, &NetMgrWidget::on_activatedSysTrayIcon);
 
     m_pAboutAction = new QAction(tr("关于打印服务"), this);
@@ -40,7 +38,8 @@ void NetMgrWidget::InitSystemTrayIcon()
     m_pTrayMenu->addAction(m_pExitAppAction);
     m_pSysTrayIcon->setContextMenu(m_pTrayMenu);
 
-    SyncWndIconByStatus(m_eTrayStatus);
+    // Icon and tooltip: a port already taken shows from the first moment.
+    ShowListenState();
     m_pSysTrayIcon->setVisible(true);
 }
 
@@ -81,8 +80,6 @@ void NetMgrWidget::on_showMainAction()
 
 void NetMgrWidget::on_aboutAction()
 {
-    // The about box is the service's only visible window: closing it must not end the service.
-    QApplication::setQuitOnLastWindowClosed(false);
     CVOGPrinterAboutDlg dialog(this, 1, tr("Vog打印服务"));
     const int nResult = dialog.exec();
     qDebug().noquote() << "\r\nNetMgrWidget::on_aboutAction Return Value " + QString::number(nResult);

@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QProcess>
-#include <QVector>
 
 #include <cerrno>
 #include <csignal>
@@ -115,23 +114,39 @@ CTaskDispatch::EmReadResult CTaskDispatch::ReadTaskStatus(const QString& strTask
     return bRead ? ReadOk : ReadStatementFailed;
 }
 
-bool CTaskDispatch::MarkFailed(CRequestInfo& info)
+bool CTaskDispatch::ReadAnyTask(const QString& strTaskUUID, const std::shared_ptr<CRequestInfo>& pInfo)
 {
     VogDB* pDb = Store();
     if (!pDb)
         return false;
-    info.setStatus(CRequestInfo::Failed);
-    return Kept(pDb->UpdateRequestInfo(info));
+    pInfo->setTaskUUID(QString());
+    const bool bRead = Kept(pDb->ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID}));
+    return bRead && pInfo->getTaskUUID() == strTaskUUID;
 }
 
-bool CTaskDispatch::HasRunningTask(const QString& strServiceUUID)
+bool CTaskDispatch::ReadTasksInState(QVector<std::shared_ptr<CRequestInfo>>& tasks,
+                                     CRequestInfo::EmPrintStatus emStatus)
 {
     VogDB* pDb = Store();
     if (!pDb)
         return false;
-    QVector<std::shared_ptr<CRequestInfo>> running;
-    return Kept(pDb->ReadRequestInfoByPrintStatus(running, strServiceUUID, CRequestInfo::Running))
-        && !running.isEmpty();
+    return Kept(pDb->ReadRequestInfo(tasks, QStringLiteral("Status = ?"), {static_cast<int>(emStatus)}));
+}
+
+bool CTaskDispatch::ReadRunningTasks(const QString& strServiceUUID, QVector<std::shared_ptr<CRequestInfo>>& tasks)
+{
+    VogDB* pDb = Store();
+    if (!pDb)
+        return false;
+    return Kept(pDb->ReadRequestInfoByPrintStatus(tasks, strServiceUUID, CRequestInfo::Running));
+}
+
+bool CTaskDispatch::UpdateTask(const CRequestInfo& info)
+{
+    VogDB* pDb = Store();
+    if (!pDb)
+        return false;
+    return Kept(pDb->UpdateRequestInfo(info));
 }
 
 bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)

@@ -11,6 +11,7 @@
 #include "CRequestInfo.h"
 
 #include <QString>
+#include <QVector>
 #include <memory>
 
 class VogDB;
@@ -49,11 +50,18 @@ public:
     // that matches no row keeps the record's state (waiting when new).
     EmReadResult ReadTaskStatus(const QString& strTaskUUID, CRequestInfo& info);
 
-    // Writes the record back with the failed state.
-    bool MarkFailed(CRequestInfo& info);
+    // Reads a task of any service by its identifier; false when no row
+    // matches or the store fails.
+    bool ReadAnyTask(const QString& strTaskUUID, const std::shared_ptr<CRequestInfo>& pInfo);
 
-    // True when a task of this service is running; false also when the store fails.
-    bool HasRunningTask(const QString& strServiceUUID);
+    // The tasks of every service start in one state.
+    bool ReadTasksInState(QVector<std::shared_ptr<CRequestInfo>>& tasks, CRequestInfo::EmPrintStatus emStatus);
+
+    // The running tasks of this service, newest first.
+    bool ReadRunningTasks(const QString& strServiceUUID, QVector<std::shared_ptr<CRequestInfo>>& tasks);
+
+    // Writes the columns of the record that change during a task's life.
+    bool UpdateTask(const CRequestInfo& info);
 
     // Starts vogPrinter from the service's own folder, detached, with the task
     // identifier as its only argument.

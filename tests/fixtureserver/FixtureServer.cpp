@@ -43,6 +43,13 @@ FixtureAnswer FixtureAnswer::Redirect(int nStatus, const QString& strLocation)
     return answer;
 }
 
+FixtureAnswer FixtureAnswer::SlowBody(int nBodyDelayMs, const FixtureAnswer& then)
+{
+    FixtureAnswer answer = then;
+    answer.nBodyDelayMs = nBodyDelayMs;
+    return answer;
+}
+
 FixtureAnswer FixtureAnswer::Delay(int nDelayMs, const FixtureAnswer& then)
 {
     FixtureAnswer answer = then;
@@ -84,6 +91,8 @@ QJsonObject FixtureAnswer::ToJson() const
         rule.insert("headers", extra);
     if (nDelayMs > 0)
         rule.insert("delayMs", nDelayMs);
+    if (nBodyDelayMs > 0)
+        rule.insert("bodyDelayMs", nBodyDelayMs);
     if (bClose)
         rule.insert("close", true);
     if (bHang)

@@ -43,6 +43,7 @@ struct FixtureAnswer
     QString strLocation;      // Location header when not empty
     QList<QPair<QString, QString>> headers;   // further answer headers
     int nDelayMs = 0;         // wait before answering
+    int nBodyDelayMs = 0;     // send the header block at once, the body this much later
     bool bClose = false;      // close the connection without any answer
     bool bHang = false;       // never answer, keep the connection open
 
@@ -55,6 +56,8 @@ struct FixtureAnswer
                                const QString& strContentType = QStringLiteral("application/octet-stream"));
     static FixtureAnswer Redirect(int nStatus, const QString& strLocation);
     static FixtureAnswer Delay(int nDelayMs, const FixtureAnswer& then);
+    // A download under way: the header block comes at once, the body later.
+    static FixtureAnswer SlowBody(int nBodyDelayMs, const FixtureAnswer& then);
     static FixtureAnswer Close();
     static FixtureAnswer Hang();
 

@@ -23,6 +23,7 @@
 //   "location"    Location header, for redirects
 //   "headers"     object of further answer headers
 //   "delayMs"     wait this long before answering
+//   "bodyDelayMs" send the header block at once and the body this long after
 //   "close"       true: close the connection without answering
 //   "hang"        true: never answer and keep the connection open
 // Without a rule the server sends the file root + path with 200, or 404.
@@ -267,7 +268,7 @@ private:
         }
         if (contentType.isEmpty())
             contentType = "application/octet-stream";
-        Send(pSocket, nStatus, contentType, body, extra);
+        Send(pSocket, nStatus, contentType, body, extra, rule.value("bodyDelayMs").toInt());
     }
 
     static QByteArray TypeBySuffix(const QString& strPath)
@@ -287,7 +288,7 @@ private:
     }
 
     static void Send(QTcpSocket* pSocket, int nStatus, const QByteArray& contentType, const QByteArray& body,
-                     const QList<QPair<QByteArray, QByteArray>>& extra)
+                     const QList<QPair<QByteArray, QByteArray>>& extra, int nBodyDelayMs = 0)
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(nStatus) + ' ' + ReasonPhrase(nStatus) + "\r\n";
         head += "Content-Type: " + contentType + "\r\n";
@@ -295,6 +296,15 @@ private:
         head += "Connection: close\r\n";
         for (const auto& header : extra)
             head += header.first + ": " + header.second + "\r\n";
+        if (nBodyDelayMs > 0) {
+            pSocket->write(head + "\r\n");
+            // Tied to the socket: a client that goes away cancels the rest.
+            QTimer::singleShot(nBodyDelayMs, pSocket, [pSocket, body] {
+                pSocket->write(body);
+                pSocket->disconnectFromHost();
+            });
+            return;
+        }
         pSocket->write(head + "\r\n" + body);
         pSocket->disconnectFromHost();   // after the bytes are written
     }

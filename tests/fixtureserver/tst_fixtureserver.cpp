@@ -90,6 +90,10 @@ void TestFixtureServer::answers_data()
                                     << QByteArray("{\"any\":1}") << QByteArray("application/json;charset=UTF-8");
     QTest::newRow("delayed answer") << "/slow" << FixtureAnswer::Delay(200, FixtureAnswer::Json("{}")) << "slow"
                                     << 200 << QByteArray("{}") << QByteArray("application/json;charset=UTF-8");
+    QTest::newRow("body after the header block") << "/slowbody"
+                                                 << FixtureAnswer::SlowBody(200, FixtureAnswer::Json("{\"late\":1}"))
+                                                 << "slowbody" << 200 << QByteArray("{\"late\":1}")
+                                                 << QByteArray("application/json;charset=UTF-8");
     QTest::newRow("binary body") << "/bin" << FixtureAnswer::Bytes(QByteArray("PK\x03\x04\x00\xff", 6)) << "bin"
                                  << 200 << QByteArray("PK\x03\x04\x00\xff", 6)
                                  << QByteArray("application/octet-stream");

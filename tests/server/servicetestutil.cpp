@@ -34,7 +34,8 @@ ServiceProcess::~ServiceProcess()
     Stop();
 }
 
-bool ServiceProcess::Start(bool bStandIn, QString& strError, const QProcessEnvironment& environment)
+bool ServiceProcess::Start(bool bStandIn, QString& strError, const QProcessEnvironment& environment,
+                           bool bWaitForListening)
 {
     const QString strService = m_folder.filePath(QStringLiteral("vogServer"));
     if (!QFile::exists(strService) && !CopyProgram(QStringLiteral(VOG_SERVER_PROGRAM), strService, strError))
@@ -45,7 +46,7 @@ bool ServiceProcess::Start(bool bStandIn, QString& strError, const QProcessEnvir
         return false;
     if (!bStandIn)
         QFile::remove(strClient);
-    return Launch(strService, strError, environment);
+    return Launch(strService, strError, environment, bWaitForListening);
 }
 
 bool ServiceProcess::StartBuilt(QString& strError, const QProcessEnvironment& environment)
@@ -53,10 +54,11 @@ bool ServiceProcess::StartBuilt(QString& strError, const QProcessEnvironment& en
     return Launch(QStringLiteral(VOG_SERVER_PROGRAM), strError, environment);
 }
 
-bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment)
+bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment,
+                            bool bWaitForListening)
 {
     // Another program on the port would answer in our service's place.
-    if (PortAnswers()) {
+    if (bWaitForListening && PortAnswers()) {
         strError = QStringLiteral("127.0.0.1:20200 answers before this test's service started: another program "
                                   "(or another test run on this machine) holds the port");
         return false;
@@ -73,6 +75,8 @@ bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const 
         strError = QStringLiteral("the service did not start: ") + m_process.errorString();
         return false;
     }
+    if (!bWaitForListening)
+        return true;
     // The service's own word, not a probe of the port, tells that it listens.
     QElapsedTimer waited;
     waited.start();
@@ -80,7 +84,9 @@ bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const 
         const QString strOutput = Output();
         if (strOutput.contains(QLatin1String("Listening on 127.0.0.1:20200.")))
             return true;
-        if (strOutput.contains(QLatin1String("Failed to bind port 20200")) || m_process.state() == QProcess::NotRunning) {
+        if (strOutput.contains(QLatin1String("Port 20200 is in use"))
+            || strOutput.contains(QLatin1String("Cannot listen on 127.0.0.1:20200"))
+            || m_process.state() == QProcess::NotRunning) {
             strError = QStringLiteral("the service could not listen on 127.0.0.1:20200: ") + strOutput;
             return false;
         }
@@ -102,6 +108,18 @@ QString ServiceProcess::Output()
 {
     m_output += m_process.readAll();
     return QString::fromUtf8(m_output);
+}
+
+bool ServiceProcess::WaitForOutput(const QString& strText, int nTimeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!Output().contains(strText)) {
+        if (waited.elapsed() >= nTimeoutMs || m_process.state() == QProcess::NotRunning)
+            return Output().contains(strText);
+        m_process.waitForReadyRead(100);
+    }
+    return true;
 }
 
 bool PortAnswers()

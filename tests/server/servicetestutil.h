@@ -25,9 +25,11 @@ public:
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     // Copies the service (and, with bStandIn, the stand-in as vogPrinter) into
-    // the folder, starts it and waits until it listens.
+    // the folder, starts it and waits until it listens (with bWaitForListening
+    // false: only until it runs, for a port the test holds itself).
     bool Start(bool bStandIn, QString& strError,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               bool bWaitForListening = true);
     // Starts the service where the build put it, beside the real print client.
     bool StartBuilt(QString& strError,
                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
@@ -35,9 +37,13 @@ public:
     qint64 Pid() const { return m_process.processId(); }
     QString Folder() const { return m_folder.path(); }
     QString Output();   // what the service logged so far
+    // Waits until the service has logged the text; false when the wait runs out.
+    bool WaitForOutput(const QString& strText, int nTimeoutMs);
+    bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
 
 private:
-    bool Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment);
+    bool Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment,
+                bool bWaitForListening = true);
 
     QTemporaryDir m_folder;
     QProcess m_process;

@@ -6,6 +6,8 @@
 //                          writes its pid and state 1)
 //   "end": 0|2|4|5         the state it writes after "delayMs" before ending
 //   "end": -1              stays running until killed (at most two minutes)
+//   "hold": 1|3|5          writes its pid with that state instead of 1 and
+//                          stays until killed (at most two minutes)
 
 #include "CRequestInfo.h"
 #include "VogDB.h"
@@ -51,13 +53,14 @@ int main(int argc, char* argv[])
         QJsonDocument::fromJson(pInfo->GetReqParams().toUtf8()).object().value(QStringLiteral("standIn")).toObject();
     if (!standIn.value(QStringLiteral("register")).toBool(true))
         return 0;
+    const int nHold = standIn.value(QStringLiteral("hold")).toInt(-1);
     pInfo->SetPrintPID(::getpid());
-    pInfo->setStatus(CRequestInfo::Running);
+    pInfo->setStatus(nHold >= 0 ? static_cast<CRequestInfo::EmPrintStatus>(nHold) : CRequestInfo::Running);
     pInfo->SetStartTime(QDateTime::currentDateTime());
     if (!Write(*pInfo))
         return 4;
     const int nEnd = standIn.value(QStringLiteral("end")).toInt(-1);
-    if (nEnd < 0) {
+    if (nHold >= 0 || nEnd < 0) {
         QThread::msleep(kMaxRunningMs);
         return 0;
     }

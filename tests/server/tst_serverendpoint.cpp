@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
@@ -407,6 +408,7 @@ void TestServerEndpoint::statusOfEndedTasks_data()
     QTest::addColumn<QString>("code");
     QTest::newRow("failed preview") << 2 << "print_exception";
     QTest::newRow("cancelled") << 4 << "print_cancel";
+    // Its client lives on with the preview open.
     QTest::newRow("printed, preview open") << 5 << "waitting";
 }
 
@@ -414,10 +416,16 @@ void TestServerEndpoint::statusOfEndedTasks()
 {
     QFETCH(int, end);
     QFETCH(QString, code);
-    const QJsonObject obj =
-        JsonOf(BodyOf(Ask(GetRequest(TaskJson(1, true, QStringLiteral(R"({"end": %1})").arg(end))))));
+    const bool bOpen = end == CRequestInfo::Printed;
+    const QString strStandIn = QString::fromLatin1(bOpen ? R"({"hold": %1})" : R"({"end": %1})").arg(end);
+    const QJsonObject obj = JsonOf(BodyOf(Ask(GetRequest(TaskJson(1, true, strStandIn)))));
     const QString strTaskId = obj.value("content").toObject().value("taskId").toString();
     QVERIFY(WaitForStatus(strTaskId, end));
+    const qint64 nOpenClient = bOpen ? ReadTask(strTaskId)->GetPrintPID() : 0;
+    const auto closeClient = qScopeGuard([nOpenClient] {
+        if (nOpenClient > 0)
+            ::kill(static_cast<pid_t>(nOpenClient), SIGKILL);
+    });
     const QJsonObject status = JsonOf(BodyOf(Ask(GetRequest(
         QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strTaskId).toUtf8()))));
     QCOMPARE(status.value("code").toString(), code);

@@ -123,10 +123,17 @@ void TestServerTray::listenFailedIcon()
     QCOMPARE(window.TrayStatus(), NetMgrWidget::TrayListenFailed);
     QSystemTrayIcon* pTray = TrayOf(window);
     QCOMPARE(IconImage(pTray->icon()), IconImage(QIcon(":/image/connfail.ico")));
-    QCOMPARE(pTray->toolTip(), QString("打印服务"));
+    QCOMPARE(pTray->toolTip(), QString("端口 20200 已被占用，无法接收打印请求"));
     QTRY_VERIFY_WITH_TIMEOUT(pTray->geometry().isValid() && !pTray->geometry().isEmpty(), kWaitMs);
     QTest::qWait(300);
     QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram("servertray-failed.png")));
+
+    // The port freed: the service listens at its next try, and says so.
+    squatter.close();
+    QTRY_COMPARE_WITH_TIMEOUT(window.TrayStatus(), NetMgrWidget::TrayNormal, 10000);
+    QCOMPARE(pTray->toolTip(), QString("打印服务"));
+    QCOMPARE(IconImage(pTray->icon()), IconImage(QIcon(":/image/connsuc.ico")));
+    QVERIFY(VogTest::PortAnswers());
 }
 
 void TestServerTray::aboutBoxKeepsServiceRunning()

@@ -1,0 +1,96 @@
+#include "TaskLiveness.h"
+
+#include <QDebug>
+
+QString CTaskLiveness::GoneText()
+{
+    return QStringLiteral("打印程序意外退出，任务未完成");
+}
+
+bool CTaskLiveness::IsUnfinished(int nStatus)
+{
+    return nStatus == CRequestInfo::Running || nStatus == CRequestInfo::Waiting || nStatus == CRequestInfo::Printed;
+}
+
+bool CTaskLiveness::IsClientGone(const CRequestInfo& info, const QDateTime& now)
+{
+    if (!IsUnfinished(info.getStatus()))
+        return false;
+    if (info.getStatus() == CRequestInfo::Waiting && info.GetPrintPID() == 0) {
+        // Not registered yet: the client is still starting, for a while.
+        const QDateTime requested = info.GetReqDateTime();
+        return !requested.isValid() || requested.msecsTo(now) >= kRegisterLimitMs;
+    }
+    return !CTaskDispatch::IsExistProcessByPID(info.GetPrintPID());
+}
+
+bool CTaskLiveness::Settle(CRequestInfo& info)
+{
+    if (!IsClientGone(info, QDateTime::currentDateTime()))
+        return false;
+    // The client may have ended the task between the read and the test; a
+    // client found gone writes no more, so the row read now is its last word.
+    auto pNow = std::make_shared<CRequestInfo>();
+    if (!m_dispatch.ReadAnyTask(info.getTaskUUID(), pNow))
+        return false;
+    if (!IsClientGone(*pNow, QDateTime::currentDateTime())) {
+        info = *pNow;
+        return false;
+    }
+    pNow->setStatus(CRequestInfo::Failed);
+    pNow->setEndTime(QDateTime::currentDateTime());
+    pNow->SetErrorDesc(GoneText());
+    if (!m_dispatch.UpdateTask(*pNow)) {
+        qWarning().noquote() << "cannot mark task" << info.getTaskUUID() << "as failed";
+        return false;
+    }
+    qInfo().noquote() << "Task" << info.getTaskUUID() << "lost its print client" << info.GetPrintPID()
+                      << "in state" << info.getStatus() << "and failed.";
+    info = *pNow;
+    return true;
+}
+
+CTaskDispatch::EmReadResult CTaskLiveness::ReadSettledStatus(const QString& strTaskUUID, CRequestInfo& info)
+{
+    const CTaskDispatch::EmReadResult result = m_dispatch.ReadTaskStatus(strTaskUUID, info);
+    // Most queries find an end state: only the others cost a full read.
+    if (result != CTaskDispatch::ReadOk || !IsUnfinished(info.getStatus()))
+        return result;
+    auto pTask = std::make_shared<CRequestInfo>();
+    if (m_dispatch.ReadAnyTask(strTaskUUID, pTask)) {
+        Settle(*pTask);
+        info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(pTask->getStatus()));
+    }
+    return result;
+}
+
+bool CTaskLiveness::HasLiveRunningTask(const QString& strServiceUUID)
+{
+    QVector<std::shared_ptr<CRequestInfo>> running;
+    if (!m_dispatch.ReadRunningTasks(strServiceUUID, running))
+        return false;
+    bool bBusy = false;
+    for (const auto& pTask : qAsConst(running)) {
+        Settle(*pTask);   // the record then holds the row as it stands
+        if (pTask->getStatus() == CRequestInfo::Running)
+            bBusy = true;
+    }
+    return bBusy;
+}
+
+int CTaskLiveness::SettleAbandonedTasks()
+{
+    int nSettled = 0;
+    for (const auto emStatus : {CRequestInfo::Running, CRequestInfo::Waiting, CRequestInfo::Printed}) {
+        QVector<std::shared_ptr<CRequestInfo>> tasks;
+        if (!m_dispatch.ReadTasksInState(tasks, emStatus)) {
+            qWarning().noquote() << "cannot read the tasks in state" << emStatus << "to settle them";
+            continue;
+        }
+        for (const auto& pTask : qAsConst(tasks)) {
+            if (Settle(*pTask))
+                ++nSettled;
+        }
+    }
+    return nSettled;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Settles the tasks whose print client has gone without writing an end state.
+//
+// Whenever the service reads a task that still waits for its client (running,
+// waiting with a process id, or printed with the preview open) it asks
+// whether that client still lives, the same test the synchronous poll makes.
+// A task whose client is gone ends failed with the end time and a text saying
+// so, and every answer is made from the settled row. Tasks in an end state
+// are never touched.
+
+#include "CRequestInfo.h"
+#include "TaskDispatch.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class CTaskLiveness
+{
+public:
+    explicit CTaskLiveness(CTaskDispatch& dispatch) : m_dispatch(dispatch) {}
+
+    // A waiting task whose client has not registered by this long after the
+    // request has lost its client.
+    static const qint64 kRegisterLimitMs = 60000;
+
+    static QString GoneText();
+    // Running, waiting, or printed with the preview open: a client still owes an end.
+    static bool IsUnfinished(int nStatus);
+    // Whether an unfinished task's client is gone at the moment now.
+    static bool IsClientGone(const CRequestInfo& info, const QDateTime& now);
+
+    // When the record's task is unfinished and its client gone, writes the
+    // failed end into the store and the record; true when it did. The row is
+    // read again after the test, so an end the client wrote meanwhile stays.
+    bool Settle(CRequestInfo& info);
+
+    // The state of a task of any service start, settled first; a task that
+    // matches no row keeps the record's state (waiting when new).
+    CTaskDispatch::EmReadResult ReadSettledStatus(const QString& strTaskUUID, CRequestInfo& info);
+
+    // True when a task of this service runs with its client alive; running
+    // tasks whose client is gone are settled on the way. False also when the
+    // store fails.
+    bool HasLiveRunningTask(const QString& strServiceUUID);
+
+    // Settles every unfinished task of the store, whichever service start
+    // wrote it; returns how many were settled.
+    int SettleAbandonedTasks();
+
+private:
+    CTaskDispatch& m_dispatch;
+};

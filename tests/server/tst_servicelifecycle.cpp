@@ -1,0 +1,288 @@
+// The service's life with real processes: it outlives the question about a new
+// web page (answered on the real dialog under Xvfb with a tray host), settles
+// the task of a print client killed in each unfinished state, settles at start
+// what a killed service left behind, and listens once port 20200 is free again.
+
+#include "CRequestInfo.h"
+#include "TaskDispatch.h"
+#include "VogDB.h"
+#include "servicetestutil.h"
+#include "traydisplay.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace VogTest;
+
+namespace {
+
+const int kWaitMs = 30000;
+const QByteArray kConnectionTest = R"({"mode": 9999})";
+
+QByteArray HoldingTask(int nState)
+{
+    return QStringLiteral(R"({"mode": 1, "async": true, "fileTypeName": "rsx", "standIn": {"hold": %1}})")
+        .arg(nState)
+        .toUtf8();
+}
+
+QJsonObject Ask(const QByteArray& json)
+{
+    QByteArray answer;
+    QString strError;
+    if (!Exchange(GetRequest(json), answer, strError, kWaitMs))
+        qWarning().noquote() << strError;
+    return JsonOf(BodyOf(answer));
+}
+
+QString StatusCode(const QString& strTaskId)
+{
+    return Ask(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strTaskId).toUtf8()).value("code").toString();
+}
+
+bool SystemBusy()
+{
+    return Ask(R"({"mode": 100})").value("content").toObject().value("systemBusy").toBool();
+}
+
+// Starts a task whose stand-in client sits in the state; its client's pid, or 0.
+qint64 StartHoldingTask(int nState, QString& strTaskId)
+{
+    strTaskId = Ask(HoldingTask(nState)).value("content").toObject().value("taskId").toString();
+    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
+        const auto pTask = ReadTask(strTaskId);
+        if (pTask->getStatus() == nState && pTask->GetPrintPID() > 0)
+            return pTask->GetPrintPID();
+        QThread::msleep(50);
+    }
+    return 0;
+}
+
+// Kills the client and waits until it is gone (or a zombie nobody reaped yet).
+bool KillClient(qint64 nPid)
+{
+    if (::kill(static_cast<pid_t>(nPid), SIGKILL) != 0)
+        return false;
+    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 20) {
+        if (!CTaskDispatch::IsExistProcessByPID(nPid))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void VerifyGone(const QString& strTaskId)
+{
+    const auto pTask = ReadTask(strTaskId);
+    QCOMPARE(pTask->getStatus(), static_cast<int>(CRequestInfo::Failed));
+    QCOMPARE(pTask->GetErrorDesc(), QString("打印程序意外退出，任务未完成"));
+    QVERIFY(pTask->getEndTime().isValid());
+}
+
+// Runs xdotool; the lines it printed, or an empty list when it failed.
+QStringList Xdotool(const QStringList& arguments, bool& bOk)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", arguments);
+    bOk = xdotool.waitForFinished(kWaitMs) && xdotool.exitStatus() == QProcess::NormalExit;
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The visible windows of the service process under the test's X server.
+QStringList VisibleServiceWindows()
+{
+    bool bOk = false;
+    return Xdotool({"search", "--onlyvisible", "--classname", "vogServer"}, bOk);
+}
+
+}  // namespace
+
+class TestServiceLifecycle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void originQuestionKeepsServiceUp_data();
+    void originQuestionKeepsServiceUp();
+    void killedClientSettled_data();
+    void killedClientSettled();
+    void abandonedTasksSettledAtStart();
+    void listensOncePortIsFree();
+};
+
+void TestServiceLifecycle::init()
+{
+    QVERIFY2(!PortAnswers(), "127.0.0.1:20200 answers before this case's service exists");
+}
+
+void TestServiceLifecycle::originQuestionKeepsServiceUp_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("listKey");
+    // 拒绝 is the default button and has the focus; one Tab reaches 允许.
+    QTest::newRow("allowed") << QStringList{"Tab", "space"} << "task_accept" << "Origins/allowed";
+    QTest::newRow("refused") << QStringList{"Return"} << "param_invalid" << "Origins/refused";
+}
+
+void TestServiceLifecycle::originQuestionKeepsServiceUp()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, code);
+    QFETCH(QString, listKey);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(false, strError, environment), qPrintable(strError));
+    QTRY_VERIFY_WITH_TIMEOUT(!VisibleServiceWindows().isEmpty(), kWaitMs);   // the tray icon
+    const QStringList trayWindows = VisibleServiceWindows();
+
+    const QString strOrigin = QStringLiteral("http://%1.example").arg(QTest::currentDataTag());
+    QTcpSocket page;
+    QByteArray answer;
+    page.connectToHost(QStringLiteral("127.0.0.1"), 20200);
+    QVERIFY(page.waitForConnected(kWaitMs));
+    page.write(GetRequest(kConnectionTest, QString(), "Origin: " + strOrigin.toUtf8() + "\r\n"));
+    QVERIFY(page.waitForBytesWritten(kWaitMs));
+
+    // The question is a window of its own beside the tray icon's.
+    QTRY_VERIFY_WITH_TIMEOUT(VisibleServiceWindows().size() > trayWindows.size(), kWaitMs);
+    QString strDialog;
+    for (const QString& strWindow : VisibleServiceWindows()) {
+        if (!trayWindows.contains(strWindow))
+            strDialog = strWindow;
+    }
+    QVERIFY2(!strDialog.isEmpty(), "the question's window was not found");
+    bool bOk = false;
+    Xdotool({"windowfocus", "--sync", strDialog}, bOk);
+    QVERIFY(bOk);
+    for (const QString& strKey : keys) {
+        Xdotool({"key", "--delay", "100", strKey}, bOk);
+        QVERIFY(bOk);
+    }
+
+    while (page.state() == QAbstractSocket::ConnectedState && page.waitForReadyRead(kWaitMs))
+        answer += page.readAll();
+    QCOMPARE(JsonOf(BodyOf(answer)).value("code").toString(), code);
+    const QSettings settings(QDir::home().filePath(".vogprint/VogServer.ini"), QSettings::IniFormat);
+    QVERIFY(settings.value(listKey).toStringList().contains(strOrigin));
+
+    // The question is gone; the service and its tray icon are not.
+    QTRY_COMPARE_WITH_TIMEOUT(VisibleServiceWindows().size(), trayWindows.size(), kWaitMs);
+    QTest::qWait(500);   // a quitting service would be gone by now
+    QVERIFY2(service.IsRunning(), qPrintable(service.Output()));
+    QCOMPARE(Ask(kConnectionTest).value("code").toString(), QString("task_accept"));
+    QCOMPARE(VisibleServiceWindows().size(), trayWindows.size());
+}
+
+void TestServiceLifecycle::killedClientSettled_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("busyBefore");
+    QTest::newRow("running") << int(CRequestInfo::Running) << true;
+    QTest::newRow("waiting, registered") << int(CRequestInfo::Waiting) << false;
+    QTest::newRow("printed, preview open") << int(CRequestInfo::Printed) << false;
+}
+
+void TestServiceLifecycle::killedClientSettled()
+{
+    QFETCH(int, state);
+    QFETCH(bool, busyBefore);
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    QString strTaskId;
+    const qint64 nPid = StartHoldingTask(state, strTaskId);
+    QVERIFY2(nPid > 0, "the stand-in never reached its state");
+
+    // Alive: the task stays as its client holds it.
+    QCOMPARE(SystemBusy(), busyBefore);
+    QCOMPARE(StatusCode(strTaskId), QString(state == CRequestInfo::Running ? "running" : "waitting"));
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), state);
+
+    QVERIFY(KillClient(nPid));
+    QCOMPARE(StatusCode(strTaskId), QString("print_exception"));
+    VerifyGone(strTaskId);
+    QCOMPARE(SystemBusy(), false);
+    QCOMPARE(StatusCode(strTaskId), QString("print_exception"));
+}
+
+void TestServiceLifecycle::abandonedTasksSettledAtStart()
+{
+    QString strError;
+    QString strKilled;
+    QString strOpen;
+    qint64 nKilledClient = 0;
+    qint64 nOpenClient = 0;
+    {
+        ServiceProcess first;
+        QVERIFY2(first.Start(true, strError), qPrintable(strError));
+        nKilledClient = StartHoldingTask(CRequestInfo::Running, strKilled);
+        nOpenClient = StartHoldingTask(CRequestInfo::Printed, strOpen);
+        QVERIFY(nKilledClient > 0 && nOpenClient > 0);
+        first.Stop();   // killed: nobody settles the rows now
+    }
+    const auto closeOpenClient = qScopeGuard([nOpenClient] { ::kill(static_cast<pid_t>(nOpenClient), SIGKILL); });
+    QVERIFY(KillClient(nKilledClient));
+    QCOMPARE(ReadTask(strKilled)->getStatus(), int(CRequestInfo::Running));
+    const QString strDone = CreateUUID();
+    QVERIFY2(SeedTask(strDone, "{}", QString(), CRequestInfo::Completed, strError), qPrintable(strError));
+
+    ServiceProcess second;
+    QVERIFY2(second.Start(true, strError), qPrintable(strError));
+    // Settled before the service listens, without any request.
+    VerifyGone(strKilled);
+    QCOMPARE(ReadTask(strOpen)->getStatus(), int(CRequestInfo::Printed));   // its client lives
+    const auto pDone = ReadTask(strDone);
+    QCOMPARE(pDone->getStatus(), int(CRequestInfo::Completed));
+    QVERIFY(pDone->GetErrorDesc().isEmpty());
+    QVERIFY(second.Output().contains("1 tasks whose print client had gone were marked failed."));
+}
+
+void TestServiceLifecycle::listensOncePortIsFree()
+{
+    QTcpServer squatter;
+    QVERIFY2(squatter.listen(QHostAddress("127.0.0.1"), 20200), qPrintable(squatter.errorString()));
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
+    QVERIFY2(service.WaitForOutput("Port 20200 is in use; trying again in 5 s.", kWaitMs),
+             qPrintable(service.Output()));
+    QVERIFY(!service.Output().contains("Listening on 127.0.0.1:20200."));
+
+    squatter.close();
+    QElapsedTimer freed;
+    freed.start();
+    QVERIFY2(service.WaitForOutput("Listening on 127.0.0.1:20200.", 10000), qPrintable(service.Output()));
+    QCOMPARE(Ask(kConnectionTest).value("code").toString(), QString("task_accept"));
+    QVERIFY2(freed.elapsed() < 10000, qPrintable(QString::number(freed.elapsed())));
+}
+
+int main(int argc, char* argv[])
+{
+    TrayDisplay display;
+    QString strError;
+    if (!display.Start(strError)) {
+        qCritical().noquote() << "cannot start the X server with its tray host:" << strError;
+        return 1;
+    }
+    int nResult = 0;
+    {
+        QCoreApplication app(argc, argv);
+        TestServiceLifecycle test;
+        nResult = QTest::qExec(&test, argc, argv);
+    }
+    display.Stop();
+    return nResult;
+}
+
+#include "tst_servicelifecycle.moc"
