@@ -6,6 +6,9 @@
 #include "model/pages/PageObjectPool.h"
 
 #include <QtTest>
+#ifdef VOG_PAGE_POOL_DISABLED
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -36,7 +39,7 @@ private slots:
     void releasedSlotIsReused();
     void twoThreadsGetDistinctSlots();
     void objectsMadeAndDeletedOnDifferentThreads();
-    void freedObjectSlotIsReused();
+    void objectsLiveInThePoolOrTheSanitizerHeap();
     void widerClassBypassesPool();
 };
 
@@ -171,12 +174,17 @@ void TestPageObjectPool::objectsMadeAndDeletedOnDifferentThreads()
     QCOMPARE(Differences(Describe(*pReused), Describe(reference)), QStringList());
 }
 
-void TestPageObjectPool::freedObjectSlotIsReused()
+void TestPageObjectPool::objectsLiveInThePoolOrTheSanitizerHeap()
 {
 #ifdef VOG_PAGE_POOL_DISABLED
-    QSKIP("the sanitizer build allocates page objects from the global heap");
+    // AddressSanitizer sees overflows and leaks only of the objects in its own heap.
+    std::unique_ptr<VXPObject> pObject(new VXPObject);
+    std::unique_ptr<VXPCol> pColumn(new VXPCol);
+    QVERIFY(__sanitizer_get_ownership(pObject.get()));
+    QVERIFY(__sanitizer_get_ownership(pColumn.get()));
 #else
-    // Addresses as numbers: a freed pointer is not to be used, even compared.
+    // A freed slot goes to the next object. Addresses as numbers: a freed
+    // pointer is not to be used, even compared.
     auto* pObject = new VXPObject;
     const auto slot = reinterpret_cast<std::uintptr_t>(pObject);
     delete pObject;
