@@ -7,7 +7,7 @@
 
 #include <QtTest>
 #ifdef VOG_PAGE_POOL_DISABLED
-#include <sanitizer/allocator_interface.h>
+#include <sanitizer/asan_interface.h>
 #endif
 #include <cstdint>
 #include <cstring>
@@ -26,6 +26,16 @@ class WiderObject : public VXPObject
 public:
     char m_extra[64] = {};
 };
+
+#ifdef VOG_PAGE_POOL_DISABLED
+bool InSanitizerHeap(void* pAddress)
+{
+    char name[1] = {};
+    void* pRegion = nullptr;
+    std::size_t nRegionSize = 0;
+    return qstrcmp(__asan_locate_address(pAddress, name, sizeof name, &pRegion, &nRegionSize), "heap") == 0;
+}
+#endif
 
 } // namespace
 
@@ -180,8 +190,8 @@ void TestPageObjectPool::objectsLiveInThePoolOrTheSanitizerHeap()
     // AddressSanitizer sees overflows and leaks only of the objects in its own heap.
     std::unique_ptr<VXPObject> pObject(new VXPObject);
     std::unique_ptr<VXPCol> pColumn(new VXPCol);
-    QVERIFY(__sanitizer_get_ownership(pObject.get()));
-    QVERIFY(__sanitizer_get_ownership(pColumn.get()));
+    QVERIFY(InSanitizerHeap(pObject.get()));
+    QVERIFY(InSanitizerHeap(pColumn.get()));
 #else
     // A freed slot goes to the next object. Addresses as numbers: a freed
     // pointer is not to be used, even compared.
