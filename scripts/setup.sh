@@ -12,25 +12,41 @@ install_missing_packages() {
     for pkg in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
-    if [ "${#missing[@]}" -eq 0 ]; then
-        return 0
+    if [ "${#missing[@]}" -gt 0 ]; then
+        echo "Installing missing packages: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update
+        apt-get install -y --no-install-recommends "${missing[@]}"
     fi
-    echo "Installing missing packages: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    generate_test_locales
 }
 
+# The script tests run numbers under a locale whose decimal mark is a comma.
+generate_test_locales() {
+    local locale_name="de_DE.UTF-8"
+    if locale -a 2>/dev/null | grep -qix "de_DE\.utf-\?8"; then
+        return 0
+    fi
+    echo "Generating the locale $locale_name"
+    if grep -q "^# *$locale_name UTF-8" /etc/locale.gen; then
+        sed -i "s/^# *$locale_name UTF-8/$locale_name UTF-8/" /etc/locale.gen
+    elif ! grep -q "^$locale_name UTF-8" /etc/locale.gen; then
+        echo "$locale_name UTF-8" >> /etc/locale.gen
+    fi
+    locale-gen
+}
+
+# Further CMake options may be given, e.g. -DVOG_SANITIZE=ON.
 configure_project() {
     # A compiler cache, where one is installed, makes a rebuild in a fresh clone quick.
     local launcher=()
     if command -v ccache >/dev/null; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@"
 }
 
 build_project() {
-    configure_project
+    configure_project "$@"
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }

@@ -9,11 +9,13 @@
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QUrl>
 #include <QtDebug>
 
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -68,13 +70,25 @@ void LogFailure(const QString& strError)
     qCritical().noquote() << QStringLiteral("\r\n") + strError + QStringLiteral("\r\n");
 }
 
+// Page objects keep the images they are lent, and pages may outlive the
+// manager that fetched them, so the images belong to the process: kept here
+// until it ends. Managers work on more than one thread.
+QImage* KeepForTheProcess(std::unique_ptr<QImage> pImage)
+{
+    static QMutex mutex;
+    static std::vector<std::unique_ptr<QImage>> images;
+    const QMutexLocker lock(&mutex);
+    images.push_back(std::move(pImage));
+    return images.back().get();
+}
+
 }  // namespace
 
 CMetaStructResMgr::CMetaStructResMgr() : m_pHttp(new VogHttp) {}
 
 CMetaStructResMgr::~CMetaStructResMgr()
 {
-    // The records go, their images stay: callers may still hold them.
+    // The records go, their images stay with the process: callers may still hold them.
     qDeleteAll(m_cache);
     m_cache.clear();
 }
@@ -273,7 +287,7 @@ QImage* CMetaStructResMgr::AddImage(const QString& strKey, EmMetaResourceType ty
     auto* pRecord = new CRequestResInfo;
     pRecord->url = strKey;
     pRecord->type = type;
-    pRecord->image = pImage.release();
+    pRecord->image = KeepForTheProcess(std::move(pImage));
     m_cache.append(pRecord);
     m_index.insert(strKey, pRecord);
     return pRecord->image;

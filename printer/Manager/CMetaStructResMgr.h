@@ -25,7 +25,7 @@ struct CRequestResInfo
 {
     QString url;   // the cache key: the address, or an HTML cell's fragment
     EmMetaResourceType type = EmMetaResourcePicture;
-    QImage* image = nullptr;   // lent to every caller: never freed by the cache
+    QImage* image = nullptr;   // lent to every caller; owned by the process, not by the cache
 };
 
 // Made with the page cache (and with a result root) and lives as long as its

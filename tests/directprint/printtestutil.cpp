@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -40,17 +41,30 @@ QString PdfWithRows(const QString& strFolder, const QStringList& rows, QString& 
     return QString();
 }
 
+// True when the scheduler holds no unfinished job for the queue.
+bool QueueIsIdle(const QString& strQueue)
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), strQueue});
+    return lpstat.waitForFinished(30000) && lpstat.exitStatus() == QProcess::NormalExit && lpstat.exitCode() == 0
+           && lpstat.readAllStandardOutput().trimmed().isEmpty();
+}
+
 }  // namespace
 
 namespace PrintTest {
 
-bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError)
+bool FindCupsQueues(CupsQueues& queues, QString& strError)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    strQueue = env.value(QStringLiteral("VOG_CUPS_QUEUE"));
-    strPdfFolder = env.value(QStringLiteral("VOG_CUPS_PDF_DIR"));
-    if (env.value(QStringLiteral("CUPS_SERVER")).isEmpty() || strQueue.isEmpty() || strPdfFolder.isEmpty()) {
-        strError = QStringLiteral("no CUPS queue: CUPS_SERVER, VOG_CUPS_QUEUE and VOG_CUPS_PDF_DIR are not set "
+    queues.strQueue = env.value(QStringLiteral("VOG_CUPS_QUEUE"));
+    queues.strPdfFolder = env.value(QStringLiteral("VOG_CUPS_PDF_DIR"));
+    queues.strDefaultQueue = env.value(QStringLiteral("VOG_CUPS_DEFAULT_QUEUE"));
+    queues.strDefaultPdfFolder = env.value(QStringLiteral("VOG_CUPS_DEFAULT_PDF_DIR"));
+    if (env.value(QStringLiteral("CUPS_SERVER")).isEmpty() || queues.strQueue.isEmpty()
+        || queues.strPdfFolder.isEmpty() || queues.strDefaultQueue.isEmpty() || queues.strDefaultPdfFolder.isEmpty()) {
+        strError = QStringLiteral("no CUPS queues: CUPS_SERVER, VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR, "
+                                  "VOG_CUPS_DEFAULT_QUEUE and VOG_CUPS_DEFAULT_PDF_DIR are not all set "
                                   "(run through tests/support/run-cups.sh or scripts/test, with the Debian "
                                   "packages cups and printer-driver-cups-pdf)");
         return false;
@@ -58,15 +72,34 @@ bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError)
     return true;
 }
 
-QString AwaitPdfWithRows(const QString& strFolder, const QStringList& rows, int nWaitMs, QString& strRead)
+bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError)
 {
     const QDeadlineTimer deadline(nWaitMs);
+    QString strRead;
+    QString strDefaultRead;
+    QString strChosen;
     for (;;) {
-        const QString strPath = PdfWithRows(strFolder, rows, strRead);
-        if (!strPath.isEmpty() || deadline.hasExpired())
-            return strPath;
+        const QString strMisrouted = PdfWithRows(queues.strDefaultPdfFolder, rows, strDefaultRead);
+        if (!strMisrouted.isEmpty()) {
+            strError = QStringLiteral("the print came out of the default queue %1: %2")
+                           .arg(queues.strDefaultQueue, strMisrouted);
+            return false;
+        }
+        if (strChosen.isEmpty())
+            strChosen = PdfWithRows(queues.strPdfFolder, rows, strRead);
+        // Once the chosen queue's PDF is there, a job the default queue still
+        // works on may yet write one.
+        if (!strChosen.isEmpty() && QueueIsIdle(queues.strDefaultQueue))
+            return true;
+        if (deadline.hasExpired())
+            break;
         QTest::qWait(200);
     }
+    strError = strChosen.isEmpty()
+                   ? QStringLiteral("no PDF with the rows from the queue %1 in %2; read:\n%3")
+                         .arg(queues.strQueue, queues.strPdfFolder, strRead)
+                   : QStringLiteral("the default queue %1 still works on a job").arg(queues.strDefaultQueue);
+    return false;
 }
 
 QString ResultRequest(int nMode, const QString& strTitle, quint16 nPort, const QString& strFileName)

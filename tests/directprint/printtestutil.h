@@ -14,16 +14,26 @@ namespace PrintTest {
 using VogTest::ReadTask;
 using VogTest::SeedTask;
 
-// The queue run-cups.sh or scripts/test set up; false with the reason when
-// there is none.
-bool CupsQueue(QString& strQueue, QString& strPdfFolder, QString& strError);
+// The queues run-cups.sh or scripts/test set up: the one the tests choose,
+// and the scheduler's default, which a print that ignores the choice reaches.
+struct CupsQueues
+{
+    QString strQueue;
+    QString strPdfFolder;
+    QString strDefaultQueue;
+    QString strDefaultPdfFolder;
+};
 
-// Waits up to nWaitMs for a PDF in the folder whose first page shows the rows
-// in this order, each as one line of text (runs of spaces read as one), and
-// returns its path; empty when none came (cups-pdf writes its file, in steps,
-// after the job has left the client). strRead gets the text of every PDF last
-// looked at.
-QString AwaitPdfWithRows(const QString& strFolder, const QStringList& rows, int nWaitMs, QString& strRead);
+// False with the reason when there are none.
+bool FindCupsQueues(CupsQueues& queues, QString& strError);
+
+// Waits up to nWaitMs for a PDF in either queue's folder whose first page
+// shows the rows in this order, each as one line of text (runs of spaces read
+// as one); cups-pdf writes its file, in steps, after the job has left the
+// client. True when it came out of the chosen queue and the default queue
+// has neither such a PDF nor a job still under way; otherwise false with what
+// was found.
+bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError);
 
 // A result request JSON: title, mode and the report server of the fixture
 // server's port, asking for strFileName.

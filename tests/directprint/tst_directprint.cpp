@@ -2,7 +2,8 @@
 // dialog pressed as a user would: cancelling ends the task as cancelled,
 // printing stores the chosen printer for the template and as the batch's
 // choice and the queue's PDF shows the report, and the preview choice carries
-// the task on as a preview.
+// the task on as a preview. The dialog offers the scheduler's default queue
+// first; the test chooses the other one, and the PDF must come out there.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -14,6 +15,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,23 @@ QString IniPath()
     return QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini");
 }
 
+// Picks the printer in the dialog's list with the keyboard, as a user would;
+// strPreselected gets the printer the dialog offered. False when the list
+// does not hold the printer.
+bool ChoosePrinter(VXRPrintDialog& dialog, const QString& strName, QString& strPreselected)
+{
+    auto* pPrinters = dialog.findChild<QComboBox*>(QStringLiteral("comboBoxPrinter"));
+    if (!pPrinters)
+        return false;
+    strPreselected = pPrinters->currentText();
+    pPrinters->setFocus();
+    while (pPrinters->currentIndex() > 0)
+        QTest::keyClick(pPrinters, Qt::Key_Up);
+    while (pPrinters->currentText() != strName && pPrinters->currentIndex() < pPrinters->count() - 1)
+        QTest::keyClick(pPrinters, Qt::Key_Down);
+    return pPrinters->currentText() == strName;
+}
+
 }  // namespace
 
 class TestDirectPrint : public QObject
@@ -55,14 +74,13 @@ private slots:
 
 private:
     VogTest::FixtureServer m_server;
-    QString m_strQueue;
-    QString m_strPdfFolder;
+    PrintTest::CupsQueues m_queues;
 };
 
 void TestDirectPrint::initTestCase()
 {
     QString strError;
-    if (!PrintTest::CupsQueue(m_strQueue, m_strPdfFolder, strError))
+    if (!PrintTest::FindCupsQueues(m_queues, strError))
         QFAIL(qPrintable(strError));
     QVERIFY2(m_server.Start(strError), qPrintable(strError));
     QVERIFY2(m_server.SetAnswer(QStringLiteral("/tpl"), VogTest::FixtureAnswer::Json(Envelope("plain.vxr")), strError),
@@ -117,6 +135,8 @@ void TestDirectPrint::templateDialog()
     // Presses the dialog's button once it shows, as a user would.
     QPointer<VXRPrintDialog> pSeen;
     bool bPressed = false;
+    bool bChosen = false;
+    QString strPreselected;
     QTimer watcher;
     watcher.setInterval(20);
     connect(&watcher, &QTimer::timeout, this, [&]() {
@@ -126,8 +146,10 @@ void TestDirectPrint::templateDialog()
         pSeen = pDialog;
         bPressed = true;
         auto* pBox = pDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (button == QLatin1String("print"))
+        if (button == QLatin1String("print")) {
+            bChosen = ChoosePrinter(*pDialog, m_queues.strQueue, strPreselected);
             QTest::mouseClick(pBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
         else if (button == QLatin1String("preview"))
             QTest::mouseClick(pDialog->findChild<QPushButton*>(QStringLiteral("buttonPrintView")), Qt::LeftButton);
         else
@@ -138,6 +160,10 @@ void TestDirectPrint::templateDialog()
     auto pPrint = std::make_unique<VogPrint>();
     pPrint->Init(strTaskId);
     QTRY_VERIFY_WITH_TIMEOUT(bPressed, 120000);
+    if (button == QLatin1String("print")) {
+        QCOMPARE(strPreselected, m_queues.strDefaultQueue);
+        QVERIFY2(bChosen, qPrintable(m_queues.strQueue + QStringLiteral(" is not offered")));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), state, 120000);
     const auto pRow = PrintTest::ReadTask(strTaskId);
     QCOMPARE(pRow->GetErrorDesc(), errorDesc);
@@ -155,18 +181,15 @@ void TestDirectPrint::templateDialog()
     if (bPrinted) {
         Paper paper;
         QVERIFY(paper.Read(stored.getPaperInfo(), true));
-        QCOMPARE(paper.getPrinterName(), QPrinterInfo::printerInfo(m_strQueue).makeAndModel());
+        QCOMPARE(paper.getPrinterName(), QPrinterInfo::printerInfo(m_queues.strQueue).makeAndModel());
         const QSettings ini(IniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("Print/batch")).toString(), strBatch);
-        QCOMPARE(ini.value(QStringLiteral("Print/name")).toString(), m_strQueue);
+        QCOMPARE(ini.value(QStringLiteral("Print/name")).toString(), m_queues.strQueue);
         QCOMPARE(ini.value(QStringLiteral("Print/grid")).toBool(), true);
 
-        // The report's rows, grouped by city, come out of the queue as text.
+        // The report's rows, grouped by city, come out of the chosen queue as text.
         const QStringList rows{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("王五")};
-        QString strRead;
-        const QString strPdf = PrintTest::AwaitPdfWithRows(m_strPdfFolder, rows, 120000, strRead);
-        QVERIFY2(!strPdf.isEmpty(), qPrintable(QStringLiteral("no PDF with the report's rows from the queue in ") +
-                                              m_strPdfFolder + QStringLiteral("; read:\n") + strRead));
+        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, 120000, strError), qPrintable(strError));
     }
 }
 

@@ -83,10 +83,9 @@ bool TestResultRoad::RunClient(const QString& strTaskId, QString& strError)
 
 void TestResultRoad::printsWithBatchChoice()
 {
-    QString strQueue;
-    QString strPdfFolder;
+    PrintTest::CupsQueues queues;
     QString strError;
-    if (!PrintTest::CupsQueue(strQueue, strPdfFolder, strError))
+    if (!PrintTest::FindCupsQueues(queues, strError))
         QFAIL(qPrintable(strError));
     QVERIFY2(StartServer(FixtureBytes(QStringLiteral("rows.xml")), strError), qPrintable(strError));
 
@@ -100,7 +99,7 @@ void TestResultRoad::printsWithBatchChoice()
     {
         QSettings ini(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Print/batch"), strBatch);
-        ini.setValue(QStringLiteral("Print/name"), strQueue);
+        ini.setValue(QStringLiteral("Print/name"), queues.strQueue);   // not the default queue
         ini.setValue(QStringLiteral("Print/grid"), false);
     }
     QVERIFY2(PrintTest::SeedTask(strTaskId, strRequest, strBatch, CRequestInfo::Waiting, strError),
@@ -126,13 +125,10 @@ void TestResultRoad::printsWithBatchChoice()
         QCOMPARE(requests[i].QueryValue(QStringLiteral("vog_session_key")), QStringLiteral("sk-9"));
     }
 
-    // cups-pdf writes the queue's file once the job has passed its filters.
+    // The result comes out of the batch's printer, and only there.
     const QStringList rows{QStringLiteral("RowAlpha 101"), QStringLiteral("RowBeta 202"),
                            QStringLiteral("RowGamma 303")};
-    QString strRead;
-    const QString strPdf = PrintTest::AwaitPdfWithRows(strPdfFolder, rows, 120000, strRead);
-    QVERIFY2(!strPdf.isEmpty(), qPrintable(QStringLiteral("no PDF with the result's rows from the queue in ") +
-                                          strPdfFolder + QStringLiteral("; read:\n") + strRead));
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, rows, 120000, strError), qPrintable(strError));
 }
 
 void TestResultRoad::failsWithoutPages_data()

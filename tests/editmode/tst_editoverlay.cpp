@@ -202,6 +202,11 @@ void TestEditOverlay::labelsStandOverTheirObjects()
     QFETCH(QSizeF, objectSize);
     QFETCH(QSizeF, extra);
 
+    // The run's dpi is the one its registration names: labels are scaled by it.
+    bool bExpected = false;
+    const int nExpectedDpi = qEnvironmentVariableIntValue("VOG_EXPECTED_DPI", &bExpected);
+    QVERIFY2(bExpected, "VOG_EXPECTED_DPI is not set");
+    QCOMPARE(m_pWidget->logicalDpiX(), nExpectedDpi);
     QCOMPARE(m_pWidget->findChildren<MLabel*>().size(), 5);   // not the text that may not be edited
     QVERIFY(!Label("fixed"));
     MLabel* pLabel = Label(text);

@@ -31,6 +31,10 @@ namespace {
 const QString kCancelled = QStringLiteral("FirstPageComplete 8 run cancelled");
 const QString kReportDone = QStringLiteral("FirstPageComplete 1 ");
 const int kEndWaitMs = 60000;   // a generous bound for a hang, not a speed target
+// A cancelled run ends within this; the script time limit of those runs is
+// set far beyond it, so that only the cancel can end them in time.
+const int kCancelEndMs = 5000;
+const int kCancelRunScriptLimitMs = 60000;
 
 QString Fixture(const QString& strName)
 {
@@ -236,7 +240,8 @@ void TestHardening::cancelEndsTheRun()
     QFETCH(bool, onFirstPage);
     EventRecorder recorder;
     CVXRCache cache;
-    auto pJet = std::make_unique<CVXRJet>();   // the default time limit of 30 s stays out of the way
+    auto pJet = std::make_unique<CVXRJet>();
+    pJet->setScriptTimeLimit(kCancelRunScriptLimitMs);
     CVXRJet* pRaw = pJet.get();
     if (onFirstPage)
         QObject::connect(VxEvents::get(), &VxEvents::NewPageComplete, &recorder, [pRaw] { pRaw->Cancel(); },
@@ -253,8 +258,10 @@ void TestHardening::cancelEndsTheRun()
     } else {
         timer.start();
     }
-    QVERIFY(recorder.WaitForEnd(kEndWaitMs));
-    qInfo().noquote() << templateName << "ended" << timer.elapsed() << "ms after the cancel";
+    QVERIFY2(recorder.WaitForEnd(kCancelEndMs),
+             qPrintable(QStringLiteral("the run goes on %1 ms after the cancel; events:\n%2")
+                            .arg(timer.elapsed())
+                            .arg(recorder.Events().join('\n'))));
     QCOMPARE(recorder.Endings(), 1);
     QCOMPARE(recorder.Events().last(), kCancelled);
     if (onFirstPage)

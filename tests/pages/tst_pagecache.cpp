@@ -186,9 +186,15 @@ void TestPageCache::registerMakesRunId()
 
 void TestPageCache::resourceManagerLivesWithCache()
 {
+    // Each cache has a manager of its own, whose state stays from one call to the next.
     auto pCache = std::make_unique<CVXRCache>();
+    CVXRCache other;
     QVERIFY(pCache->getResMgr());
-    QCOMPARE(pCache->getResMgr(), pCache->getResMgr());
+    QVERIFY(pCache->getResMgr() != other.getResMgr());
+    QCOMPARE(pCache->getResMgr()->GetResByURL(QString(), EmMetaResourcePicture, QString(), QString()),
+             static_cast<QImage*>(nullptr));
+    QCOMPARE(pCache->getResMgr()->GetLastError(), QStringLiteral("HTTP Request URL Is Empty!"));
+    QCOMPARE(other.getResMgr()->GetLastError(), QString());
     // The paper is the report model's default until a run copies its own.
     QCOMPARE(pCache->m_VXPaper.getPaperSize(), CVXPaper().getPaperSize());
 }

@@ -6,6 +6,9 @@
 #include "model/pages/PageObjectPool.h"
 
 #include <QtTest>
+#ifdef VOG_PAGE_POOL_DISABLED
+#include <sanitizer/asan_interface.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -24,6 +27,16 @@ public:
     char m_extra[64] = {};
 };
 
+#ifdef VOG_PAGE_POOL_DISABLED
+bool InSanitizerHeap(void* pAddress)
+{
+    char name[1] = {};
+    void* pRegion = nullptr;
+    std::size_t nRegionSize = 0;
+    return qstrcmp(__asan_locate_address(pAddress, name, sizeof name, &pRegion, &nRegionSize), "heap") == 0;
+}
+#endif
+
 } // namespace
 
 class TestPageObjectPool : public QObject
@@ -36,7 +49,7 @@ private slots:
     void releasedSlotIsReused();
     void twoThreadsGetDistinctSlots();
     void objectsMadeAndDeletedOnDifferentThreads();
-    void freedObjectSlotIsReused();
+    void objectsLiveInThePoolOrTheSanitizerHeap();
     void widerClassBypassesPool();
 };
 
@@ -171,12 +184,17 @@ void TestPageObjectPool::objectsMadeAndDeletedOnDifferentThreads()
     QCOMPARE(Differences(Describe(*pReused), Describe(reference)), QStringList());
 }
 
-void TestPageObjectPool::freedObjectSlotIsReused()
+void TestPageObjectPool::objectsLiveInThePoolOrTheSanitizerHeap()
 {
 #ifdef VOG_PAGE_POOL_DISABLED
-    QSKIP("the sanitizer build allocates page objects from the global heap");
+    // AddressSanitizer sees overflows and leaks only of the objects in its own heap.
+    std::unique_ptr<VXPObject> pObject(new VXPObject);
+    std::unique_ptr<VXPCol> pColumn(new VXPCol);
+    QVERIFY(InSanitizerHeap(pObject.get()));
+    QVERIFY(InSanitizerHeap(pColumn.get()));
 #else
-    // Addresses as numbers: a freed pointer is not to be used, even compared.
+    // A freed slot goes to the next object. Addresses as numbers: a freed
+    // pointer is not to be used, even compared.
     auto* pObject = new VXPObject;
     const auto slot = reinterpret_cast<std::uintptr_t>(pObject);
     delete pObject;

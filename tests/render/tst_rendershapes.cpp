@@ -25,6 +25,12 @@ const QColor kBlue(0, 0, 255);
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 
+// A black square far from the shapes: with it on the page, white where a
+// shape is left out is not the white of a page that was never painted.
+const QRect kWitness(640, 1000, 40, 40);
+// Pixels by which the ink of a shape may reach past its edges (smoothing, line caps).
+const int kInkSlack = 3;
+
 QImage Solid(const QSize& size, const QColor& color)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -83,9 +89,30 @@ T* Outline(const QRect& rect)
     return pOutline;
 }
 
+PolygonObject* Witness()
+{
+    return Area(kWitness, 0xFF000000);
+}
+
 QString Describe(const QColor& color)
 {
     return QStringLiteral("(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+QString Describe(const QRect& rect)
+{
+    if (rect.isNull())
+        return QStringLiteral("nowhere");
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+bool NearRect(const QRect& actual, const QRect& expected)
+{
+    if (actual.isNull() || expected.isNull())
+        return actual.isNull() == expected.isNull();
+    return qAbs(actual.left() - expected.left()) <= kInkSlack && qAbs(actual.top() - expected.top()) <= kInkSlack
+           && qAbs(actual.right() - expected.right()) <= kInkSlack
+           && qAbs(actual.bottom() - expected.bottom()) <= kInkSlack;
 }
 
 }  // namespace
@@ -117,6 +144,9 @@ private:
     QImage Paint(const QVector<VXPrintObject*>& objects,
                  const std::function<void(PrintRenderService&)>& configure = nullptr);
     void Probe(const QImage& raster, const QPoint& point, const QColor& expected);
+    // The page shows the witness, and apart from it ink exactly within the
+    // shape's bounds (none for a null rectangle).
+    void ExpectInk(const QImage& raster, const QRect& shape);
 
     QTemporaryDir m_dir;
 };
@@ -131,8 +161,10 @@ QImage TestRenderShapes::Paint(const QVector<VXPrintObject*>& objects,
     const QString strPath = m_dir.filePath(QStringLiteral("shapes.pdf"));
     QPrinter printer;
     SetUpPdfPrinter(printer, strPath);
-    if (!renderer.paint(&printer, false))
+    if (!renderer.paint(&printer, false)) {
         qWarning("paint failed: %s", qPrintable(renderer.getLastError()));
+        return QImage();
+    }
     return PdfRaster(strPath, 1);
 }
 
@@ -145,6 +177,16 @@ void TestRenderShapes::Probe(const QImage& raster, const QPoint& point, const QC
                             .arg(point.x()).arg(point.y()).arg(Describe(actual), Describe(expected))));
 }
 
+void TestRenderShapes::ExpectInk(const QImage& raster, const QRect& shape)
+{
+    Probe(raster, kWitness.center(), kBlack);
+    QImage rest = raster;
+    QPainter(&rest).fillRect(kWitness.adjusted(-kInkSlack, -kInkSlack, kInkSlack, kInkSlack), Qt::white);
+    const QRect ink = InkBounds(rest);
+    QVERIFY2(NearRect(ink, shape),
+             qPrintable(QStringLiteral("ink %1, expected %2").arg(Describe(ink), Describe(shape))));
+}
+
 void TestRenderShapes::areas_data()
 {
     QTest::addColumn<quint64>("backColor");
@@ -152,17 +194,21 @@ void TestRenderShapes::areas_data()
     QTest::addColumn<int>("shape");
     QTest::addColumn<QPoint>("probe");
     QTest::addColumn<QColor>("expected");
+    QTest::addColumn<QRect>("ink");
 
     const QPoint centre(250, 250);
-    QTest::newRow("top byte 0 draws nothing") << quint64(0x00FF0000) << 0 << 0 << centre << kWhite;
-    QTest::newRow("top byte 1, FF0000 is blue") << quint64(0x01FF0000) << 0 << 0 << centre << kBlue;
-    QTest::newRow("red is the low byte") << quint64(0xFF0000FF) << 0 << 0 << centre << kRed;
-    QTest::newRow("style 1 draws nothing") << quint64(0xFF0000FF) << 1 << 0 << centre << kWhite;
-    QTest::newRow("unknown style draws nothing") << quint64(0xFF0000FF) << 9 << 0 << centre << kWhite;
-    QTest::newRow("rectangle corner") << quint64(0xFF0000FF) << 0 << 0 << QPoint(201, 201) << kRed;
-    QTest::newRow("ellipse centre") << quint64(0xFF0000FF) << 0 << 2 << centre << kRed;
-    QTest::newRow("ellipse leaves the corner") << quint64(0xFF0000FF) << 0 << 2 << QPoint(202, 202) << kWhite;
-    QTest::newRow("rounded corner") << quint64(0xFF0000FF) << 0 << 1 << QPoint(201, 201) << kWhite;
+    const QRect area(200, 200, 100, 100);
+    const QRect none;
+    QTest::newRow("top byte 0 draws nothing") << quint64(0x00FF0000) << 0 << 0 << centre << kWhite << none;
+    QTest::newRow("top byte 1, FF0000 is blue") << quint64(0x01FF0000) << 0 << 0 << centre << kBlue << area;
+    QTest::newRow("red is the low byte") << quint64(0xFF0000FF) << 0 << 0 << centre << kRed << area;
+    QTest::newRow("style 1 draws nothing") << quint64(0xFF0000FF) << 1 << 0 << centre << kWhite << none;
+    QTest::newRow("unknown style draws nothing") << quint64(0xFF0000FF) << 9 << 0 << centre << kWhite << none;
+    QTest::newRow("rectangle corner") << quint64(0xFF0000FF) << 0 << 0 << QPoint(201, 201) << kRed << area;
+    QTest::newRow("ellipse centre") << quint64(0xFF0000FF) << 0 << 2 << centre << kRed << area;
+    QTest::newRow("ellipse leaves the corner")
+        << quint64(0xFF0000FF) << 0 << 2 << QPoint(202, 202) << kWhite << area;
+    QTest::newRow("rounded corner") << quint64(0xFF0000FF) << 0 << 1 << QPoint(201, 201) << kWhite << area;
 }
 
 void TestRenderShapes::areas()
@@ -172,8 +218,11 @@ void TestRenderShapes::areas()
     QFETCH(int, shape);
     QFETCH(QPoint, probe);
     QFETCH(QColor, expected);
+    QFETCH(QRect, ink);
 
-    Probe(Paint({Area(QRect(200, 200, 100, 100), backColor, style, shape)}), probe, expected);
+    const QImage raster = Paint({Area(QRect(200, 200, 100, 100), backColor, style, shape), Witness()});
+    Probe(raster, probe, expected);
+    ExpectInk(raster, ink);
 }
 
 void TestRenderShapes::gradients_data()
@@ -198,9 +247,10 @@ void TestRenderShapes::gradients()
     pArea->setBgColor1(0x0000FF);
     pArea->setBgColor2(0xFF0000);
     pArea->setBgDirection(direction);
-    const QImage raster = Paint({pArea});
+    const QImage raster = Paint({pArea, Witness()});
     Probe(raster, start, kRed);
     Probe(raster, end, kBlue);
+    ExpectInk(raster, QRect(200, 200, 100, 100));
 }
 
 void TestRenderShapes::images_data()
@@ -209,24 +259,26 @@ void TestRenderShapes::images_data()
     QTest::addColumn<QRect>("box");
     QTest::addColumn<QVector<QPoint>>("probes");
     QTest::addColumn<QVector<QColor>>("colors");
+    QTest::addColumn<QRect>("ink");
 
+    // The image is 200 x 100 pixels.
     QTest::newRow("actual size, centred, cut to the box")
         << 0 << QRect(100, 100, 100, 100) << QVector<QPoint>{{125, 150}, {175, 150}, {205, 150}}
-        << QVector<QColor>{kGreen, kBlue, kWhite};
+        << QVector<QColor>{kGreen, kBlue, kWhite} << QRect(100, 100, 100, 100);
     QTest::newRow("actual size, centred in a larger box")
         << 0 << QRect(100, 100, 300, 300) << QVector<QPoint>{{175, 250}, {325, 250}, {145, 250}, {175, 195}}
-        << QVector<QColor>{kRed, kBlack, kWhite, kWhite};
+        << QVector<QColor>{kRed, kBlack, kWhite, kWhite} << QRect(150, 200, 200, 100);
     QTest::newRow("scaled keeping the aspect ratio")
         << 3 << QRect(100, 100, 100, 100) << QVector<QPoint>{{112, 150}, {137, 150}, {112, 120}, {187, 150}}
-        << QVector<QColor>{kRed, kGreen, kWhite, kBlack};
+        << QVector<QColor>{kRed, kGreen, kWhite, kBlack} << QRect(100, 125, 100, 50);
     QTest::newRow("stretched") << 2 << QRect(100, 100, 400, 100)
                                << QVector<QPoint>{{150, 110}, {250, 190}, {450, 150}}
-                               << QVector<QColor>{kRed, kGreen, kBlack};
+                               << QVector<QColor>{kRed, kGreen, kBlack} << QRect(100, 100, 400, 100);
     QTest::newRow("tiled") << 1 << QRect(100, 100, 400, 100)
                            << QVector<QPoint>{{125, 150}, {325, 150}, {225, 150}}
-                           << QVector<QColor>{kRed, kRed, kBlue};
-    QTest::newRow("unknown layout draws nothing") << 7 << QRect(100, 100, 200, 100)
-                                                  << QVector<QPoint>{{125, 150}} << QVector<QColor>{kWhite};
+                           << QVector<QColor>{kRed, kRed, kBlue} << QRect(100, 100, 400, 100);
+    QTest::newRow("unknown layout draws nothing")
+        << 7 << QRect(100, 100, 200, 100) << QVector<QPoint>{{125, 150}} << QVector<QColor>{kWhite} << QRect();
 }
 
 void TestRenderShapes::images()
@@ -235,11 +287,13 @@ void TestRenderShapes::images()
     QFETCH(QRect, box);
     QFETCH(QVector<QPoint>, probes);
     QFETCH(QVector<QColor>, colors);
+    QFETCH(QRect, ink);
 
     QImage bands = Bands();
-    const QImage raster = Paint({MakeImage(&bands, box, layout, 2, 32)});
+    const QImage raster = Paint({MakeImage(&bands, box, layout, 2, 32), Witness()});
     for (int i = 0; i < probes.size(); ++i)
         Probe(raster, probes.at(i), colors.at(i));
+    ExpectInk(raster, ink);
 }
 
 void TestRenderShapes::lines_data()
@@ -250,11 +304,15 @@ void TestRenderShapes::lines_data()
     QTest::addColumn<QColor>("onLine");
     QTest::addColumn<QColor>("besideStart");
     QTest::addColumn<QColor>("besideEnd");
+    QTest::addColumn<QRect>("ink");
 
-    QTest::newRow("plain") << false << false << false << kRed << kWhite << kWhite;
-    QTest::newRow("arrows point outwards") << true << false << false << kRed << kRed << kRed;
-    QTest::newRow("table line with grid lines") << false << true << true << kRed << kWhite << kWhite;
-    QTest::newRow("table line without grid lines") << false << true << false << kWhite << kWhite << kWhite;
+    const QRect line(100, 398, 200, 4);
+    const QRect withHeads(100, 395, 200, 10);
+    QTest::newRow("plain") << false << false << false << kRed << kWhite << kWhite << line;
+    QTest::newRow("arrows point outwards") << true << false << false << kRed << kRed << kRed << withHeads;
+    QTest::newRow("table line with grid lines") << false << true << true << kRed << kWhite << kWhite << line;
+    QTest::newRow("table line without grid lines")
+        << false << true << false << kWhite << kWhite << kWhite << QRect();
 }
 
 void TestRenderShapes::lines()
@@ -265,15 +323,17 @@ void TestRenderShapes::lines()
     QFETCH(QColor, onLine);
     QFETCH(QColor, besideStart);
     QFETCH(QColor, besideEnd);
+    QFETCH(QRect, ink);
 
     // Width 4: heads of size 10, their bases 8.66 pixels in from the ends and
     // 5 pixels either side of the line, which covers 398 to 402.
-    const QImage raster = Paint({Line(QPointF(100, 400), QPointF(300, 400), 4, arrows, tableLine)},
+    const QImage raster = Paint({Line(QPointF(100, 400), QPointF(300, 400), 4, arrows, tableLine), Witness()},
                                 [&](PrintRenderService& renderer) { renderer.setShowGridline(gridlines); });
     Probe(raster, QPoint(200, 399), onLine);
     Probe(raster, QPoint(107, 403), besideStart);
     Probe(raster, QPoint(292, 403), besideEnd);
     Probe(raster, QPoint(107, 406), kWhite);
+    ExpectInk(raster, ink);
 }
 
 void TestRenderShapes::passesAndOffsets()
@@ -306,20 +366,24 @@ void TestRenderShapes::printHiddenOnlyInPreview_data()
 {
     QTest::addColumn<bool>("printMode");
     QTest::addColumn<QColor>("expected");
+    QTest::addColumn<QRect>("ink");
 
-    QTest::newRow("print leaves it out") << true << kWhite;
-    QTest::newRow("preview shows it") << false << kRed;
+    QTest::newRow("print leaves it out") << true << kWhite << QRect();
+    QTest::newRow("preview shows it") << false << kRed << QRect(200, 200, 100, 100);
 }
 
 void TestRenderShapes::printHiddenOnlyInPreview()
 {
     QFETCH(bool, printMode);
     QFETCH(QColor, expected);
+    QFETCH(QRect, ink);
 
     PolygonObject* pHidden = Area(QRect(200, 200, 100, 100), 0xFF0000FF);
     pHidden->setPrintHide(true);
-    Probe(Paint({pHidden}, [&](PrintRenderService& renderer) { renderer.setPrintMode(printMode); }),
-          QPoint(250, 250), expected);
+    const QImage raster =
+        Paint({pHidden, Witness()}, [&](PrintRenderService& renderer) { renderer.setPrintMode(printMode); });
+    Probe(raster, QPoint(250, 250), expected);
+    ExpectInk(raster, ink);
 }
 
 void TestRenderShapes::storedLayoutMovesNamedObjects()
@@ -330,20 +394,23 @@ void TestRenderShapes::storedLayoutMovesNamedObjects()
     globalData.positionXml =
         QStringLiteral("<objects fileversion=\"1.0.0\"><object name=\"logo\" left=\"300\" top=\"400\" "
                        "width=\"50\" height=\"50\"/></objects>");
-    const QImage raster = Paint({pLogo});
+    const QImage raster = Paint({pLogo, Witness()});
     globalData.positionXml.clear();
     Probe(raster, QPoint(325, 425), kRed);
     Probe(raster, QPoint(125, 125), kWhite);
+    ExpectInk(raster, QRect(300, 400, 50, 50));
 }
 
 void TestRenderShapes::bookTemplateDrawsNoImage()
 {
     QImage red = Solid(QSize(50, 50), kRed);
-    const QImage raster =
-        Paint({MakeImage(&red, QRect(100, 100, 50, 50)), MakeImage<SheetBackImageObject>(&red, QRect(0, 0, 50, 50))},
-              [](PrintRenderService& renderer) { renderer.setFileType(PrintDataSourceBook); });
+    const QImage raster = Paint(
+        {MakeImage(&red, QRect(100, 100, 50, 50)), MakeImage<SheetBackImageObject>(&red, QRect(0, 0, 50, 50)),
+         Witness()},
+        [](PrintRenderService& renderer) { renderer.setFileType(PrintDataSourceBook); });
     Probe(raster, QPoint(125, 125), kWhite);
     Probe(raster, QPoint(25, 25), kWhite);
+    ExpectInk(raster, QRect());
 }
 
 void TestRenderShapes::repeatedImageEmbeddedOnce()

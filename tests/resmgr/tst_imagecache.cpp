@@ -8,7 +8,6 @@
 #include "testsupport.h"
 
 #include <QImage>
-#include <QSet>
 #include <QtTest>
 
 using VogTest::FixtureAnswer;
@@ -22,22 +21,6 @@ const QString kImageAccept = QStringLiteral(
     "application/signed-exchange;v=b3");
 const QString kGreenPng = QStringLiteral(
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGNg+M8AAAICAQB7CYF4AAAAAElFTkSuQmCC");
-
-// Images are lent for good: the test frees the ones it was handed.
-class HandedImages
-{
-public:
-    ~HandedImages() { qDeleteAll(m_images); }
-    QImage* Keep(QImage* pImage)
-    {
-        if (pImage)
-            m_images.insert(pImage);
-        return pImage;
-    }
-
-private:
-    QSet<QImage*> m_images;
-};
 
 int RequestsFor(const QVector<FixtureRequest>& requests, const QString& strPath, const QString& strQuery)
 {
@@ -103,7 +86,6 @@ void TestImageCache::DownloadResult(CMetaStructResMgr& manager)
 
 void TestImageCache::fetchesOncePerAddress()
 {
-    HandedImages handed;
     CMetaStructResMgr manager;
     const QString strRedBlue = m_pServer->Url("red-blue.png");
     const QString strOtherKey = m_pServer->Url("red-blue.png?v=1");
@@ -113,7 +95,7 @@ void TestImageCache::fetchesOncePerAddress()
     const QString strNotFound = QStringLiteral("发送GET请求出错：错误码（ 404 ）地址（ %1 ）错误信息（ Error transferring "
                                                "%1 - server replied: Not Found ）");
 
-    QImage* pFirst = handed.Keep(manager.GetResByURL(strRedBlue, EmMetaResourcePicture, "application/json", ""));
+    QImage* pFirst = manager.GetResByURL(strRedBlue, EmMetaResourcePicture, "application/json", "");
     QVERIFY2(pFirst, qPrintable(manager.GetLastError()));
     QCOMPARE(pFirst->size(), QSize(3, 2));
     QCOMPARE(pFirst->pixelColor(0, 0), QColor(Qt::red));
@@ -124,7 +106,7 @@ void TestImageCache::fetchesOncePerAddress()
         // Type, content type and authId play no part in the look-up.
         QCOMPARE(manager.GetResByURL(strRedBlue, EmMetaResourceHtml, "image/png", "x"), pFirst);
         QCOMPARE(manager.GetResByURL(strRedBlue.toStdString(), EmMetaResourcePicture, "", ""), pFirst);
-        QImage* pOther = handed.Keep(manager.GetResByURL(strOtherKey, EmMetaResourcePicture, "application/json", ""));
+        QImage* pOther = manager.GetResByURL(strOtherKey, EmMetaResourcePicture, "application/json", "");
         QVERIFY(pOther && pOther != pFirst);
         QVERIFY(!manager.GetResByURL(strUpper, EmMetaResourcePicture, "application/json", ""));
         QCOMPARE(manager.GetLastError(), strNotFound.arg(m_pServer->Url("RED-BLUE.png")));
@@ -168,13 +150,12 @@ void TestImageCache::sendsAuthIdOnlyToReportServer()
     QFETCH(QString, scheme);
     QFETCH(bool, sent);
 
-    HandedImages handed;
     CMetaStructResMgr manager;
     if (downloaded)
         DownloadResult(manager);
     FixtureServer& server = reportServer ? *m_pServer : *m_pOther;
     const QString strUrl = scheme + server.Url("green.png").mid(4);
-    QVERIFY2(handed.Keep(manager.GetResByURL(strUrl, EmMetaResourcePicture, "application/json", "tok-1")),
+    QVERIFY2(manager.GetResByURL(strUrl, EmMetaResourcePicture, "application/json", "tok-1"),
              qPrintable(manager.GetLastError()));
 
     const QVector<FixtureRequest> requests = server.Requests();
@@ -239,7 +220,6 @@ void TestImageCache::fetchesServerDrawnBarcode()
     QString strError;
     QVERIFY2(m_pServer->SetAnswer("/CreateBarcodeServlet", FixtureAnswer::File("green.png"), strError),
              qPrintable(strError));
-    HandedImages handed;
     CMetaStructResMgr manager;
     DownloadResult(manager);
     // The cell reader encodes the values twice; the address must travel exactly as built.
@@ -247,7 +227,7 @@ void TestImageCache::fetchesServerDrawnBarcode()
                                             "&height=40&moduleWidth=0.21&fontName=%25E5%25AE%258B%25E4%25BD%2593"
                                             "&fontSize=9pt");
     const std::string address = (m_pServer->Url("CreateBarcodeServlet?") + strQuery).toStdString();
-    QImage* pImage = handed.Keep(manager.GetResByURL(address, EmMetaResourcePicture, "application/json", "tok-1"));
+    QImage* pImage = manager.GetResByURL(address, EmMetaResourcePicture, "application/json", "tok-1");
     QVERIFY2(pImage, qPrintable(manager.GetLastError()));
     QCOMPARE(manager.GetResByURL(address, EmMetaResourcePicture, "application/json", "tok-1"), pImage);
 
@@ -261,8 +241,8 @@ void TestImageCache::fetchesServerDrawnBarcode()
 void TestImageCache::imagesOutliveManager()
 {
     auto pManager = std::make_unique<CMetaStructResMgr>();
-    std::unique_ptr<QImage> pImage(
-        pManager->GetResByURL(m_pServer->Url("green.png"), EmMetaResourcePicture, "application/json", ""));
+    QImage* pImage =
+        pManager->GetResByURL(m_pServer->Url("green.png"), EmMetaResourcePicture, "application/json", "");
     QVERIFY2(pImage, qPrintable(pManager->GetLastError()));
     pManager.reset();
     QCOMPARE(pImage->pixelColor(0, 0), QColor(Qt::green));
@@ -274,12 +254,11 @@ void TestImageCache::rendersHtmlCell()
     QVERIFY2(m_pServer->SetAnswer("/api/html/image",
                                   FixtureAnswer::Json("{\"success\":true,\"content\":\"" + kGreenPng + "\"}"), strError),
              qPrintable(strError));
-    HandedImages handed;
     CMetaStructResMgr manager;
     const QString strHtml = QStringLiteral("<p>合计 <b>12</b></p>");
     const VogTest::MessageCapture capture;
-    QImage* pImage = handed.Keep(manager.GetHTMLRes(m_pServer->BaseUrl(), strHtml, 120, 40, 2, 3, 4, 5,
-                                                    "color:\"red\"<i>&amp;", "tok-1"));
+    QImage* pImage = manager.GetHTMLRes(m_pServer->BaseUrl(), strHtml, 120, 40, 2, 3, 4, 5,
+                                        "color:\"red\"<i>&amp;", "tok-1");
     QVERIFY2(pImage, qPrintable(manager.GetLastError()));
     QCOMPARE(pImage->pixelColor(0, 0), QColor(Qt::green));
     // The fragment alone is the key: another size, style or server finds the same image.

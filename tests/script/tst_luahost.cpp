@@ -504,8 +504,8 @@ void TestLuaHost::hostileGlobalMetatable()
 
 void TestLuaHost::numbersUnderCommaLocale()
 {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        QSKIP("no locale with a decimal comma is installed");
+    QVERIFY2(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"),
+             "the locale de_DE.UTF-8 is missing: scripts/setup.sh generates it (Debian package locales)");
     auto pHost = MakeHost();   // InitLua puts the C numeric locale back
     QVariant value;
     QVERIFY(pHost->ExecExpr(QStringLiteral("2.5 + tonumber('0.25')"), value));

@@ -25,6 +25,9 @@ using namespace VogTest;
 namespace {
 
 const int kWaitMs = 30000;
+// The service's limits: a request's whole arrival, and a started client's registration.
+const qint64 kRequestArrivalLimitMs = 10000;
+const qint64 kClientRegisterLimitMs = 60000;
 
 // A print or preview request the stand-in answers as told.
 QByteArray TaskJson(int nMode, bool bAsync, const QString& strStandIn, const QString& strBatch = QString())
@@ -357,14 +360,14 @@ void TestServerEndpoint::unfinishedBody()
     const QByteArray head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\nContent-Length: 1000\r\n\r\n";
     QTcpSocket stalled;
     QTcpSocket trickling;
+    QElapsedTimer waited;
+    waited.start();   // before the service can take the connections
     for (QTcpSocket* pSocket : {&stalled, &trickling}) {
         pSocket->connectToHost(QStringLiteral("127.0.0.1"), 20200);
         QVERIFY2(pSocket->waitForConnected(kWaitMs), qPrintable(pSocket->errorString()));
     }
     stalled.write(head + "p=%257B%2522mode");
     trickling.write(head);
-    QElapsedTimer waited;
-    waited.start();
     while ((stalled.state() != QAbstractSocket::UnconnectedState
             || trickling.state() != QAbstractSocket::UnconnectedState)
            && waited.elapsed() < kWaitMs) {
@@ -378,6 +381,9 @@ void TestServerEndpoint::unfinishedBody()
         QCOMPARE(obj.value("code").toString(), QString("param_invalid"));
         QCOMPARE(obj.value("msg").toString(), QString("Request not complete within 10 s"));
     }
+    // Not before the deadline either; Qt's coarse timers may fire up to 5% early.
+    QVERIFY2(waited.elapsed() >= kRequestArrivalLimitMs * 95 / 100,
+             qPrintable(QStringLiteral("refused after %1 ms").arg(waited.elapsed())));
 }
 
 void TestServerEndpoint::asyncPreviewStoresTask()
@@ -538,8 +544,12 @@ void TestServerEndpoint::clientNeverRegisters()
     // The row stays waiting with pid 0; a minute after the start it has failed.
     QByteArray answer;
     QString strError;
+    QElapsedTimer waited;
+    waited.start();
     QVERIFY2(Exchange(GetRequest(TaskJson(0, false, R"({"register": false})")), answer, strError, 120000),
              qPrintable(strError));
+    QVERIFY2(waited.elapsed() >= kClientRegisterLimitMs,
+             qPrintable(QStringLiteral("failed after %1 ms").arg(waited.elapsed())));
     const QJsonObject obj = JsonOf(BodyOf(answer));
     QCOMPARE(obj.value("code").toString(), QString("print_exception"));
     const QString strTaskId = obj.value("content").toObject().value("taskId").toString();

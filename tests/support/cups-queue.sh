@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# A private CUPS scheduler with one cups-pdf queue, for the tests that print to
-# a real printer queue and read its PDF output back.
+# A private CUPS scheduler with two cups-pdf queues, for the tests that print
+# to a real printer queue and read its PDF output back.
 #
 #   cups-queue.sh start DIR   starts cupsd with its configuration, spool and
 #                             socket under DIR, adds the queue "vogpdf" whose PDF
-#                             files land in DIR/pdf, and writes DIR/env with
-#                             CUPS_SERVER, VOG_CUPS_QUEUE and VOG_CUPS_PDF_DIR
+#                             files land in DIR/pdf and the default queue
+#                             "vogdefault" whose files land in DIR/default-pdf,
+#                             and writes DIR/env with CUPS_SERVER,
+#                             VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR,
+#                             VOG_CUPS_DEFAULT_QUEUE and VOG_CUPS_DEFAULT_PDF_DIR
 #   cups-queue.sh stop DIR    stops that cupsd by its recorded process id
+#
+# Tests print to "vogpdf" by choosing it; output in the default queue's folder
+# shows a print that ignored the choice.
 #
 # cups-pdf reads the settings of a queue from /etc/cups/cups-pdf-<name>.conf,
 # where <name> follows "cups-pdf:/" in the device address; each scheduler gets
-# a name of its own, so parallel runs keep their output apart.
+# names of its own, so parallel runs keep their output apart.
 set -euo pipefail
 
 command="${1:-}"
@@ -32,9 +38,31 @@ stop_queue() {
         rm -f "$dir/cupsd.pid"
     fi
     if [ -f "$dir/instance" ]; then
-        rm -f "/etc/cups/cups-pdf-$(cat "$dir/instance").conf"
+        local instance
+        instance="$(cat "$dir/instance")"
+        rm -f "/etc/cups/cups-pdf-$instance.conf" "/etc/cups/cups-pdf-${instance}d.conf"
         rm -f "$dir/instance"
     fi
+}
+
+# write_cups_pdf_conf NAME FOLDER: cups-pdf's settings for the device cups-pdf:/NAME.
+write_cups_pdf_conf() {
+    cat > "/etc/cups/cups-pdf-$1.conf" <<CONF
+Out $2
+Grp root
+Log $dir/log
+Spool $dir/cups-pdf-spool
+CONF
+}
+
+# add_queue QUEUE NAME: a cups-pdf queue printing through the device cups-pdf:/NAME.
+add_queue() {
+    # The queue turns the client's PDF into PostScript for cups-pdf. Its default
+    # converter writes level-2 PostScript whose fonts become Type 3 glyphs
+    # without their text, so the output PDF would not read back as text; the
+    # cairo converter keeps the fonts and their text mapping.
+    /usr/sbin/lpadmin -h "$dir/cups.sock" -p "$1" -E -v "cups-pdf:/$2" \
+        -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftocairo
 }
 
 start_queue() {
@@ -52,9 +80,9 @@ start_queue() {
     dir="$(cd "$dir" && pwd)"
     stop_queue
     # Output of an earlier run would pass for this run's.
-    rm -rf "$dir/pdf"
-    mkdir -p "$dir/conf/ppd" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/pdf"
-    chmod 755 "$dir" "$dir/pdf"
+    rm -rf "$dir/pdf" "$dir/default-pdf"
+    mkdir -p "$dir/conf/ppd" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/pdf" "$dir/default-pdf"
+    chmod 755 "$dir" "$dir/pdf" "$dir/default-pdf"
     local instance="vog$$"
     echo "$instance" > "$dir/instance"
 
@@ -92,12 +120,8 @@ DefaultAuthType None
   </Limit>
 </Policy>
 CONF
-    cat > "/etc/cups/cups-pdf-$instance.conf" <<CONF
-Out $dir/pdf
-Grp root
-Log $dir/log
-Spool $dir/cups-pdf-spool
-CONF
+    write_cups_pdf_conf "$instance" "$dir/pdf"
+    write_cups_pdf_conf "${instance}d" "$dir/default-pdf"
 
     /usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" &
     echo $! > "$dir/cupsd.pid"
@@ -110,17 +134,15 @@ CONF
         stop_queue
         exit 1
     fi
-    # The queue turns the client's PDF into PostScript for cups-pdf. Its default
-    # converter writes level-2 PostScript whose fonts become Type 3 glyphs
-    # without their text, so the output PDF would not read back as text; the
-    # cairo converter keeps the fonts and their text mapping.
-    /usr/sbin/lpadmin -h "$dir/cups.sock" -p vogpdf -E -v "cups-pdf:/$instance" \
-        -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftocairo
-    /usr/sbin/lpadmin -h "$dir/cups.sock" -d vogpdf
+    add_queue vogpdf "$instance"
+    add_queue vogdefault "${instance}d"
+    /usr/sbin/lpadmin -h "$dir/cups.sock" -d vogdefault
     cat > "$dir/env" <<ENV
 export CUPS_SERVER=$dir/cups.sock
 export VOG_CUPS_QUEUE=vogpdf
 export VOG_CUPS_PDF_DIR=$dir/pdf
+export VOG_CUPS_DEFAULT_QUEUE=vogdefault
+export VOG_CUPS_DEFAULT_PDF_DIR=$dir/default-pdf
 ENV
 }
 

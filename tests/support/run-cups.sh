@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # run-cups.sh <program> [args...]
 # Runs a test that prints to a real printer queue. When the caller has started
-# a scheduler already (scripts/test exports CUPS_SERVER and VOG_CUPS_QUEUE), the
+# a scheduler already (scripts/test sources the env file of cups-queue.sh), the
 # test uses it; otherwise a private one is started under /tmp and stopped by
 # its process id when the test ends.
 set -euo pipefail
-if [ -z "${CUPS_SERVER:-}" ] || [ -z "${VOG_CUPS_QUEUE:-}" ]; then
+if [ -z "${CUPS_SERVER:-}" ] || [ -z "${VOG_CUPS_QUEUE:-}" ] || [ -z "${VOG_CUPS_DEFAULT_QUEUE:-}" ]; then
     here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
     # Outside the test's sandbox: the scheduler's filters run as another user,
     # who cannot enter the sandbox's private folders and would print blank pages.
