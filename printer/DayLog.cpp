@@ -1,6 +1,7 @@
 #include "DayLog.h"
 
 #include "GlobalData.h"
+#include "SecretMask.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
@@ -29,6 +31,13 @@ const char* const msgHead[5] = {
 namespace {
 
 const int kKeptDayFiles = 7;
+
+// Debug lines off from the start; InitLogFile turns them on when asked.
+QLoggingCategory& DetailCategory()
+{
+    static QLoggingCategory category("vog.detail", QtInfoMsg);
+    return category;
+}
 
 // One lock for the file and the console, so lines of different threads never interleave.
 QMutex& LogMutex()
@@ -95,6 +104,8 @@ bool OpenDayFile(QFile& file)
 void InitLogFile()
 {
     MakePrivateFolders();
+    const QSettings settings(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat);
+    DetailCategory().setEnabled(QtDebugMsg, settings.value(QStringLiteral("Log/detail"), false).toBool());
     const QString strFolder = QDir::homePath() + QStringLiteral("/.vogprint/logs");
     QDir folder(strFolder);
     PruneDayFiles(folder);
@@ -125,12 +136,14 @@ void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const Q
     const QString strTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd hh:mm:ss:zzz"));
     const QString strFile = QString::fromUtf8(context.file ? context.file : "");
     const QString strFunction = QString::fromUtf8(context.function ? context.function : "");
+    // The last guard: whatever a caller passes, no address query or credential reaches the file.
+    const QString strMasked = SecretMask::Text(strMessage);
 
     QMutexLocker lock(&LogMutex());
     if (gFileLog) {
         const QString strLine = QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
                                     .arg(QString::fromLatin1(HeadOf(type)), strFile, QString::number(context.line),
-                                         strFunction, strMessage, strTime);
+                                         strFunction, strMasked, strTime);
         QTextStream stream(gFileLog);
         stream.setCodec("UTF-8");
         stream << strLine;
@@ -140,11 +153,16 @@ void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const Q
     }
     std::fprintf(stderr, "%s%s | %s | %s:%u, %s | %s\n", ConsoleColour(type), HeadOf(type), qPrintable(strTime),
                  qPrintable(strFile), static_cast<unsigned>(context.line), qPrintable(strFunction),
-                 qPrintable(strMessage));
+                 qPrintable(strMasked));
     std::fflush(stderr);
 }
 
-bool DebugLogOn()
+const QLoggingCategory& lcDetail()
 {
-    return globalData.minLogLevel <= QtDebugMsg && QLoggingCategory::defaultCategory()->isDebugEnabled();
+    return DetailCategory();
+}
+
+bool DetailLogOn()
+{
+    return globalData.minLogLevel <= QtDebugMsg && lcDetail().isDebugEnabled();
 }

@@ -2,6 +2,8 @@
 
 #include "Manager/HtmlImageDocument.h"
 #include "Manager/ResultEnvelope.h"
+#include "LogExcerpt.h"
+#include "SecretMask.h"
 #include "VogHttp.h"
 
 #include <QBuffer>
@@ -21,7 +23,6 @@ const QString kImageAccept = QStringLiteral(
     "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8,"
     "application/signed-exchange;v=b3");
 const QString kJsonAccept = QStringLiteral("application/json;charset=UTF-8");
-const QString kHidden = QStringLiteral("***");
 const qint64 kMaxPicturePixels = 100LL * 1000 * 1000;
 
 const QString kServerInvalid = QStringLiteral("Server Conf Parameters Is Invalid.");
@@ -45,22 +46,6 @@ QString OriginOf(const QString& strAddress)
     const int nDefaultPort = strScheme == QLatin1String("https") ? 443 : 80;
     return strScheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
            + QString::number(url.port(nDefaultPort));
-}
-
-// The address with the values of the report server's credentials hidden, for
-// logs and for texts that reach the task store and the task viewer.
-QString HideCredentials(const QString& strAddress)
-{
-    const int nQuery = strAddress.indexOf(QLatin1Char('?'));
-    if (nQuery < 0)
-        return strAddress;
-    QStringList items = strAddress.mid(nQuery + 1).split(QLatin1Char('&'));
-    for (QString& item : items) {
-        const QString strKey = item.section(QLatin1Char('='), 0, 0);
-        if (strKey == QLatin1String("authId") || strKey == QLatin1String("vog_session_key"))
-            item = strKey + QLatin1Char('=') + kHidden;
-    }
-    return strAddress.left(nQuery + 1) + items.join(QLatin1Char('&'));
 }
 
 void LogFailure(const QString& strError)
@@ -131,10 +116,11 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
             {QStringLiteral("finished"), QStringLiteral("true")},
             {QStringLiteral("vog_session_key"), request.sessionKey},
         });
-    m_strUrl = HideCredentials(strAddress);
+    m_strUrl = SecretMask::Address(strAddress);
     qInfo().noquote() << QStringLiteral("加载中间结果，url：") + m_strUrl;
 
     m_pHttp->setContentType(QStringLiteral("application/x-www-form-urlencoded"));
+    m_pHttp->setCallKind(CallKind::Download);
     QByteArray answer;
     QString strError;
     if (!m_pHttp->Post(strAddress, strBody, answer, strError, QString())) {
@@ -144,7 +130,7 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
     }
     const QString strAnswer = QString::fromLatin1(answer.constData());   // up to a first NUL
     answer.clear();
-    qDebug().noquote() << strAnswer;
+    qDebug().noquote() << LogExcerpt::Of(strAnswer);
     if (strAnswer.isEmpty()) {
         m_strLastError = kEmptyAnswer;
         LogFailure(m_strLastError);
@@ -154,7 +140,7 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
     if (!envelope.Read(strAnswer, strError) || !envelope.Unpack(m_nMaxResultSize, strXml, strError)) {
         m_strLastError = strError;
         LogFailure(m_strLastError);
-        qCritical().noquote() << strAnswer;
+        qCritical().noquote() << LogExcerpt::Of(strAnswer);
         return false;
     }
     return true;
@@ -173,7 +159,7 @@ QImage* CMetaStructResMgr::GetResByURL(const QString& strUrl, EmMetaResourceType
         m_strLastError = kEmptyUrl;
         return nullptr;
     }
-    qInfo().noquote() << HideCredentials(strUrl);
+    qInfo().noquote() << SecretMask::Address(strUrl);
     if (QImage* pImage = FindResByURL(strUrl))
         return pImage;
     // A broken picture shown by thousands of cells is asked for once.
@@ -185,6 +171,7 @@ QImage* CMetaStructResMgr::GetResByURL(const QString& strUrl, EmMetaResourceType
 
     m_pHttp->setContentType(strContentType);
     m_pHttp->setAccept(kImageAccept);
+    m_pHttp->setCallKind(CallKind::Small);
     QByteArray answer;
     QString strError;
     // The authId is the report server's credential: other hosts never see it.
@@ -205,7 +192,7 @@ QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString&
                                       long nHeight, long nHeightInset1, long nHeightInset2, long nWidthInset1,
                                       long nWidthInset2, const QString& strCellStyle, const QString& strAuthId)
 {
-    qDebug().noquote() << strHtml;
+    qDebug().noquote() << LogExcerpt::Of(strHtml);
     if (strHtml.isEmpty()) {
         m_strLastError = kEmptyHtml;
         return nullptr;
@@ -221,6 +208,7 @@ QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString&
         {QStringLiteral("height"), QString::number(nInnerHeight)},
     };
     m_pHttp->setAccept(kJsonAccept);
+    m_pHttp->setCallKind(CallKind::Small);
     QByteArray answer;
     QString strError;
     // strHostPath is the report server's own address, so the authId may go there.
@@ -228,7 +216,7 @@ QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString&
         m_strLastError = strError;
         return nullptr;
     }
-    qInfo().noquote() << QString::fromUtf8(answer);
+    qInfo().noquote() << LogExcerpt::Of(answer);
 
     QJsonParseError parseError;
     const QJsonObject reply = QJsonDocument::fromJson(answer, &parseError).object();
@@ -244,7 +232,7 @@ QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString&
     }
     const QJsonValue content = reply.value(QStringLiteral("content"));
     const QString strContent = content.isString() ? content.toString() : QString();
-    qInfo().noquote() << strContent;
+    qInfo().noquote() << LogExcerpt::Of(strContent);
     return AddImage(strHtml, EmMetaResourceHtml, QByteArray::fromBase64(strContent.toLatin1()));
 }
 
