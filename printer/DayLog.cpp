@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Debug lines off from the start; InitLogFile turns them on when asked.
+Q_LOGGING_CATEGORY(lcDetail, "vog.detail", QtInfoMsg)
+
 QFile* gFileLog = nullptr;
 
 const char* const msgHead[5] = {
@@ -32,12 +35,6 @@ namespace {
 
 const int kKeptDayFiles = 7;
 
-// Debug lines off from the start; InitLogFile turns them on when asked.
-QLoggingCategory& DetailCategory()
-{
-    static QLoggingCategory category("vog.detail", QtInfoMsg);
-    return category;
-}
 
 // One lock for the file and the console, so lines of different threads never interleave.
 QMutex& LogMutex()
@@ -105,7 +102,8 @@ void InitLogFile()
 {
     MakePrivateFolders();
     const QSettings settings(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat);
-    DetailCategory().setEnabled(QtDebugMsg, settings.value(QStringLiteral("Log/detail"), false).toBool());
+    if (settings.value(QStringLiteral("Log/detail"), false).toBool())
+        QLoggingCategory::setFilterRules(QStringLiteral("vog.detail.debug=true"));
     const QString strFolder = QDir::homePath() + QStringLiteral("/.vogprint/logs");
     QDir folder(strFolder);
     PruneDayFiles(folder);
@@ -155,11 +153,6 @@ void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const Q
                  qPrintable(strFile), static_cast<unsigned>(context.line), qPrintable(strFunction),
                  qPrintable(strMasked));
     std::fflush(stderr);
-}
-
-const QLoggingCategory& lcDetail()
-{
-    return DetailCategory();
 }
 
 bool DetailLogOn()

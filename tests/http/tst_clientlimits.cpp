@@ -276,7 +276,8 @@ void TestClientLimits::secretsStayMasked()
 }
 
 // What a record adds to the day log: a 100,000-record report may add less than
-// 1 MB, so each further record adds less than 10 bytes.
+// 1 MB, so each further record adds less than 10 bytes. With [Log] detail=true
+// the lines per record are there again.
 void TestClientLimits::dayLogPerRecord()
 {
     QString strError;
@@ -296,6 +297,18 @@ void TestClientLimits::dayLogPerRecord()
     const qint64 nPerRecord = (sizes[1] - sizes[0]) / 4000;
     QVERIFY2(nPerRecord < 10, qPrintable(QString("%1 then %2 bytes").arg(sizes[0]).arg(sizes[1])));
     QVERIFY2(sizes[1] < 100 * 1000, qPrintable(QString::number(sizes[1])));
+    QVERIFY(!ClientTest::DayLog().contains("GetFields..."));
+
+    QSettings ini(QDir::homePath() + "/.vogprint/VogPrint.ini", QSettings::IniFormat);
+    ini.setValue("Log/detail", true);
+    ini.sync();
+    ClientTest::RemoveDayLog();
+    std::shared_ptr<CRequestInfo> pRow;
+    const bool bRan = RunTask(Compact(TemplateRequest(*m_pServer, "tpl", "data")), pRow);
+    ini.remove("Log/detail");
+    ini.sync();
+    QVERIFY(bRan);
+    QVERIFY(ClientTest::DayLog().count("GetFields...") >= 5000);
 }
 
 QTEST_GUILESS_MAIN(TestClientLimits)
