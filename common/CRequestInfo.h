@@ -1,6 +1,7 @@
 #pragma once
 // One print task: one row of the task table vog_printtask.
 
+#include "SecretMask.h"
 #include <QDateTime>
 #include <QString>
 
@@ -64,7 +65,8 @@ public:
     void SetTaskStatus(int nStatus) { m_nTaskStatus = nStatus; }
 
     QString GetErrorDesc() const { return m_strErrorDesc; }
-    void SetErrorDesc(const QString& strDesc) { m_strErrorDesc = strDesc; }
+    // Error texts are shown by the task viewer and saved with its records: masked.
+    void SetErrorDesc(const QString& strDesc) { m_strErrorDesc = SecretMask::Text(strDesc); }
 
     QString getTaskBatch() const { return m_strTaskBatch; }
     void setTaskBatch(const QString& strBatch) { m_strTaskBatch = strBatch; }

@@ -1,5 +1,7 @@
 #include "VogHttp.h"
 
+#include "BoundedReply.h"
+
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QHttpPart>
@@ -44,6 +46,7 @@ QString VogHttp::getAccept() const { return m_strAccept; }
 void VogHttp::setServerUrl(const QString& strServerUrl) { m_strServerUrl = strServerUrl; }
 void VogHttp::setContentType(const QString& strContentType) { m_strContentType = strContentType; }
 void VogHttp::setAccept(const QString& strAccept) { m_strAccept = strAccept; }
+void VogHttp::setCallKind(CallKind kind) { m_callKind = kind; }
 
 int VogHttp::InactivityLimit() { return g_nInactivityLimit.load(); }
 void VogHttp::SetInactivityLimit(int nMilliseconds) { g_nInactivityLimit.store(nMilliseconds); }
@@ -59,9 +62,10 @@ bool VogHttp::Get(const QString& strUrl, QByteArray& answer, QString& strError, 
     if (bReady) {
         QNetworkAccessManager manager;   // destroys the reply with it when the call returns
         QNetworkReply* pReply = manager.get(request);
-        WaitForReply(pReply, WaitMode::HoldUserInput);
-        answer = pReply->readAll();
-        strReason = FailureReason(pReply);
+        BoundedReply bounded(pReply, Bounds(), strUrl);
+        bounded.Wait(QEventLoop::ExcludeUserInputEvents);
+        answer = bounded.TakeBody();
+        strReason = FailureReason(pReply, bounded);
         if (strReason.isEmpty())
             return true;
         strError = kGetError.arg(QString::number(StatusCode(pReply)), AddressForError(strUrl), strReason);
@@ -85,9 +89,10 @@ bool VogHttp::Post(const QString& strUrl, const QString& strBody, QByteArray& an
     if (bReady) {
         QNetworkAccessManager manager;
         QNetworkReply* pReply = manager.post(request, strBody.toUtf8());
-        WaitForReply(pReply, WaitMode::HoldUserInput);
-        answer = pReply->readAll();
-        strReason = FailureReason(pReply);
+        BoundedReply bounded(pReply, Bounds(), strUrl);
+        bounded.Wait(QEventLoop::ExcludeUserInputEvents);
+        answer = bounded.TakeBody();
+        strReason = FailureReason(pReply, bounded);
         if (strReason.isEmpty())
             return true;
         strError = kTextPostError.arg(QString::number(StatusCode(pReply)), AddressForError(strUrl), strReason);
@@ -126,9 +131,10 @@ bool VogHttp::Post(const QString& strUrl, const QMap<QString, QString>& fields, 
         }
         QNetworkReply* pReply = manager.post(request, pForm);
         pForm->setParent(pReply);
-        WaitForReply(pReply, WaitMode::AllEvents);
-        answer = pReply->readAll();
-        strReason = FailureReason(pReply);
+        BoundedReply bounded(pReply, Bounds(), strUrl);
+        bounded.Wait(QEventLoop::AllEvents);
+        answer = bounded.TakeBody();
+        strReason = FailureReason(pReply, bounded);
         if (strReason.isEmpty())
             return true;
         strError = kFieldsPostError.arg(QString::number(StatusCode(pReply)), AddressForError(strUrl), strReason);
@@ -162,12 +168,13 @@ bool VogHttp::Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& 
     QNetworkAccessManager manager;
     QNetworkReply* pReply = bPost ? manager.post(request, FormBody(fields)) : manager.get(request);
     qInfo().noquote() << QStringLiteral("等待接口返回");
-    WaitForReply(pReply, WaitMode::HoldUserInput);
-    QByteArray received = pReply->readAll();
+    BoundedReply bounded(pReply, NetworkLimits::Current().For(CallKind::Small), strUrl);
+    bounded.Wait(QEventLoop::ExcludeUserInputEvents);
+    QByteArray received = bounded.TakeBody();
     // By size only: an answer may carry the user's layout or the server's secrets.
     qInfo().noquote() << QStringLiteral("接口返回数据： %1 字节").arg(received.size());
 
-    strReason = FailureReason(pReply);
+    strReason = FailureReason(pReply, bounded);
     if (strReason.isEmpty()) {
         answer = received;
         return true;
@@ -226,17 +233,15 @@ QNetworkRequest VogHttp::MakeRequest(const QString& strUrl)
     return request;
 }
 
-void VogHttp::WaitForReply(QNetworkReply* pReply, WaitMode mode)
+CallBounds VogHttp::Bounds() const
 {
-    if (pReply->isFinished())
-        return;
-    QEventLoop loop;
-    QObject::connect(pReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(mode == WaitMode::HoldUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    return NetworkLimits::Current().For(m_callKind);
 }
 
-QString VogHttp::FailureReason(QNetworkReply* pReply)
+QString VogHttp::FailureReason(QNetworkReply* pReply, const BoundedReply& bounded)
 {
+    if (!bounded.LimitReason().isEmpty())
+        return bounded.LimitReason();
     if (pReply->error() != QNetworkReply::NoError) {
         // Qt names the whole address in some of its texts; the query may carry credentials.
         QString strReason = pReply->errorString();

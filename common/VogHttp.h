@@ -2,12 +2,15 @@
 // The one HTTP client of the system: a single blocking GET or POST to the report
 // server per call, so callers read as straight-line code.
 
+#include "NetworkLimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 
+class BoundedReply;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -15,7 +18,8 @@ class QNetworkRequest;
 // local event loop until the whole answer is in. Only http and https addresses
 // are fetched. Redirects are refused. A call
 // that hears nothing from the server for InactivityLimit() milliseconds fails, so
-// a silent server can never freeze its caller. On failure the answer is empty and
+// a silent server can never freeze its caller. Each call is also bounded in bytes
+// and total seconds by its kind (NetworkLimits); past either it fails. On failure the answer is empty and
 // the error text names the status, the address without its query and the reason.
 // One object is used by one thread at a time; its settings stay between calls.
 class VogHttp
@@ -29,6 +33,8 @@ public:
     void setServerUrl(const QString& strServerUrl);
     void setContentType(const QString& strContentType);
     void setAccept(const QString& strAccept);
+    // The kind of the following calls; a small call unless set.
+    void setCallKind(CallKind kind);
 
     bool Get(const QString& strUrl, QByteArray& answer, QString& strError, const QString& strAuthId);
     // Sends strBody in UTF-8 with the object's content type.
@@ -38,7 +44,7 @@ public:
     bool Post(const QString& strUrl, const QMap<QString, QString>& fields, QByteArray& answer, QString& strError,
               const QString& strAuthId);
 
-    // GET of strUrl (fields unused) or POST of the fields as a form body, with a
+    // A small call: GET of strUrl (fields unused) or POST of the fields as a form body, with a
     // fixed accept value. Keys and values are percent-encoded, "+" included.
     static bool Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& answer, QString& strError,
                      bool bPost);
@@ -53,17 +59,15 @@ public:
     static void SetInactivityLimit(int nMilliseconds);
 
 private:
-    enum class WaitMode { HoldUserInput, AllEvents };
-
     // False, with the reason, for any address that is not http or https.
     static bool CheckScheme(const QNetworkRequest& request, QString& strReason);
     // Sets the raw header after checking the value; false when it holds CR or LF.
     static bool SetHeader(QNetworkRequest& request, const QByteArray& name, const QString& strValue,
                           QString& strReason);
     static QNetworkRequest MakeRequest(const QString& strUrl);
-    static void WaitForReply(QNetworkReply* pReply, WaitMode mode);
+    CallBounds Bounds() const;
     // The reason a finished reply failed, or an empty text when it succeeded.
-    static QString FailureReason(QNetworkReply* pReply);
+    static QString FailureReason(QNetworkReply* pReply, const BoundedReply& bounded);
     static int StatusCode(QNetworkReply* pReply);
     static QString AddressForError(const QString& strUrl);
     static QByteArray FormBody(const QMap<QString, QString>& fields);
@@ -71,4 +75,5 @@ private:
     QString m_strServerUrl;
     QString m_strContentType;
     QString m_strAccept;
+    CallKind m_callKind = CallKind::Small;
 };

@@ -1,6 +1,7 @@
 #include "DayLog.h"
 
 #include "GlobalData.h"
+#include "SecretMask.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
@@ -15,6 +17,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Debug lines off from the start; InitLogFile turns them on when asked.
+Q_LOGGING_CATEGORY(lcDetail, "vog.detail", QtInfoMsg)
 
 QFile* gFileLog = nullptr;
 
@@ -29,6 +34,7 @@ const char* const msgHead[5] = {
 namespace {
 
 const int kKeptDayFiles = 7;
+
 
 // One lock for the file and the console, so lines of different threads never interleave.
 QMutex& LogMutex()
@@ -95,6 +101,9 @@ bool OpenDayFile(QFile& file)
 void InitLogFile()
 {
     MakePrivateFolders();
+    const QSettings settings(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat);
+    if (settings.value(QStringLiteral("Log/detail"), false).toBool())
+        QLoggingCategory::setFilterRules(QStringLiteral("vog.detail.debug=true"));
     const QString strFolder = QDir::homePath() + QStringLiteral("/.vogprint/logs");
     QDir folder(strFolder);
     PruneDayFiles(folder);
@@ -125,12 +134,14 @@ void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const Q
     const QString strTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd hh:mm:ss:zzz"));
     const QString strFile = QString::fromUtf8(context.file ? context.file : "");
     const QString strFunction = QString::fromUtf8(context.function ? context.function : "");
+    // The last guard: whatever a caller passes, no address query or credential reaches the file.
+    const QString strMasked = SecretMask::Text(strMessage);
 
     QMutexLocker lock(&LogMutex());
     if (gFileLog) {
         const QString strLine = QStringLiteral("%1 | %6 | %2:%3, %4 | %5\n")
                                     .arg(QString::fromLatin1(HeadOf(type)), strFile, QString::number(context.line),
-                                         strFunction, strMessage, strTime);
+                                         strFunction, strMasked, strTime);
         QTextStream stream(gFileLog);
         stream.setCodec("UTF-8");
         stream << strLine;
@@ -140,11 +151,11 @@ void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const Q
     }
     std::fprintf(stderr, "%s%s | %s | %s:%u, %s | %s\n", ConsoleColour(type), HeadOf(type), qPrintable(strTime),
                  qPrintable(strFile), static_cast<unsigned>(context.line), qPrintable(strFunction),
-                 qPrintable(strMessage));
+                 qPrintable(strMasked));
     std::fflush(stderr);
 }
 
-bool DebugLogOn()
+bool DetailLogOn()
 {
-    return globalData.minLogLevel <= QtDebugMsg && QLoggingCategory::defaultCategory()->isDebugEnabled();
+    return globalData.minLogLevel <= QtDebugMsg && lcDetail().isDebugEnabled();
 }

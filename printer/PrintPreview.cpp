@@ -1,6 +1,7 @@
 #include "PrintPreview.h"
 
 #include "about/CVOGPrinterAboutDlg.h"
+#include "DayLog.h"
 #include "GlobalData.h"
 #include "MPrintPreviewWidget.h"
 #include "Manager/CMetaStructResMgr.h"
@@ -180,9 +181,9 @@ void PrintPreview::UpdatePagingSomething()
     UpdatePagingStatus();
     UpdatePageLabel();
     m_pPageValidator->setRange(1, std::max(nCount, 1));
-    qDebug().noquote() << QStringLiteral("\r\nCurrent Page Int Validator Range: [ %1, %2 ]\r\n").arg(nCurrent).arg(nCount);
+    qCDebug(lcDetail).noquote() << QStringLiteral("\r\nCurrent Page Int Validator Range: [ %1, %2 ]\r\n").arg(nCurrent).arg(nCount);
     m_pCurrentPage->setText(QString::number(nCurrent));
-    qDebug().noquote() << QStringLiteral("\r\nCurrent Page Editor Text %1\r\n").arg(nCurrent);
+    qCDebug(lcDetail).noquote() << QStringLiteral("\r\nCurrent Page Editor Text %1\r\n").arg(nCurrent);
 }
 
 void PrintPreview::UpdatePagingStatus()
@@ -204,7 +205,7 @@ void PrintPreview::UpdatePageLabel()
 QString PrintPreview::GetPageInfo() const
 {
     const int nCount = m_pPrintRender ? m_pPrintRender->getPageCount() : 0;
-    qDebug() << "m_nPageCount=" << nCount;
+    qCDebug(lcDetail) << "m_nPageCount=" << nCount;
     return QStringLiteral(" / %1").arg(nCount);
 }
 

@@ -2,6 +2,7 @@
 // failure) of a run, each new page, and the progress of the result pipeline.
 
 #include "VogPrint.h"
+#include "DayLog.h"
 
 #include "CRequestInfo.h"
 #include "GlobalData.h"
@@ -167,7 +168,7 @@ void VogPrint::PutErrorPage(const QString& strError)
 
 void VogPrint::EventNewPageComplete(void* p, int i)
 {
-    qInfo().noquote() << QStringLiteral("分页完成， p=%1, i=%2").arg(reinterpret_cast<quintptr>(p)).arg(i);
+    qCDebug(lcDetail).noquote() << QStringLiteral("分页完成， p=%1, i=%2").arg(reinterpret_cast<quintptr>(p)).arg(i);
     if (m_bCancelled)
         return;
     m_pProgressDlg->setValue(i < kNewPageProgressLimit ? i / 10 + 30 : 99);

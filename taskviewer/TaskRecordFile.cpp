@@ -1,13 +1,13 @@
 #include "TaskRecordFile.h"
 
+#include "SecretMask.h"
+
 #include <QFile>
-#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
 
 const QString kShownTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
-const QString kMask = QStringLiteral("\"***\"");
 
 }  // namespace
 
@@ -18,13 +18,7 @@ QString TaskRecordFile::ProposedName(const CRequestInfo& info)
 
 QString TaskRecordFile::MaskedRequest(const QString& strReqParams)
 {
-    // A key and its value, string (escapes included) or plain scalar. A key
-    // inside a string value has escaped quotes and does not match.
-    static const QRegularExpression secret(QStringLiteral(
-        R"re(("(?:authId|sessionKey)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[-+.\w]+))re"));
-    QString strMasked = strReqParams;
-    strMasked.replace(secret, QStringLiteral("\\1") + kMask);
-    return strMasked;
+    return SecretMask::Request(strReqParams);
 }
 
 bool TaskRecordFile::Write(const QString& strPath, const CRequestInfo& info)
@@ -44,7 +38,7 @@ bool TaskRecordFile::Write(const QString& strPath, const CRequestInfo& info)
     // The request's credentials are not for a file a person passes around.
     settings.setValue(QStringLiteral("reqParams"), MaskedRequest(info.GetReqParams()));
     if (!info.GetErrorDesc().isEmpty())
-        settings.setValue(QStringLiteral("errorDesc"), info.GetErrorDesc());
+        settings.setValue(QStringLiteral("errorDesc"), SecretMask::Text(info.GetErrorDesc()));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -12,8 +12,8 @@ public:
     // "<start time as yyyy-MM-dd hhmmsszzz>.log", without a folder.
     static QString ProposedName(const CRequestInfo& info);
 
-    // The stored request text with the values of "authId" and "sessionKey"
-    // masked wherever they stand; every other character is kept.
+    // The stored request text as it may be saved: its secrets masked
+    // (SecretMask::Request), in compact JSON.
     static QString MaskedRequest(const QString& strReqParams);
 
     // Writes the record to the path; a file already there is replaced, none

@@ -4,6 +4,8 @@
 // unusable template URL fail the request.
 
 #include "Service/remotereqconf.h"
+#include "LogExcerpt.h"
+#include "SecretMask.h"
 #include "jsonUtils.h"
 
 #include <QJsonArray>
@@ -23,82 +25,7 @@ const int kModeStatusQuery = 99;
 const int kModeNewBatchId = 100;
 const int kModeConnectionTest = 9999;
 
-const QString kHidden = QStringLiteral("***");
-
 using NameValueList = CRemoteReqConf::NameValueList;
-
-// A URL with its query replaced by the mask: queries carry tokens.
-QString HideQuery(const QString& strUrl)
-{
-    const int nQuery = strUrl.indexOf(QLatin1Char('?'));
-    return nQuery < 0 ? strUrl : strUrl.left(nQuery + 1) + kHidden;
-}
-
-QJsonValue HideSecrets(const QJsonValue& value, const QString& strKey);
-
-QJsonObject HideSecretsInObject(const QJsonObject& obj)
-{
-    QJsonObject result;
-    for (auto it = obj.constBegin(); it != obj.constEnd(); ++it)
-        result.insert(it.key(), HideSecrets(it.value(), it.key()));
-    return result;
-}
-
-// Request headers keep only their names: in whatever shape they come, every
-// other value below "requestHeaders" may be a credential.
-QJsonValue HideHeaderValues(const QJsonValue& value)
-{
-    if (value.isArray()) {
-        QJsonArray result;
-        for (const QJsonValue& element : value.toArray())
-            result.append(HideHeaderValues(element));
-        return result;
-    }
-    if (value.isObject()) {
-        const QJsonObject obj = value.toObject();
-        QJsonObject result;
-        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
-            const bool bName = it.key() == QLatin1String("name") && it.value().isString();
-            result.insert(it.key(), bName ? it.value() : HideHeaderValues(it.value()));
-        }
-        return result;
-    }
-    return kHidden;
-}
-
-// The request as it may be logged: credentials, request header values and URL
-// queries are masked wherever they appear; everything else is kept so the log
-// still shows what was asked for.
-QJsonValue HideSecrets(const QJsonValue& value, const QString& strKey)
-{
-    if (strKey == QLatin1String("authId") || strKey == QLatin1String("sessionKey"))
-        return kHidden;
-    if (strKey == QLatin1String("requestHeaders"))
-        return HideHeaderValues(value);
-    if (value.isObject())
-        return HideSecretsInObject(value.toObject());
-    if (value.isArray()) {
-        QJsonArray result;
-        for (const QJsonValue& element : value.toArray())
-            result.append(HideSecrets(element, QString()));
-        return result;
-    }
-    if (value.isString()) {
-        const QString strText = value.toString();
-        if (strKey == QLatin1String("url") || strText.contains(QLatin1String("://")))
-            return HideQuery(strText);
-    }
-    return value;
-}
-
-QByteArray LoggableForm(const QJsonDocument& doc)
-{
-    if (doc.isObject())
-        return QJsonDocument(HideSecretsInObject(doc.object())).toJson(QJsonDocument::Indented);
-    if (doc.isArray())
-        return QJsonDocument(HideSecrets(doc.array(), QString()).toArray()).toJson(QJsonDocument::Indented);
-    return QByteArray();
-}
 
 // A parameter value as text. Numbers are written with 100 fixed decimals, the
 // form the report scripts have always received.
@@ -236,7 +163,7 @@ bool CRemoteReqConf::ReadReqContentJSON(const QString& strText, QString& strErro
 
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(strText.toUtf8(), &parseError);
-    qCInfo(lcRequestJson).noquote() << QStringLiteral("JSON Content: \r\n") + QString::fromUtf8(LoggableForm(doc))
+    qCInfo(lcRequestJson).noquote() << QStringLiteral("JSON Content: \r\n") + LogExcerpt::Of(SecretMask::Request(strText))
                              + QStringLiteral("\r\n");
     if (parseError.error != QJsonParseError::NoError) {
         // Parser message and offset only: the request text holds credentials,

@@ -2,6 +2,8 @@
 
 #include "Manager/HtmlImageDocument.h"
 #include "Manager/ResultEnvelope.h"
+#include "LogExcerpt.h"
+#include "SecretMask.h"
 #include "VogHttp.h"
 
 #include <QBuffer>
@@ -19,11 +21,12 @@
 
 namespace {
 
+const QString kHidden = QStringLiteral("***");
+
 const QString kImageAccept = QStringLiteral(
     "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8,"
     "application/signed-exchange;v=b3");
 const QString kJsonAccept = QStringLiteral("application/json;charset=UTF-8");
-const QString kHidden = QStringLiteral("***");
 const qint64 kMaxPicturePixels = 100LL * 1000 * 1000;
 
 const QString kServerInvalid = QStringLiteral("Server Conf Parameters Is Invalid.");
@@ -47,22 +50,6 @@ QString OriginOf(const QString& strAddress)
     const int nDefaultPort = strScheme == QLatin1String("https") ? 443 : 80;
     return strScheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
            + QString::number(url.port(nDefaultPort));
-}
-
-// The address with the values of the report server's credentials hidden, for
-// logs and for texts that reach the task store and the task viewer.
-QString HideCredentials(const QString& strAddress)
-{
-    const int nQuery = strAddress.indexOf(QLatin1Char('?'));
-    if (nQuery < 0)
-        return strAddress;
-    QStringList items = strAddress.mid(nQuery + 1).split(QLatin1Char('&'));
-    for (QString& item : items) {
-        const QString strKey = item.section(QLatin1Char('='), 0, 0);
-        if (strKey == QLatin1String("authId") || strKey == QLatin1String("vog_session_key"))
-            item = strKey + QLatin1Char('=') + kHidden;
-    }
-    return strAddress.left(nQuery + 1) + items.join(QLatin1Char('&'));
 }
 
 void LogFailure(const QString& strError)
@@ -143,10 +130,13 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
                                  .arg(strAuthId, request.targetVolume, request.cacheId, strFileItem, strSessionKey);
     };
     const QString strAddress = address(request.authId, request.sessionKey);
-    m_strUrl = address(kHidden, kHidden);
+    // The credentials are left out before masking: a value holding "&" would
+    // otherwise leave part of itself outside the masked value.
+    m_strUrl = SecretMask::Address(address(kHidden, kHidden));
     qInfo().noquote() << QStringLiteral("加载中间结果，url：") + m_strUrl;
 
     m_pHttp->setContentType(QStringLiteral("application/x-www-form-urlencoded"));
+    m_pHttp->setCallKind(CallKind::Download);
     QByteArray answer;
     QString strError;
     if (!m_pHttp->Post(strAddress, strBody, answer, strError, QString())) {
@@ -156,7 +146,7 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
     }
     const QString strAnswer = QString::fromLatin1(answer.constData());   // up to a first NUL
     answer.clear();
-    qDebug().noquote() << strAnswer;
+    qDebug().noquote() << LogExcerpt::Of(strAnswer);
     if (strAnswer.isEmpty()) {
         m_strLastError = kEmptyAnswer;
         LogFailure(m_strLastError);
@@ -166,7 +156,7 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
     if (!envelope.Read(strAnswer, strError) || !envelope.Unpack(m_nMaxResultSize, strXml, strError)) {
         m_strLastError = strError;
         LogFailure(m_strLastError);
-        qCritical().noquote() << strAnswer;
+        qCritical().noquote() << LogExcerpt::Of(strAnswer);
         return false;
     }
     return true;
@@ -185,7 +175,7 @@ QImage* CMetaStructResMgr::GetResByURL(const QString& strUrl, EmMetaResourceType
         m_strLastError = kEmptyUrl;
         return nullptr;
     }
-    qInfo().noquote() << HideCredentials(strUrl);
+    qInfo().noquote() << SecretMask::Address(strUrl);
     if (QImage* pImage = FindResByURL(strUrl))
         return pImage;
     // A broken picture shown by thousands of cells is asked for once a run.
@@ -197,6 +187,7 @@ QImage* CMetaStructResMgr::GetResByURL(const QString& strUrl, EmMetaResourceType
 
     m_pHttp->setContentType(strContentType);
     m_pHttp->setAccept(kImageAccept);
+    m_pHttp->setCallKind(CallKind::Small);
     QByteArray answer;
     QString strError;
     // The authId is the report server's credential: other hosts never see it.
@@ -224,7 +215,7 @@ QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString&
                                       long nHeight, long nHeightInset1, long nHeightInset2, long nWidthInset1,
                                       long nWidthInset2, const QString& strCellStyle, const QString& strAuthId)
 {
-    qDebug().noquote() << strHtml;
+    qDebug().noquote() << LogExcerpt::Of(strHtml);
     if (strHtml.isEmpty()) {
         m_strLastError = kEmptyHtml;
         return nullptr;
@@ -240,6 +231,7 @@ QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString&
         {QStringLiteral("height"), QString::number(nInnerHeight)},
     };
     m_pHttp->setAccept(kJsonAccept);
+    m_pHttp->setCallKind(CallKind::Small);
     QByteArray answer;
     QString strError;
     // strHostPath is the report server's own address, so the authId may go there.
@@ -247,7 +239,7 @@ QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString&
         m_strLastError = strError;
         return nullptr;
     }
-    qInfo().noquote() << QString::fromUtf8(answer);
+    qInfo().noquote() << LogExcerpt::Of(answer);
 
     QJsonParseError parseError;
     const QJsonObject reply = QJsonDocument::fromJson(answer, &parseError).object();
@@ -263,7 +255,7 @@ QImage* CMetaStructResMgr::GetHTMLRes(const QString& strHostPath, const QString&
     }
     const QJsonValue content = reply.value(QStringLiteral("content"));
     const QString strContent = content.isString() ? content.toString() : QString();
-    qInfo().noquote() << strContent;
+    qInfo().noquote() << LogExcerpt::Of(strContent);
     return AddImage(strHtml, EmMetaResourceHtml, QByteArray::fromBase64(strContent.toLatin1()));
 }
 

@@ -14,7 +14,8 @@ namespace {
 const QString kParseError = QStringLiteral("Parse XML Error: %1Error Row Index: %2Error Column Index: %3");
 const QString kPackedSizeError = QStringLiteral("Invalid Compressed Size: ZL is %1 but D holds %2 hexadecimal digits.");
 const QString kUnpackedSizeError = QStringLiteral("Invalid Uncompressed Size: UZL is %1, the limit is %2 bytes.");
-const QString kTooLargeError = QStringLiteral("Uncompressed Data Exceeds The Limit Of %1 Bytes.");
+const QString kLongerThanClaimed =
+    QStringLiteral("Uncompressed Data Is Longer Than Its Claimed Size: UZL is %1 bytes.");
 const int kChunk = 256 * 1024;
 
 unsigned char HexValue(char c)
@@ -23,9 +24,10 @@ unsigned char HexValue(char c)
     return static_cast<unsigned char>(static_cast<unsigned char>(c) < 'A' ? c - 48 : c - 55);
 }
 
-// Streams the zlib data into unpacked, never holding more than nMaxSize bytes,
-// so a small stream that unpacks to gigabytes costs nothing but the limit.
-bool Inflate(const unsigned char* pPacked, quint64 nPacked, qint64 nMaxSize, QByteArray& unpacked,
+// Streams the zlib data into unpacked, never holding more than the nClaimed bytes
+// the envelope announced, so a small stream that unpacks to gigabytes costs no
+// more than its claim (which is below the limit).
+bool Inflate(const unsigned char* pPacked, quint64 nPacked, qint64 nClaimed, QByteArray& unpacked,
              QString& strError)
 {
     z_stream stream{};
@@ -42,8 +44,8 @@ bool Inflate(const unsigned char* pPacked, quint64 nPacked, qint64 nMaxSize, QBy
         stream.avail_out = kChunk;
         const int nResult = inflate(&stream, Z_NO_FLUSH);
         const int nProduced = kChunk - static_cast<int>(stream.avail_out);
-        if (unpacked.size() + qint64(nProduced) > nMaxSize) {
-            strError = kTooLargeError.arg(nMaxSize);
+        if (unpacked.size() + qint64(nProduced) > nClaimed) {
+            strError = kLongerThanClaimed.arg(nClaimed);
             return false;
         }
         unpacked.append(chunk.constData(), nProduced);
@@ -118,7 +120,7 @@ bool CResultEnvelope::Unpack(qint64 nMaxSize, QString& strXml, QString& strError
     const std::unique_ptr<unsigned char[]> packed(pPacked);
 
     QByteArray unpacked;
-    if (!Inflate(packed.get(), nPacked, nMaxSize, unpacked, strError))
+    if (!Inflate(packed.get(), nPacked, m_nUnpackedSize, unpacked, strError))
         return false;
     const int nEnd = unpacked.indexOf('\0');
     strXml = QString::fromUtf8(unpacked.constData(), nEnd < 0 ? unpacked.size() : nEnd);

@@ -20,7 +20,8 @@ public:
 
     // Unpacks the data into the result text (UTF-8 up to a first NUL). The sizes
     // the envelope claims are checked against the data and nMaxSize before
-    // anything is allocated, and unpacking stops at nMaxSize.
+    // anything is allocated, and unpacking stops at the claimed unpacked size:
+    // data longer than its claim is refused.
     bool Unpack(qint64 nMaxSize, QString& strXml, QString& strError) const;
 
 private:

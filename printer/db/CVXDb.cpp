@@ -169,14 +169,14 @@ bool CVXDb::GetFields(CVXFields** ppFields)
         return false;
     }
     // Called once per record: the lines are built only when they are written.
-    const bool bDebug = DebugLogOn();
+    const bool bDebug = DetailLogOn();
     if (bDebug)
-        qDebug().noquote() << "GetFields...";
+        qCDebug(lcDetail).noquote() << "GetFields...";
     if (Type == VXDBTypeSqliteMemory)
         GetValues_SqliteMemory();
     *ppFields = Fields.get();
     if (bDebug)
-        qDebug().noquote() << QString::asprintf("Fields Count : %d", Fields ? Fields->m_Items.size() : 0);
+        qCDebug(lcDetail).noquote() << QString::asprintf("Fields Count : %d", Fields ? Fields->m_Items.size() : 0);
     return true;
 }
 

@@ -2,13 +2,14 @@
 
 #include "DayLog.h"
 #include "GlobalData.h"
+#include "LogExcerpt.h"
+#include "SecretMask.h"
 #include "Manager/CMetaStructResMgr.h"
 #include "VxEvents.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -20,21 +21,13 @@ namespace {
 // Every value read would cost a formatted line: decide before formatting.
 void LogValue(const QString& strName, const QString& strValue)
 {
-    if (DebugLogOn())
-        qDebug().noquote() << strName << ":" << strValue;
+    if (DetailLogOn())
+        qCDebug(lcDetail).noquote() << strName << ":" << strValue;
 }
 
 QString BoolText(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// The request address names the user's credentials; the failure text goes on
-// to the screen and the task store without them.
-QString WithoutCredentials(QString strUrl)
-{
-    static const QRegularExpression secrets(QStringLiteral("(authId|vog_session_key)=[^&]*"));
-    return strUrl.replace(secrets, QStringLiteral("\\1=***"));
 }
 
 // A copy of the downloaded result for diagnosis, readable by the user alone.
@@ -263,15 +256,14 @@ bool ReadXml::ReadXmlFromHttp(CExcelRptMeta* pMeta, CRemoteReqConf::CReportReque
         emit pEvents->FirstPageComplete(nullptr, 8, pResMgr->GetLastError());
         return false;
     }
-    if (DebugLogOn())
-        qDebug().noquote() << "\r\nRead Xml Content: " + m_strMetaStruct + "\r\n";
+    qDebug().noquote() << "\r\nRead Xml Content: " + LogExcerpt::Of(m_strMetaStruct) + "\r\n";
     pMeta->setMetaSturct(m_strMetaStruct);
     WriteDebugCopy(m_strMetaStruct);
     emit pEvents->CompletePace(QStringLiteral("读取数据中，请稍候..."), 20, 0);
     if (!ReadXmlContent(m_strMetaStruct)) {
         emit pEvents->FirstPageComplete(nullptr, 8,
                                         QStringLiteral("加载中间结果失败! 错误信息：%1， 请求地址：%2")
-                                            .arg(m_strLastError, WithoutCredentials(pResMgr->getUrl())));
+                                            .arg(m_strLastError, SecretMask::Address(pResMgr->getUrl())));
         return false;
     }
     return true;

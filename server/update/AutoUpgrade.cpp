@@ -17,6 +17,7 @@ QString AutoUpgrade::PackageName() const
 bool AutoUpgrade::testConnect(QString& strError)
 {
     m_http.setAccept(kJsonAccept);
+    m_http.setCallKind(CallKind::Small);
     QByteArray ignored;   // only whether the server answers counts
     return m_http.Get(m_http.getServerUrl() + kTestPath, ignored, strError, QString());
 }
@@ -25,6 +26,7 @@ bool AutoUpgrade::getLastestFileInfo(const QString& strVersion, QByteArray& answ
 {
     m_http.setAccept(kJsonAccept);
     m_http.setContentType(QStringLiteral("application/x-www-form-urlencoded"));
+    m_http.setCallKind(CallKind::Small);
     QString strBody = QStringLiteral("applicationName=%1&fileName=%2").arg(PackageName(), PackageName());
     if (!strVersion.isEmpty())
         strBody += QStringLiteral("&version=") + strVersion;
@@ -34,6 +36,7 @@ bool AutoUpgrade::getLastestFileInfo(const QString& strVersion, QByteArray& answ
 bool AutoUpgrade::FileContent(const QString& strVersion, QByteArray& answer, QString& strError)
 {
     m_http.setAccept(QStringLiteral("application/octet-stream"));
+    m_http.setCallKind(CallKind::Update);
     const QString strQuery =
         QStringLiteral("?applicationName=%1&fileName=%2&version=%3").arg(PackageName(), PackageName(), strVersion);
     return m_http.Get(m_http.getServerUrl() + kContentPath + strQuery, answer, strError, QString());

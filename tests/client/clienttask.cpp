@@ -16,6 +16,19 @@ QString DayLogPath()
     return QDir::home().filePath(".vogprint/logs/" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
 }
 
+// "VmHWM" of the process's status, in KiB; 0 when it cannot be read.
+qint64 PeakResidentKiB(qint64 nPid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
 }  // namespace
 
 ClientTask::ClientTask() : m_strTaskId(CreateUUID())
@@ -27,7 +40,7 @@ bool ClientTask::Seed(const QString& strReqParams, QString& strError, const QStr
     return VogTest::SeedTask(m_strTaskId, strReqParams, strBatch, CRequestInfo::Waiting, strError);
 }
 
-bool ClientTask::Run(qint64& nPid, QString& strError) const
+bool ClientTask::Run(qint64& nPid, QString& strError, qint64* pPeakKiB) const
 {
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,7 +53,10 @@ bool ClientTask::Run(qint64& nPid, QString& strError) const
     }
     nPid = client.processId();
     // No time limit of our own: ctest's timeout ends a client that hangs.
-    client.waitForFinished(-1);
+    while (!client.waitForFinished(pPeakKiB ? 100 : -1)) {
+        if (pPeakKiB)
+            *pPeakKiB = qMax(*pPeakKiB, PeakResidentKiB(nPid));
+    }
     if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
         strError = QString("vogPrinter ended with status %1, code %2: %3")
                        .arg(client.exitStatus())

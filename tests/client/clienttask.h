@@ -19,7 +19,9 @@ public:
     bool Seed(const QString& strReqParams, QString& strError, const QString& strBatch = QString()) const;
     // Runs vogPrinter on the offscreen platform until it ends by itself; false
     // with why when it does not start or ends otherwise than with exit code 0.
-    bool Run(qint64& nPid, QString& strError) const;
+    // pPeakKiB, when given, receives the client's peak resident memory as its
+    // /proc status showed it last before the end.
+    bool Run(qint64& nPid, QString& strError, qint64* pPeakKiB = nullptr) const;
     std::shared_ptr<CRequestInfo> ReadRow() const;
 
 private:

@@ -71,6 +71,21 @@ FixtureAnswer FixtureAnswer::Hang()
     return answer;
 }
 
+FixtureAnswer FixtureAnswer::Endless(qint64 nClaimedLength)
+{
+    FixtureAnswer answer;
+    answer.bEndless = true;
+    answer.nClaimedLength = nClaimedLength;
+    return answer;
+}
+
+FixtureAnswer FixtureAnswer::Trickle(int nIntervalMs)
+{
+    FixtureAnswer answer;
+    answer.nTrickleMs = nIntervalMs;
+    return answer;
+}
+
 QJsonObject FixtureAnswer::ToJson() const
 {
     QJsonObject rule{{"status", nStatus}};
@@ -97,6 +112,12 @@ QJsonObject FixtureAnswer::ToJson() const
         rule.insert("close", true);
     if (bHang)
         rule.insert("hang", true);
+    if (bEndless)
+        rule.insert("endless", true);
+    if (nTrickleMs > 0)
+        rule.insert("trickleMs", nTrickleMs);
+    if (nClaimedLength >= 0)
+        rule.insert("claimedLength", double(nClaimedLength));
     return rule;
 }
 

@@ -46,6 +46,9 @@ struct FixtureAnswer
     int nBodyDelayMs = 0;     // send the header block at once, the body this much later
     bool bClose = false;      // close the connection without any answer
     bool bHang = false;       // never answer, keep the connection open
+    bool bEndless = false;    // a 200 head, then bytes without end
+    int nTrickleMs = 0;       // a 200 head, then one byte every this many milliseconds
+    qint64 nClaimedLength = -1;   // Content-Length of an endless or trickling answer; -1: none
 
     static FixtureAnswer Status(int nStatus, const QString& strBody = QString(),
                                 const QString& strContentType = QStringLiteral("application/json;charset=UTF-8"));
@@ -60,6 +63,8 @@ struct FixtureAnswer
     static FixtureAnswer SlowBody(int nBodyDelayMs, const FixtureAnswer& then);
     static FixtureAnswer Close();
     static FixtureAnswer Hang();
+    static FixtureAnswer Endless(qint64 nClaimedLength = -1);
+    static FixtureAnswer Trickle(int nIntervalMs);
 
     QJsonObject ToJson() const;
 };

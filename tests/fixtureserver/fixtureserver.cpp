@@ -26,9 +26,14 @@
 //   "bodyDelayMs" send the header block at once and the body this long after
 //   "close"       true: close the connection without answering
 //   "hang"        true: never answer and keep the connection open
+//   "endless"     true: send bytes without end, as fast as the client reads
+//   "trickleMs"   send one byte every this many milliseconds, without end
+//   "claimedLength" Content-Length sent with "endless" or "trickleMs"
 // Without a rule the server sends the file root + path with 200, or 404.
 //
 // The test side is tests/fixtureserver/FixtureServer.h.
+
+#include "StreamedAnswer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -224,6 +229,10 @@ private:
             if (rule.value("close").toBool()) {
                 socket->abort();
                 socket->deleteLater();
+                return;
+            }
+            if (StreamedAnswer::Wanted(rule)) {
+                StreamedAnswer::Start(socket, rule);
                 return;
             }
             AnswerByRule(socket, rule, path);

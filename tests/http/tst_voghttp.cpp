@@ -54,6 +54,7 @@ class TestVogHttp : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -69,10 +70,27 @@ private slots:
     void refusesOtherSchemes();
     void settingsStayBetweenCalls();
     void logsNeitherQueryNorAnswer();
+    void boundsEachCall_data();
+    void boundsEachCall();
 
 private:
     std::unique_ptr<FixtureServer> m_pServer;
 };
+
+void TestVogHttp::initTestCase()
+{
+    // Small bounds for this test's HOME, read at the first call: 1, 2 and 3 MiB;
+    // 2 seconds for a small call, 3 for a download or an update.
+    QVERIFY(QDir().mkpath(QDir::homePath() + "/.vogprint"));
+    QSettings ini(QDir::homePath() + "/.vogprint/VogPrint.ini", QSettings::IniFormat);
+    ini.setValue("Network/callMaxMiB", 1);
+    ini.setValue("Network/downloadMaxMiB", 2);
+    ini.setValue("Network/updateMaxMiB", 3);
+    ini.setValue("Network/callSeconds", 2);
+    ini.setValue("Network/downloadSeconds", 3);
+    ini.sync();
+    QCOMPARE(ini.status(), QSettings::NoError);
+}
 
 void TestVogHttp::init()
 {
@@ -404,6 +422,64 @@ void TestVogHttp::logsNeitherQueryNorAnswer()
         QVERIFY2(!strMessage.contains("secret"), qPrintable(strMessage));
     }
     QVERIFY(capture.Contains(QStringLiteral("接口返回数据： 27 字节")));
+}
+
+void TestVogHttp::boundsEachCall_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("kind");                // CallKind; the static form is always a small call
+    QTest::addColumn<FixtureAnswer>("answer");
+    QTest::addColumn<QString>("reason");          // in the error text; empty: the call succeeds
+
+    const int nSmall = int(CallKind::Small);
+    const int nDownload = int(CallKind::Download);
+    const int nUpdate = int(CallKind::Update);
+    const QString strTooLarge = "下载的数据超过上限 %1 MiB：http://127.0.0.1:%2/api/big";
+    const QString strTooSlow = "下载未能在 %1 秒内完成：http://127.0.0.1:%2/api/big";
+    const FixtureAnswer oneMiB = FixtureAnswer::Bytes(QByteArray(1 << 20, 'a'));
+    const FixtureAnswer overOneMiB = FixtureAnswer::Bytes(QByteArray((1 << 20) + 1, 'a'));
+    const FixtureAnswer twoMiB = FixtureAnswer::Bytes(QByteArray(2 << 20, 'a'));
+
+    QTest::newRow("small get, exactly at the cap") << "get" << nSmall << oneMiB << QString();
+    QTest::newRow("small get, one byte over") << "get" << nSmall << overOneMiB << strTooLarge.arg(1);
+    QTest::newRow("download get, twice the small cap") << "get" << nDownload << twoMiB << QString();
+    QTest::newRow("small get, endless") << "get" << nSmall << FixtureAnswer::Endless() << strTooLarge.arg(1);
+    QTest::newRow("download post, endless") << "post" << nDownload << FixtureAnswer::Endless() << strTooLarge.arg(2);
+    QTest::newRow("update get, endless") << "get" << nUpdate << FixtureAnswer::Endless() << strTooLarge.arg(3);
+    QTest::newRow("fields post, endless") << "fields" << nSmall << FixtureAnswer::Endless() << strTooLarge.arg(1);
+    QTest::newRow("static get, endless") << "http-get" << nSmall << FixtureAnswer::Endless() << strTooLarge.arg(1);
+    QTest::newRow("download get, claims 3 MiB")
+        << "get" << nDownload << FixtureAnswer::Endless(3 << 20) << strTooLarge.arg(2);
+    QTest::newRow("small get, trickles") << "get" << nSmall << FixtureAnswer::Trickle(100) << strTooSlow.arg(2);
+    QTest::newRow("download post, trickles") << "post" << nDownload << FixtureAnswer::Trickle(100) << strTooSlow.arg(3);
+    QTest::newRow("static post, trickles") << "http-post" << nSmall << FixtureAnswer::Trickle(100) << strTooSlow.arg(2);
+}
+
+// Every call form stops at the bytes or seconds of its kind, with a text naming
+// the bound and the address without its query, and an empty answer.
+void TestVogHttp::boundsEachCall()
+{
+    QFETCH(QString, form);
+    QFETCH(int, kind);
+    QFETCH(FixtureAnswer, answer);
+    QFETCH(QString, reason);
+
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/api/big", answer, strError), qPrintable(strError));
+    VogHttp http;
+    http.setCallKind(CallKind(kind));
+    const VogTest::MessageCapture capture;
+    const CallResult result = RunCall(http, form, m_pServer->Url("api/big?authId=secret"), "", "{}",
+                                      FieldMap{{"a", "1"}});
+    if (reason.isEmpty()) {
+        QVERIFY2(result.bOk, qPrintable(result.strError));
+        QCOMPARE(result.answer, answer.bodyBytes);
+        return;
+    }
+    QVERIFY(!result.bOk);
+    QVERIFY(result.answer.isEmpty());
+    QVERIFY2(result.strError.contains(reason.arg(m_pServer->Port())), qPrintable(result.strError));
+    QVERIFY(!result.strError.contains("secret"));
 }
 
 QTEST_GUILESS_MAIN(TestVogHttp)

@@ -137,12 +137,11 @@ void TestResultDownload::sendsResultRequest()
                                  + fileRaw + "&fileType=&"),
              qPrintable(sent.query));
 
-    // The address the reader quotes to the user, and the log, hide the credentials.
+    // The address the reader quotes to the user, and the log, hide every query value.
     const QString strBase = QStringLiteral("http://127.0.0.1:%1%2").arg(m_pServer->Port()).arg(path);
-    const QString strQuoted = fileKey.isEmpty() ? fileName : fileRaw;
-    QCOMPARE(manager.getUrl(), strBase + "?type=action&opt=reportResult&resultType=xml&compressed=true&authId=***"
-                                         "&targetVolume=vol&cacheId=c%231&" + fileKeyName + "=" + strQuoted
-                                   + "&fileType=&finished=true&vog_session_key=***");
+    QCOMPARE(manager.getUrl(), strBase + "?type=***&opt=***&resultType=***&compressed=***&authId=***"
+                                         "&targetVolume=***&cacheId=***&" + fileKeyName
+                                   + "=***&fileType=***&finished=***&vog_session_key=***");
     QVERIFY(log.join('\n').contains(QStringLiteral("加载中间结果，url：") + manager.getUrl()));
     for (const QString& strLine : log) {
         QVERIFY2(!strLine.contains("SECRET"), qPrintable(strLine));
@@ -165,9 +164,6 @@ void TestResultDownload::decodesEnvelope_data()
                + "</ZL><UZL>" + strSizes + "</UZL></R>"
         << QString::fromUtf8(chinese);
     QTest::newRow("ends at a NUL") << Envelope(QByteArray("<a/>\0<b/>", 9)) << "<a/>";
-    QTest::newRow("UZL smaller than the data") << Envelope("3", strPacked, strHex) << QString::fromUtf8(chinese);
-    QTest::newRow("UZL missing") << "<R><ZL>" + strPacked + "</ZL><D>" + strHex + "</D></R>"
-                                 << QString::fromUtf8(chinese);
     QTest::newRow("D longer than ZL says") << Envelope(strSizes, strPacked, strHex + "ABCD")
                                            << QString::fromUtf8(chinese);
 }
@@ -238,9 +234,16 @@ void TestResultDownload::failsWithLastError_data()
                                             << QStringLiteral("Invalid Uncompressed Size: UZL is %1, the limit is "
                                                               "%1 bytes.")
                                                    .arg(xml.size());
-    QTest::newRow("unpacks beyond the limit")
+    QTest::newRow("unpacks beyond its UZL, within the limit")
         << 200 << Envelope("100", QString::number(strRepeatedHex.size() / 2), strRepeatedHex) << qint64(1024 * 1024)
-        << "Uncompressed Data Exceeds The Limit Of 1048576 Bytes.";
+        << "Uncompressed Data Is Longer Than Its Claimed Size: UZL is 100 bytes.";
+    QTest::newRow("UZL one byte short") << 200 << Envelope(QString::number(xml.size() - 1), strPacked, strHex)
+                                        << qint64(0)
+                                        << QStringLiteral("Uncompressed Data Is Longer Than Its Claimed Size: UZL "
+                                                          "is %1 bytes.")
+                                               .arg(xml.size() - 1);
+    QTest::newRow("UZL missing") << 200 << "<R><ZL>" + strPacked + "</ZL><D>" + strHex + "</D></R>" << qint64(0)
+                                 << "Uncompressed Data Is Longer Than Its Claimed Size: UZL is 0 bytes.";
     QTest::newRow("corrupt data") << 200 << Envelope(strSizes, "4", "00112233") << qint64(0) << strEmpty;
     QTest::newRow("lower-case hex") << 200 << Envelope(strSizes, strPacked, strHex.toLower()) << qint64(0)
                                     << strEmpty;
@@ -277,7 +280,7 @@ void TestResultDownload::failsWithLastError()
     QCOMPARE(manager.GetLastError(), expected.replace("%1", QString::number(m_pServer->Port())));
     QVERIFY(log.join('\n').contains("\r\n" + manager.GetLastError() + "\r\n"));
     // The address tried stays readable after the failure.
-    QVERIFY2(manager.getUrl().startsWith(QStringLiteral("http://127.0.0.1:%1/qjServlet?type=action")
+    QVERIFY2(manager.getUrl().startsWith(QStringLiteral("http://127.0.0.1:%1/qjServlet?type=***")
                                              .arg(m_pServer->Port())),
              qPrintable(manager.getUrl()));
     QCOMPARE(m_pServer->Requests().size(), 1);

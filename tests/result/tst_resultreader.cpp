@@ -644,9 +644,18 @@ void TestResultReader::valueLogLinesFollowLevel()
         QVERIFY(ReadText(strText, &meta, strError));
         QVERIFY(!capture.Contains(QStringLiteral("Mode : 40")));
     }
-    VogTest::MessageCapture capture;
     globalData.minLogLevel = QtDebugMsg;
+    {
+        // A line per value is a detail line: off until the settings ask for it.
+        VogTest::MessageCapture capture;
+        QVERIFY(ReadText(strText, &meta, strError));
+        QVERIFY(!capture.Contains(QStringLiteral("Mode : 40")));
+        QVERIFY(capture.Contains(QStringLiteral("读取 Option")));
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("vog.detail.debug=true"));
+    VogTest::MessageCapture capture;
     QVERIFY(ReadText(strText, &meta, strError));
+    QLoggingCategory::setFilterRules(QString());
     QVERIFY(capture.Contains(QStringLiteral("Mode : 40")));
     QVERIFY(capture.Contains(QStringLiteral("读取 Option")));
 }

@@ -55,7 +55,7 @@ QStringList ExpectedLines(const QString& strStatus, int nMode, const QString& st
     if (!strErrorDesc.isEmpty())
         lines << "errorDesc=" + strErrorDesc;
     lines << "errorID=print_exception"
-          << "reqParams=\"{\\\"mode\\\":1,\\\"title\\\":\\\"季度报表\\\",\\\"reportRequest\\\":{\\\"authId\\\":\\\"***\\\",\\\"sessionKey\\\":\\\"***\\\",\\\"fileName\\\":\\\"q.rsx\\\"}}\""
+          << "reqParams=\"{\\\"mode\\\":1,\\\"reportRequest\\\":{\\\"authId\\\":\\\"***\\\",\\\"fileName\\\":\\\"q.rsx\\\",\\\"sessionKey\\\":\\\"***\\\"},\\\"title\\\":\\\"季度报表\\\"}\""
           << "serviceUUID=" + kService << "startTime=2024-03-05 14:07:09.123" << "status=" + strStatus
           << QStringLiteral("taskMode=%1").arg(nMode) << "taskUUID=" + kTask << "";
     return lines;
@@ -210,17 +210,28 @@ void TestTaskRecord::maskedRequest_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("saved");
+    // Saved in compact JSON with the keys in order.
     QTest::newRow("nested credentials")
         << "{\"reportRequest\":{\"authId\":\"a1\",\"x\":1,\"sessionKey\":\"s1\"}}"
-        << "{\"reportRequest\":{\"authId\":\"***\",\"x\":1,\"sessionKey\":\"***\"}}";
-    QTest::newRow("blanks and line breaks kept")
-        << "{\n  \"authId\" : \"a1\",\n  \"n\": 2\n}" << "{\n  \"authId\" : \"***\",\n  \"n\": 2\n}";
+        << "{\"reportRequest\":{\"authId\":\"***\",\"sessionKey\":\"***\",\"x\":1}}";
+    QTest::newRow("blanks and line breaks") << "{\n  \"authId\" : \"a1\",\n  \"n\": 2\n}"
+                                            << "{\"authId\":\"***\",\"n\":2}";
     QTest::newRow("escaped quote inside the secret") << "{\"authId\":\"a\\\"b,c\"}" << "{\"authId\":\"***\"}";
-    QTest::newRow("number value") << "{\"sessionKey\":12345,\"m\":1}" << "{\"sessionKey\":\"***\",\"m\":1}";
+    QTest::newRow("number value") << "{\"sessionKey\":12345,\"m\":1}" << "{\"m\":1,\"sessionKey\":\"***\"}";
     QTest::newRow("name inside a text value untouched")
         << "{\"note\":\"\\\"authId\\\":\\\"keep\\\"\"}" << "{\"note\":\"\\\"authId\\\":\\\"keep\\\"\"}";
     QTest::newRow("nothing to mask") << "{\"mode\":1,\"title\":\"报表\"}" << "{\"mode\":1,\"title\":\"报表\"}";
-    QTest::newRow("not JSON") << "plain text" << "plain text";
+    QTest::newRow("not JSON, hidden whole") << "{\"authId\":\"a1\",\"requestHeaders\":[{\"value\":\"t1\""
+                                            << "***";
+    QTest::newRow("key written with an escape")
+        << "{\"auth\\u0049d\":\"a1\",\"vog_session\\u005fkey\":\"v1\"}"
+        << "{\"authId\":\"***\",\"vog_session_key\":\"***\"}";
+    QTest::newRow("request header values")
+        << "{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"Bearer t1\"}]}"
+        << "{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"***\"}]}";
+    QTest::newRow("address query values")
+        << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=t1&type=a\",\"urlType\":0}}"
+        << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=***&type=***\",\"urlType\":0}}";
 }
 
 void TestTaskRecord::maskedRequest()

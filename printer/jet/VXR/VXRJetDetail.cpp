@@ -2,6 +2,7 @@
 // that lays one row per record of the report query.
 
 #include "jet/VXR/VXRJet.h"
+#include "DayLog.h"
 
 #include "db/CVXDb.h"
 #include "jet/VXR/script/VXRScriptParser.h"
@@ -172,7 +173,7 @@ short CVXRJet::JET_Making_Detail(CVXRJetInfo* pJetInfo, long& lPage, long& lDeta
                     return static_cast<short>(nState);
                 if (IsCancelled())
                     return 8;
-                qDebug().noquote() << " lPriority " << (pJetInfo->m_pCache ? pJetInfo->m_pCache->getPriority() : 0);
+                qCDebug(lcDetail).noquote() << " lPriority " << (pJetInfo->m_pCache ? pJetInfo->m_pCache->getPriority() : 0);
             }
             if (n != 1) {
                 // Record 1's values were handed over when the query opened.

@@ -4,6 +4,8 @@
 
 #include "jet/VXR/VXRJet.h"
 
+#include "BoundedReply.h"
+#include "SecretMask.h"
 #include "VogHttp.h"
 #include "xmlUtils.h"
 #include "db/AsciiText.h"
@@ -21,7 +23,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QtDebug>
@@ -43,7 +44,6 @@ const QString kOpenTemplateFailed = QStringLiteral("Open template file Failed.")
 const QString kTemplateInvalid = QStringLiteral("Template content invalid.");
 const QString kXmlError = QStringLiteral("%1 \nError line: %2\nError column: %3");
 const int kQuotedReplyChars = 200;   // error texts quote at most this much of a reply
-const int kCancelPollMs = 50;
 
 // The reply up to its first NUL byte.
 QByteArray ReplyBytes(const QByteArray& reply)
@@ -132,26 +132,19 @@ bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& str
         pReply = manager.get(request);
     }
 
-    if (!pReply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(pReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer cancelPoll;
-        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [this, pReply] {
-            if (IsCancelled())
-                pReply->abort();
-        });
-        cancelPoll.start(kCancelPollMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-
-    reply = pReply->readAll();
+    BoundedReply bounded(pReply, NetworkLimits::Current().For(CallKind::Download), strUrl);
+    bounded.Wait(QEventLoop::ExcludeUserInputEvents, [this] { return IsCancelled(); });
+    reply = bounded.TakeBody();
     const int nStatus = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool bRedirect = pReply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
-    if (pReply->isFinished() && pReply->error() == QNetworkReply::NoError && !bRedirect)
+    if (bounded.LimitReason().isEmpty() && pReply->isFinished() && pReply->error() == QNetworkReply::NoError
+        && !bRedirect)
         return true;
 
-    strError = kHttpFailed.arg(strMethod, AddressText(url), QString::number(nStatus), pReply->errorString(),
-                               QuotedReply(reply));
+    // Qt names the whole address in some of its texts; its query may carry credentials.
+    const QString strReason =
+        bounded.LimitReason().isEmpty() ? SecretMask::Text(pReply->errorString()) : bounded.LimitReason();
+    strError = kHttpFailed.arg(strMethod, AddressText(url), QString::number(nStatus), strReason, QuotedReply(reply));
     qCritical().noquote() << strError;
     reply.clear();
     return false;
@@ -330,7 +323,7 @@ bool CVXRJet::LoadData(CVXRJetInfo* pJetInfo, EM_FileSourceType eSource, const Q
                 strError = kNoData;
             return false;
         }
-        WriteDebugCopy(QStringLiteral("data.txt"), strData.toUtf8() + "\r\n" + reply);
+        WriteDebugCopy(QStringLiteral("data.txt"), SecretMask::Address(strData).toUtf8() + "\r\n" + reply);
         if (!ParseJson(reply, strText, strError))
             return false;
     } else {

@@ -3,6 +3,7 @@
 // the page footer, then handed to the page cache.
 
 #include "jet/VXR/VXRJet.h"
+#include "DayLog.h"
 
 #include "jet/VXR/script/VXRScriptParser.h"
 #include "model/VXReport/VXRReport/CVXRReport.h"
@@ -87,7 +88,7 @@ short CVXRJet::JET_Making_NewPage(CVXRJetInfo* pJetInfo, int nKind, long& lPage,
                                   long& lColumnOffset)
 {
     try {
-        qDebug().noquote() << "JET_Making_NewPage in";
+        qCDebug(lcDetail).noquote() << "JET_Making_NewPage in";
         pJetInfo->m_nCurrentColumn = 1;
         lColumnOffset = 0;
         JET_Process_PageMinRecords(pJetInfo, lPage, lDetailTop, lColumnOffset, false);
@@ -96,14 +97,14 @@ short CVXRJet::JET_Making_NewPage(CVXRJetInfo* pJetInfo, int nKind, long& lPage,
         VXPObjectList pageList;
         JET_Making_NewPage_MakeContent(pJetInfo, nKind, lPage, pageList, lDetailTop, false);
 
-        qDebug().noquote() << "CachePage in JET_Making_NewPage";
-        qInfo().noquote() << QStringLiteral("CachePage: %1, %2").arg(lPage).arg(lPage + 1);
+        qCDebug(lcDetail).noquote() << "CachePage in JET_Making_NewPage";
+        qCDebug(lcDetail).noquote() << QStringLiteral("CachePage: %1, %2").arg(lPage).arg(lPage + 1);
         std::unique_ptr<VXPPage> pPage = TakePage(pageList);
         if (!CacheReportPage(pJetInfo, lPage, pPage.release())) {
             --lPage;
             return 8;
         }
-        qDebug().noquote() << "CachePage:" << lPage;
+        qCDebug(lcDetail).noquote() << "CachePage:" << lPage;
         if (lPage == 1 && pJetInfo->m_pCache)
             pJetInfo->m_pCache->setDuration_FirstPage(
                 static_cast<long>(QDateTime::currentMSecsSinceEpoch() - pJetInfo->m_lQueryStart));

@@ -1,0 +1,84 @@
+#include "BoundedReply.h"
+
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace {
+
+const QString kTooLarge = QStringLiteral("下载的数据超过上限 %1 MiB：%2");
+const QString kTooSlow = QStringLiteral("下载未能在 %1 秒内完成：%2");
+const int kCancelPollMs = 50;
+
+}  // namespace
+
+BoundedReply::BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl)
+    : m_pReply(pReply), m_bounds(bounds),
+      m_strAddress(QUrl::fromUserInput(strUrl).toDisplayString(QUrl::RemoveQuery))
+{
+    connect(pReply, &QNetworkReply::metaDataChanged, this, &BoundedReply::CheckClaimedLength);
+    connect(pReply, &QNetworkReply::readyRead, this, &BoundedReply::ReadAvailable);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this,
+            [this] { Stop(kTooSlow.arg(m_bounds.nSeconds).arg(m_strAddress)); });
+    m_deadline.start(m_bounds.nSeconds * 1000);
+}
+
+void BoundedReply::Wait(QEventLoop::ProcessEventsFlags flags, const std::function<bool()>& cancelled)
+{
+    if (!m_pReply->isFinished()) {
+        QEventLoop loop;
+        connect(m_pReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer cancelPoll;
+        if (cancelled) {
+            connect(&cancelPoll, &QTimer::timeout, &loop, [this, &cancelled] {
+                if (cancelled())
+                    m_pReply->abort();
+            });
+            cancelPoll.start(kCancelPollMs);
+        }
+        loop.exec(flags);
+    }
+    m_deadline.stop();
+    if (m_strLimitReason.isEmpty())
+        ReadAvailable();   // what came with the end of the reply
+}
+
+QByteArray BoundedReply::TakeBody()
+{
+    QByteArray body;
+    body.swap(m_body);
+    return body;
+}
+
+void BoundedReply::CheckClaimedLength()
+{
+    // The claim only lets a plainly oversized answer go before its first byte;
+    // the bytes themselves are counted below.
+    const QVariant length = m_pReply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > m_bounds.nMaxBytes)
+        Stop(kTooLarge.arg(m_bounds.nMaxBytes >> 20).arg(m_strAddress));
+}
+
+void BoundedReply::ReadAvailable()
+{
+    if (!m_strLimitReason.isEmpty())
+        return;
+    const qint64 nAvailable = m_pReply->bytesAvailable();
+    if (nAvailable <= 0)
+        return;
+    if (m_body.size() + nAvailable > m_bounds.nMaxBytes) {
+        Stop(kTooLarge.arg(m_bounds.nMaxBytes >> 20).arg(m_strAddress));
+        return;
+    }
+    m_body += m_pReply->read(nAvailable);
+}
+
+void BoundedReply::Stop(const QString& strReason)
+{
+    if (!m_strLimitReason.isEmpty())
+        return;
+    m_strLimitReason = strReason;
+    m_body = QByteArray();   // frees the memory at once
+    m_deadline.stop();
+    m_pReply->abort();
+}

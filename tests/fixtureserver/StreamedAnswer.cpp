@@ -1,0 +1,57 @@
+#include "StreamedAnswer.h"
+
+#include <QTimer>
+
+namespace StreamedAnswer {
+
+namespace {
+
+const int kBlockBytes = 64 * 1024;
+const qint64 kQueuedBytes = 4 * kBlockBytes;   // kept waiting in the socket, so memory stays flat
+
+void WriteHead(QTcpSocket* pSocket, const QJsonObject& rule)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json;charset=UTF-8\r\nConnection: close\r\n";
+    if (rule.contains("claimedLength"))
+        head += "Content-Length: " + QByteArray::number(qint64(rule.value("claimedLength").toDouble())) + "\r\n";
+    pSocket->write(head + "\r\n");
+}
+
+void Flood(QTcpSocket* pSocket)
+{
+    static const QByteArray block(kBlockBytes, ' ');
+    auto fill = [pSocket] {
+        while (pSocket->state() == QAbstractSocket::ConnectedState && pSocket->bytesToWrite() < kQueuedBytes)
+            pSocket->write(block);
+    };
+    QObject::connect(pSocket, &QTcpSocket::bytesWritten, pSocket, fill);
+    fill();
+}
+
+void Trickle(QTcpSocket* pSocket, int nIntervalMs)
+{
+    auto* pTimer = new QTimer(pSocket);   // goes with the socket
+    QObject::connect(pTimer, &QTimer::timeout, pSocket, [pSocket] {
+        if (pSocket->state() == QAbstractSocket::ConnectedState)
+            pSocket->write(" ");
+    });
+    pTimer->start(nIntervalMs);
+}
+
+}  // namespace
+
+bool Wanted(const QJsonObject& rule)
+{
+    return rule.value("endless").toBool() || rule.value("trickleMs").toInt() > 0;
+}
+
+void Start(QTcpSocket* pSocket, const QJsonObject& rule)
+{
+    WriteHead(pSocket, rule);
+    if (rule.value("endless").toBool())
+        Flood(pSocket);
+    else
+        Trickle(pSocket, rule.value("trickleMs").toInt());
+}
+
+}  // namespace StreamedAnswer

@@ -1,0 +1,315 @@
+// The print client against hostile report servers, as real processes: answers
+// without end or trickling byte by byte, a result envelope lying about its size,
+// requests full of secrets, and reports of many records. Each run ends the task
+// as a person would find it: its row, its day log, the files under ~/.vogprint
+// and the client's peak memory.
+
+#include "CRequestInfo.h"
+#include "FixtureServer.h"
+#include "TaskRecordFile.h"
+#include "VogDB.h"
+#include "clienttask.h"
+#include "enginetestutil.h"
+#include "printtestutil.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zlib.h>
+
+using ClientTest::ClientTask;
+using VogTest::FixtureAnswer;
+using VogTest::FixtureServer;
+
+namespace {
+
+const int kModeLoadOnly = 2;
+// The client's own memory runs to some tens of MiB (more under the sanitizers);
+// an unbounded download reaches gigabytes within the deadline.
+const qint64 kMemoryCeilingKiB = 500 * 1024;
+
+QString FileText(const QString& strRelative)
+{
+    QFile file(VogTest::FixturePath(strRelative));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString Compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// A template-road request over the grouped report, fetched from the server.
+QJsonObject TemplateRequest(const FixtureServer& server, const QString& strTemplatePath, const QString& strDataPath)
+{
+    return QJsonObject{{"title", "Sales"},
+                       {"fileTypeName", "vxr"},
+                       {"mode", kModeLoadOnly},
+                       {"templateUrl", QJsonObject{{"url", server.Url(strTemplatePath)}, {"urlType", 0}}},
+                       {"dataUrl", QJsonObject{{"url", server.Url(strDataPath)}, {"urlType", 0}}}};
+}
+
+// Sales records in the grouped report's fields, a few regions and cities.
+QString SalesData(int nRecords)
+{
+    QJsonArray rows;
+    for (int i = 0; i < nRecords; ++i) {
+        rows.append(QJsonArray{i + 1, i < nRecords / 2 ? "East" : "West", QString(QChar('A' + (i / 100) % 3)),
+                               i % 97, QJsonValue::Null, "2023-01-05"});
+    }
+    QJsonArray fields;
+    const QList<QPair<QString, int>> names{{"id", 3}, {"Region", 0}, {"City", 0},
+                                           {"amount", 1}, {"note", 0}, {"day", 0}};
+    for (const auto& name : names)
+        fields.append(QJsonObject{{"name", name.first}, {"type", name.second}});
+    return Compact(QJsonObject{{"fields", fields}, {"datas", rows}});
+}
+
+// A result envelope whose data unpack to many bytes while UZL claims only a few.
+QString LyingEnvelope(qint64 nUnpacked, qint64 nClaimed)
+{
+    const QByteArray document = "<Meta>" + QByteArray(int(nUnpacked), 'a') + "</Meta>";
+    uLongf nPacked = compressBound(uLong(document.size()));
+    QByteArray packed(int(nPacked), Qt::Uninitialized);
+    compress(reinterpret_cast<Bytef*>(packed.data()), &nPacked, reinterpret_cast<const Bytef*>(document.constData()),
+             uLong(document.size()));
+    packed.resize(int(nPacked));
+    return QStringLiteral("<R><UZL>%1</UZL><ZL>%2</ZL><D>%3</D></R>")
+        .arg(nClaimed)
+        .arg(packed.size())
+        .arg(QString::fromLatin1(packed.toHex().toUpper()));
+}
+
+// Bytes of every file under ~/.vogprint.
+qint64 BytesUnderVogprint()
+{
+    qint64 nBytes = 0;
+    QDirIterator it(QDir::homePath() + "/.vogprint", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        nBytes += it.fileInfo().size();
+    }
+    return nBytes;
+}
+
+qint64 DayLogBytes()
+{
+    return ClientTest::DayLog().toUtf8().size();
+}
+
+}  // namespace
+
+class TestClientLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void boundedDownloads_data();
+    void boundedDownloads();
+    void lyingEnvelope();
+    void secretsStayMasked();
+    void dayLogPerRecord();
+
+private:
+    bool RunTask(const QString& strRequest, std::shared_ptr<CRequestInfo>& pRow, qint64* pPeakKiB = nullptr);
+
+    std::unique_ptr<FixtureServer> m_pServer;
+};
+
+void TestClientLimits::initTestCase()
+{
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(db.InitRequestInfoTable());
+    QVERIFY(db.InitLocalDataTable());
+    db.Close();
+    // Small bounds for the client runs of this test: 8 MiB per download, 3 seconds.
+    QSettings ini(QDir::homePath() + "/.vogprint/VogPrint.ini", QSettings::IniFormat);
+    ini.setValue("Network/downloadMaxMiB", 8);
+    ini.setValue("Network/downloadSeconds", 3);
+    ini.sync();
+    QCOMPARE(ini.status(), QSettings::NoError);
+}
+
+void TestClientLimits::init()
+{
+    m_pServer = std::make_unique<FixtureServer>();
+    QString strError;
+    QVERIFY2(m_pServer->Start(strError), qPrintable(strError));
+    ClientTest::RemoveDayLog();
+}
+
+void TestClientLimits::cleanup()
+{
+    m_pServer.reset();
+}
+
+bool TestClientLimits::RunTask(const QString& strRequest, std::shared_ptr<CRequestInfo>& pRow, qint64* pPeakKiB)
+{
+    ClientTask task;
+    QString strError;
+    qint64 nPid = 0;
+    if (!task.Seed(strRequest, strError) || !task.Run(nPid, strError, pPeakKiB)) {
+        qWarning().noquote() << strError;
+        return false;
+    }
+    pRow = task.ReadRow();
+    return true;
+}
+
+void TestClientLimits::boundedDownloads_data()
+{
+    QTest::addColumn<QString>("road");          // "template" or "result"
+    QTest::addColumn<QString>("path");          // the path that misbehaves
+    QTest::addColumn<FixtureAnswer>("answer");
+    QTest::addColumn<QString>("reason");        // in ErrorDesc; %1: the server's base address
+
+    const QString strTooLarge = "下载的数据超过上限 8 MiB：%1";
+    const QString strTooSlow = "下载未能在 3 秒内完成：%1";
+    QTest::newRow("template without end") << "template" << "tpl" << FixtureAnswer::Endless() << strTooLarge + "tpl";
+    QTest::newRow("template claims 9 MiB")
+        << "template" << "tpl" << FixtureAnswer::Endless(9 << 20) << strTooLarge + "tpl";
+    QTest::newRow("template trickles") << "template" << "tpl" << FixtureAnswer::Trickle(200) << strTooSlow + "tpl";
+    QTest::newRow("data without end") << "template" << "data" << FixtureAnswer::Endless() << strTooLarge + "data";
+    QTest::newRow("data trickles") << "template" << "data" << FixtureAnswer::Trickle(200) << strTooSlow + "data";
+    QTest::newRow("result without end")
+        << "result" << "ctx/qjServlet" << FixtureAnswer::Endless() << strTooLarge + "ctx/qjServlet";
+    QTest::newRow("result trickles")
+        << "result" << "ctx/qjServlet" << FixtureAnswer::Trickle(200) << strTooSlow + "ctx/qjServlet";
+}
+
+// The client stops the download at its bound, ends the task failed with a text
+// naming the bound and the address, and its memory stays far below what the
+// server sent.
+void TestClientLimits::boundedDownloads()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, path);
+    QFETCH(FixtureAnswer, answer);
+    QFETCH(QString, reason);
+
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/tpl", FixtureAnswer::Json(EngineTest::Envelope(FileText("groups/grouped.vxr"))),
+                                  strError),
+             qPrintable(strError));
+    QVERIFY2(m_pServer->SetAnswer("/data", FixtureAnswer::Json(EngineTest::Envelope(FileText("groups/sales.json"))),
+                                  strError),
+             qPrintable(strError));
+    QVERIFY2(m_pServer->SetAnswer("/" + path, answer, strError), qPrintable(strError));
+    const QString strRequest = road == "template"
+                                   ? Compact(TemplateRequest(*m_pServer, "tpl", "data"))
+                                   : PrintTest::ResultRequest(kModeLoadOnly, "Result", m_pServer->Port(), "r.xml");
+
+    std::shared_ptr<CRequestInfo> pRow;
+    qint64 nPeakKiB = 0;
+    QVERIFY(RunTask(strRequest, pRow, &nPeakKiB));
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
+    QVERIFY(pRow->getEndTime().isValid());
+    QVERIFY2(pRow->GetErrorDesc().contains(reason.arg(m_pServer->BaseUrl())), qPrintable(pRow->GetErrorDesc()));
+    QVERIFY2(nPeakKiB > 0 && nPeakKiB < kMemoryCeilingKiB, qPrintable(QString::number(nPeakKiB)));
+}
+
+// A small answer whose data unpack far beyond the UZL it claims is refused at
+// the claim; neither the day log nor the debug copy receives the document.
+void TestClientLimits::lyingEnvelope()
+{
+    const QString strEnvelope = LyingEnvelope(64 << 20, 100);
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/ctx/qjServlet", FixtureAnswer::Status(200, strEnvelope, "text/xml"), strError),
+             qPrintable(strError));
+    const qint64 nBefore = BytesUnderVogprint();
+
+    std::shared_ptr<CRequestInfo> pRow;
+    QVERIFY(RunTask(PrintTest::ResultRequest(kModeLoadOnly, "Result", m_pServer->Port(), "r.xml"), pRow));
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
+    QVERIFY2(pRow->GetErrorDesc().contains("Uncompressed Data Is Longer Than Its Claimed Size: UZL is 100 bytes."),
+             qPrintable(pRow->GetErrorDesc()));
+    const qint64 nAdded = BytesUnderVogprint() - nBefore;
+    QVERIFY2(nAdded < 1000 * 1000, qPrintable(QString::number(nAdded)));
+}
+
+// Secrets in address queries, in request headers and under a key written with
+// an escape reach neither the day log, nor the task's error text, nor the
+// record the task viewer saves.
+void TestClientLimits::secretsStayMasked()
+{
+    const QStringList secrets{"S1query", "S2query", "S3header", "S4escaped", "S5session"};
+    QJsonObject request = TemplateRequest(*m_pServer, "missing?authId=S1query&token=S2query",
+                                          "data?vog_session_key=S5session");
+    request.insert("requestHeaders", QJsonArray{QJsonObject{{"name", "Authorization"}, {"value", "Bearer S3header"}}});
+    request.insert("reportRequest", QJsonObject{{"authId", "S4escaped"}});
+    QString strRequest = Compact(request);
+    strRequest.replace("\"authId\":\"S4escaped\"", "\"auth\\u0049d\":\"S4escaped\"");
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/missing", FixtureAnswer::Status(404, "no such template"), strError),
+             qPrintable(strError));
+
+    std::shared_ptr<CRequestInfo> pRow;
+    QVERIFY(RunTask(strRequest, pRow));
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
+    QCOMPARE(pRow->GetReqParams(), strRequest);   // the store keeps what the client needs
+    const QString strRecordPath = QDir::temp().filePath("record.log");
+    QVERIFY(TaskRecordFile::Write(strRecordPath, *pRow));
+    QFile record(strRecordPath);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QString strRecord = QString::fromLocal8Bit(record.readAll());
+    const QString strLog = ClientTest::DayLog();
+    QVERIFY2(pRow->GetErrorDesc().contains(m_pServer->Url("missing")), qPrintable(pRow->GetErrorDesc()));
+    QVERIFY(strLog.contains("missing"));
+    for (const QString& strSecret : secrets) {
+        QVERIFY2(!strLog.contains(strSecret), qPrintable(strSecret));
+        QVERIFY2(!pRow->GetErrorDesc().contains(strSecret), qPrintable(strSecret));
+        QVERIFY2(!strRecord.contains(strSecret), qPrintable(strSecret));
+    }
+}
+
+// What a record adds to the day log: a 100,000-record report may add less than
+// 1 MB, so each further record adds less than 10 bytes. With [Log] detail=true
+// the lines per record are there again.
+void TestClientLimits::dayLogPerRecord()
+{
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/tpl", FixtureAnswer::Json(EngineTest::Envelope(FileText("groups/grouped.vxr"))),
+                                  strError),
+             qPrintable(strError));
+    QVector<qint64> sizes;
+    for (const int nRecords : {1000, 5000}) {
+        QVERIFY2(m_pServer->SetAnswer("/data", FixtureAnswer::Json(EngineTest::Envelope(SalesData(nRecords))), strError),
+                 qPrintable(strError));
+        ClientTest::RemoveDayLog();
+        std::shared_ptr<CRequestInfo> pRow;
+        QVERIFY(RunTask(Compact(TemplateRequest(*m_pServer, "tpl", "data")), pRow));
+        QCOMPARE(pRow->getStatus(), int(CRequestInfo::Completed));
+        sizes << DayLogBytes();
+    }
+    const qint64 nPerRecord = (sizes[1] - sizes[0]) / 4000;
+    QVERIFY2(nPerRecord < 10, qPrintable(QString("%1 then %2 bytes").arg(sizes[0]).arg(sizes[1])));
+    QVERIFY2(sizes[1] < 100 * 1000, qPrintable(QString::number(sizes[1])));
+    QVERIFY(!ClientTest::DayLog().contains("GetFields..."));
+
+    QSettings ini(QDir::homePath() + "/.vogprint/VogPrint.ini", QSettings::IniFormat);
+    ini.setValue("Log/detail", true);
+    ini.sync();
+    ClientTest::RemoveDayLog();
+    std::shared_ptr<CRequestInfo> pRow;
+    const bool bRan = RunTask(Compact(TemplateRequest(*m_pServer, "tpl", "data")), pRow);
+    ini.remove("Log/detail");
+    ini.sync();
+    QVERIFY(bRan);
+    QVERIFY(ClientTest::DayLog().count("GetFields...") >= 5000);
+}
+
+QTEST_GUILESS_MAIN(TestClientLimits)
+#include "tst_clientlimits.moc"
