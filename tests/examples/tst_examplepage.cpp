@@ -8,6 +8,7 @@
 #include "VogDB.h"
 #include "browser.h"
 #include "printtestutil.h"
+#include "rendertestutil.h"
 #include "servicetestutil.h"
 
 #include <QDir>
@@ -111,12 +112,15 @@ void TestExamplePage::directPrint_data()
     QTest::addColumn<QString>("action");      // the page's button, named in its address
     QTest::addColumn<QStringList>("rows");    // lines of the printed page
     QTest::addColumn<QString>("serverCall");  // a call the print client made to the report server
+    QTest::addColumn<QPointF>("margins");     // left and top paper margins in cm, where the text starts
+    // The order list asks for its own paper with 2 cm margins; the result's
+    // sheet names no paper and gets the sheet defaults of 1.8 and 1.9 cm.
     QTest::newRow("order list") << "print"
                                 << QStringList{"客户 城市 金额", "东方贸易 上海 1200", "北辰商行 北京 860",
                                                "南山书店 深圳 430", "合计 2490"}
-                                << "GET /report/orders.json";
+                                << "GET /report/orders.json" << QPointF(2.0, 2.0);
     QTest::newRow("finished result") << "resultPrint" << QStringList{"月份 销售额", "一月 2490", "三月 2875"}
-                                     << "GET /demo/api/vogReport/globalevent/execute";
+                                     << "GET /demo/api/vogReport/globalevent/execute" << QPointF(1.8, 1.9);
 }
 
 void TestExamplePage::directPrint()
@@ -124,6 +128,7 @@ void TestExamplePage::directPrint()
     QFETCH(QString, action);
     QFETCH(QStringList, rows);
     QFETCH(QString, serverCall);
+    QFETCH(QPointF, margins);
 
     // A batch whose first print is done and whose printer choice is stored.
     const QString strBatch = CreateUUID();
@@ -149,6 +154,17 @@ void TestExamplePage::directPrint()
     QVERIFY2(!strPdf.isEmpty(), qPrintable(QStringLiteral("no printed page with the rows; read: ") + strRead
                                            + QStringLiteral("\nexample server: ") + m_server.Output()
                                            + QStringLiteral("\nservice: ") + m_service.Output()));
+
+    // The text starts at the paper's left margin (the renderer moves the page
+    // by whole pixels at 96 dpi, and the first glyphs sit a little inside
+    // their boxes) and below its top margin (how far below depends on the
+    // vertical alignment in the first box).
+    const QRectF bounds = RenderTest::PdfTextBounds(strPdf, 1);
+    const QPointF marginPoints = margins * 72 / 2.54;
+    const QString strBounds = QStringLiteral("text from (%1, %2) pt, margins (%3, %4) pt")
+                                  .arg(bounds.left()).arg(bounds.top()).arg(marginPoints.x()).arg(marginPoints.y());
+    QVERIFY2(bounds.left() > marginPoints.x() - 1 && bounds.left() < marginPoints.x() + 6, qPrintable(strBounds));
+    QVERIFY2(bounds.top() > marginPoints.y() - 1, qPrintable(strBounds));
 
     // The page polled the task's state until it ended, and told its server.
     static const QRegularExpression kEnded(QStringLiteral("page: task ([0-9a-f]{32}) ended: task_accept"));

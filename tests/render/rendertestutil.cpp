@@ -121,6 +121,23 @@ QString PdfText(const QString& strPath, int nPage)
                                       QStringLiteral("-layout"), strPath, QStringLiteral("-")}));
 }
 
+QRectF PdfTextBounds(const QString& strPath, int nPage)
+{
+    const QString strPage = QString::number(nPage);
+    const QString strHtml = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"),
+                                                      {QStringLiteral("-f"), strPage, QStringLiteral("-l"), strPage,
+                                                       QStringLiteral("-bbox"), strPath, QStringLiteral("-")}));
+    static const QRegularExpression kWord(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\""));
+    QRectF bounds;
+    for (auto it = kWord.globalMatch(strHtml); it.hasNext();) {
+        const QRegularExpressionMatch word = it.next();
+        bounds |= QRectF(QPointF(word.captured(1).toDouble(), word.captured(2).toDouble()),
+                         QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()));
+    }
+    return bounds;
+}
+
 QImage PdfRaster(const QString& strPath, int nPage)
 {
     QTemporaryDir dir;

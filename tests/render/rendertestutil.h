@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVector>
@@ -57,6 +58,9 @@ void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintRepo
 int PdfPageCount(const QString& strPath);
 QSizeF PdfPageSizePoints(const QString& strPath);
 QString PdfText(const QString& strPath, int nPage);
+// The smallest rectangle, in points from the sheet's top-left corner, holding
+// every word of page nPage; empty when the page has no text.
+QRectF PdfTextBounds(const QString& strPath, int nPage);
 // Page nPage rendered at 96 dpi.
 QImage PdfRaster(const QString& strPath, int nPage);
 
