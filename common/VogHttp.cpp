@@ -24,6 +24,7 @@ const QString kFieldsPostError = QStringLiteral("发送POST请求出错：错误
 const QString kHttpError =
     QStringLiteral("HTTP请求出错，方式（ %1 ）地址（ %2 ） 错误码（ %3 ）错误信息（ %4 ）接收内容（ %5 ）");
 const QString kRedirectReason = QStringLiteral("发生重定向(%1)，不允许此情况");
+const QString kEndedEarlyReason = QStringLiteral("下载在完成前被中止");
 const QString kLineBreakReason = QStringLiteral("请求头“%1”的值含有回车或换行符，不允许此情况");
 const QString kSchemeReason = QStringLiteral("地址的协议“%1”不受支持，只允许 http 和 https");
 const QString kFixedAccept = QStringLiteral("application/json;charset=UTF-8");
@@ -242,6 +243,10 @@ QString VogHttp::FailureReason(QNetworkReply* pReply, const BoundedReply& bounde
 {
     if (!bounded.LimitReason().isEmpty())
         return bounded.LimitReason();
+    // The wait was ended from outside (a cancel quits the thread's loops): what
+    // came so far is not the answer.
+    if (!pReply->isFinished())
+        return kEndedEarlyReason;
     if (pReply->error() != QNetworkReply::NoError) {
         // Qt names the whole address in some of its texts; the query may carry credentials.
         QString strReason = pReply->errorString();

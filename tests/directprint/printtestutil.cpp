@@ -72,7 +72,8 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError)
     return true;
 }
 
-bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError)
+bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError,
+                             QString* pStrPdf)
 {
     const QDeadlineTimer deadline(nWaitMs);
     QString strRead;
@@ -89,8 +90,11 @@ bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, 
             strChosen = PdfWithRows(queues.strPdfFolder, rows, strRead);
         // Once the chosen queue's PDF is there, a job the default queue still
         // works on may yet write one.
-        if (!strChosen.isEmpty() && QueueIsIdle(queues.strDefaultQueue))
+        if (!strChosen.isEmpty() && QueueIsIdle(queues.strDefaultQueue)) {
+            if (pStrPdf)
+                *pStrPdf = strChosen;
             return true;
+        }
         if (deadline.hasExpired())
             break;
         QTest::qWait(200);

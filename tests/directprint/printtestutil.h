@@ -31,9 +31,10 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError);
 // shows the rows in this order, each as one line of text (runs of spaces read
 // as one); cups-pdf writes its file, in steps, after the job has left the
 // client. True when it came out of the chosen queue and the default queue
-// has neither such a PDF nor a job still under way; otherwise false with what
-// was found.
-bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError);
+// has neither such a PDF nor a job still under way (pStrPdf, when given, then
+// names the PDF); otherwise false with what was found.
+bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError,
+                             QString* pStrPdf = nullptr);
 
 // A result request JSON: title, mode and the report server of the fixture
 // server's port, asking for strFileName.

@@ -88,14 +88,13 @@ private slots:
 private:
     ExampleServer m_server;
     VogTest::ServiceProcess m_service;
-    QString m_strQueue;
-    QString m_strPdfFolder;
+    PrintTest::CupsQueues m_queues;
 };
 
 void TestExamplePage::initTestCase()
 {
     QString strError;
-    QVERIFY2(PrintTest::CupsQueue(m_strQueue, m_strPdfFolder, strError), qPrintable(strError));
+    QVERIFY2(PrintTest::FindCupsQueues(m_queues, strError), qPrintable(strError));
     QVERIFY2(m_server.Start(strError), qPrintable(strError));
     QDir().mkpath(VogDB::DefaultFolder());
     {
@@ -139,7 +138,7 @@ void TestExamplePage::directPrint()
     {
         QSettings ini(VogDB::DefaultFolder() + QStringLiteral("/VogPrint.ini"), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Print/batch"), strBatch);
-        ini.setValue(QStringLiteral("Print/name"), m_strQueue);
+        ini.setValue(QStringLiteral("Print/name"), m_queues.strQueue);
         ini.setValue(QStringLiteral("Print/grid"), false);
     }
 
@@ -149,11 +148,10 @@ void TestExamplePage::directPrint()
                           strError),
              qPrintable(strError));
 
-    QString strRead;
-    const QString strPdf = PrintTest::AwaitPdfWithRows(m_strPdfFolder, rows, kPrintWaitMs, strRead);
-    QVERIFY2(!strPdf.isEmpty(), qPrintable(QStringLiteral("no printed page with the rows; read: ") + strRead
-                                           + QStringLiteral("\nexample server: ") + m_server.Output()
-                                           + QStringLiteral("\nservice: ") + m_service.Output()));
+    QString strPdf;
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, kPrintWaitMs, strError, &strPdf),
+             qPrintable(strError + QStringLiteral("\nexample server: ") + m_server.Output()
+                        + QStringLiteral("\nservice: ") + m_service.Output()));
 
     // The text starts at the paper's left margin (the renderer moves the page
     // by whole pixels at 96 dpi, and the first glyphs sit a little inside

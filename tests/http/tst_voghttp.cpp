@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 
 using VogTest::FixtureAnswer;
@@ -72,6 +73,7 @@ private slots:
     void logsNeitherQueryNorAnswer();
     void boundsEachCall_data();
     void boundsEachCall();
+    void endedWaitFails();
 
 private:
     std::unique_ptr<FixtureServer> m_pServer;
@@ -480,6 +482,27 @@ void TestVogHttp::boundsEachCall()
     QVERIFY(result.answer.isEmpty());
     QVERIFY2(result.strError.contains(reason.arg(m_pServer->Port())), qPrintable(result.strError));
     QVERIFY(!result.strError.contains("secret"));
+}
+
+// A call whose wait is ended from outside (its thread told to quit, as a
+// cancel does) fails instead of passing off part of an answer as the whole.
+void TestVogHttp::endedWaitFails()
+{
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/api/big", FixtureAnswer::Trickle(100), strError), qPrintable(strError));
+    const QString strUrl = m_pServer->Url("api/big");
+    CallResult result;
+    std::unique_ptr<QThread> pThread(QThread::create([&] {
+        VogHttp http;
+        result.bOk = http.Get(strUrl, result.answer, result.strError, QString());
+    }));
+    pThread->start();
+    QTest::qWait(500);
+    pThread->quit();
+    QVERIFY(pThread->wait(10000));
+    QVERIFY(!result.bOk);
+    QVERIFY2(result.strError.contains("下载在完成前被中止"), qPrintable(result.strError));
+    QVERIFY(result.answer.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVogHttp)
