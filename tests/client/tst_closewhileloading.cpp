@@ -196,20 +196,7 @@ void TestCloseWhileLoading::closedWhileLoading()
 
 int main(int argc, char* argv[])
 {
-    VogTest::TrayDisplay display;
-    QString strError;
-    if (!display.Start(strError)) {
-        qCritical().noquote() << "cannot start the X server:" << strError;
-        return 1;
-    }
-    int nResult = 0;
-    {
-        QCoreApplication app(argc, argv);
-        TestCloseWhileLoading test;
-        nResult = QTest::qExec(&test, argc, argv);
-    }
-    display.Stop();
-    return nResult;
+    return VogTest::ExecOnTrayDisplay<QCoreApplication, TestCloseWhileLoading>(argc, argv);
 }
 
 #include "tst_closewhileloading.moc"

@@ -5,6 +5,8 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTest>
+#include <QtDebug>
 
 namespace VogTest {
 
@@ -24,5 +26,26 @@ private:
     QProcess m_xserver;
     QProcess m_trayHost;
 };
+
+// A test program's main on a display of its own: the display first, then the
+// application that connects to it, and the display stopped after both are gone.
+template <typename Application, typename Test>
+int ExecOnTrayDisplay(int argc, char* argv[])
+{
+    TrayDisplay display;
+    QString strError;
+    if (!display.Start(strError)) {
+        qCritical().noquote() << "cannot start the X server with its tray host:" << strError;
+        return 1;
+    }
+    int nResult = 0;
+    {
+        Application app(argc, argv);
+        Test test;
+        nResult = QTest::qExec(&test, argc, argv);
+    }
+    display.Stop();
+    return nResult;
+}
 
 }  // namespace VogTest

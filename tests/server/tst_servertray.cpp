@@ -226,21 +226,8 @@ void TestServerTray::unknownPageAsksTheUser()
 
 int main(int argc, char* argv[])
 {
-    VogTest::TrayDisplay display;
-    QString strError;
-    if (!display.Start(strError)) {
-        qCritical().noquote() << "cannot start the X server with its tray host:" << strError;
-        return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    int nResult = 0;
-    {
-        QApplication app(argc, argv);
-        TestServerTray test;
-        nResult = QTest::qExec(&test, argc, argv);
-    }
-    display.Stop();
-    return nResult;
+    return VogTest::ExecOnTrayDisplay<QApplication, TestServerTray>(argc, argv);
 }
 
 #include "tst_servertray.moc"

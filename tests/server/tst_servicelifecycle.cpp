@@ -269,20 +269,7 @@ void TestServiceLifecycle::listensOncePortIsFree()
 
 int main(int argc, char* argv[])
 {
-    TrayDisplay display;
-    QString strError;
-    if (!display.Start(strError)) {
-        qCritical().noquote() << "cannot start the X server with its tray host:" << strError;
-        return 1;
-    }
-    int nResult = 0;
-    {
-        QCoreApplication app(argc, argv);
-        TestServiceLifecycle test;
-        nResult = QTest::qExec(&test, argc, argv);
-    }
-    display.Stop();
-    return nResult;
+    return VogTest::ExecOnTrayDisplay<QCoreApplication, TestServiceLifecycle>(argc, argv);
 }
 
 #include "tst_servicelifecycle.moc"
