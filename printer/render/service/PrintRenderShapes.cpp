@@ -1,6 +1,7 @@
 // Lines, outlines, filled areas and images of PrintRenderService. Each routine
-// saves the painter, sets its own pen or brush and restores the painter, so no
-// drawing state passes from one object to the next.
+// sets the pen or brush it draws with. A line leaves its pen set: the next line
+// of the same style (a grid's borders) then changes nothing on the device; what
+// else a routine changes it saves and restores.
 
 #include "render/service/PrintRenderService.h"
 
@@ -102,7 +103,6 @@ void PrintRenderService::DrawLine(QPainter& painter, VXPrintObject* pObject)
     const auto* pLine = static_cast<LineObject*>(pObject);
     if (pLine->getTableLine() && !showGridline)
         return;
-    painter.save();
     const QColor color = IntToQColor(static_cast<int>(pLine->getColor()));
     painter.setPen(PenOf(pLine->getBorderWidth(), color, LineDashes(pLine->getBorderStyle())));
     const qreal x1 = static_cast<float>(pLine->getX1() + pageLeftMargins);
@@ -123,14 +123,15 @@ void PrintRenderService::DrawLine(QPainter& painter, VXPrintObject* pObject)
                               QPointF(x + dSign * dSize * qSin(dAngle + 2 * M_PI / 3),
                                       y + dSign * dSize * qCos(dAngle + 2 * M_PI / 3))});
         };
+        painter.save();
         painter.setPen(QPen(color));
         painter.setBrush(QBrush(color, Qt::SolidPattern));
         if (pLine->getArrowBegin())
             painter.drawPolygon(head(x1, y1, 1), Qt::OddEvenFill);
         if (pLine->getArrowEnd())
             painter.drawPolygon(head(x2, y2, -1), Qt::OddEvenFill);
+        painter.restore();
     }
-    painter.restore();
 }
 
 void PrintRenderService::DrawRoundedRect(QPainter& painter, VXPrintObject* pObject)

@@ -185,7 +185,6 @@ void PrintRenderService::NoteFontFamily(const QString& strFamily)
 void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
 {
     const auto* pText = static_cast<TextObject*>(pObject);
-    painter.save();
     NoteFontFamily(pText->getFontName());
 
     QFont font = painter.font();
@@ -198,7 +197,9 @@ void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
     font.setStrikeOut(pText->getFontStrikethrough());
     font.setFamily(pText->getFontName());
     font.setLetterSpacing(QFont::AbsoluteSpacing, pText->getTextSpacing());
-    painter.setFont(font);
+    // The layouts carry the font; the painter's stays the base of the next
+    // text. The pen (the text's colour) stays set: the painter leaves the
+    // device alone when the next object asks for the same one.
     painter.setPen(IntToQColor(static_cast<int>(pText->getForeColor())));
 
     const unsigned int nAlign = pText->getAlign();
@@ -220,12 +221,15 @@ void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
         strText.remove(QLatin1Char('\n'));
     }
     const float fAngle = pText->getTextAngle();
-    if (static_cast<int>(fAngle) != 0)
+    if (static_cast<int>(fAngle) != 0) {
+        // Rotated lines move the origin and may clip: both end with the text.
+        painter.save();
         qt_format_text_for_textangle(font, rect, 0, &option, strText, nullptr, 0, nullptr, 0, &painter,
                                      pText->getLineSpacing(), fAngle);
-    else
+        painter.restore();
+    } else {
         qt_format_text(font, rect, 0, &option, strText, nullptr, 0, nullptr, 0, &painter, pText->getLineSpacing());
-    painter.restore();
+    }
 }
 
 void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, int flags,
