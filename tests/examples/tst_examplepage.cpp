@@ -173,7 +173,8 @@ void TestExamplePage::directPrint()
     QVERIFY(pRow);
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Completed));
     QCOMPARE(pRow->getTaskBatch(), strBatch);
-    QVERIFY2(caseOutput().contains(serverCall), qPrintable(caseOutput()));
+    // The after-print event may reach the server after the page saw the end state.
+    QTRY_VERIFY2_WITH_TIMEOUT(caseOutput().contains(serverCall), qPrintable(caseOutput()), kPrintWaitMs);
     browser.Stop();
 }
 
