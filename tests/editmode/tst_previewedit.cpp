@@ -107,6 +107,8 @@ private:
     MLabel* TitleLabel() const { return Widget()->findChild<MLabel*>(); }
     void Click(const QString& strAction);
     void ShowAndEdit();
+    // Starts the server answering the layout upload; the preview names it when withAddress.
+    void ServeUpload(VogTest::FixtureServer& server, const VogTest::FixtureAnswer& answer, bool withAddress);
     // Presses the title's label, moves it right three times and undoes one.
     void MoveTitleTwoRight();
     QStringList ToolBarNames() const;
@@ -171,6 +173,16 @@ void TestPreviewEdit::Click(const QString& strAction)
     QWidget* pButton = ToolBar()->widgetForAction(Action(strAction));
     QVERIFY2(pButton, qPrintable(strAction));
     QTest::mouseClick(pButton, Qt::LeftButton);
+}
+
+void TestPreviewEdit::ServeUpload(VogTest::FixtureServer& server, const VogTest::FixtureAnswer& answer,
+                                  bool withAddress)
+{
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/api/update", answer, strError), qPrintable(strError));
+    if (withAddress)
+        m_pPreview->setCustConfUpdateUrl(server.Url("api/update"));
 }
 
 void TestPreviewEdit::ShowAndEdit()
@@ -314,11 +326,9 @@ void TestPreviewEdit::upload()
     QFETCH(bool, stalled);
 
     VogTest::FixtureServer server;
-    QString strError;
-    QVERIFY2(server.Start(strError), qPrintable(strError));
-    QVERIFY2(server.SetAnswer("/api/update", answer, strError), qPrintable(strError));
-    if (withAddress)
-        m_pPreview->setCustConfUpdateUrl(server.Url("api/update"));
+    ServeUpload(server, answer, withAddress);
+    if (QTest::currentTestFailed())
+        return;
 
     ShowAndEdit();
     MoveTitleTwoRight();
@@ -379,6 +389,7 @@ void TestPreviewEdit::upload()
 
     if (stalled) {
         // Saving again sends the same layout, which the page's objects now hold.
+        QString strError;
         QVERIFY2(server.SetAnswer("/api/update", VogTest::FixtureAnswer::Json(R"({"success":true})"), strError),
                  qPrintable(strError));
         Click("actionEditableSave");
@@ -439,11 +450,9 @@ void TestPreviewEdit::savedLayoutIsPainted()
     QFETCH(VogTest::FixtureAnswer, answer);
 
     VogTest::FixtureServer server;
-    QString strError;
-    QVERIFY2(server.Start(strError), qPrintable(strError));
-    QVERIFY2(server.SetAnswer("/api/update", answer, strError), qPrintable(strError));
-    if (withAddress)
-        m_pPreview->setCustConfUpdateUrl(server.Url("api/update"));
+    ServeUpload(server, answer, withAddress);
+    if (QTest::currentTestFailed())
+        return;
 
     m_pPreview->resize(1000, 800);
     m_pPreview->show();

@@ -74,10 +74,20 @@ private slots:
 
 private:
     QString PdfPath() const { return m_dir.filePath(QStringLiteral("out.pdf")); }
+    // Five numbered pages of the test's task into PdfPath(), with the print dialog.
+    void SetUpFivePageRun(PrintRenderService& renderer, QPrinter& printer);
 
     QTemporaryDir m_dir;
     std::shared_ptr<PrintInfoDialog> m_pDialog;
 };
+
+void TestRenderPdf::SetUpFivePageRun(PrintRenderService& renderer, QPrinter& printer)
+{
+    SetUpRenderer(renderer, NumberedReport(5), 5);
+    renderer.setTaskID(kTask);
+    renderer.setPrintInfoDlg(m_pDialog);
+    SetUpPdfPrinter(printer, PdfPath());
+}
 
 void TestRenderPdf::init()
 {
@@ -113,11 +123,8 @@ void TestRenderPdf::pageNumbers()
     StartPageNo = startPageNo;
 
     PrintRenderService renderer;
-    SetUpRenderer(renderer, NumberedReport(5), 5);
-    renderer.setTaskID(kTask);
-    renderer.setPrintInfoDlg(m_pDialog);
     QPrinter printer;
-    SetUpPdfPrinter(printer, PdfPath());
+    SetUpFivePageRun(renderer, printer);
     QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
 
     QCOMPARE(PdfPageCount(PdfPath()), 5);
@@ -330,11 +337,8 @@ void TestRenderPdf::centredOnTheSheet()
 void TestRenderPdf::cancelAfterFirstPage()
 {
     PrintRenderService renderer;
-    SetUpRenderer(renderer, NumberedReport(5), 5);
-    renderer.setTaskID(kTask);
-    renderer.setPrintInfoDlg(m_pDialog);
     QPrinter printer;
-    SetUpPdfPrinter(printer, PdfPath());
+    SetUpFivePageRun(renderer, printer);
 
     // Each progress line lets queued calls run once, and a call queued while
     // they run waits for the next line: the click lands with page 2's line.
@@ -366,11 +370,8 @@ void TestRenderPdf::cancelAfterFirstPage()
 void TestRenderPdf::cancelledInThePreview()
 {
     PrintRenderService renderer;
-    SetUpRenderer(renderer, NumberedReport(5), 5);
-    renderer.setTaskID(kTask);
-    renderer.setPrintInfoDlg(m_pDialog);
     QPrinter printer;
-    SetUpPdfPrinter(printer, PdfPath());
+    SetUpFivePageRun(renderer, printer);
     auto* pCancel = m_pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
     QMetaObject::invokeMethod(
         pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); }, Qt::QueuedConnection);
