@@ -47,7 +47,7 @@ xcb_atom_t Atom(xcb_connection_t* pConnection, const char* szName)
 {
     xcb_intern_atom_reply_t* pReply =
         xcb_intern_atom_reply(pConnection, xcb_intern_atom(pConnection, 0, strlen(szName), szName), nullptr);
-    const xcb_atom_t atom = pReply ? pReply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(pReply);
     return atom;
 }
@@ -179,8 +179,13 @@ void TestCloseWhileLoading::closedWhileLoading()
 
     // A request that reaches the window before the program has taken it over
     // is lost, as a first click can be: asked again, as a person would.
+    // A slow client (a sanitizer build) may take its window down and still be
+    // ending when the next try comes: a try that finds the window gone is no
+    // failure.
     for (int nTry = 0; nTry < 10 && client.state() != QProcess::NotRunning; ++nTry) {
-        QVERIFY(key.isEmpty() ? AskToClose(windows.first()) : PressKey(windows.first(), key));
+        const bool bSent = key.isEmpty() ? AskToClose(windows.first()) : PressKey(windows.first(), key);
+        QVERIFY2(bSent || !VisibleWindows(client.processId()).contains(windows.first()),
+                 "the request to close could not reach the window, which is still shown");
         client.waitForFinished(1000);
     }
     QVERIFY2(client.state() == QProcess::NotRunning || client.waitForFinished(kWaitMs),

@@ -31,9 +31,11 @@ ModalScript::ModalScript()
 void ModalScript::Poll()
 {
     QWidget* pWindow = QApplication::activeModalWidget();
-    if (!pWindow || !pWindow->isVisible() || pWindow == m_pLast || m_steps.isEmpty())
+    // A window seen before can be the active one again (a file dialog while
+    // its own question closes): steps are only for windows new to the script.
+    if (!pWindow || !pWindow->isVisible() || m_handled.contains(pWindow) || m_steps.isEmpty())
         return;
-    m_pLast = pWindow;
+    m_handled.append(pWindow);
     // Run from a timer of its own: a step that opens a further modal window
     // waits in it, and Qt does not fire the polling timer again while one of
     // its own timeouts is still running.

@@ -10,6 +10,7 @@
 //   QVERIFY(script.Done());
 //   QCOMPARE(script.Seen(), QStringList{"提示|连接成功！"});
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
@@ -46,7 +47,7 @@ private:
     QTimer m_timer;
     QQueue<Step> m_steps;
     QStringList m_seen;
-    QPointer<QWidget> m_pLast;
+    QList<QPointer<QWidget>> m_handled;
 };
 
 }  // namespace VogTest
