@@ -249,7 +249,7 @@ void TestEngineServer::postRequests()
 
 void TestEngineServer::silentServerEndsTheRun()
 {
-    VogHttp::SetInactivityLimit(300);
+    VogHttp::SetInactivityLimit(VogTest::kSilentServerLimitMs);
     QVERIFY(Serve("/data", FixtureAnswer::Hang()));
     const QString strUrl = m_pServer->Url("data");
     VogTest::MessageCapture capture;

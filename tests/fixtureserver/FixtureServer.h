@@ -32,6 +32,11 @@
 
 namespace VogTest {
 
+// A lowered download inactivity limit for cases whose server never answers:
+// short, yet long enough for an answering fixture server on a loaded machine
+// running a sanitizer build.
+constexpr int kSilentServerLimitMs = 1500;
+
 // How the server answers one path.
 struct FixtureAnswer
 {

@@ -82,7 +82,8 @@ private:
 void TestVogHttp::initTestCase()
 {
     // Small bounds for this test's HOME, read at the first call: 1, 2 and 3 MiB;
-    // 2 seconds for a small call, 3 for a download or an update.
+    // 2 seconds for a small call, 3 for a download or an update (both above
+    // the silent-server limit, so a server that never answers fails by that).
     QVERIFY(QDir().mkpath(QDir::homePath() + "/.vogprint"));
     QSettings ini(QDir::homePath() + "/.vogprint/VogPrint.ini", QSettings::IniFormat);
     ini.setValue("Network/callMaxMiB", 1);
@@ -250,7 +251,7 @@ void TestVogHttp::failsWithErrorText()
 
     QString strError;
     QVERIFY2(m_pServer->SetAnswer("/api/fail", answer, strError), qPrintable(strError));
-    VogHttp::SetInactivityLimit(500);   // lowered so a silent server fails quickly
+    VogHttp::SetInactivityLimit(VogTest::kSilentServerLimitMs);
 
     VogHttp http;
     const VogTest::MessageCapture capture;   // the client logs its failure; keep it out of the test output
