@@ -12,6 +12,7 @@
 #include "TaskRecord.h"
 #include "VxEvents.h"
 #include "jet/VXR/VXRJet.h"
+#include "dialogs/LoadProgressDialog.h"
 #include "dialogs/PrintInfoDialog.h"
 #include "dialogs/PrinterCatalog.h"
 #include "model/pages/CVXRCache.h"
@@ -20,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QProgressDialog>
 #include <QSettings>
 #include <QtDebug>
 
@@ -76,9 +76,8 @@ void VogPrint::Init(const QString& strTaskId)
     m_pPrintRender->setTaskID(m_strTaskId);
 
     // Drawn inside the preview window; a direct print takes it out (Start).
-    m_pProgressDlg = std::make_shared<QProgressDialog>(m_pPrintPreview.get());
     // 取消 stops the load, as closing the window does.
-    m_pProgressDlg->setCancelButtonText(QStringLiteral("取消"));
+    m_pProgressDlg = std::make_shared<LoadProgressDialog>(m_pPrintPreview.get());
     m_pProgressDlg->setWindowFlags(Qt::FramelessWindowHint);
     m_pProgressDlg->setFixedWidth(300);
     m_pProgressDlg->setRange(0, 100);
@@ -111,7 +110,7 @@ void VogPrint::Init(const QString& strTaskId)
     m_pPrintPreview->setVXRCache(m_pVXRCache);
     m_pPrintPreview->setRptMeta(m_pRptMeta);
     connect(m_pPrintPreview.get(), &PrintPreview::closing, this, &VogPrint::CancelWhileLoading);
-    connect(m_pProgressDlg.get(), &QProgressDialog::canceled, this, &VogPrint::CancelWhileLoading);
+    connect(m_pProgressDlg.get(), &LoadProgressDialog::cancelRequested, this, &VogPrint::CancelWhileLoading);
     Start();
 }
 

@@ -12,6 +12,7 @@ class CExcelRptMeta;
 class CRemoteReqConf;
 class CVXRCache;
 class CVXRJet;
+class LoadProgressDialog;
 class Paper;
 class PrintInfoDialog;
 class PrintPreview;
@@ -19,7 +20,6 @@ class PrinterCatalog;
 class PrintRenderService;
 class PrintReport;
 class QPrinter;
-class QProgressDialog;
 class ResultRoadWorker;
 
 class VogPrint : public QObject
@@ -96,7 +96,7 @@ private:
     std::shared_ptr<Paper> m_pPaper;
     std::shared_ptr<PrintReport> m_pPrintReport;
     std::shared_ptr<PrintRenderService> m_pPrintRender;
-    std::shared_ptr<QProgressDialog> m_pProgressDlg;
+    std::shared_ptr<LoadProgressDialog> m_pProgressDlg;
     std::shared_ptr<PrintInfoDialog> m_pPrintInfoDlg;
     CVXRCache* m_pCurVXRCache = nullptr;   // the cache of the last paper or first-page event; not owned
     // The printers the print and page setup dialogs offer.

@@ -12,13 +12,13 @@
 #include "PrintObject/TextObject.h"
 #include "PrintPreview.h"
 #include "Service/remotereqconf.h"
+#include "dialogs/LoadProgressDialog.h"
 #include "model/pages/CVXRCache.h"
 #include "model/pages/VXPPage.h"
 #include "render/service/PrintRenderService.h"
 #include "render/service/printdatatransservice.h"
 
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
 #include <QtDebug>

@@ -7,12 +7,12 @@
 #include "ResultRoadWorker.h"
 #include "Service/remotereqconf.h"
 #include "TaskRecord.h"
+#include "dialogs/LoadProgressDialog.h"
 #include "dialogs/PaperSettingsStore.h"
 #include "result/CExcelRptMeta.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QtDebug>
 

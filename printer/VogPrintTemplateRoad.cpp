@@ -14,13 +14,13 @@
 #include "Service/remotereqconf.h"
 #include "TaskRecord.h"
 #include "VxEvents.h"
+#include "dialogs/LoadProgressDialog.h"
 #include "dialogs/PaperSettingsStore.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QtDebug>
 
