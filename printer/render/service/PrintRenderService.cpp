@@ -9,6 +9,7 @@
 #include "PrintObject/PrintReport.h"
 #include "Manager/CMetaStructResMgr.h"
 #include "model/pages/CVXRCache.h"
+#include "render/service/pageheap.h"
 #include "render/service/printdatatransservice.h"
 #include "render/service/storedlayout.h"
 
@@ -87,6 +88,7 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
         clearPages();
     m_knownFonts = QSet<QString>(globalData.fontFamilies.begin(), globalData.fontFamilies.end());
 
+    PageHeap::KeepPageBuffers();
     GiveSizeTo(printer);
     printer->setPageOrientation(paper->getOrientation() == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
 
@@ -107,8 +109,10 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
 
     QString strError;
     m_textLayouts.Clear();
+    m_textFonts.Clear();
     const RunEnd emEnd = PaintRange(painter, printer, strError);
     m_textLayouts.Clear();
+    m_textFonts.Clear();
     // Ending the painter finishes the print job or the PDF file, so the state is
     // written only after it.
     const bool bEnded = painter.end();

@@ -3,6 +3,7 @@
 // printer or a printer set to PDF output, and records the task's state.
 
 #include "VogConstants.h"
+#include "render/service/textfonts.h"
 #include "render/service/textlayoutcache.h"
 
 #include <QHash>
@@ -141,4 +142,5 @@ private:
     QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // image key, box size packed
     QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint
     TextLayoutCache m_textLayouts;   // of the running paint: its device's layouts
+    TextFonts m_textFonts;
 };
