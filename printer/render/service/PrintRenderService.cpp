@@ -266,6 +266,7 @@ void PrintRenderService::Render(QPainter& painter, Page* page)
 {
     if (!page)
         return;
+    m_pageClip.reset();
     const QVector<VXPrintObject*> objects = page->getPrintObjects();
     const auto eachShown = [&](const auto& draw) {
         for (VXPrintObject* pObject : objects) {
@@ -283,8 +284,10 @@ void PrintRenderService::Render(QPainter& painter, Page* page)
         const int nHeight = static_cast<int>(paper->getPaperHeightPixel() - 2 * paper->getMarginTopWidthPixel());
         // A paper that names no size in centimetres (the task's defaults, kept
         // for a template whose paper is fixed) would clip every object away.
-        if (nWidth > 0 && nHeight > 0)
-            painter.setClipRect(QRect(0, 0, nWidth, nHeight), Qt::ReplaceClip);
+        if (nWidth > 0 && nHeight > 0) {
+            m_pageClip = QRect(0, 0, nWidth, nHeight);
+            painter.setClipRect(*m_pageClip, Qt::ReplaceClip);
+        }
     }
     eachShown([&](VXPrintObject* pObject) {
         if (IsExactly<PolygonObject>(pObject))
@@ -308,6 +311,7 @@ void PrintRenderService::Render(QPainter& painter, Page* page)
         if (IsExactly<FloatElementImageObject>(pObject))
             DrawImage(painter, pObject, pageLeftMargins, pageTopMargins);
     });
+    m_pageClip.reset();
 }
 
 void PrintRenderService::WriteTaskState(int nState, const QString& strError) const

@@ -9,10 +9,12 @@
 #include <QHash>
 #include <QPair>
 #include <QPixmap>
+#include <QRect>
 #include <QRectF>
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class CVXRCache;
 class Page;
@@ -117,6 +119,9 @@ private:
     // Likewise for the fitted copy of a picture scaled into a box.
     const QPixmap& ScaledPixmapOf(const QImage& image, const QPixmap& pixmap, const QSize& box);
     void NoteFontFamily(const QString& strFamily);
+    // Clips a text to its box and ends that clip again.
+    void BeginTextClip(QPainter& painter, const QRectF& rect);
+    void EndTextClip(QPainter& painter);
 
     int pageLeftMargins = 60;
     int pageTopMargins = 45;
@@ -143,4 +148,5 @@ private:
     QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint
     TextLayoutCache m_textLayouts;   // of the running paint: its device's layouts
     TextFonts m_textFonts;
+    std::optional<QRect> m_pageClip;   // the clip Render set for the page it draws
 };

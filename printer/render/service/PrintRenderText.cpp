@@ -182,6 +182,27 @@ void PrintRenderService::NoteFontFamily(const QString& strFamily)
         globalData.missingFonts.insert(strFamily);
 }
 
+// On a page the clip is the page's rectangle: the text's part of it is set
+// and the page's set back, which costs the device much less than saving and
+// restoring the painter's whole state around each text that overflows.
+void PrintRenderService::BeginTextClip(QPainter& painter, const QRectF& rect)
+{
+    if (m_pageClip) {
+        painter.setClipRect(QRectF(*m_pageClip).intersected(rect), Qt::ReplaceClip);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+}
+
+void PrintRenderService::EndTextClip(QPainter& painter)
+{
+    if (m_pageClip)
+        painter.setClipRect(*m_pageClip, Qt::ReplaceClip);
+    else
+        painter.restore();
+}
+
 void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
 {
     const auto* pText = static_cast<TextObject*>(pObject);
@@ -279,10 +300,8 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
             *brect = bounds;
 
         const bool bClip = !rect.contains(bounds);
-        if (bClip) {
-            painter->save();
-            painter->setClipRect(rect, Qt::IntersectClip);
-        }
+        if (bClip)
+            BeginTextClip(*painter, rect);
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             // Left-to-right text has no leading space of its own to subtract.
@@ -291,7 +310,7 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
             line.draw(painter, QPointF(rect.x() + dLineOffset, rect.y() + dOffsetY));
         }
         if (bClip)
-            painter->restore();
+            EndTextClip(*painter);
         return;
     }
 }

@@ -9,6 +9,8 @@ namespace {
 // count by their characters: a laid-out character holds some tens of bytes.
 const std::size_t kMaxBlocks = 4096;
 const int kMaxCharacters = 256 * 1024;
+// Keys drawn once are remembered by their hash only.
+const std::size_t kMaxSeen = 64 * 1024;
 
 }  // namespace
 
@@ -38,6 +40,20 @@ const TextLayoutCache::Block& TextLayoutCache::Get(const Key& key, QPaintDevice*
     const auto it = m_blocks.find(key);
     if (it != m_blocks.end())
         return *it->second;
+    // Most texts of a report are values drawn once (numbers, names, ids):
+    // a block is kept from the second drawing of its key on, the first is
+    // laid out in the spare block. A hash shared by two keys only keeps a
+    // block early.
+    const std::size_t uHash = KeyHash()(key);
+    if (m_seen.insert(uHash).second) {
+        if (m_seen.size() > kMaxSeen) {
+            m_seen.clear();
+            m_seen.insert(uHash);
+        }
+        m_pSpare = std::make_unique<Block>(key.strText, key.font, pDevice);
+        fill(*m_pSpare);
+        return *m_pSpare;
+    }
     if (m_blocks.size() >= kMaxBlocks || m_nCharacters + key.strText.size() > kMaxCharacters) {
         m_blocks.clear();
         m_nCharacters = 0;
@@ -64,6 +80,8 @@ void TextLayoutCache::Clear()
 {
     m_blocks.clear();
     m_nCharacters = 0;
+    m_seen.clear();
+    m_pSpare.reset();
     m_leadings.clear();
     m_pLeadingDevice = nullptr;
 }
