@@ -3,6 +3,7 @@
 // printer or a printer set to PDF output, and records the task's state.
 
 #include "VogConstants.h"
+#include "render/service/printobjectkind.h"
 #include "render/service/textfonts.h"
 #include "render/service/textlayoutcache.h"
 
@@ -13,8 +14,10 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CVXRCache;
 class Page;
@@ -104,6 +107,11 @@ public:
 
 private:
     enum class RunEnd { Painted, Cancelled, Failed };
+    struct KindedObject
+    {
+        ObjectKind emKind;
+        VXPrintObject* pObject;
+    };
 
     RunEnd PaintRange(QPainter& painter, QPrinter* printer, QString& strError);
     void GiveSizeTo(QPrinter* printer) const;
@@ -148,5 +156,8 @@ private:
     QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint
     TextLayoutCache m_textLayouts;   // of the running paint: its device's layouts
     TextFonts m_textFonts;
+    // The shown objects of the page being rendered, by layer in drawing order;
+    // kept between pages for their capacity.
+    std::array<std::vector<KindedObject>, kLayerCount> m_layers;
     std::optional<QRect> m_pageClip;   // the clip Render set for the page it draws
 };

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 class QPaintDevice;
 
@@ -66,7 +66,11 @@ private:
 
     std::unordered_map<Key, std::unique_ptr<Block>, KeyHash> m_blocks;
     int m_nCharacters = 0;   // of the texts of m_blocks
-    std::unordered_set<std::size_t> m_seen;   // hashes of the keys asked for so far
+    // Marks the hash seen; true when it was not yet.
+    bool FirstSight(std::size_t uHash);
+
+    std::vector<quint64> m_seen;   // one bit per hash value of the keys asked for so far
+    int m_nSeen = 0;               // bits set
     std::unique_ptr<Block> m_pSpare;          // the block of a key asked for the first time
     QHash<QFont, qreal> m_leadings;
     const QPaintDevice* m_pLeadingDevice = nullptr;
