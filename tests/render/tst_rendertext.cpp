@@ -3,6 +3,7 @@
 
 #include "GlobalData.h"
 #include "PrintObject/Page.h"
+#include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "render/service/PrintRenderService.h"
 #include "rendertestutil.h"
@@ -59,6 +60,7 @@ private slots:
     void nearlyUprightAnglesDrawUpright();
     void rotatedText();
     void longTextClipped();
+    void overflowingTextOnPageKeepsPageClip();
     void repeatedTextKeepsItsOwnLayout_data();
     void repeatedTextKeepsItsOwnLayout();
     void missingFontsOnce();
@@ -210,6 +212,33 @@ void TestRenderText::longTextClipped()
     QVERIFY(ink.top() >= kBox.top());
     QVERIFY2(ink.bottom() < kBox.top() + 50, qPrintable(QString::number(ink.bottom())));
     QVERIFY(ink.bottom() > kBox.top() + 40);
+}
+
+void TestRenderText::overflowingTextOnPageKeepsPageClip()
+{
+    // Print margins of 5 cm clip the page to 415 x 747 pixels; a line too
+    // long for its box is cut at the box, and what follows it is clipped by
+    // the page again, not by the box.
+    std::shared_ptr<Paper> pPaper = A4Paper();
+    pPaper->setPrintMarginLeft(5);
+    pPaper->setPrintMarginTop(5);
+    PrintRenderService renderer;
+    renderer.setPaper(pPaper);
+    renderer.setPageLeftMargins(0);
+    renderer.setPageTopMargins(0);
+    const std::shared_ptr<Page> pPage = PageOf({MakeText(QString(40, QLatin1Char('W')), QRect(20, 20, 100, 30)),
+                                                MakeText(QStringLiteral("after"), QRect(20, 100, 200, 30)),
+                                                MakeText(QStringLiteral("beyond"), QRect(500, 100, 200, 30))});
+    QImage image(800, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.Render(painter, pPage.get());
+    painter.end();
+
+    const QRect cut = InkBounds(image.copy(0, 0, 800, 60));
+    QVERIFY2(cut.right() < 120 && cut.right() > 110, qPrintable(QString::number(cut.right())));
+    QVERIFY(!InkBounds(image.copy(0, 90, 300, 50)).isEmpty());
+    QVERIFY(InkBounds(image.copy(420, 90, 380, 50)).isEmpty());
 }
 
 void TestRenderText::repeatedTextKeepsItsOwnLayout_data()

@@ -9,13 +9,13 @@
 #include "PrintObject/PrintReport.h"
 #include "Manager/CMetaStructResMgr.h"
 #include "model/pages/CVXRCache.h"
+#include "render/service/pageheap.h"
 #include "render/service/printdatatransservice.h"
 #include "render/service/storedlayout.h"
 
 #include <QPainter>
 #include <QPrinter>
 #include <QtDebug>
-#include <typeinfo>
 
 namespace {
 
@@ -33,12 +33,6 @@ int CentredMargin(float fPaperPixels, float fPagePixels, int nPrinterMargins)
 {
     const double dMargin = (static_cast<double>(fPaperPixels - fPagePixels) - nPrinterMargins) * 0.5;
     return dMargin > 0 ? static_cast<int>(dMargin) : 0;
-}
-
-template <typename T>
-bool IsExactly(VXPrintObject* pObject)
-{
-    return typeid(*pObject->GetClassType()) == typeid(T);
 }
 
 QString DeviceName(const QPrinter& printer)
@@ -87,6 +81,7 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
         clearPages();
     m_knownFonts = QSet<QString>(globalData.fontFamilies.begin(), globalData.fontFamilies.end());
 
+    PageHeap::KeepPageBuffers();
     GiveSizeTo(printer);
     printer->setPageOrientation(paper->getOrientation() == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
 
@@ -107,8 +102,10 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
 
     QString strError;
     m_textLayouts.Clear();
+    m_textFonts.Clear();
     const RunEnd emEnd = PaintRange(painter, printer, strError);
     m_textLayouts.Clear();
+    m_textFonts.Clear();
     // Ending the painter finishes the print job or the PDF file, so the state is
     // written only after it.
     const bool bEnded = painter.end();
@@ -262,48 +259,45 @@ void PrintRenderService::Render(QPainter& painter, Page* page)
 {
     if (!page)
         return;
-    const QVector<VXPrintObject*> objects = page->getPrintObjects();
-    const auto eachShown = [&](const auto& draw) {
-        for (VXPrintObject* pObject : objects) {
-            if (pObject && !(printMode && pObject->getPrintHide()))
-                draw(pObject);
-        }
-    };
+    m_pageClip.reset();
+    // Sorted into their layers in one pass, each object's kind told once.
+    for (auto& layer : m_layers)
+        layer.clear();
+    for (VXPrintObject* pObject : page->getPrintObjects()) {
+        if (!pObject || (printMode && pObject->getPrintHide()))
+            continue;
+        const ObjectKind emKind = KindOf(pObject);
+        if (emKind != ObjectKind::Other)
+            m_layers[static_cast<int>(LayerOf(emKind))].push_back({emKind, pObject});
+    }
 
-    eachShown([&](VXPrintObject* pObject) {
-        if (IsExactly<SheetBackImageObject>(pObject))
-            DrawImage(painter, pObject, 0, 0);
-    });
+    for (const KindedObject& object : m_layers[static_cast<int>(Layer::SheetBack)])
+        DrawImage(painter, object.pObject, 0, 0);
     if (paper->availableWidth() > 0 && paper->availableHeight() > 0) {
         const int nWidth = static_cast<int>(paper->getPaperWidthPixel() - 2 * paper->getMarginLeftWidthPixel());
         const int nHeight = static_cast<int>(paper->getPaperHeightPixel() - 2 * paper->getMarginTopWidthPixel());
         // A paper that names no size in centimetres (the task's defaults, kept
         // for a template whose paper is fixed) would clip every object away.
-        if (nWidth > 0 && nHeight > 0)
-            painter.setClipRect(QRect(0, 0, nWidth, nHeight), Qt::ReplaceClip);
+        if (nWidth > 0 && nHeight > 0) {
+            m_pageClip = QRect(0, 0, nWidth, nHeight);
+            painter.setClipRect(*m_pageClip, Qt::ReplaceClip);
+        }
     }
-    eachShown([&](VXPrintObject* pObject) {
-        if (IsExactly<PolygonObject>(pObject))
-            DrawPolygon(painter, pObject);
-    });
-    eachShown([&](VXPrintObject* pObject) {
-        if (IsExactly<ImageObject>(pObject))
-            DrawImage(painter, pObject, pageLeftMargins, pageTopMargins);
-    });
-    eachShown([&](VXPrintObject* pObject) {
-        if (IsExactly<LineObject>(pObject))
-            DrawLine(painter, pObject);
-        else if (IsExactly<RoundedRect>(pObject))
-            DrawRoundedRect(painter, pObject);
-        else if (IsExactly<Ellipse>(pObject))
-            DrawEllipse(painter, pObject);
-        else if (IsExactly<TextObject>(pObject))
-            DrawText(painter, pObject);
-    });
-    eachShown([&](VXPrintObject* pObject) {
-        if (IsExactly<FloatElementImageObject>(pObject))
-            DrawImage(painter, pObject, pageLeftMargins, pageTopMargins);
-    });
+    for (const KindedObject& object : m_layers[static_cast<int>(Layer::Areas)])
+        DrawPolygon(painter, object.pObject);
+    for (const KindedObject& object : m_layers[static_cast<int>(Layer::Images)])
+        DrawImage(painter, object.pObject, pageLeftMargins, pageTopMargins);
+    for (const KindedObject& object : m_layers[static_cast<int>(Layer::Marks)]) {
+        switch (object.emKind) {
+        case ObjectKind::Line: DrawLine(painter, object.pObject); break;
+        case ObjectKind::RoundedRect: DrawRoundedRect(painter, object.pObject); break;
+        case ObjectKind::Ellipse: DrawEllipse(painter, object.pObject); break;
+        default: DrawText(painter, object.pObject); break;
+        }
+    }
+    for (const KindedObject& object : m_layers[static_cast<int>(Layer::FloatingImages)])
+        DrawImage(painter, object.pObject, pageLeftMargins, pageTopMargins);
+    m_pageClip.reset();
 }
 
 void PrintRenderService::WriteTaskState(int nState, const QString& strError) const

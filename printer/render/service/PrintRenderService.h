@@ -3,15 +3,21 @@
 // printer or a printer set to PDF output, and records the task's state.
 
 #include "VogConstants.h"
+#include "render/service/printobjectkind.h"
+#include "render/service/textfonts.h"
 #include "render/service/textlayoutcache.h"
 
 #include <QHash>
 #include <QPair>
 #include <QPixmap>
+#include <QRect>
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CVXRCache;
 class Page;
@@ -101,6 +107,11 @@ public:
 
 private:
     enum class RunEnd { Painted, Cancelled, Failed };
+    struct KindedObject
+    {
+        ObjectKind emKind;
+        VXPrintObject* pObject;
+    };
 
     RunEnd PaintRange(QPainter& painter, QPrinter* printer, QString& strError);
     void GiveSizeTo(QPrinter* printer) const;
@@ -116,6 +127,9 @@ private:
     // Likewise for the fitted copy of a picture scaled into a box.
     const QPixmap& ScaledPixmapOf(const QImage& image, const QPixmap& pixmap, const QSize& box);
     void NoteFontFamily(const QString& strFamily);
+    // Clips a text to its box and ends that clip again.
+    void BeginTextClip(QPainter& painter, const QRectF& rect);
+    void EndTextClip(QPainter& painter);
 
     int pageLeftMargins = 60;
     int pageTopMargins = 45;
@@ -141,4 +155,9 @@ private:
     QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // image key, box size packed
     QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint
     TextLayoutCache m_textLayouts;   // of the running paint: its device's layouts
+    TextFonts m_textFonts;
+    // The shown objects of the page being rendered, by layer in drawing order;
+    // kept between pages for their capacity.
+    std::array<std::vector<KindedObject>, kLayerCount> m_layers;
+    std::optional<QRect> m_pageClip;   // the clip Render set for the page it draws
 };

@@ -182,25 +182,45 @@ void PrintRenderService::NoteFontFamily(const QString& strFamily)
         globalData.missingFonts.insert(strFamily);
 }
 
+// On a page the clip is the page's rectangle: the text's part of it is set
+// and the page's set back, which costs the device much less than saving and
+// restoring the painter's whole state around each text that overflows.
+void PrintRenderService::BeginTextClip(QPainter& painter, const QRectF& rect)
+{
+    if (m_pageClip) {
+        painter.setClipRect(QRectF(*m_pageClip).intersected(rect), Qt::ReplaceClip);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+}
+
+void PrintRenderService::EndTextClip(QPainter& painter)
+{
+    if (m_pageClip)
+        painter.setClipRect(*m_pageClip, Qt::ReplaceClip);
+    else
+        painter.restore();
+}
+
 void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
 {
     const auto* pText = static_cast<TextObject*>(pObject);
     NoteFontFamily(pText->getFontName());
 
-    QFont font = painter.font();
-    const int nPixelSize = static_cast<int>(static_cast<float>(pText->getFontSize() * PRINT_DPI) / 72);
-    if (nPixelSize > 0)
-        font.setPixelSize(nPixelSize);
-    font.setWeight(pText->getFontBold() ? 75 : 50);
-    font.setStyle(pText->getFontItalic() ? QFont::StyleItalic : QFont::StyleNormal);
-    font.setUnderline(pText->getFontUnderline());
-    font.setStrikeOut(pText->getFontStrikethrough());
-    font.setFamily(pText->getFontName());
-    font.setLetterSpacing(QFont::AbsoluteSpacing, pText->getTextSpacing());
+    const QFont& font = m_textFonts.Of(painter.font(), *pText);
     // The layouts carry the font; the painter's stays the base of the next
-    // text. The pen (the text's colour) stays set: the painter leaves the
-    // device alone when the next object asks for the same one.
-    painter.setPen(IntToQColor(static_cast<int>(pText->getForeColor())));
+    // text. Text is filled with the pen's colour and takes nothing else of
+    // it, so only the colour changes: the painter then leaves the device
+    // alone when the next line or text asks for the pen it has.
+    const QColor color = IntToQColor(static_cast<int>(pText->getForeColor()));
+    if (painter.pen().color() != color || painter.pen().style() == Qt::NoPen) {
+        QPen pen = painter.pen();
+        pen.setColor(color);
+        if (pen.style() == Qt::NoPen)
+            pen.setStyle(Qt::SolidLine);
+        painter.setPen(pen);
+    }
 
     const unsigned int nAlign = pText->getAlign();
     QTextOption option(Qt::Alignment(QtAlignment(nAlign)));
@@ -280,10 +300,8 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
             *brect = bounds;
 
         const bool bClip = !rect.contains(bounds);
-        if (bClip) {
-            painter->save();
-            painter->setClipRect(rect, Qt::IntersectClip);
-        }
+        if (bClip)
+            BeginTextClip(*painter, rect);
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             // Left-to-right text has no leading space of its own to subtract.
@@ -292,7 +310,7 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
             line.draw(painter, QPointF(rect.x() + dLineOffset, rect.y() + dOffsetY));
         }
         if (bClip)
-            painter->restore();
+            EndTextClip(*painter);
         return;
     }
 }

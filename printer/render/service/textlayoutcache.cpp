@@ -9,6 +9,10 @@ namespace {
 // count by their characters: a laid-out character holds some tens of bytes.
 const std::size_t kMaxBlocks = 4096;
 const int kMaxCharacters = 256 * 1024;
+// Keys drawn once are remembered by one bit per hash value; the bits are
+// cleared when so many are set that most new keys would look seen.
+const std::size_t kSeenBits = std::size_t(1) << 20;
+const int kMaxSeen = 128 * 1024;
 
 }  // namespace
 
@@ -38,6 +42,15 @@ const TextLayoutCache::Block& TextLayoutCache::Get(const Key& key, QPaintDevice*
     const auto it = m_blocks.find(key);
     if (it != m_blocks.end())
         return *it->second;
+    // Most texts of a report are values drawn once (numbers, names, ids):
+    // a block is kept from the second drawing of its key on, the first is
+    // laid out in the spare block. A hash shared by two keys only keeps a
+    // block early.
+    if (FirstSight(KeyHash()(key))) {
+        m_pSpare = std::make_unique<Block>(key.strText, key.font, pDevice);
+        fill(*m_pSpare);
+        return *m_pSpare;
+    }
     if (m_blocks.size() >= kMaxBlocks || m_nCharacters + key.strText.size() > kMaxCharacters) {
         m_blocks.clear();
         m_nCharacters = 0;
@@ -46,6 +59,22 @@ const TextLayoutCache::Block& TextLayoutCache::Get(const Key& key, QPaintDevice*
     auto pBlock = std::make_unique<Block>(key.strText, key.font, pDevice);
     fill(*pBlock);
     return *m_blocks.emplace(key, std::move(pBlock)).first->second;
+}
+
+bool TextLayoutCache::FirstSight(std::size_t uHash)
+{
+    if (m_seen.empty() || m_nSeen >= kMaxSeen) {
+        m_seen.assign(kSeenBits / 64, 0);
+        m_nSeen = 0;
+    }
+    const std::size_t uBit = uHash & (kSeenBits - 1);
+    quint64& uWord = m_seen[uBit / 64];
+    const quint64 uMask = quint64(1) << (uBit % 64);
+    if (uWord & uMask)
+        return false;
+    uWord |= uMask;
+    ++m_nSeen;
+    return true;
 }
 
 qreal TextLayoutCache::Leading(const QFont& font, QPaintDevice* pDevice)
@@ -64,6 +93,9 @@ void TextLayoutCache::Clear()
 {
     m_blocks.clear();
     m_nCharacters = 0;
+    m_seen.clear();
+    m_nSeen = 0;
+    m_pSpare.reset();
     m_leadings.clear();
     m_pLeadingDevice = nullptr;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Laid-out text blocks of one paint run, so that a text drawn again with the
 // same font in the same box (a column's few values, a group's name on every
-// page) is shaped and broken into lines once.
+// page) is shaped and broken into lines once after its first drawing.
 
 #include <QFont>
 #include <QHash>
@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QPaintDevice;
 
@@ -50,7 +51,8 @@ public:
 
     // The block of the key; on a miss a new block of the key's text, font and
     // device is handed to fill, which sets its option and places its lines.
-    // The block stays valid until the next call.
+    // The block stays valid until the next call. Kept for later calls are
+    // the blocks of keys asked for more than once.
     const Block& Get(const Key& key, QPaintDevice* pDevice, const std::function<void(Block&)>& fill);
     // The font's leading on the device, measured once per font.
     qreal Leading(const QFont& font, QPaintDevice* pDevice);
@@ -64,6 +66,12 @@ private:
 
     std::unordered_map<Key, std::unique_ptr<Block>, KeyHash> m_blocks;
     int m_nCharacters = 0;   // of the texts of m_blocks
+    // Marks the hash seen; true when it was not yet.
+    bool FirstSight(std::size_t uHash);
+
+    std::vector<quint64> m_seen;   // one bit per hash value of the keys asked for so far
+    int m_nSeen = 0;               // bits set
+    std::unique_ptr<Block> m_pSpare;          // the block of a key asked for the first time
     QHash<QFont, qreal> m_leadings;
     const QPaintDevice* m_pLeadingDevice = nullptr;
 };
