@@ -5,6 +5,7 @@
 #include "LogExcerpt.h"
 #include "SecretMask.h"
 #include "Manager/CMetaStructResMgr.h"
+#include "Utf8TextDevice.h"
 #include "VxEvents.h"
 
 #include <QDebug>
@@ -14,7 +15,6 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -53,71 +53,6 @@ QString TextUpToZero(const QByteArray& data)
     const int nEnd = data.indexOf('\0');
     return QString::fromUtf8(nEnd < 0 ? data : data.left(nEnd));
 }
-
-// Where a chunk of UTF-8 may be cut so that each part decodes as the whole
-// would: before the last byte that starts a character (an ASCII byte ends one
-// as well). Decoding restarts at such a byte even after a faulty sequence.
-int CharacterBoundary(const QByteArray& chunk)
-{
-    for (int i = chunk.size() - 1; i >= qMax(0, chunk.size() - 4); --i) {
-        const auto byte = static_cast<unsigned char>(chunk.at(i));
-        if (byte < 0x80)
-            return i + 1;
-        if (byte >= 0xC0)
-            return i;
-    }
-    return chunk.size();
-}
-
-// The text of a file up to its first zero byte, in UTF-8, read as it is asked
-// for. Bytes that are not UTF-8 become replacement characters, as in a text
-// decoded whole, so that the stream reader finds no fault a text would not.
-class Utf8TextDevice : public QIODevice
-{
-public:
-    explicit Utf8TextDevice(QIODevice& file) : m_file(file) {}
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* pData, qint64 nMax) override
-    {
-        while (m_nPendingAt >= m_pending.size() && !m_bEnded)
-            Refill();
-        const qint64 nCount = qMin<qint64>(nMax, m_pending.size() - m_nPendingAt);
-        std::memcpy(pData, m_pending.constData() + m_nPendingAt, static_cast<size_t>(nCount));
-        m_nPendingAt += static_cast<int>(nCount);
-        return nCount;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    static const int kChunkBytes = 1 << 20;
-
-    void Refill()
-    {
-        const QByteArray read = m_file.read(kChunkBytes);
-        QByteArray chunk = m_carry + read;
-        m_carry.clear();
-        const int nZero = chunk.indexOf('\0');
-        if (nZero >= 0)
-            chunk.truncate(nZero);
-        if (nZero >= 0 || read.isEmpty() || m_file.atEnd()) {
-            m_bEnded = true;
-        } else {
-            const int nCut = CharacterBoundary(chunk);
-            m_carry = chunk.mid(nCut);
-            chunk.truncate(nCut);
-        }
-        m_pending = QString::fromUtf8(chunk).toUtf8();
-        m_nPendingAt = 0;
-    }
-
-    QIODevice& m_file;
-    QByteArray m_carry;     // the start of a character cut off the last chunk
-    QByteArray m_pending;   // re-encoded text not yet read
-    int m_nPendingAt = 0;
-    bool m_bEnded = false;
-};
 
 const qint64 kHeadBytes = 512;
 
