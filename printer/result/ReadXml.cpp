@@ -5,6 +5,7 @@
 #include "LogExcerpt.h"
 #include "SecretMask.h"
 #include "Manager/CMetaStructResMgr.h"
+#include "ResultRowReader.h"
 #include "Utf8TextDevice.h"
 #include "VxEvents.h"
 
@@ -179,6 +180,10 @@ long long ReadXml::CutToLong(double dValue)
     return static_cast<long long>(dValue);
 }
 
+ReadXml::ReadXml() = default;
+
+ReadXml::~ReadXml() = default;
+
 bool ReadXml::ReadXmlFromHttp(CExcelRptMeta* pMeta, CRemoteReqConf::CReportRequest* pRequest)
 {
     if (!pMeta)
@@ -254,9 +259,9 @@ bool ReadXml::ReadDocument(QXmlStreamReader& reader)
     qInfo().noquote() << "\r\n开始读取xml";
     m_nRowsMade = 0;
     m_nLastPace = -1;
-    m_styleIds.clear();
+    m_pRowReader.reset();
     const bool bRead = ReadElements(reader);
-    m_styleIds.clear();
+    m_pRowReader.reset();
     return bRead;
 }
 
@@ -391,10 +396,7 @@ bool ReadXml::CheckRowBudget(QXmlStreamReader& reader, long long nRows)
 
 bool ReadXml::CheckColumnLimit(QXmlStreamReader& reader, long long nCols) const
 {
-    if (nCols <= globalData.resultMaxCols)
-        return true;
-    reader.raiseError(QStringLiteral("结果的列数超过上限 %1").arg(globalData.resultMaxCols));
-    return false;
+    return ResultRowReader::CheckColumnLimit(reader, nCols);
 }
 
 void ReadXml::SendRowPace(QjSectionType eType, long long nRowCount, long long nIndex)

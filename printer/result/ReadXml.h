@@ -5,13 +5,13 @@
 
 #include "CExcelRptMeta.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 class QIODevice;
+class ResultRowReader;
 class QXmlStreamReader;
 
 // One reader per read, used on one thread. Value elements hold only text; text
@@ -20,7 +20,8 @@ class QXmlStreamReader;
 class ReadXml
 {
 public:
-    ReadXml() = default;
+    ReadXml();
+    ~ReadXml();
 
     // Downloads the request's result through the root's resource manager and
     // reads it, reporting progress and failure through VxEvents. With a null
@@ -80,16 +81,15 @@ public:
 private:
     bool ReadDocument(QXmlStreamReader& reader);
     bool ReadElements(QXmlStreamReader& reader);
-    // A style id equal to one met before in this read, shared with its cells.
-    QByteArray SharedStyleId(const QString& strId);
     void ReadOptionValue(QXmlStreamReader& reader, CExcelReportOption* pOption);
     void ReadSectionInto(QXmlStreamReader& reader, CExcelRptSheet* pSheet, QjSectionType eType);
     void ReadPageDetailSection(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CExcelRptSheetPage* pPage,
                                QjSectionType eType, long long maxCols);
     void ReadCPageSlots(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CExcelRptCombinedPage* pPage);
     void ReadFloatElement(QXmlStreamReader& reader, CFloatElement* pElement);
-    void ReadProgressbar(QXmlStreamReader& reader, CExcelRptCell* pCell);
-    bool ReadCellKindValue(QXmlStreamReader& reader, const QjCellType& eType, CExcelRptCellBase1* pCell);
+    // The row reader of this read, made for the root's host path when first needed.
+    ResultRowReader& RowReader();
+    void SetBarcodeAddresses(CExcelRptRow* pRow) const;
     std::string BarcodeAddress(const CExcelRptCellBarcode& barcode) const;
     void CompleteRow(CExcelRptRow* pRow) const;
     void SendRowPace(QjSectionType eType, long long nRowCount, long long nIndex);
@@ -102,7 +102,7 @@ private:
     QString m_strLastError;
     QString m_strMetaStruct;
     QString m_strLocalPath;             // the file of the last local read
-    QHash<QString, QByteArray> m_styleIds;   // cell style ids of the current read
+    std::unique_ptr<ResultRowReader> m_pRowReader;   // of the current read
     long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
     int m_nLastPace = -1;               // last row progress sent
 };

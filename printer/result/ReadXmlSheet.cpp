@@ -2,6 +2,8 @@
 
 #include "ReadXml.h"
 
+#include "ResultRowReader.h"
+
 #include "model/CVXPaper.h"
 
 #include <QDebug>
@@ -20,44 +22,6 @@ bool Is(const QXmlStreamReader& reader, const char* pszName)
 QString DirectText(QXmlStreamReader& reader)
 {
     return reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-}
-
-// The cell made for a cell element of a row, or null for another element.
-CExcelRptCellBase1* MakeCell(const QXmlStreamReader& reader, QjCellType& eType)
-{
-    if (Is(reader, "Cell")) {
-        eType = QjCellNormal;
-        return new CExcelRptCell;
-    }
-    if (Is(reader, "Pict")) {
-        eType = QjCellPicture;
-        return new CExcelRptCellPic;
-    }
-    if (Is(reader, "Bias")) {
-        eType = QjCellBias;
-        return new CExcelRptCellBias;
-    }
-    if (Is(reader, "Chart")) {
-        eType = QjCellChart;
-        return new CExcelRptCellChart;
-    }
-    if (Is(reader, "Barcode")) {
-        eType = QjCellBarcode;
-        return new CExcelRptCellBarcode;
-    }
-    if (Is(reader, "Html")) {
-        eType = QjCellHtml;
-        return new CExcelRptCellHtml;
-    }
-    return nullptr;
-}
-
-CExcelRptCellBase1* MakeGapCell(long long nCol, long long nRow)
-{
-    auto* pCell = new CExcelRptCell;
-    pCell->SetCol(nCol);
-    pCell->setRow(nRow);
-    return pCell;
 }
 
 }  // namespace
@@ -291,7 +255,7 @@ void ReadXml::CompleteRow(CExcelRptRow* pRow) const
     }
     for (int nCol = 1; nCol <= m_nColCount; ++nCol) {
         if (!present[static_cast<size_t>(nCol)])
-            pCells->append(MakeGapCell(nCol, pRow->GetRow()));
+            pCells->append(ResultRowReader::MakeGapCell(nCol, pRow->GetRow()));
     }
 }
 
@@ -301,43 +265,8 @@ bool ReadXml::ReadSheetRow(QXmlStreamReader& reader, CExcelRptRows* pRows)
     CExcelRptRow* pRow = pRows->at(static_cast<int>(nIndex - 1));
     pRow->SetHeight(m_pMeta->GetDefaultRowHeight());
     pRow->SetHeightOriginal(m_pMeta->GetDefaultRowHeight());
-    long long nNext = 1;
-    while (reader.readNextStartElement()) {
-        const QString strName = reader.name().toString();
-        QjCellType eType = QjCellNormal;
-        if (Is(reader, "Hide")) {
-            pRow->SetHide(ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "AdaptiveHeight")) {
-            pRow->SetAdaptiveHeight(ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "MaxHeight")) {
-            pRow->SetMaxHeight(ReadNodeFormLong(reader, strName, 0));
-        } else if (Is(reader, "PageBreak")) {
-            pRow->SetPageBreak(static_cast<QjPageBreak>(ReadNodeFormInt(reader, strName, 0)));
-        } else if (Is(reader, "PrintHide")) {
-            pRow->SetPrintHide(ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "HasBottom")) {
-            pRow->SetHasBottom(ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "StyleId")) {
-            pRow->SetStyleId(ReadNodeFormString(reader, strName, std::string()));
-        } else if (CExcelRptCellBase1* pCell = MakeCell(reader, eType)) {
-            const int nCol = ReadAttributteFormInt(reader, QStringLiteral("Index"), 0);
-            if (!CheckColumnLimit(reader, nCol)) {
-                delete pCell;
-                break;
-            }
-            // Columns start at 1: a cell with a lower index must not make the
-            // next cell fill gaps from far below.
-            for (nNext = qMax(nNext, 1LL); nNext < nCol; ++nNext)
-                pRow->GetCells()->append(MakeGapCell(nNext, nIndex));
-            pCell->SetCol(nCol);
-            pCell->setRow(nIndex);
-            ReadSheetCell(reader, eType, pCell);
-            pRow->GetCells()->append(pCell);
-            nNext = static_cast<long long>(nCol) + 1;
-        } else {
-            reader.skipCurrentElement();
-        }
-    }
+    RowReader().ReadRow(reader, nIndex, pRow);
+    SetBarcodeAddresses(pRow);
     return true;
 }
 
