@@ -5,6 +5,7 @@
 #include "LogExcerpt.h"
 #include "SecretMask.h"
 #include "Manager/CMetaStructResMgr.h"
+#include "ResultDataPieces.h"
 #include "ResultRowReader.h"
 #include "Utf8TextDevice.h"
 #include "VxEvents.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -56,6 +58,8 @@ QString TextUpToZero(const QByteArray& data)
 }
 
 const qint64 kHeadBytes = 512;
+// Bytes of a data element's content one thread reads at a time.
+const int kPieceBytes = 512 * 1024;
 
 // Whether the stream reader, reading bytes, sees the document as a whole text
 // decoded from UTF-8 would be seen: it reads UTF-8 unless a byte order mark,
@@ -232,12 +236,42 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
         return ReadXmlContent(strText);
     }
     // Read straight from the file: a large result is never held as text
-    // next to the model made from it.
+    // next to the model made from it. The rows are read on several threads
+    // first where the text allows; a value log keeps the order of the text.
+    if (!DetailLogOn()) {
+        bool bRead = false;
+        if (ReadWithPieces(file, bRead))
+            return bRead;
+        if (!file.seek(0))
+            return false;
+    }
     Utf8TextDevice device(file);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     QXmlStreamReader reader(&device);
     return ReadDocument(reader);
+}
+
+bool ReadXml::ReadWithPieces(QFile& file, bool& bRead)
+{
+    ResultDataPieces pieces(m_pMeta->GetHostPath(), qMax(1, QThread::idealThreadCount() - 1), kPieceBytes);
+    {
+        Utf8TextDevice scanned(file);
+        if (!scanned.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !pieces.Prepare(scanned))
+            return false;
+    }
+    if (!file.seek(0))
+        return false;
+    Utf8TextDevice device(file);
+    ResultDataPieces::BlankedText blanked(device, pieces);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+        || !blanked.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    QXmlStreamReader reader(&blanked);
+    m_pPieces = &pieces;
+    bRead = ReadDocument(reader);
+    m_pPieces = nullptr;
+    return true;
 }
 
 QString ReadXml::getMetaStruct() const

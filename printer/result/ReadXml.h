@@ -9,8 +9,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+class QFile;
 class QIODevice;
+class ResultDataPieces;
+struct ResultPieceRow;
 class ResultRowReader;
 class QXmlStreamReader;
 
@@ -80,6 +84,10 @@ public:
 
 private:
     bool ReadDocument(QXmlStreamReader& reader);
+    // Reads the file with its rows read ahead on several threads; false when
+    // the file must be read in order instead, with nothing of it read yet.
+    bool ReadWithPieces(QFile& file, bool& bRead);
+    void PlaceRows(std::vector<ResultPieceRow>& rows, CExcelRptSection* pSection);
     bool ReadElements(QXmlStreamReader& reader);
     void ReadOptionValue(QXmlStreamReader& reader, CExcelReportOption* pOption);
     void ReadSectionInto(QXmlStreamReader& reader, CExcelRptSheet* pSheet, QjSectionType eType);
@@ -103,6 +111,7 @@ private:
     QString m_strMetaStruct;
     QString m_strLocalPath;             // the file of the last local read
     std::unique_ptr<ResultRowReader> m_pRowReader;   // of the current read
+    ResultDataPieces* m_pPieces = nullptr;           // rows read ahead for the current read, not owned
     long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
     int m_nLastPace = -1;               // last row progress sent
 };

@@ -2,6 +2,7 @@
 
 #include "ReadXml.h"
 
+#include "ResultDataPieces.h"
 #include "ResultRowReader.h"
 
 #include "model/CVXPaper.h"
@@ -226,6 +227,11 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
         pRow->SetRow(i);
         pRows->Add(pRow);
     }
+    // Rows read ahead are placed; the element's content is blank then.
+    if (m_pPieces) {
+        if (std::vector<ResultPieceRow>* pRead = m_pPieces->RowsAt(reader.characterOffset()))
+            PlaceRows(*pRead, pSection);
+    }
     while (reader.readNextStartElement()) {
         if (!Is(reader, "Row")) {
             reader.skipCurrentElement();
@@ -241,6 +247,25 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
         CompleteRow(pRows->at(static_cast<int>(nIndex - 1)));
     }
     return true;
+}
+
+void ReadXml::PlaceRows(std::vector<ResultPieceRow>& rows, CExcelRptSection* pSection)
+{
+    CExcelRptRows* pRows = pSection->GetRows();
+    for (ResultPieceRow& read : rows) {
+        if (read.nIndex < 1 || read.nIndex > pRows->size())
+            continue;
+        SendRowPace(pSection->GetSectionType(), pSection->GetRowCount(), read.nIndex);
+        CExcelRptRow*& pSlot = (*pRows)[static_cast<int>(read.nIndex - 1)];
+        delete pSlot;
+        pSlot = read.pRow.release();
+        pSlot->SetRow(read.nIndex);
+        pSlot->SetHeight(m_pMeta->GetDefaultRowHeight());
+        pSlot->SetHeightOriginal(m_pMeta->GetDefaultRowHeight());
+        SetBarcodeAddresses(pSlot);
+        CompleteRow(pSlot);
+    }
+    rows.clear();
 }
 
 void ReadXml::CompleteRow(CExcelRptRow* pRow) const
