@@ -9,7 +9,10 @@
 #include "result/ResultDataPieces.h"
 #include "VxEvents.h"
 
+#include "testsupport.h"
+
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -57,7 +60,7 @@ QString DumpModel(CExcelRptMeta& meta)
                     if (pCell->GetCellType() == QjCellNormal) {
                         const auto* pPlain = static_cast<const CExcelRptCell*>(pCell);
                         dump += QStringLiteral(" bar %1 %2").arg(pPlain->getProgressbarMaxValue()).arg(pPlain->getProgressbarColor());
-                    } else {
+                    } else if (pCell->GetCellType() != QjCellHtml) {
                         const auto* pPicture = static_cast<const CExcelRptCellPicBase*>(pCell);
                         dump += QStringLiteral(" path %1").arg(QString::fromStdString(pPicture->GetPicPath()));
                     }
@@ -115,13 +118,26 @@ private slots:
     void initTestCase();
     void fileReadsAsText_data();
     void fileReadsAsText();
+    void mutatedFixtures_data();
+    void mutatedFixtures();
     void piecesAndBlankedText();
     void refusedScans_data();
     void refusedScans();
+
+private:
+    // Reads the bytes as a local file and as text: the same failure, model and row events.
+    void CompareFileWithText(const QByteArray& bytes);
 };
+
+namespace {
+void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+}  // namespace
 
 void TestResultPieces::initTestCase()
 {
+    // Hundreds of refused documents: their error lines would bury the results.
+    qInstallMessageHandler(Silent);
+    globalData.minLogLevel = QtWarningMsg;
     globalData.resultMaxRows = 1000000;
 }
 
@@ -172,6 +188,37 @@ void TestResultPieces::fileReadsAsText_data()
 void TestResultPieces::fileReadsAsText()
 {
     QFETCH(QByteArray, bytes);
+    CompareFileWithText(bytes);
+}
+
+void TestResultPieces::mutatedFixtures_data()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const char* pszName : {"sheet.xml", "cells.xml", "workbook.xml"})
+        QTest::newRow(pszName) << QString::fromLatin1(pszName);
+}
+
+// Markup that moves where elements, comments and sections begin and end.
+void TestResultPieces::mutatedFixtures()
+{
+    QFETCH(QString, fixture);
+    QFile fixtureFile(VogTest::FixturePath(QStringLiteral("result/") + fixture));
+    QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
+    const QByteArray original = fixtureFile.readAll();
+    const QList<QByteArray> tokens{"<",          ">",     "</",       "/>",          "\"",      "'",
+                                   "<!--",       "-->",   "<![CDATA[", "]]>",        "<?",       "?>",
+                                   "<Data>",     "</Data>", "<Data/>", "<Row Index=\"2\">", "</Row>", "\r\n",
+                                   "<!DOCTYPE x>", "中",  "\xff",      "<Cell Index=\"3\">"};
+    QRandomGenerator random(20261215);
+    for (int i = 0; i < 250; ++i) {
+        CompareFileWithText(VogTest::MutateBytes(original, random, tokens));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestResultPieces::CompareFileWithText(const QByteArray& bytes)
+{
     QTemporaryDir dir;
     const QString strPath = dir.filePath(QStringLiteral("result.xml"));
     QFile file(strPath);
@@ -190,11 +237,12 @@ void TestResultPieces::fileReadsAsText()
     CExcelRptMeta fromText;
     fromText.SetHostPath(HostPath());
     QString strTextError;
-    const bool bTextRead = ReadText(QString::fromUtf8(bytes), &fromText, strTextError);
+    const int nZero = bytes.indexOf('\0');
+    const bool bTextRead = ReadText(QString::fromUtf8(nZero < 0 ? bytes : bytes.left(nZero)), &fromText, strTextError);
 
-    QCOMPARE(fileReader.GetLastError(), strTextError);
+    QVERIFY2(fileReader.GetLastError() == strTextError, bytes.constData());
     QCOMPARE(bFileRead, bTextRead);
-    QCOMPARE(DumpModel(fromFile), DumpModel(fromText));
+    QVERIFY2(DumpModel(fromFile) == DumpModel(fromText), bytes.constData());
     QCOMPARE(fileEventList, QList<QList<QVariant>>(textEvents));
 }
 
