@@ -3,11 +3,49 @@
 #include "ReadXml.h"
 #include "ResultRowReader.h"
 
-#include <QBuffer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// A piece inside a "Data" element of its own, read without copying it.
+class PieceDevice : public QIODevice
+{
+public:
+    explicit PieceDevice(const QByteArray& piece)
+        : m_parts{QByteArrayLiteral("<Data>"), piece, QByteArrayLiteral("</Data>")}
+    {
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* pData, qint64 nMax) override
+    {
+        qint64 nGiven = 0;
+        while (nGiven < nMax && m_nPart < 3) {
+            const QByteArray& part = m_parts[m_nPart];
+            const qint64 nCount = qMin<qint64>(nMax - nGiven, part.size() - m_nAt);
+            std::memcpy(pData + nGiven, part.constData() + m_nAt, static_cast<size_t>(nCount));
+            nGiven += nCount;
+            m_nAt += nCount;
+            if (m_nAt == part.size()) {
+                ++m_nPart;
+                m_nAt = 0;
+            }
+        }
+        return nGiven;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray m_parts[3];
+    int m_nPart = 0;
+    qint64 m_nAt = 0;
+};
+
+}  // namespace
 
 ResultDataPieces::ResultDataPieces(std::string strHostPath, int nThreads, int nPieceBytes)
     : m_strHostPath(std::move(strHostPath)), m_nThreads(qMax(0, nThreads)), m_nPieceBytes(nPieceBytes)
@@ -106,10 +144,9 @@ void ResultDataPieces::ReadPiece(Piece& piece) const
     ResultRowReader rowReader(m_strHostPath);
     // Read through a device: given the bytes whole, the stream reader decodes
     // them whole first, which costs more than the reading.
-    QByteArray wrapped = QByteArrayLiteral("<Data>") + piece.text + QByteArrayLiteral("</Data>");
-    QBuffer buffer(&wrapped);
-    buffer.open(QIODevice::ReadOnly);
-    QXmlStreamReader reader(&buffer);
+    PieceDevice device(piece.text);
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QXmlStreamReader reader(&device);
     reader.readNextStartElement();
     while (reader.readNextStartElement()) {
         if (reader.name() != QLatin1String("Row")) {
