@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <system_error>
 
 namespace {
 
@@ -65,8 +67,12 @@ ResultDataPieces::~ResultDataPieces()
 
 bool ResultDataPieces::Prepare(QIODevice& text)
 {
-    for (int i = 0; i < m_nThreads; ++i)
-        m_workers.emplace_back([this] { Work(); });
+    // Where no more threads can be made, the scan reads the pieces itself.
+    try {
+        for (int i = 0; i < m_nThreads; ++i)
+            m_workers.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    }
     ResultDataScan scan([this](QByteArray piece) { AddPiece(std::move(piece)); }, m_nPieceBytes);
     const bool bScanned = scan.Scan(text);
     {
@@ -202,6 +208,9 @@ bool ResultDataPieces::Assemble(const ResultDataScan& scan)
         // read in order does that right.
         std::sort(indexes.begin(), indexes.end());
         if (std::adjacent_find(indexes.begin(), indexes.end()) != indexes.end())
+            return false;
+        // A last line longer than a text can hold is left to the reader in order.
+        if (nLastLine > std::numeric_limits<int>::max() - region.blank.size())
             return false;
         region.blank += QByteArray(static_cast<int>(nLastLine), ' ');
         nOffset += region.place.nUnitsBefore;
