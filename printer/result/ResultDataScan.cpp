@@ -52,6 +52,7 @@ bool ResultDataScan::Scan(QIODevice& text)
 
 bool ResultDataScan::Feed(const char* pBlock, int nSize)
 {
+    m_pBlock = pBlock;
     const char* p = pBlock;
     const char* const pEnd = pBlock + nSize;
     const auto pos = [&](const char* q) { return m_nBase + (q - pBlock); };
@@ -134,32 +135,33 @@ bool ResultDataScan::Feed(const char* pBlock, int nSize)
             break;
         case State::StartName:
         case State::EndName:
-            if (IsSpace(*p) || *p == '/' || *p == '>') {
-                m_state = m_state == State::StartName ? State::Tag : State::EndTag;
-                break;
+            while (p < pEnd && !IsSpace(*p) && *p != '/' && *p != '>') {
+                if (m_nNameLength < kNameBytes)
+                    m_name[m_nNameLength++] = *p;
+                else
+                    m_bNameTooLong = true;
+                ++p;
             }
-            if (m_nNameLength < kNameBytes)
-                m_name[m_nNameLength++] = *p;
-            else
-                m_bNameTooLong = true;
-            ++p;
+            if (p < pEnd)
+                m_state = m_state == State::StartName ? State::Tag : State::EndTag;
             break;
         case State::Tag:
-            if (*p == '"' || *p == '\'') {
-                m_quote = *p;
-                m_state = State::Quote;
-                m_bSlashLast = false;
-            } else if (*p == '>') {
+            while (p < pEnd && *p != '>' && *p != '"' && *p != '\'') {
+                if (!IsSpace(*p))
+                    m_bSlashLast = *p == '/';
+                ++p;
+            }
+            if (p == pEnd)
+                break;
+            if (*p == '>') {
                 m_state = State::Text;
                 ++p;
-                CopyRegionBytes(pBlock, pos(p));
-                if (!m_bInRegion)
-                    CountOutside(pBlock, pos(p));
                 StartTagEnded(m_bSlashLast, pos(p));
                 break;
-            } else if (!IsSpace(*p)) {
-                m_bSlashLast = *p == '/';
             }
+            m_quote = *p;
+            m_state = State::Quote;
+            m_bSlashLast = false;
             ++p;
             break;
         case State::Quote: {
@@ -172,23 +174,24 @@ bool ResultDataScan::Feed(const char* pBlock, int nSize)
             m_state = State::Tag;
             break;
         }
-        case State::EndTag:
-            if (*p == '>') {
-                m_state = State::Text;
-                ++p;
-                CopyRegionBytes(pBlock, pos(p));
-                if (!EndTagEnded())
-                    m_bFailed = true;
+        case State::EndTag: {
+            const auto* pClose = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(pEnd - p)));
+            if (!pClose) {
+                p = pEnd;
                 break;
             }
-            ++p;
+            p = pClose + 1;
+            m_state = State::Text;
+            if (!EndTagEnded(pos(p)))
+                m_bFailed = true;
             break;
+        }
         }
     }
     if (m_bInRegion)
-        CopyRegionBytes(pBlock, pos(pEnd));
+        CopyRegionBytes(pos(pEnd));
     else
-        CountOutside(pBlock, pos(pEnd));
+        CountOutside(pos(pEnd));
     return !m_bFailed;
 }
 
@@ -197,6 +200,7 @@ void ResultDataScan::StartTagEnded(bool bSelfClosing, qint64 nAfter)
     if (!m_bInRegion) {
         if (bSelfClosing || !NameIsData())
             return;
+        CountOutside(nAfter);
         m_bInRegion = true;
         m_nDepth = 0;
         ResultDataRegion region;
@@ -211,13 +215,15 @@ void ResultDataScan::StartTagEnded(bool bSelfClosing, qint64 nAfter)
         m_piece.reserve(m_nPieceBytes + kBlockBytes);
         return;
     }
-    if (m_nDepth == 0 && m_nTagStart - m_nPieceStart >= m_nPieceBytes)
+    if (m_nDepth == 0 && m_nTagStart - m_nPieceStart >= m_nPieceBytes) {
+        CopyRegionBytes(nAfter);
         CutPiece(m_nTagStart);
+    }
     if (!bSelfClosing)
         ++m_nDepth;
 }
 
-bool ResultDataScan::EndTagEnded()
+bool ResultDataScan::EndTagEnded(qint64 nAfter)
 {
     if (!m_bInRegion)
         return true;
@@ -227,6 +233,7 @@ bool ResultDataScan::EndTagEnded()
     }
     if (!NameIsData())
         return false;
+    CopyRegionBytes(nAfter);
     CutPiece(m_nTagStart);
     ResultDataRegion& region = m_regions.back();
     region.nEnd = m_nTagStart;
@@ -245,21 +252,21 @@ bool ResultDataScan::NameIsData() const
     return !m_bNameTooLong && m_nNameLength == 4 && std::memcmp(m_name, "Data", 4) == 0;
 }
 
-void ResultDataScan::CopyRegionBytes(const char* pBlock, qint64 nPos)
+void ResultDataScan::CopyRegionBytes(qint64 nPos)
 {
     if (!m_bInRegion || nPos <= m_nCopied)
         return;
     // Bytes before this block were copied when the block before it ended.
     const qint64 nFrom = qMax(m_nCopied, m_nBase);
-    m_piece.append(pBlock + (nFrom - m_nBase), static_cast<int>(nPos - nFrom));
+    m_piece.append(m_pBlock + (nFrom - m_nBase), static_cast<int>(nPos - nFrom));
     m_nCopied = nPos;
 }
 
-void ResultDataScan::CountOutside(const char* pBlock, qint64 nPos)
+void ResultDataScan::CountOutside(qint64 nPos)
 {
     const qint64 nFrom = qMax(m_nOutsideFrom, m_nBase);
     if (nFrom < nPos)
-        m_nUnitsBefore += Utf16Units(pBlock + (nFrom - m_nBase), pBlock + (nPos - m_nBase));
+        m_nUnitsBefore += Utf16Units(m_pBlock + (nFrom - m_nBase), m_pBlock + (nPos - m_nBase));
     m_nOutsideFrom = qMax(m_nOutsideFrom, nPos);
 }
 

@@ -42,11 +42,13 @@ private:
     // Returns false to stop the scan.
     bool Feed(const char* pBlock, int nSize);
     void StartTagEnded(bool bSelfClosing, qint64 nAfter);
-    bool EndTagEnded();
-    // Moves the region's bytes up to nPos into the piece being cut.
-    void CopyRegionBytes(const char* pBlock, qint64 nPos);
-    // Counts the UTF-16 units of the text outside the regions up to nPos.
-    void CountOutside(const char* pBlock, qint64 nPos);
+    bool EndTagEnded(qint64 nAfter);
+    // Moves the region's bytes up to nPos, which lies in the current block,
+    // into the piece being cut.
+    void CopyRegionBytes(qint64 nPos);
+    // Counts the UTF-16 units of the text outside the regions up to nPos,
+    // which lies in the current block.
+    void CountOutside(qint64 nPos);
     void CutPiece(qint64 nAt);
     bool NameIsData() const;
 
@@ -54,6 +56,7 @@ private:
     int m_nPieceBytes;
     std::vector<ResultDataRegion> m_regions;
     State m_state = State::Text;
+    const char* m_pBlock = nullptr;   // the block being scanned
     qint64 m_nBase = 0;          // position of the current block's first byte
     qint64 m_nTagStart = 0;      // position of the current tag's '<'
     char m_name[8] = {};         // the start of the current tag's name
