@@ -18,8 +18,9 @@ struct ResultPieceRow;
 class ResultRowReader;
 class QXmlStreamReader;
 
-// One reader per read, used on one thread. Value elements hold only text; text
-// that does not convert gives 0. Counts from the file are held to the limits of
+// One reader per read, used on one thread; a local read reads the rows of its
+// data elements ahead on threads of its own (ResultDataPieces). Value elements
+// hold only text; text that does not convert gives 0. Counts from the file are held to the limits of
 // globalData before anything is made for them; beyond them the read fails.
 class ReadXml
 {
@@ -87,6 +88,8 @@ private:
     // Reads the file with its rows read ahead on several threads; false when
     // the file must be read in order instead, with nothing of it read yet.
     bool ReadWithPieces(QFile& file, bool& bRead);
+    // Puts rows read ahead into the section's rows made for its row count, as
+    // reading the rows in order would, and sends their progress.
     void PlaceRows(std::vector<ResultPieceRow>& rows, CExcelRptSection* pSection);
     bool ReadElements(QXmlStreamReader& reader);
     void ReadOptionValue(QXmlStreamReader& reader, CExcelReportOption* pOption);

@@ -82,8 +82,6 @@ private:
     std::vector<std::thread> m_workers;
     std::vector<Region> m_regions;
     std::map<qint64, Region*> m_byOffset;
-
-    friend class BlankedText;
 };
 
 class ResultDataPieces::BlankedText : public QIODevice
