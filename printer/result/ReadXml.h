@@ -20,8 +20,9 @@ class QXmlStreamReader;
 
 // One reader per read, used on one thread; a local read reads the rows of its
 // data elements ahead on threads of its own (ResultDataPieces). Value elements
-// hold only text; text that does not convert gives 0. Counts from the file are held to the limits of
-// globalData before anything is made for them; beyond them the read fails.
+// hold only text; text that does not convert gives 0. Counts from the file are
+// held to the limits of globalData before anything is made for them; beyond
+// them the read fails.
 class ReadXml
 {
 public:
