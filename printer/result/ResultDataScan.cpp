@@ -8,6 +8,8 @@ namespace {
 
 const int kBlockBytes = 1 << 20;
 const int kNameBytes = 8;   // enough to tell "Data" from other names
+// Room beyond a piece's size for the element it ends on.
+const int kPieceSlack = 64 * 1024;
 
 bool IsSpace(char c)
 {
@@ -212,7 +214,7 @@ void ResultDataScan::StartTagEnded(bool bSelfClosing, qint64 nAfter)
         m_nPieceStart = nAfter;
         m_nCopied = nAfter;
         m_piece.clear();
-        m_piece.reserve(m_nPieceBytes + kBlockBytes);
+        m_piece.reserve(m_nPieceBytes + kPieceSlack);
         return;
     }
     if (m_nDepth == 0 && m_nTagStart - m_nPieceStart >= m_nPieceBytes) {
@@ -279,7 +281,7 @@ void ResultDataScan::CutPiece(qint64 nAt)
     ++m_nPieces;
     // Room for a whole piece, so that the bytes are not moved as it grows.
     m_piece = QByteArray();
-    m_piece.reserve(m_nPieceBytes + kBlockBytes);
+    m_piece.reserve(m_nPieceBytes + kPieceSlack);
     m_piece.append(rest);
     m_nPieceStart = nAt;
 }
