@@ -5,16 +5,19 @@
 #include "LogExcerpt.h"
 #include "SecretMask.h"
 #include "Manager/CMetaStructResMgr.h"
+#include "ResultDataPieces.h"
+#include "ResultRowReader.h"
+#include "Utf8TextDevice.h"
 #include "VxEvents.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -54,72 +57,9 @@ QString TextUpToZero(const QByteArray& data)
     return QString::fromUtf8(nEnd < 0 ? data : data.left(nEnd));
 }
 
-// Where a chunk of UTF-8 may be cut so that each part decodes as the whole
-// would: before the last byte that starts a character (an ASCII byte ends one
-// as well). Decoding restarts at such a byte even after a faulty sequence.
-int CharacterBoundary(const QByteArray& chunk)
-{
-    for (int i = chunk.size() - 1; i >= qMax(0, chunk.size() - 4); --i) {
-        const auto byte = static_cast<unsigned char>(chunk.at(i));
-        if (byte < 0x80)
-            return i + 1;
-        if (byte >= 0xC0)
-            return i;
-    }
-    return chunk.size();
-}
-
-// The text of a file up to its first zero byte, in UTF-8, read as it is asked
-// for. Bytes that are not UTF-8 become replacement characters, as in a text
-// decoded whole, so that the stream reader finds no fault a text would not.
-class Utf8TextDevice : public QIODevice
-{
-public:
-    explicit Utf8TextDevice(QIODevice& file) : m_file(file) {}
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* pData, qint64 nMax) override
-    {
-        while (m_nPendingAt >= m_pending.size() && !m_bEnded)
-            Refill();
-        const qint64 nCount = qMin<qint64>(nMax, m_pending.size() - m_nPendingAt);
-        std::memcpy(pData, m_pending.constData() + m_nPendingAt, static_cast<size_t>(nCount));
-        m_nPendingAt += static_cast<int>(nCount);
-        return nCount;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    static const int kChunkBytes = 1 << 20;
-
-    void Refill()
-    {
-        const QByteArray read = m_file.read(kChunkBytes);
-        QByteArray chunk = m_carry + read;
-        m_carry.clear();
-        const int nZero = chunk.indexOf('\0');
-        if (nZero >= 0)
-            chunk.truncate(nZero);
-        if (nZero >= 0 || read.isEmpty() || m_file.atEnd()) {
-            m_bEnded = true;
-        } else {
-            const int nCut = CharacterBoundary(chunk);
-            m_carry = chunk.mid(nCut);
-            chunk.truncate(nCut);
-        }
-        m_pending = QString::fromUtf8(chunk).toUtf8();
-        m_nPendingAt = 0;
-    }
-
-    QIODevice& m_file;
-    QByteArray m_carry;     // the start of a character cut off the last chunk
-    QByteArray m_pending;   // re-encoded text not yet read
-    int m_nPendingAt = 0;
-    bool m_bEnded = false;
-};
-
 const qint64 kHeadBytes = 512;
+// Bytes of a data element's content one thread reads at a time.
+const int kPieceBytes = 512 * 1024;
 
 // Whether the stream reader, reading bytes, sees the document as a whole text
 // decoded from UTF-8 would be seen: it reads UTF-8 unless a byte order mark,
@@ -244,6 +184,10 @@ long long ReadXml::CutToLong(double dValue)
     return static_cast<long long>(dValue);
 }
 
+ReadXml::ReadXml() = default;
+
+ReadXml::~ReadXml() = default;
+
 bool ReadXml::ReadXmlFromHttp(CExcelRptMeta* pMeta, CRemoteReqConf::CReportRequest* pRequest)
 {
     if (!pMeta)
@@ -292,12 +236,42 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
         return ReadXmlContent(strText);
     }
     // Read straight from the file: a large result is never held as text
-    // next to the model made from it.
+    // next to the model made from it. The rows are read on several threads
+    // first where the text allows; a value log keeps the order of the text.
+    if (!DetailLogOn()) {
+        bool bRead = false;
+        if (ReadWithPieces(file, bRead))
+            return bRead;
+        if (!file.seek(0))
+            return false;
+    }
     Utf8TextDevice device(file);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     QXmlStreamReader reader(&device);
     return ReadDocument(reader);
+}
+
+bool ReadXml::ReadWithPieces(QFile& file, bool& bRead)
+{
+    ResultDataPieces pieces(m_pMeta->GetHostPath(), qMax(1, QThread::idealThreadCount() - 1), kPieceBytes);
+    {
+        Utf8TextDevice scanned(file);
+        if (!scanned.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !pieces.Prepare(scanned))
+            return false;
+    }
+    if (!file.seek(0))
+        return false;
+    Utf8TextDevice device(file);
+    ResultDataPieces::BlankedText blanked(device, pieces);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+        || !blanked.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    QXmlStreamReader reader(&blanked);
+    m_pPieces = &pieces;
+    bRead = ReadDocument(reader);
+    m_pPieces = nullptr;
+    return true;
 }
 
 QString ReadXml::getMetaStruct() const
@@ -319,9 +293,9 @@ bool ReadXml::ReadDocument(QXmlStreamReader& reader)
     qInfo().noquote() << "\r\n开始读取xml";
     m_nRowsMade = 0;
     m_nLastPace = -1;
-    m_styleIds.clear();
+    m_pRowReader.reset();
     const bool bRead = ReadElements(reader);
-    m_styleIds.clear();
+    m_pRowReader.reset();
     return bRead;
 }
 
@@ -456,10 +430,7 @@ bool ReadXml::CheckRowBudget(QXmlStreamReader& reader, long long nRows)
 
 bool ReadXml::CheckColumnLimit(QXmlStreamReader& reader, long long nCols) const
 {
-    if (nCols <= globalData.resultMaxCols)
-        return true;
-    reader.raiseError(QStringLiteral("结果的列数超过上限 %1").arg(globalData.resultMaxCols));
-    return false;
+    return ResultRowReader::CheckColumnLimit(reader, nCols);
 }
 
 void ReadXml::SendRowPace(QjSectionType eType, long long nRowCount, long long nIndex)

@@ -5,22 +5,29 @@
 
 #include "CExcelRptMeta.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QString>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+class QFile;
 class QIODevice;
+class ResultDataPieces;
+struct ResultPieceRow;
+class ResultRowReader;
 class QXmlStreamReader;
 
-// One reader per read, used on one thread. Value elements hold only text; text
-// that does not convert gives 0. Counts from the file are held to the limits of
-// globalData before anything is made for them; beyond them the read fails.
+// One reader per read, used on one thread; a local read reads the rows of its
+// data elements ahead on threads of its own (ResultDataPieces). Value elements
+// hold only text; text that does not convert gives 0. Counts from the file are
+// held to the limits of globalData before anything is made for them; beyond
+// them the read fails.
 class ReadXml
 {
 public:
-    ReadXml() = default;
+    ReadXml();
+    ~ReadXml();
 
     // Downloads the request's result through the root's resource manager and
     // reads it, reporting progress and failure through VxEvents. With a null
@@ -79,17 +86,22 @@ public:
 
 private:
     bool ReadDocument(QXmlStreamReader& reader);
+    // Reads the file with its rows read ahead on several threads; false when
+    // the file must be read in order instead, with nothing of it read yet.
+    bool ReadWithPieces(QFile& file, bool& bRead);
+    // Puts rows read ahead into the section's rows made for its row count, as
+    // reading the rows in order would, and sends their progress.
+    void PlaceRows(std::vector<ResultPieceRow>& rows, CExcelRptSection* pSection);
     bool ReadElements(QXmlStreamReader& reader);
-    // A style id equal to one met before in this read, shared with its cells.
-    QByteArray SharedStyleId(const QString& strId);
     void ReadOptionValue(QXmlStreamReader& reader, CExcelReportOption* pOption);
     void ReadSectionInto(QXmlStreamReader& reader, CExcelRptSheet* pSheet, QjSectionType eType);
     void ReadPageDetailSection(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CExcelRptSheetPage* pPage,
                                QjSectionType eType, long long maxCols);
     void ReadCPageSlots(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CExcelRptCombinedPage* pPage);
     void ReadFloatElement(QXmlStreamReader& reader, CFloatElement* pElement);
-    void ReadProgressbar(QXmlStreamReader& reader, CExcelRptCell* pCell);
-    bool ReadCellKindValue(QXmlStreamReader& reader, const QjCellType& eType, CExcelRptCellBase1* pCell);
+    // The row reader of this read, made for the root's host path when first needed.
+    ResultRowReader& RowReader();
+    void SetBarcodeAddresses(CExcelRptRow* pRow) const;
     std::string BarcodeAddress(const CExcelRptCellBarcode& barcode) const;
     void CompleteRow(CExcelRptRow* pRow) const;
     void SendRowPace(QjSectionType eType, long long nRowCount, long long nIndex);
@@ -102,7 +114,8 @@ private:
     QString m_strLastError;
     QString m_strMetaStruct;
     QString m_strLocalPath;             // the file of the last local read
-    QHash<QString, QByteArray> m_styleIds;   // cell style ids of the current read
+    std::unique_ptr<ResultRowReader> m_pRowReader;   // of the current read
+    ResultDataPieces* m_pPieces = nullptr;           // rows read ahead for the current read, not owned
     long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
     int m_nLastPace = -1;               // last row progress sent
 };

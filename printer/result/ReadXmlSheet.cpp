@@ -2,6 +2,9 @@
 
 #include "ReadXml.h"
 
+#include "ResultDataPieces.h"
+#include "ResultRowReader.h"
+
 #include "model/CVXPaper.h"
 
 #include <QDebug>
@@ -20,44 +23,6 @@ bool Is(const QXmlStreamReader& reader, const char* pszName)
 QString DirectText(QXmlStreamReader& reader)
 {
     return reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-}
-
-// The cell made for a cell element of a row, or null for another element.
-CExcelRptCellBase1* MakeCell(const QXmlStreamReader& reader, QjCellType& eType)
-{
-    if (Is(reader, "Cell")) {
-        eType = QjCellNormal;
-        return new CExcelRptCell;
-    }
-    if (Is(reader, "Pict")) {
-        eType = QjCellPicture;
-        return new CExcelRptCellPic;
-    }
-    if (Is(reader, "Bias")) {
-        eType = QjCellBias;
-        return new CExcelRptCellBias;
-    }
-    if (Is(reader, "Chart")) {
-        eType = QjCellChart;
-        return new CExcelRptCellChart;
-    }
-    if (Is(reader, "Barcode")) {
-        eType = QjCellBarcode;
-        return new CExcelRptCellBarcode;
-    }
-    if (Is(reader, "Html")) {
-        eType = QjCellHtml;
-        return new CExcelRptCellHtml;
-    }
-    return nullptr;
-}
-
-CExcelRptCellBase1* MakeGapCell(long long nCol, long long nRow)
-{
-    auto* pCell = new CExcelRptCell;
-    pCell->SetCol(nCol);
-    pCell->setRow(nRow);
-    return pCell;
 }
 
 }  // namespace
@@ -262,6 +227,11 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
         pRow->SetRow(i);
         pRows->Add(pRow);
     }
+    // Rows read ahead are placed; the element's content is blank then.
+    if (m_pPieces) {
+        if (std::vector<ResultPieceRow>* pRead = m_pPieces->RowsAt(reader.characterOffset()))
+            PlaceRows(*pRead, pSection);
+    }
     while (reader.readNextStartElement()) {
         if (!Is(reader, "Row")) {
             reader.skipCurrentElement();
@@ -279,6 +249,25 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
     return true;
 }
 
+void ReadXml::PlaceRows(std::vector<ResultPieceRow>& rows, CExcelRptSection* pSection)
+{
+    CExcelRptRows* pRows = pSection->GetRows();
+    for (ResultPieceRow& read : rows) {
+        if (read.nIndex < 1 || read.nIndex > pRows->size())
+            continue;
+        SendRowPace(pSection->GetSectionType(), pSection->GetRowCount(), read.nIndex);
+        CExcelRptRow*& pSlot = (*pRows)[static_cast<int>(read.nIndex - 1)];
+        delete pSlot;
+        pSlot = read.pRow.release();
+        pSlot->SetRow(read.nIndex);
+        pSlot->SetHeight(m_pMeta->GetDefaultRowHeight());
+        pSlot->SetHeightOriginal(m_pMeta->GetDefaultRowHeight());
+        SetBarcodeAddresses(pSlot);
+        CompleteRow(pSlot);
+    }
+    rows.clear();
+}
+
 void ReadXml::CompleteRow(CExcelRptRow* pRow) const
 {
     CExcelRptCells* pCells = pRow->GetCells();
@@ -291,7 +280,7 @@ void ReadXml::CompleteRow(CExcelRptRow* pRow) const
     }
     for (int nCol = 1; nCol <= m_nColCount; ++nCol) {
         if (!present[static_cast<size_t>(nCol)])
-            pCells->append(MakeGapCell(nCol, pRow->GetRow()));
+            pCells->append(ResultRowReader::MakeGapCell(nCol, pRow->GetRow()));
     }
 }
 
@@ -301,43 +290,8 @@ bool ReadXml::ReadSheetRow(QXmlStreamReader& reader, CExcelRptRows* pRows)
     CExcelRptRow* pRow = pRows->at(static_cast<int>(nIndex - 1));
     pRow->SetHeight(m_pMeta->GetDefaultRowHeight());
     pRow->SetHeightOriginal(m_pMeta->GetDefaultRowHeight());
-    long long nNext = 1;
-    while (reader.readNextStartElement()) {
-        const QString strName = reader.name().toString();
-        QjCellType eType = QjCellNormal;
-        if (Is(reader, "Hide")) {
-            pRow->SetHide(ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "AdaptiveHeight")) {
-            pRow->SetAdaptiveHeight(ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "MaxHeight")) {
-            pRow->SetMaxHeight(ReadNodeFormLong(reader, strName, 0));
-        } else if (Is(reader, "PageBreak")) {
-            pRow->SetPageBreak(static_cast<QjPageBreak>(ReadNodeFormInt(reader, strName, 0)));
-        } else if (Is(reader, "PrintHide")) {
-            pRow->SetPrintHide(ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "HasBottom")) {
-            pRow->SetHasBottom(ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "StyleId")) {
-            pRow->SetStyleId(ReadNodeFormString(reader, strName, std::string()));
-        } else if (CExcelRptCellBase1* pCell = MakeCell(reader, eType)) {
-            const int nCol = ReadAttributteFormInt(reader, QStringLiteral("Index"), 0);
-            if (!CheckColumnLimit(reader, nCol)) {
-                delete pCell;
-                break;
-            }
-            // Columns start at 1: a cell with a lower index must not make the
-            // next cell fill gaps from far below.
-            for (nNext = qMax(nNext, 1LL); nNext < nCol; ++nNext)
-                pRow->GetCells()->append(MakeGapCell(nNext, nIndex));
-            pCell->SetCol(nCol);
-            pCell->setRow(nIndex);
-            ReadSheetCell(reader, eType, pCell);
-            pRow->GetCells()->append(pCell);
-            nNext = static_cast<long long>(nCol) + 1;
-        } else {
-            reader.skipCurrentElement();
-        }
-    }
+    RowReader().ReadRow(reader, nIndex, pRow);
+    SetBarcodeAddresses(pRow);
     return true;
 }
 

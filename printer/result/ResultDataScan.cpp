@@ -1,0 +1,287 @@
+#include "ResultDataScan.h"
+
+#include <QIODevice>
+
+#include <cstring>
+
+namespace {
+
+const int kBlockBytes = 1 << 20;
+const int kNameBytes = 8;   // enough to tell "Data" from other names
+// Room beyond a piece's size for the element it ends on.
+const int kPieceSlack = 64 * 1024;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// UTF-16 units of UTF-8 bytes: one per byte that starts a character, two for
+// a character of four bytes.
+qint64 Utf16Units(const char* pFrom, const char* pTo)
+{
+    qint64 nUnits = 0;
+    for (const char* p = pFrom; p < pTo; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        nUnits += (byte & 0xC0) != 0x80;
+        nUnits += byte >= 0xF0;
+    }
+    return nUnits;
+}
+
+}  // namespace
+
+ResultDataScan::ResultDataScan(std::function<void(QByteArray)> pieceSink, int nPieceBytes)
+    : m_pieceSink(std::move(pieceSink)), m_nPieceBytes(nPieceBytes)
+{
+}
+
+bool ResultDataScan::Scan(QIODevice& text)
+{
+    QByteArray block;
+    while (!m_bFailed) {
+        block = text.read(kBlockBytes);
+        if (block.isEmpty())
+            break;
+        if (m_nBase == 0)
+            m_bByteOrderMark = block.startsWith("\xEF\xBB\xBF");
+        if (!Feed(block.constData(), block.size()))
+            return false;
+        m_nBase += block.size();
+    }
+    return !m_bFailed && m_state == State::Text && !m_bInRegion;
+}
+
+bool ResultDataScan::Feed(const char* pBlock, int nSize)
+{
+    m_pBlock = pBlock;
+    const char* p = pBlock;
+    const char* const pEnd = pBlock + nSize;
+    const auto pos = [&](const char* q) { return m_nBase + (q - pBlock); };
+    while (p < pEnd && !m_bFailed) {
+        switch (m_state) {
+        case State::Text: {
+            const auto* pLess = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(pEnd - p)));
+            if (!pLess) {
+                p = pEnd;
+                break;
+            }
+            m_nTagStart = pos(pLess);
+            p = pLess + 1;
+            m_state = State::Open;
+            break;
+        }
+        case State::Open:
+            m_nNameLength = 0;
+            m_bNameTooLong = false;
+            m_nMatched = 0;
+            if (*p == '/') {
+                m_state = State::EndName;
+                ++p;
+            } else if (*p == '!') {
+                m_state = State::Bang;
+                ++p;
+            } else if (*p == '?') {
+                m_state = State::Pi;
+                ++p;
+            } else {
+                m_state = State::StartName;
+                m_bSlashLast = false;
+            }
+            break;
+        case State::Bang: {
+            // "<!--" opens a comment and "<![CDATA[" a section; anything else
+            // declares a document type, whose entities this scan cannot follow.
+            static const char kCData[] = "[CDATA[";
+            if (m_nMatched == 0 && *p == '-') {
+                m_nMatched = -1;
+            } else if (m_nMatched == -1 && *p == '-') {
+                m_state = State::Comment;
+                m_nMatched = 0;
+            } else if (m_nMatched >= 0 && *p == kCData[m_nMatched]) {
+                if (++m_nMatched == 7) {
+                    m_state = State::CData;
+                    m_nMatched = 0;
+                }
+            } else {
+                m_bFailed = true;
+            }
+            ++p;
+            break;
+        }
+        case State::Comment:
+            // Ends at "-->": m_nMatched counts the dashes just seen.
+            if (*p == '-')
+                ++m_nMatched;
+            else if (*p == '>' && m_nMatched >= 2)
+                m_state = State::Text;
+            else
+                m_nMatched = 0;
+            ++p;
+            break;
+        case State::CData:
+            if (*p == ']')
+                ++m_nMatched;
+            else if (*p == '>' && m_nMatched >= 2)
+                m_state = State::Text;
+            else
+                m_nMatched = 0;
+            ++p;
+            break;
+        case State::Pi:
+            if (*p == '>' && m_nMatched == 1)
+                m_state = State::Text;
+            else
+                m_nMatched = *p == '?' ? 1 : 0;
+            ++p;
+            break;
+        case State::StartName:
+        case State::EndName:
+            while (p < pEnd && !IsSpace(*p) && *p != '/' && *p != '>') {
+                if (m_nNameLength < kNameBytes)
+                    m_name[m_nNameLength++] = *p;
+                else
+                    m_bNameTooLong = true;
+                ++p;
+            }
+            if (p < pEnd)
+                m_state = m_state == State::StartName ? State::Tag : State::EndTag;
+            break;
+        case State::Tag:
+            while (p < pEnd && *p != '>' && *p != '"' && *p != '\'') {
+                if (!IsSpace(*p))
+                    m_bSlashLast = *p == '/';
+                ++p;
+            }
+            if (p == pEnd)
+                break;
+            if (*p == '>') {
+                m_state = State::Text;
+                ++p;
+                StartTagEnded(m_bSlashLast, pos(p));
+                break;
+            }
+            m_quote = *p;
+            m_state = State::Quote;
+            m_bSlashLast = false;
+            ++p;
+            break;
+        case State::Quote: {
+            const auto* pQuote = static_cast<const char*>(std::memchr(p, m_quote, static_cast<size_t>(pEnd - p)));
+            if (!pQuote) {
+                p = pEnd;
+                break;
+            }
+            p = pQuote + 1;
+            m_state = State::Tag;
+            break;
+        }
+        case State::EndTag: {
+            const auto* pClose = static_cast<const char*>(std::memchr(p, '>', static_cast<size_t>(pEnd - p)));
+            if (!pClose) {
+                p = pEnd;
+                break;
+            }
+            p = pClose + 1;
+            m_state = State::Text;
+            if (!EndTagEnded(pos(p)))
+                m_bFailed = true;
+            break;
+        }
+        }
+    }
+    if (m_bInRegion)
+        CopyRegionBytes(pos(pEnd));
+    else
+        CountOutside(pos(pEnd));
+    return !m_bFailed;
+}
+
+void ResultDataScan::StartTagEnded(bool bSelfClosing, qint64 nAfter)
+{
+    if (!m_bInRegion) {
+        if (bSelfClosing || !NameIsData())
+            return;
+        CountOutside(nAfter);
+        m_bInRegion = true;
+        m_nDepth = 0;
+        ResultDataRegion region;
+        region.nStart = nAfter;
+        region.nUnitsBefore = m_nUnitsBefore;
+        m_nUnitsBefore = 0;
+        region.nFirstPiece = m_nPieces;
+        m_regions.push_back(region);
+        m_nPieceStart = nAfter;
+        m_nCopied = nAfter;
+        m_piece.clear();
+        m_piece.reserve(m_nPieceBytes + kPieceSlack);
+        return;
+    }
+    if (m_nDepth == 0 && m_nTagStart - m_nPieceStart >= m_nPieceBytes) {
+        CopyRegionBytes(nAfter);
+        CutPiece(m_nTagStart);
+    }
+    if (!bSelfClosing)
+        ++m_nDepth;
+}
+
+bool ResultDataScan::EndTagEnded(qint64 nAfter)
+{
+    if (!m_bInRegion)
+        return true;
+    if (m_nDepth > 0) {
+        --m_nDepth;
+        return true;
+    }
+    if (!NameIsData())
+        return false;
+    CopyRegionBytes(nAfter);
+    CutPiece(m_nTagStart);
+    ResultDataRegion& region = m_regions.back();
+    region.nEnd = m_nTagStart;
+    region.nPieces = m_nPieces - region.nFirstPiece;
+    m_bInRegion = false;
+    m_piece.clear();
+    // The end tag is text outside the regions, all of it ASCII, and it may
+    // have begun in the block before.
+    m_nUnitsBefore += m_nCopied - m_nTagStart;
+    m_nOutsideFrom = m_nCopied;
+    return true;
+}
+
+bool ResultDataScan::NameIsData() const
+{
+    return !m_bNameTooLong && m_nNameLength == 4 && std::memcmp(m_name, "Data", 4) == 0;
+}
+
+void ResultDataScan::CopyRegionBytes(qint64 nPos)
+{
+    if (!m_bInRegion || nPos <= m_nCopied)
+        return;
+    // Bytes before this block were copied when the block before it ended.
+    const qint64 nFrom = qMax(m_nCopied, m_nBase);
+    m_piece.append(m_pBlock + (nFrom - m_nBase), static_cast<int>(nPos - nFrom));
+    m_nCopied = nPos;
+}
+
+void ResultDataScan::CountOutside(qint64 nPos)
+{
+    const qint64 nFrom = qMax(m_nOutsideFrom, m_nBase);
+    if (nFrom < nPos)
+        m_nUnitsBefore += Utf16Units(m_pBlock + (nFrom - m_nBase), m_pBlock + (nPos - m_nBase));
+    m_nOutsideFrom = qMax(m_nOutsideFrom, nPos);
+}
+
+void ResultDataScan::CutPiece(qint64 nAt)
+{
+    const int nLength = static_cast<int>(nAt - m_nPieceStart);
+    QByteArray rest = m_piece.mid(nLength);
+    m_piece.truncate(nLength);
+    m_pieceSink(std::move(m_piece));
+    ++m_nPieces;
+    // Room for a whole piece, so that the bytes are not moved as it grows.
+    m_piece = QByteArray();
+    m_piece.reserve(m_nPieceBytes + kPieceSlack);
+    m_piece.append(rest);
+    m_nPieceStart = nAt;
+}

@@ -1,0 +1,79 @@
+// The UTF-8 text device: a piece passed on unchanged must be exactly what
+// decoding and encoding it again gives, and the whole text read through the
+// device is the file's text up to its first zero byte.
+
+#include "result/Utf8TextDevice.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+class TestUtf8TextDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unchangedOnlyWhenReencodingKeepsBytes_data();
+    void unchangedOnlyWhenReencodingKeepsBytes();
+    void readsTheTextUpToZero_data();
+    void readsTheTextUpToZero();
+};
+
+void TestUtf8TextDevice::unchangedOnlyWhenReencodingKeepsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("ASCII") << QByteArray("<Row Index=\"1\">12345678901234567</Row>") << true;
+    QTest::newRow("Chinese") << QByteArray("数据 1") << true;
+    QTest::newRow("four bytes") << QByteArray("a\xF0\x9F\x98\x80") << true;
+    QTest::newRow("highest code point") << QByteArray("a\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("non-character kept") << QByteArray("a\xEF\xBF\xBE") << true;
+    QTest::newRow("byte order mark inside") << QByteArray("a\xEF\xBB\xBF") << true;
+    QTest::newRow("byte order mark first") << QByteArray("\xEF\xBB\xBF<a/>") << false;
+    QTest::newRow("cut sequence") << QByteArray("abc\xE6\x95") << false;
+    QTest::newRow("lone continuation") << QByteArray("12345678\x80") << false;
+    QTest::newRow("overlong") << QByteArray("a\xC0\xAF") << false;
+    QTest::newRow("overlong three") << QByteArray("a\xE0\x80\xAF") << false;
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80") << false;
+    QTest::newRow("invalid lead") << QByteArray("a\xFF") << false;
+}
+
+void TestUtf8TextDevice::unchangedOnlyWhenReencodingKeepsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, unchanged);
+    QCOMPARE(Utf8TextDevice::ReencodesUnchanged(bytes.constData(), bytes.size()), unchanged);
+    if (unchanged)
+        QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+}
+
+void TestUtf8TextDevice::readsTheTextUpToZero_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray piece = QByteArray("数据a\xE6\x95\x80\xF0<b>").repeated(300000);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("valid, several pieces") << QByteArray("数据").repeated(400000);
+    QTest::newRow("faults over piece boundaries") << piece;
+    QTest::newRow("zero byte") << QByteArray("ab\0cd", 5);
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<a>x</a>");
+    QTest::newRow("cut at the end") << QByteArray("abc\xE6\x95");
+}
+
+void TestUtf8TextDevice::readsTheTextUpToZero()
+{
+    QFETCH(QByteArray, bytes);
+    QBuffer file(&bytes);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Utf8TextDevice device(file);
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    QByteArray read;
+    char buffer[8192];
+    qint64 nRead = 0;
+    while ((nRead = device.read(buffer, sizeof buffer)) > 0)
+        read.append(buffer, static_cast<int>(nRead));
+    const int nZero = bytes.indexOf('\0');
+    QCOMPARE(read, QString::fromUtf8(nZero < 0 ? bytes : bytes.left(nZero)).toUtf8());
+}
+
+QTEST_GUILESS_MAIN(TestUtf8TextDevice)
+#include "tst_utf8textdevice.moc"
