@@ -141,8 +141,12 @@ void VogMetaStructPaging::addPages(CExcelRptSheets* sheets, VXPPicture* colorBac
 void VogMetaStructPaging::createNewPage(VXPPicture* /*unusedColor*/, VXPPicture* /*unusedPicture*/)
 {
     auto* newPage = new VXPPage;
+    // Pages of a sheet hold about as many objects as the page before: room
+    // for them at once spares the list its growing copies.
+    const int nExpected = pageObjects ? pageObjects->m_Items.size() : 0;
     page = newPage;
     pageObjects = newPage->getObjects();
+    pageObjects->m_Items.reserve(nExpected);
     // A cancelled cache refuses the page: it stays ours, still filled (the
     // run goes on to its end) and freed with the next refused page or the pager.
     if (cache->CachePage(QString(), 0, 0, newPage, 0) != 1)
