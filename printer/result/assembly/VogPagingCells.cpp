@@ -42,7 +42,8 @@ bool readsAsZero(const std::string& strValue)
 QString printedValue(const CExcelRptCellBase1* cell)
 {
     const std::string& strShown = cell->GetHasText() && !cell->GetText().empty() ? cell->GetText() : cell->GetValue();
-    return QString::fromStdString(strShown);
+    // An empty value shares Qt's one empty string instead of allocating its own.
+    return strShown.empty() ? QString::fromLatin1("", 0) : QString::fromStdString(strShown);
 }
 
 void applyTextStyle(VXPObject& object, const CStyle& style, double dZoom)
