@@ -4,6 +4,7 @@
 // the floating images.
 
 #include "result/paging/VogMetaStructPaging.h"
+#include "result/paging/VogColumnLookup.h"
 
 #include "GlobalData.h"
 #include "Manager/CMetaStructResMgr.h"
@@ -204,6 +205,7 @@ void VogMetaStructPaging::addRow(int first, int last, int& y, CExcelRptSheet* sh
     const QjSectionType type = section->GetSectionType();
     const bool pageWideTexts = horizontalPaging && isHeaderOrFooter(type);
     const CExcelRptRows* rows = section->GetRows();
+    const VogColumnLookup columns(*sheet);
     for (int i = first; i <= last; ++i) {
         const CExcelRptRow* row = section->GetRow(i);
         qCDebug(lcAssemblyRows) << "row" << i;
@@ -224,7 +226,7 @@ void VogMetaStructPaging::addRow(int first, int last, int& y, CExcelRptSheet* sh
             const long long c = cell->GetCol();
             if ((c > lockCol && c < pageSection->GetStartCol()) || c > pageSection->GetEndCol())
                 continue;
-            const CExcelRptCol* column = sheet->GetCol(static_cast<int>(c));
+            const CExcelRptCol* column = columns.At(static_cast<int>(c));
             if (!column || column->GetPrintHide())
                 continue;
             long long sc = cell->GetSpanCols();
