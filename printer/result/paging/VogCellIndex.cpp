@@ -36,63 +36,60 @@ VogCellIndex::VogCellIndex(const CExcelRptSection* pSection)
         return;
     const int nRowCount = m_pRows->size();
     m_inOrder.resize(static_cast<size_t>(nRowCount));
+    // One pass over the cells finds the widest row and the origins of
+    // regions, in row, then column order; the few origins are then spread
+    // over the positions they cover.
     long long nColCount = 0;
+    std::vector<Origin> origins;
+    auto keepOrigin = [&origins](long long nRow, long long nCol, const CExcelRptCellBase1* pCell) {
+        if (pCell->GetSpanRows() < 1 || pCell->GetSpanCols() < 1)
+            return;
+        if (pCell->GetSpanRows() > 1 || pCell->GetSpanCols() > 1)
+            origins.push_back(Origin{nRow, nCol, pCell});
+    };
     for (int r = 0; r < nRowCount; ++r) {
         const CExcelRptRow* pRow = m_pRows->at(r);
         if (!pRow)
             continue;
         const CExcelRptCells& cells = *pRow->GetCells();
-        m_inOrder[static_cast<size_t>(r)] = InColumnOrder(cells);
+        const bool bInOrder = InColumnOrder(cells);
+        m_inOrder[static_cast<size_t>(r)] = bInOrder;
+        if (bInOrder) {
+            nColCount = std::max(nColCount, static_cast<long long>(cells.size()));
+            for (const CExcelRptCellBase1* pCell : cells)
+                keepOrigin(r + 1, pCell->GetCol(), pCell);
+            continue;
+        }
         for (const CExcelRptCellBase1* pCell : cells) {
             if (pCell)
                 nColCount = std::max(nColCount, pCell->GetCol());
         }
+        for (const auto& [nCol, pCell] : ByColumn(cells))
+            keepOrigin(r + 1, nCol, pCell);
     }
-    // Regions are recorded from their origins, clipped to the section (a
-    // span read from a result may be far too large); a position inside two
-    // regions keeps the origin met first in row, then column order.
-    // Two passes over the origins: the first counts the covered positions, so
-    // that the array is allocated once.
+    // Regions are clipped to the section (a span read from a result may be
+    // far too large); a position inside two regions keeps the origin met
+    // first in row, then column order.
+    auto rowsOf = [&](const Origin& origin) {
+        return std::min(origin.cell->GetSpanRows(), static_cast<long long>(nRowCount) - origin.row + 1);
+    };
+    auto colsOf = [&](const Origin& origin) {
+        return std::min(origin.cell->GetSpanCols(), nColCount - origin.col + 1);
+    };
     size_t nCovered = 0;
-    bool bCounting = true;
-    auto record = [&](long long nRow, long long nCol, const CExcelRptCellBase1* pCell) {
-        if (!pCell || pCell->GetSpanRows() < 1 || pCell->GetSpanCols() < 1)
-            return;
-        if (pCell->GetSpanRows() == 1 && pCell->GetSpanCols() == 1)
-            return;
-        const Origin origin{nRow, nCol, pCell};
-        const long long nRows = std::min(pCell->GetSpanRows(), static_cast<long long>(nRowCount) - nRow + 1);
-        const long long nCols = std::min(pCell->GetSpanCols(), nColCount - nCol + 1);
-        if (bCounting) {
-            nCovered += static_cast<size_t>(std::max(0LL, nRows * nCols - 1));
-            return;
-        }
+    for (const Origin& origin : origins)
+        nCovered += static_cast<size_t>(std::max(0LL, rowsOf(origin) * colsOf(origin) - 1));
+    m_covered.reserve(nCovered);
+    for (const Origin& origin : origins) {
+        const long long nRows = rowsOf(origin);
+        const long long nCols = colsOf(origin);
         for (long long i = 0; i < nRows; ++i) {
             for (long long j = 0; j < nCols; ++j) {
                 if (i != 0 || j != 0)
-                    m_covered.emplace_back(Key(nRow + i, nCol + j), origin);
+                    m_covered.emplace_back(Key(origin.row + i, origin.col + j), origin);
             }
         }
-    };
-    auto recordOrigins = [&]() {
-        for (int r = 0; r < nRowCount; ++r) {
-            const CExcelRptRow* pRow = m_pRows->at(r);
-            if (!pRow)
-                continue;
-            const CExcelRptCells& cells = *pRow->GetCells();
-            if (m_inOrder[static_cast<size_t>(r)]) {
-                for (const CExcelRptCellBase1* pCell : cells)
-                    record(r + 1, pCell->GetCol(), pCell);
-            } else {
-                for (const auto& [nCol, pCell] : ByColumn(cells))
-                    record(r + 1, nCol, pCell);
-            }
-        }
-    };
-    recordOrigins();
-    m_covered.reserve(nCovered);
-    bCounting = false;
-    recordOrigins();
+    }
     std::stable_sort(m_covered.begin(), m_covered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     m_covered.erase(std::unique(m_covered.begin(), m_covered.end(),
