@@ -46,6 +46,10 @@ void VogMetaStructPaging::calcColsWidth(CExcelRptSheet* sheet)
     if (!sheet || !meta)
         return;
     useSheet(sheet);
+    // Only columns of adaptive width change: without one, no cell need be measured.
+    const CExcelRptCols* cols = sheet->GetCols();
+    if (std::none_of(cols->begin(), cols->end(), [](const CExcelRptCol* col) { return col && col->GetAdaptiveWidth(); }))
+        return;
     const VogColumnLookup columns(*sheet);
     for (const CExcelRptSection* section : *sheet->GetSections()) {
         for (const CExcelRptRow* row : *section->GetRows()) {
