@@ -75,6 +75,8 @@ private slots:
     void failedDownloadLeavesTextOnly();
     void imagesLiveWithTheRun();
     void alikeBarsShareAnImage();
+    void secondBarSharesByItsLook_data();
+    void secondBarSharesByItsLook();
 };
 
 void TestCellEmission::plainValue_data()
@@ -388,6 +390,56 @@ void TestCellEmission::alikeBarsShareAnImage()
     QCOMPARE(images[1], images[0]);
     QVERIFY(images[2] != images[0]);
     QVERIFY(images[3] != images[0] && images[4] != images[3]);
+}
+
+// A bar's look (value, size, range, colours, shape) decides whether it takes
+// the image of a bar met before: equal looks and looks that draw alike (a
+// value written another way that fills the same share) share it, any
+// difference that shows gets an image of its own.
+void TestCellEmission::secondBarSharesByItsLook_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<unsigned long long>("color");
+    QTest::addColumn<float>("maximum");
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("the same look") << "40" << 102.0 << 0xFF00ULL << 100.0f << 0 << true;
+    QTest::newRow("the value written otherwise") << "40.0" << 102.0 << 0xFF00ULL << 100.0f << 0 << true;
+    QTest::newRow("another value") << "41" << 102.0 << 0xFF00ULL << 100.0f << 0 << false;
+    QTest::newRow("another width") << "40" << 103.0 << 0xFF00ULL << 100.0f << 0 << false;
+    QTest::newRow("another colour") << "40" << 102.0 << 0xFFULL << 100.0f << 0 << false;
+    QTest::newRow("another range") << "40" << 102.0 << 0xFF00ULL << 80.0f << 0 << false;
+    QTest::newRow("another corner") << "40" << 102.0 << 0xFF00ULL << 100.0f << 4 << false;
+}
+
+void TestCellEmission::secondBarSharesByItsLook()
+{
+    QFETCH(QString, value);
+    QFETCH(double, width);
+    QFETCH(unsigned long long, color);
+    QFETCH(float, maximum);
+    QFETCH(int, radius);
+    QFETCH(bool, shared);
+    Emission run;
+    auto addBar = [&run](const QString& strValue, double dWidth, unsigned long long nColor, float fMax, int nRadius) {
+        CExcelRptCell cell;
+        cell.SetValue(strValue.toStdString());
+        cell.SetContentDisplayMode(static_cast<QjCellContentDisplayMode>(2));
+        cell.setProgressbarMaxValue(fMax);
+        cell.setProgressbarHeight(10);
+        cell.setProgressbarColor(nColor);
+        cell.setProgressbarBorderRadius(nRadius);
+        cell.setProgressbarShowLabel(false);
+        run.pager.addCell(&cell, 0, dWidth, 20);
+        return run.picture(run.objects.m_Items.size() - 2)->getImage();
+    };
+    QImage* first = addBar("40", 102.0, 0xFF00ULL, 100.0f, 0);
+    QImage* second = addBar(value, width, color, maximum, radius);
+    QVERIFY(first && second);
+    QCOMPARE(second == first, shared);
+    // The same look once more finds the image it was given.
+    QCOMPARE(addBar(value, width, color, maximum, radius), second);
 }
 
 QTEST_MAIN(TestCellEmission)

@@ -62,6 +62,16 @@ VXPCol* VXPCol::clone() const
     return pCol;
 }
 
+void* VXPPicture::operator new(std::size_t size)
+{
+    return PooledAllocation<VXPPicture>::allocate(size);
+}
+
+void VXPPicture::operator delete(void* p, std::size_t size)
+{
+    PooledAllocation<VXPPicture>::release(p, size);
+}
+
 VXPPicture* VXPPicture::clone() const
 {
     auto* pPicture = new VXPPicture;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 class QImage;
 
 // Alignment bits of pictures and of object text.
@@ -32,6 +34,11 @@ class VXPPicture : public VXPBase
 public:
     VXPPicture() = default;
     ~VXPPicture() override = default;   // the image is not ours to delete
+
+    // From a huge-page pool like the cells: a result with a progress bar in
+    // every row holds one of these per row.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     VXPPicture* GetClassType() override { return this; }
     // Rectangle, data, image pointer (shared), layout, alignment and flags;

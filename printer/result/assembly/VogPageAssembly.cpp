@@ -4,6 +4,7 @@
 // the floating images.
 
 #include "result/paging/VogMetaStructPaging.h"
+#include "result/paging/VogColumnLookup.h"
 
 #include "GlobalData.h"
 #include "Manager/CMetaStructResMgr.h"
@@ -141,8 +142,12 @@ void VogMetaStructPaging::addPages(CExcelRptSheets* sheets, VXPPicture* colorBac
 void VogMetaStructPaging::createNewPage(VXPPicture* /*unusedColor*/, VXPPicture* /*unusedPicture*/)
 {
     auto* newPage = new VXPPage;
+    // Pages of a sheet hold about as many objects as the page before: room
+    // for them at once spares the list its growing copies.
+    const int nExpected = pageObjects ? pageObjects->m_Items.size() : 0;
     page = newPage;
     pageObjects = newPage->getObjects();
+    pageObjects->m_Items.reserve(nExpected);
     // A cancelled cache refuses the page: it stays ours, still filled (the
     // run goes on to its end) and freed with the next refused page or the pager.
     if (cache->CachePage(QString(), 0, 0, newPage, 0) != 1)
@@ -200,6 +205,7 @@ void VogMetaStructPaging::addRow(int first, int last, int& y, CExcelRptSheet* sh
     const QjSectionType type = section->GetSectionType();
     const bool pageWideTexts = horizontalPaging && isHeaderOrFooter(type);
     const CExcelRptRows* rows = section->GetRows();
+    const VogColumnLookup columns(*sheet);
     for (int i = first; i <= last; ++i) {
         const CExcelRptRow* row = section->GetRow(i);
         qCDebug(lcAssemblyRows) << "row" << i;
@@ -220,7 +226,7 @@ void VogMetaStructPaging::addRow(int first, int last, int& y, CExcelRptSheet* sh
             const long long c = cell->GetCol();
             if ((c > lockCol && c < pageSection->GetStartCol()) || c > pageSection->GetEndCol())
                 continue;
-            const CExcelRptCol* column = sheet->GetCol(static_cast<int>(c));
+            const CExcelRptCol* column = columns.At(static_cast<int>(c));
             if (!column || column->GetPrintHide())
                 continue;
             long long sc = cell->GetSpanCols();

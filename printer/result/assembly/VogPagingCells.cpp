@@ -42,7 +42,8 @@ bool readsAsZero(const std::string& strValue)
 QString printedValue(const CExcelRptCellBase1* cell)
 {
     const std::string& strShown = cell->GetHasText() && !cell->GetText().empty() ? cell->GetText() : cell->GetValue();
-    return QString::fromStdString(strShown);
+    // An empty value shares Qt's one empty string instead of allocating its own.
+    return strShown.empty() ? QString::fromLatin1("", 0) : QString::fromStdString(strShown);
 }
 
 void applyTextStyle(VXPObject& object, const CStyle& style, double dZoom)
@@ -129,29 +130,32 @@ VXPObject* VogMetaStructPaging::newStyledText(const CStyle& style, bool printBg)
 void VogMetaStructPaging::addBarImage(const CExcelRptCell& cell, double width, double height, const VXPObject& text,
                                       VXPPicture& bar)
 {
-    const QString strKey = CProgressBarImage::shareKey(cell, width, height);
-    if (strKey.isEmpty() || !page) {
+    if (cell.getProgressbarShowLabel() || !page) {
         bar.setImage(keepImage(CProgressBarImage::apply(cell, width, height, text, bar)));
         return;
     }
-    std::shared_ptr<QImage>& shared = m_barImages[strKey];
-    if (!shared)
-        shared = CProgressBarImage::apply(cell, width, height, text, bar);
+    std::shared_ptr<QImage>& shared = m_barLooks[VogBarLook::of(cell, width, height)];
+    if (!shared) {
+        std::shared_ptr<QImage>& byKey = m_barImages[CProgressBarImage::shareKey(cell, width, height)];
+        if (!byKey)
+            byKey = CProgressBarImage::apply(cell, width, height, text, bar);
+        shared = byKey;
+    }
     CProgressBarImage::placeShared(bar, page->keepImage(shared));
 }
 
 void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double width, double height)
 {
+    // The host path and the authorisation are read only for the few cells
+    // that fetch or render something: most cells are plain text.
     CMetaStructResMgr* resMgr = meta->GetMetaStructSrcMgr();
-    const QString strAuthId = meta->GetAuthId();
-    const QString strHostPath = QString::fromStdString(meta->GetHostPath());
     auto download = [&](const std::string& strPath, const QString& strAuth) -> QImage* {
         return resMgr ? resMgr->GetResByURL(strPath, EmMetaResourcePicture, kJson, strAuth) : nullptr;
     };
     auto renderHtml = [&](const QString& strCss) -> QImage* {
-        return resMgr ? resMgr->GetHTMLRes(strHostPath, QString::fromStdString(cell->GetValue()),
-                                           static_cast<long>(width), static_cast<long>(height), 0, 0, 0, 0, strCss,
-                                           strAuthId)
+        return resMgr ? resMgr->GetHTMLRes(QString::fromStdString(meta->GetHostPath()),
+                                           QString::fromStdString(cell->GetValue()), static_cast<long>(width),
+                                           static_cast<long>(height), 0, 0, 0, 0, strCss, meta->GetAuthId())
                       : nullptr;
     };
     auto newPicture = [&](QImage* pImage) {
@@ -166,7 +170,10 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
 
     const CStyle* style = meta->getCellStyle(cell->GetStyleId());
     VXPObject* text = style ? newStyledText(*style, cell->GetPrintBg()) : new VXPObject;
-    text->setCellName(QString::fromStdString(cell->GetName()));
+    // Most result cells have no name; an empty name leaves the shared default.
+    const std::string strName = cell->GetName();
+    if (!strName.empty())
+        text->setCellName(QString::fromStdString(strName));
     text->setTop(static_cast<double>(yCursor * TWIP));
     text->setLeft(TWIP * left);
     text->setWidth(TWIP * width);
@@ -205,7 +212,7 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
             // Under hide-zero such a cell prints nothing, whatever its text.
             if (!hideZero)
                 text->setValue(printedValue(cell));
-        } else if (QImage* pImage = download(static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath(), strAuthId)) {
+        } else if (QImage* pImage = download(static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath(), meta->GetAuthId())) {
             VXPPicture* picture = newPicture(pImage);
             if (styleSetsPictures(style)) {
                 picture->setPicLayout(style->getAlign()->getPicLayout());
@@ -217,7 +224,7 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         break;
     case QjCellChart: {
         const std::string strPath = static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath();
-        if (QImage* pImage = download(strPath, strAuthId)) {
+        if (QImage* pImage = download(strPath, meta->GetAuthId())) {
             // A scaled copy of our own: the cached image is shared by every
             // cell with this address, whatever its size.
             QImage* pScaled = keepImage(std::make_unique<QImage>(pImage->scaled(
@@ -229,7 +236,7 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
         break;
     }
     case QjCellBarcode:
-        if (QImage* pImage = download(static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath(), strAuthId))
+        if (QImage* pImage = download(static_cast<CExcelRptCellPicBase*>(cell)->GetPicPath(), meta->GetAuthId()))
             pageObjects->m_Items.append(newPicture(pImage));
         break;
     case QjCellHtml:

@@ -2,66 +2,118 @@
 
 #include <algorithm>
 
+bool VogCellIndex::InColumnOrder(const CExcelRptCells& cells)
+{
+    long long nCol = 1;
+    for (const CExcelRptCellBase1* pCell : cells) {
+        if (!pCell || pCell->GetCol() != nCol)
+            return false;
+        ++nCol;
+    }
+    return true;
+}
+
+std::vector<std::pair<long long, const CExcelRptCellBase1*>> VogCellIndex::ByColumn(const CExcelRptCells& cells)
+{
+    std::vector<std::pair<long long, const CExcelRptCellBase1*>> byColumn;
+    for (const CExcelRptCellBase1* pCell : cells) {
+        if (pCell && pCell->GetCol() >= 1)
+            byColumn.emplace_back(pCell->GetCol(), pCell);
+    }
+    // Stable: among cells of one column the first keeps its place and wins.
+    std::stable_sort(byColumn.begin(), byColumn.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    byColumn.erase(std::unique(byColumn.begin(), byColumn.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   byColumn.end());
+    return byColumn;
+}
+
 VogCellIndex::VogCellIndex(const CExcelRptSection* pSection)
 {
-    const CExcelRptRows* pRows = pSection ? pSection->GetRows() : nullptr;
-    if (!pRows)
+    m_pRows = pSection ? pSection->GetRows() : nullptr;
+    if (!m_pRows)
         return;
-    m_cells.resize(static_cast<size_t>(pRows->size()));
-    for (int r = 0; r < pRows->size(); ++r) {
-        const CExcelRptRow* pRow = pRows->at(r);
+    const int nRowCount = m_pRows->size();
+    m_inOrder.resize(static_cast<size_t>(nRowCount));
+    // One pass over the cells finds the widest row and the origins of
+    // regions, in row, then column order; the few origins are then spread
+    // over the positions they cover.
+    long long nColCount = 0;
+    std::vector<Origin> origins;
+    auto keepOrigin = [&origins](long long nRow, long long nCol, const CExcelRptCellBase1* pCell) {
+        if (pCell->GetSpanRows() < 1 || pCell->GetSpanCols() < 1)
+            return;
+        if (pCell->GetSpanRows() > 1 || pCell->GetSpanCols() > 1)
+            origins.push_back(Origin{nRow, nCol, pCell});
+    };
+    for (int r = 0; r < nRowCount; ++r) {
+        const CExcelRptRow* pRow = m_pRows->at(r);
         if (!pRow)
             continue;
-        std::vector<const CExcelRptCellBase1*>& row = m_cells[static_cast<size_t>(r)];
-        for (const CExcelRptCellBase1* pCell : *pRow->GetCells()) {
-            if (!pCell || pCell->GetCol() < 1)
-                continue;
-            const size_t nAt = static_cast<size_t>(pCell->GetCol() - 1);
-            if (nAt >= row.size())
-                row.resize(nAt + 1, nullptr);
-            if (!row[nAt])
-                row[nAt] = pCell;   // the first cell of a column wins, as a scan would find it
+        const CExcelRptCells& cells = *pRow->GetCells();
+        const bool bInOrder = InColumnOrder(cells);
+        m_inOrder[static_cast<size_t>(r)] = bInOrder;
+        if (bInOrder) {
+            nColCount = std::max(nColCount, static_cast<long long>(cells.size()));
+            for (const CExcelRptCellBase1* pCell : cells)
+                keepOrigin(r + 1, pCell->GetCol(), pCell);
+            continue;
         }
+        for (const CExcelRptCellBase1* pCell : cells) {
+            if (pCell)
+                nColCount = std::max(nColCount, pCell->GetCol());
+        }
+        for (const auto& [nCol, pCell] : ByColumn(cells))
+            keepOrigin(r + 1, nCol, pCell);
     }
-    size_t nWidth = 0;
-    for (const auto& row : m_cells)
-        nWidth = std::max(nWidth, row.size());
-    // Regions are recorded from their origins, clipped to the section (a
-    // span read from a result may be far too large); a position inside two
-    // regions keeps the origin met first in row, then column order.
-    const long long nRowCount = static_cast<long long>(m_cells.size());
-    const long long nColCount = static_cast<long long>(nWidth);
-    for (size_t r = 0; r < m_cells.size(); ++r) {
-        for (size_t c = 0; c < m_cells[r].size(); ++c) {
-            const CExcelRptCellBase1* pCell = m_cells[r][c];
-            if (!pCell || pCell->GetSpanRows() < 1 || pCell->GetSpanCols() < 1)
-                continue;
-            if (pCell->GetSpanRows() == 1 && pCell->GetSpanCols() == 1)
-                continue;
-            const Origin origin{static_cast<long long>(r) + 1, static_cast<long long>(c) + 1, pCell};
-            const long long nRows = std::min(pCell->GetSpanRows(), nRowCount - origin.row + 1);
-            const long long nCols = std::min(pCell->GetSpanCols(), nColCount - origin.col + 1);
-            for (long long i = 0; i < nRows; ++i) {
-                for (long long j = 0; j < nCols; ++j) {
-                    if (i == 0 && j == 0)
-                        continue;
-                    m_covered.emplace(Key(origin.row + i, origin.col + j), origin);
-                }
+    // Regions are clipped to the section (a span read from a result may be
+    // far too large); a position inside two regions keeps the origin met
+    // first in row, then column order.
+    auto rowsOf = [&](const Origin& origin) {
+        return std::min(origin.cell->GetSpanRows(), static_cast<long long>(nRowCount) - origin.row + 1);
+    };
+    auto colsOf = [&](const Origin& origin) {
+        return std::min(origin.cell->GetSpanCols(), nColCount - origin.col + 1);
+    };
+    size_t nCovered = 0;
+    for (const Origin& origin : origins)
+        nCovered += static_cast<size_t>(std::max(0LL, rowsOf(origin) * colsOf(origin) - 1));
+    m_covered.reserve(nCovered);
+    for (const Origin& origin : origins) {
+        const long long nRows = rowsOf(origin);
+        const long long nCols = colsOf(origin);
+        for (long long i = 0; i < nRows; ++i) {
+            for (long long j = 0; j < nCols; ++j) {
+                if (i != 0 || j != 0)
+                    m_covered.emplace_back(Key(origin.row + i, origin.col + j), origin);
             }
         }
     }
+    std::stable_sort(m_covered.begin(), m_covered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_covered.erase(std::unique(m_covered.begin(), m_covered.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    m_covered.end());
 }
 
 const CExcelRptCellBase1* VogCellIndex::Cell(long long nRow, long long nCol) const
 {
-    if (nRow < 1 || nCol < 1 || nRow > static_cast<long long>(m_cells.size()))
+    if (!m_pRows || nRow < 1 || nCol < 1 || nRow > m_pRows->size())
         return nullptr;
-    const std::vector<const CExcelRptCellBase1*>& row = m_cells[static_cast<size_t>(nRow - 1)];
-    return nCol > static_cast<long long>(row.size()) ? nullptr : row[static_cast<size_t>(nCol - 1)];
+    const CExcelRptRow* pRow = m_pRows->at(static_cast<int>(nRow - 1));
+    if (!pRow)
+        return nullptr;
+    const CExcelRptCells& cells = *pRow->GetCells();
+    if (m_inOrder[static_cast<size_t>(nRow - 1)])
+        return nCol <= cells.size() ? cells.at(static_cast<int>(nCol - 1)) : nullptr;
+    return pRow->GetCell(nCol);
 }
 
 const VogCellIndex::Origin* VogCellIndex::CoveringOrigin(long long nRow, long long nCol) const
 {
-    const auto it = m_covered.find(Key(nRow, nCol));
-    return it == m_covered.end() ? nullptr : &it->second;
+    const long long nKey = Key(nRow, nCol);
+    const auto it = std::lower_bound(m_covered.begin(), m_covered.end(), nKey,
+                                     [](const auto& entry, long long key) { return entry.first < key; });
+    return it == m_covered.end() || it->first != nKey ? nullptr : &it->second;
 }

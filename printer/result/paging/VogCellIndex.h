@@ -1,11 +1,13 @@
 #pragma once
 // Look-ups the pager makes many times per page section: a row's cell by column
 // and the origin of the merged region that covers a cell. Built once per
-// section, so paging stays near linear in the number of cells.
+// section, so paging stays near linear in the number of cells. It keeps
+// little of its own: rows whose cells stand in column order are read in
+// place, and the covered positions sit in one sorted array.
 
 #include "result/CExcelRptSheet.h"
 
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class VogCellIndex
@@ -28,7 +30,12 @@ public:
 
 private:
     static long long Key(long long nRow, long long nCol) { return (nRow << 32) ^ nCol; }
+    // Whether the row's k-th cell stands in column k + 1 for every k.
+    static bool InColumnOrder(const CExcelRptCells& cells);
+    // The row's cells by column, the first cell of a column winning.
+    static std::vector<std::pair<long long, const CExcelRptCellBase1*>> ByColumn(const CExcelRptCells& cells);
 
-    std::vector<std::vector<const CExcelRptCellBase1*>> m_cells;   // [row - 1][col - 1]
-    std::unordered_map<long long, Origin> m_covered;               // covered position -> origin
+    const CExcelRptRows* m_pRows = nullptr;
+    std::vector<bool> m_inOrder;                     // per row
+    std::vector<std::pair<long long, Origin>> m_covered;   // covered position -> origin, by position
 };

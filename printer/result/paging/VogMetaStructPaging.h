@@ -8,6 +8,7 @@
 #include "model/CVXPaper.h"
 #include "model/pages/VXPObject.h"
 #include "result/CExcelRptMeta.h"
+#include "result/assembly/VogBarLook.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class CVXRCache;
@@ -154,6 +156,8 @@ private:
     std::unique_ptr<VXPPage> m_refusedPage;
     std::shared_ptr<QImage> m_colorImage;   // of the colour background; pages showing it share it
     QHash<QString, std::shared_ptr<QImage>> m_barImages;   // by CProgressBarImage::shareKey
+    // The same images by the bars' own values, looked up first.
+    std::unordered_map<VogBarLook, std::shared_ptr<QImage>, VogBarLookHash> m_barLooks;
     // Text objects styled once per style, background switch and zoom of a
     // run; a cell's text object is a copy, sharing their property blocks.
     std::map<std::tuple<const CStyle*, bool, double>, std::unique_ptr<VXPObject>> m_styledTexts;

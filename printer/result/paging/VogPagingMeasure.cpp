@@ -2,6 +2,7 @@
 // fits a slightly too wide sheet, row heights and fonts of auto-zoom cells.
 // Texts are measured with this client's fonts at 96 dots per inch.
 
+#include "VogColumnLookup.h"
 #include "VogMetaStructPaging.h"
 
 #include <QFont>
@@ -45,16 +46,23 @@ void VogMetaStructPaging::calcColsWidth(CExcelRptSheet* sheet)
     if (!sheet || !meta)
         return;
     useSheet(sheet);
+    // Only columns of adaptive width change: without one, no cell need be measured.
+    const CExcelRptCols* cols = sheet->GetCols();
+    if (std::none_of(cols->begin(), cols->end(), [](const CExcelRptCol* col) { return col && col->GetAdaptiveWidth(); }))
+        return;
+    const VogColumnLookup columns(*sheet);
     for (const CExcelRptSection* section : *sheet->GetSections()) {
         for (const CExcelRptRow* row : *section->GetRows()) {
             for (const CExcelRptCellBase1* cell : *row->GetCells()) {
                 if (!cell || cell->GetPrintAutoZoom() || cell->GetSpanCols() > 1)
                     continue;
+                // The column first: most columns keep their width, and then
+                // the cell's style need not be looked up.
+                CExcelRptCol* col = columns.At(static_cast<int>(cell->GetCol()));
+                if (!col || !col->GetAdaptiveWidth())
+                    continue;
                 const CStyle* style = meta->getCellStyle(cell->GetStyleId());
                 if (!style || !style->getFont() || Wraps(style))
-                    continue;
-                CExcelRptCol* col = sheet->GetCol(static_cast<int>(cell->GetCol()));
-                if (!col || !col->GetAdaptiveWidth())
                     continue;
                 const QFontMetrics metrics(StyleFontAt(style->getFont(), static_cast<int>(style->getFont()->getSize())));
                 const int width = metrics.boundingRect(CellText(cell)).width();
