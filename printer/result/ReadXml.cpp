@@ -5,7 +5,7 @@
 #include "LogExcerpt.h"
 #include "SecretMask.h"
 #include "Manager/CMetaStructResMgr.h"
-#include "ResultDataPieces.h"
+#include "ResultDataChunks.h"
 #include "ResultRowReader.h"
 #include "Utf8TextDevice.h"
 #include "VxEvents.h"
@@ -59,7 +59,7 @@ QString TextUpToZero(const QByteArray& data)
 
 const qint64 kHeadBytes = 512;
 // Bytes of a data element's content one thread reads at a time.
-const int kPieceBytes = 512 * 1024;
+const int kChunkBytes = 512 * 1024;
 
 // Whether the stream reader, reading bytes, sees the document as a whole text
 // decoded from UTF-8 would be seen: it reads UTF-8 unless a byte order mark,
@@ -240,7 +240,7 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
     // first where the text allows; a value log keeps the order of the text.
     if (!DetailLogOn()) {
         bool bRead = false;
-        if (ReadWithPieces(file, bRead))
+        if (ReadWithChunks(file, bRead))
             return bRead;
         if (!file.seek(0))
             return false;
@@ -252,25 +252,25 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
     return ReadDocument(reader);
 }
 
-bool ReadXml::ReadWithPieces(QFile& file, bool& bRead)
+bool ReadXml::ReadWithChunks(QFile& file, bool& bRead)
 {
-    ResultDataPieces pieces(m_pMeta->GetHostPath(), qMax(1, QThread::idealThreadCount() - 1), kPieceBytes);
+    ResultDataChunks chunks(m_pMeta->GetHostPath(), qMax(1, QThread::idealThreadCount() - 1), kChunkBytes);
     {
         Utf8TextDevice scanned(file);
-        if (!scanned.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !pieces.Prepare(scanned))
+        if (!scanned.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !chunks.Prepare(scanned))
             return false;
     }
     if (!file.seek(0))
         return false;
     Utf8TextDevice device(file);
-    ResultDataPieces::BlankedText blanked(device, pieces);
+    ResultDataChunks::BlankedText blanked(device, chunks);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
         || !blanked.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     QXmlStreamReader reader(&blanked);
-    m_pPieces = &pieces;
+    m_pChunks = &chunks;
     bRead = ReadDocument(reader);
-    m_pPieces = nullptr;
+    m_pChunks = nullptr;
     return true;
 }
 

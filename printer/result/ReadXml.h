@@ -13,13 +13,13 @@
 
 class QFile;
 class QIODevice;
-class ResultDataPieces;
-struct ResultPieceRow;
+class ResultDataChunks;
+struct ResultChunkRow;
 class ResultRowReader;
 class QXmlStreamReader;
 
 // One reader per read, used on one thread; a local read reads the rows of its
-// data elements ahead on threads of its own (ResultDataPieces). Value elements
+// data elements ahead on threads of its own (ResultDataChunks). Value elements
 // hold only text; text that does not convert gives 0. Counts from the file are
 // held to the limits of globalData before anything is made for them; beyond
 // them the read fails.
@@ -88,10 +88,10 @@ private:
     bool ReadDocument(QXmlStreamReader& reader);
     // Reads the file with its rows read ahead on several threads; false when
     // the file must be read in order instead, with nothing of it read yet.
-    bool ReadWithPieces(QFile& file, bool& bRead);
+    bool ReadWithChunks(QFile& file, bool& bRead);
     // Puts rows read ahead into the section's rows made for its row count, as
     // reading the rows in order would, and sends their progress.
-    void PlaceRows(std::vector<ResultPieceRow>& rows, CExcelRptSection* pSection);
+    void PlaceRows(std::vector<ResultChunkRow>& rows, CExcelRptSection* pSection);
     bool ReadElements(QXmlStreamReader& reader);
     void ReadOptionValue(QXmlStreamReader& reader, CExcelReportOption* pOption);
     void ReadSectionInto(QXmlStreamReader& reader, CExcelRptSheet* pSheet, QjSectionType eType);
@@ -115,7 +115,7 @@ private:
     QString m_strMetaStruct;
     QString m_strLocalPath;             // the file of the last local read
     std::unique_ptr<ResultRowReader> m_pRowReader;   // of the current read
-    ResultDataPieces* m_pPieces = nullptr;           // rows read ahead for the current read, not owned
+    ResultDataChunks* m_pChunks = nullptr;           // rows read ahead for the current read, not owned
     long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
     int m_nLastPace = -1;               // last row progress sent
 };

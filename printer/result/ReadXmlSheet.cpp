@@ -2,7 +2,7 @@
 
 #include "ReadXml.h"
 
-#include "ResultDataPieces.h"
+#include "ResultDataChunks.h"
 #include "ResultRowReader.h"
 
 #include "model/CVXPaper.h"
@@ -228,8 +228,8 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
         pRows->Add(pRow);
     }
     // Rows read ahead are placed; the element's content is blank then.
-    if (m_pPieces) {
-        if (std::vector<ResultPieceRow>* pRead = m_pPieces->RowsAt(reader.characterOffset()))
+    if (m_pChunks) {
+        if (std::vector<ResultChunkRow>* pRead = m_pChunks->RowsAt(reader.characterOffset()))
             PlaceRows(*pRead, pSection);
     }
     while (reader.readNextStartElement()) {
@@ -249,10 +249,10 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
     return true;
 }
 
-void ReadXml::PlaceRows(std::vector<ResultPieceRow>& rows, CExcelRptSection* pSection)
+void ReadXml::PlaceRows(std::vector<ResultChunkRow>& rows, CExcelRptSection* pSection)
 {
     CExcelRptRows* pRows = pSection->GetRows();
-    for (ResultPieceRow& read : rows) {
+    for (ResultChunkRow& read : rows) {
         if (read.nIndex < 1 || read.nIndex > pRows->size())
             continue;
         SendRowPace(pSection->GetSectionType(), pSection->GetRowCount(), read.nIndex);

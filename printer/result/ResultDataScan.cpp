@@ -8,8 +8,8 @@ namespace {
 
 const int kBlockBytes = 1 << 20;
 const int kNameBytes = 8;   // enough to tell "Data" from other names
-// Room beyond a piece's size for the element it ends on.
-const int kPieceSlack = 64 * 1024;
+// Room beyond a chunk's size for the element it ends on.
+const int kChunkSlack = 64 * 1024;
 
 bool IsSpace(char c)
 {
@@ -31,8 +31,8 @@ qint64 Utf16Units(const char* pFrom, const char* pTo)
 
 }  // namespace
 
-ResultDataScan::ResultDataScan(std::function<void(QByteArray)> pieceSink, int nPieceBytes)
-    : m_pieceSink(std::move(pieceSink)), m_nPieceBytes(nPieceBytes)
+ResultDataScan::ResultDataScan(std::function<void(QByteArray)> chunkSink, int nChunkBytes)
+    : m_chunkSink(std::move(chunkSink)), m_nChunkBytes(nChunkBytes)
 {
 }
 
@@ -209,17 +209,17 @@ void ResultDataScan::StartTagEnded(bool bSelfClosing, qint64 nAfter)
         region.nStart = nAfter;
         region.nUnitsBefore = m_nUnitsBefore;
         m_nUnitsBefore = 0;
-        region.nFirstPiece = m_nPieces;
+        region.nFirstChunk = m_nChunks;
         m_regions.push_back(region);
-        m_nPieceStart = nAfter;
+        m_nChunkStart = nAfter;
         m_nCopied = nAfter;
-        m_piece.clear();
-        m_piece.reserve(m_nPieceBytes + kPieceSlack);
+        m_chunk.clear();
+        m_chunk.reserve(m_nChunkBytes + kChunkSlack);
         return;
     }
-    if (m_nDepth == 0 && m_nTagStart - m_nPieceStart >= m_nPieceBytes) {
+    if (m_nDepth == 0 && m_nTagStart - m_nChunkStart >= m_nChunkBytes) {
         CopyRegionBytes(nAfter);
-        CutPiece(m_nTagStart);
+        CutChunk(m_nTagStart);
     }
     if (!bSelfClosing)
         ++m_nDepth;
@@ -236,12 +236,12 @@ bool ResultDataScan::EndTagEnded(qint64 nAfter)
     if (!NameIsData())
         return false;
     CopyRegionBytes(nAfter);
-    CutPiece(m_nTagStart);
+    CutChunk(m_nTagStart);
     ResultDataRegion& region = m_regions.back();
     region.nEnd = m_nTagStart;
-    region.nPieces = m_nPieces - region.nFirstPiece;
+    region.nChunks = m_nChunks - region.nFirstChunk;
     m_bInRegion = false;
-    m_piece.clear();
+    m_chunk.clear();
     // The end tag is text outside the regions, all of it ASCII, and it may
     // have begun in the block before.
     m_nUnitsBefore += m_nCopied - m_nTagStart;
@@ -260,7 +260,7 @@ void ResultDataScan::CopyRegionBytes(qint64 nPos)
         return;
     // Bytes before this block were copied when the block before it ended.
     const qint64 nFrom = qMax(m_nCopied, m_nBase);
-    m_piece.append(m_pBlock + (nFrom - m_nBase), static_cast<int>(nPos - nFrom));
+    m_chunk.append(m_pBlock + (nFrom - m_nBase), static_cast<int>(nPos - nFrom));
     m_nCopied = nPos;
 }
 
@@ -272,16 +272,16 @@ void ResultDataScan::CountOutside(qint64 nPos)
     m_nOutsideFrom = qMax(m_nOutsideFrom, nPos);
 }
 
-void ResultDataScan::CutPiece(qint64 nAt)
+void ResultDataScan::CutChunk(qint64 nAt)
 {
-    const int nLength = static_cast<int>(nAt - m_nPieceStart);
-    QByteArray rest = m_piece.mid(nLength);
-    m_piece.truncate(nLength);
-    m_pieceSink(std::move(m_piece));
-    ++m_nPieces;
-    // Room for a whole piece, so that the bytes are not moved as it grows.
-    m_piece = QByteArray();
-    m_piece.reserve(m_nPieceBytes + kPieceSlack);
-    m_piece.append(rest);
-    m_nPieceStart = nAt;
+    const int nLength = static_cast<int>(nAt - m_nChunkStart);
+    QByteArray rest = m_chunk.mid(nLength);
+    m_chunk.truncate(nLength);
+    m_chunkSink(std::move(m_chunk));
+    ++m_nChunks;
+    // Room for a whole chunk, so that the bytes are not moved as it grows.
+    m_chunk = QByteArray();
+    m_chunk.reserve(m_nChunkBytes + kChunkSlack);
+    m_chunk.append(rest);
+    m_nChunkStart = nAt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Finds the content of every "Data" element in a result's UTF-8 text and cuts
-// it into pieces at the starts of its child elements.
+// it into chunks at the starts of its child elements.
 
 #include <QByteArray>
 
@@ -9,25 +9,25 @@
 
 class QIODevice;
 
-// Where a "Data" element's content lies in the text, and its pieces.
+// Where a "Data" element's content lies in the text, and its chunks.
 struct ResultDataRegion
 {
     qint64 nStart = 0;          // first byte of the content
     qint64 nEnd = 0;            // the '<' of the end tag
     qint64 nUnitsBefore = 0;    // UTF-16 units of the text between the last region (or the start) and this one
-    int nFirstPiece = 0;        // number of its first piece, counted over the whole text
-    int nPieces = 0;
+    int nFirstChunk = 0;        // number of its first chunk, counted over the whole text
+    int nChunks = 0;
 };
 
 // Follows the text's markup as an XML reader would (comments, CDATA sections,
 // processing instructions and quoted attribute values hide what looks like a
-// tag), without checking it: a fault in it is left to the reader. A piece
+// tag), without checking it: a fault in it is left to the reader. A chunk
 // starts at a child element's '<' and holds whole child elements.
 class ResultDataScan
 {
 public:
-    // pieceSink gets each piece as soon as it is cut, in the order of the text.
-    ResultDataScan(std::function<void(QByteArray)> pieceSink, int nPieceBytes);
+    // chunkSink gets each chunk as soon as it is cut, in the order of the text.
+    ResultDataScan(std::function<void(QByteArray)> chunkSink, int nChunkBytes);
 
     // False when the text has what this scan does not follow (a document type
     // declaration, an end tag closing a "Data" element under another name) or
@@ -44,16 +44,16 @@ private:
     void StartTagEnded(bool bSelfClosing, qint64 nAfter);
     bool EndTagEnded(qint64 nAfter);
     // Moves the region's bytes up to nPos, which lies in the current block,
-    // into the piece being cut.
+    // into the chunk being cut.
     void CopyRegionBytes(qint64 nPos);
     // Counts the UTF-16 units of the text outside the regions up to nPos,
     // which lies in the current block.
     void CountOutside(qint64 nPos);
-    void CutPiece(qint64 nAt);
+    void CutChunk(qint64 nAt);
     bool NameIsData() const;
 
-    std::function<void(QByteArray)> m_pieceSink;
-    int m_nPieceBytes;
+    std::function<void(QByteArray)> m_chunkSink;
+    int m_nChunkBytes;
     std::vector<ResultDataRegion> m_regions;
     State m_state = State::Text;
     const char* m_pBlock = nullptr;   // the block being scanned
@@ -69,10 +69,10 @@ private:
     int m_nDepth = 0;            // elements open inside the region
     qint64 m_nOutsideFrom = 0;   // first byte not yet counted outside the regions
     qint64 m_nUnitsBefore = 0;
-    qint64 m_nPieceStart = 0;    // position of m_piece's first byte
-    qint64 m_nCopied = 0;        // region bytes up to here are in m_piece
-    QByteArray m_piece;
-    int m_nPieces = 0;
+    qint64 m_nChunkStart = 0;    // position of m_chunk's first byte
+    qint64 m_nCopied = 0;        // region bytes up to here are in m_chunk
+    QByteArray m_chunk;
+    int m_nChunks = 0;
     bool m_bFailed = false;
     bool m_bByteOrderMark = false;
 };

@@ -7,7 +7,7 @@ namespace {
 
 const int kChunkBytes = 1 << 20;
 
-// Where a piece of UTF-8 may be cut so that each part decodes as the whole
+// Where a chunk of UTF-8 may be cut so that each part decodes as the whole
 // would: before the last byte that starts a character (an ASCII byte ends one
 // as well). Decoding restarts at such a byte even after a faulty sequence.
 int CharacterBoundary(const char* pData, int nSize)
@@ -82,8 +82,8 @@ qint64 Utf8TextDevice::readData(char* pData, qint64 nMax)
 
 void Utf8TextDevice::Refill()
 {
-    // The start of a character cut off the last piece goes first; the buffer
-    // is reused, so that a large file costs no allocation per piece.
+    // The start of a character cut off the last chunk goes first; the buffer
+    // is reused, so that a large file costs no allocation per chunk.
     const int nCarry = m_pending.size() - m_nPendingEnd;
     if (nCarry > 0)
         std::memmove(m_pending.data(), m_pending.constData() + m_nPendingEnd, static_cast<size_t>(nCarry));

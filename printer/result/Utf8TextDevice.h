@@ -5,7 +5,7 @@
 #include <QIODevice>
 
 // Bytes that are not UTF-8 become replacement characters, as in a text decoded
-// whole, so that a stream reader finds no fault a text would not. A piece that
+// whole, so that a stream reader finds no fault a text would not. A chunk that
 // already is such UTF-8 is passed on as it is.
 class Utf8TextDevice : public QIODevice
 {

@@ -539,9 +539,9 @@ void TestResultReader::localFileReadsAsItsText_data()
     QTest::newRow("zero bytes after the end") << body + QByteArray(4, '\0');
     QTest::newRow("cut short") << body.left(body.size() - 20);
     QTest::newRow("invalid UTF-8 in a value") << QByteArray(body).replace("数", "\xE6\x95");
-    // Longer than the pieces the file is read in; faulty sequences among them.
+    // Longer than the chunks the file is read in; faulty sequences among them.
     const QByteArray remark = QByteArray("数据a\xE6\x95\x80\xF0").repeated(400000);
-    QTest::newRow("text over piece boundaries")
+    QTest::newRow("text over chunk boundaries")
         << QByteArray("<MetaStruct><Option><Remark>") + remark + "</Remark></Option>" + body.mid(12);
     QTest::newRow("tiny") << QByteArray("<Me");
     QTest::newRow("empty") << QByteArray();

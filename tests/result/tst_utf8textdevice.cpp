@@ -1,4 +1,4 @@
-// The UTF-8 text device: a piece passed on unchanged must be exactly what
+// The UTF-8 text device: a chunk passed on unchanged must be exactly what
 // decoding and encoding it again gives, and the whole text read through the
 // device is the file's text up to its first zero byte.
 
@@ -50,10 +50,10 @@ void TestUtf8TextDevice::unchangedOnlyWhenReencodingKeepsBytes()
 void TestUtf8TextDevice::readsTheTextUpToZero_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray piece = QByteArray("数据a\xE6\x95\x80\xF0<b>").repeated(300000);
+    const QByteArray chunk = QByteArray("数据a\xE6\x95\x80\xF0<b>").repeated(300000);
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("valid, several pieces") << QByteArray("数据").repeated(400000);
-    QTest::newRow("faults over piece boundaries") << piece;
+    QTest::newRow("valid, several chunks") << QByteArray("数据").repeated(400000);
+    QTest::newRow("faults over chunk boundaries") << chunk;
     QTest::newRow("zero byte") << QByteArray("ab\0cd", 5);
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<a>x</a>");
     QTest::newRow("cut at the end") << QByteArray("abc\xE6\x95");

@@ -1,12 +1,12 @@
 // Rows of data elements read on several threads ahead of the main reader: a
 // local file read so gives the same model, events and failures as its text
-// read in order, and the pieces, their rows and the blanked text are right.
+// read in order, and the chunks, their rows and the blanked text are right.
 
 #include "GlobalData.h"
 #include "resulttestutil.h"
 
 #include "result/ReadXml.h"
-#include "result/ResultDataPieces.h"
+#include "result/ResultDataChunks.h"
 #include "VxEvents.h"
 
 #include "testsupport.h"
@@ -110,7 +110,7 @@ QString Result(int nRows, const QString& strLineEnd, const QString& strInside = 
 
 }  // namespace
 
-class TestResultPieces : public QObject
+class TestResultChunks : public QObject
 {
     Q_OBJECT
 
@@ -120,7 +120,7 @@ private slots:
     void fileReadsAsText();
     void mutatedFixtures_data();
     void mutatedFixtures();
-    void piecesAndBlankedText();
+    void chunksAndBlankedText();
     void refusedScans_data();
     void refusedScans();
 
@@ -133,7 +133,7 @@ namespace {
 void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
 }  // namespace
 
-void TestResultPieces::initTestCase()
+void TestResultChunks::initTestCase()
 {
     // Hundreds of refused documents: their error lines would bury the results.
     qInstallMessageHandler(Silent);
@@ -141,11 +141,11 @@ void TestResultPieces::initTestCase()
     globalData.resultMaxRows = 1000000;
 }
 
-void TestResultPieces::fileReadsAsText_data()
+void TestResultChunks::fileReadsAsText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QString strMany = Result(4000, QStringLiteral("\n"));   // over several pieces
-    QTest::newRow("rows over several pieces") << strMany.toUtf8();
+    const QString strMany = Result(4000, QStringLiteral("\n"));   // over several chunks
+    QTest::newRow("rows over several chunks") << strMany.toUtf8();
     QTest::newRow("CRLF line ends") << Result(300, QStringLiteral("\r\n")).toUtf8();
     QTest::newRow("one line") << Result(300, QString()).toUtf8();
     QTest::newRow("byte order mark and declaration")
@@ -185,13 +185,13 @@ void TestResultPieces::fileReadsAsText_data()
     QTest::newRow("cut short") << Result(30, QStringLiteral("\n")).left(3000).toUtf8();
 }
 
-void TestResultPieces::fileReadsAsText()
+void TestResultChunks::fileReadsAsText()
 {
     QFETCH(QByteArray, bytes);
     CompareFileWithText(bytes);
 }
 
-void TestResultPieces::mutatedFixtures_data()
+void TestResultChunks::mutatedFixtures_data()
 {
     QTest::addColumn<QString>("fixture");
     for (const char* pszName : {"sheet.xml", "cells.xml", "workbook.xml"})
@@ -199,7 +199,7 @@ void TestResultPieces::mutatedFixtures_data()
 }
 
 // Markup that moves where elements, comments and sections begin and end.
-void TestResultPieces::mutatedFixtures()
+void TestResultChunks::mutatedFixtures()
 {
     QFETCH(QString, fixture);
     QFile fixtureFile(VogTest::FixturePath(QStringLiteral("result/") + fixture));
@@ -217,7 +217,7 @@ void TestResultPieces::mutatedFixtures()
     }
 }
 
-void TestResultPieces::CompareFileWithText(const QByteArray& bytes)
+void TestResultChunks::CompareFileWithText(const QByteArray& bytes)
 {
     QTemporaryDir dir;
     const QString strPath = dir.filePath(QStringLiteral("result.xml"));
@@ -246,7 +246,7 @@ void TestResultPieces::CompareFileWithText(const QByteArray& bytes)
     QCOMPARE(fileEventList, QList<QList<QVariant>>(textEvents));
 }
 
-void TestResultPieces::piecesAndBlankedText()
+void TestResultChunks::chunksAndBlankedText()
 {
     const QByteArray text = ("<A>中<Data>\n" + Rows(1, 3000, QStringLiteral("\n")) + "</Data>\r\n<B><Data/><Data>"
                              + Rows(5, 6, QString()) + "</Data></B></A>")
@@ -254,13 +254,13 @@ void TestResultPieces::piecesAndBlankedText()
     QBuffer scanned;
     scanned.setData(text);
     QVERIFY(scanned.open(QIODevice::ReadOnly));
-    ResultDataPieces pieces(HostPath(), 3, 64 * 1024);
-    QVERIFY(pieces.Prepare(scanned));
+    ResultDataChunks chunks(HostPath(), 3, 64 * 1024);
+    QVERIFY(chunks.Prepare(scanned));
 
     QBuffer source;
     source.setData(text);
     QVERIFY(source.open(QIODevice::ReadOnly));
-    ResultDataPieces::BlankedText blanked(source, pieces);
+    ResultDataChunks::BlankedText blanked(source, chunks);
     QVERIFY(blanked.open(QIODevice::ReadOnly));
     const QByteArray blankText = blanked.readAll();
     const QByteArray expected = "<A>中<Data>\n" + QByteArray(2999, '\n') + "\n</Data>\r\n<B><Data/><Data>"
@@ -273,7 +273,7 @@ void TestResultPieces::piecesAndBlankedText()
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("Data"))
             continue;
-        std::vector<ResultPieceRow>* pRows = pieces.RowsAt(reader.characterOffset());
+        std::vector<ResultChunkRow>* pRows = chunks.RowsAt(reader.characterOffset());
         QList<long long> indexes;
         for (size_t i = 0; pRows && i < pRows->size(); ++i)
             indexes << (*pRows)[i].nIndex;
@@ -288,25 +288,25 @@ void TestResultPieces::piecesAndBlankedText()
     QCOMPARE(found.at(2), (QList<long long>{5, 6}));
 }
 
-void TestResultPieces::refusedScans_data()
+void TestResultChunks::refusedScans_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("document type") << QByteArray("<!DOCTYPE A><A><Data></Data></A>");
     QTest::newRow("row given twice") << QByteArray("<A><Data><Row Index=\"2\"/><Row Index=\"2\"/></Data></A>");
-    QTest::newRow("fault in a piece") << QByteArray("<A><Data><Row Index=\"1\"><Cell></Row></Data></A>");
+    QTest::newRow("fault in a chunk") << QByteArray("<A><Data><Row Index=\"1\"><Cell></Row></Data></A>");
     QTest::newRow("data closed under another name") << QByteArray("<A><Data><Row Index=\"1\"/></A></Data>");
     QTest::newRow("ends inside data") << QByteArray("<A><Data><Row Index=\"1\"/>");
     QTest::newRow("ends inside a comment") << QByteArray("<A><!-- <Data>");
 }
 
-void TestResultPieces::refusedScans()
+void TestResultChunks::refusedScans()
 {
     QFETCH(QByteArray, text);
     QBuffer scanned(&text);
     QVERIFY(scanned.open(QIODevice::ReadOnly));
-    ResultDataPieces pieces(HostPath(), 2, 16);
-    QVERIFY(!pieces.Prepare(scanned));
+    ResultDataChunks chunks(HostPath(), 2, 16);
+    QVERIFY(!chunks.Prepare(scanned));
 }
 
-QTEST_GUILESS_MAIN(TestResultPieces)
-#include "tst_resultpieces.moc"
+QTEST_GUILESS_MAIN(TestResultChunks)
+#include "tst_resultchunks.moc"

@@ -1,4 +1,4 @@
-#include "ResultDataPieces.h"
+#include "ResultDataChunks.h"
 
 #include "ReadXml.h"
 #include "ResultRowReader.h"
@@ -12,12 +12,12 @@
 
 namespace {
 
-// A piece inside a "Data" element of its own, read without copying it.
-class PieceDevice : public QIODevice
+// A chunk inside a "Data" element of its own, read without copying it.
+class ChunkDevice : public QIODevice
 {
 public:
-    explicit PieceDevice(const QByteArray& piece)
-        : m_parts{QByteArrayLiteral("<Data>"), piece, QByteArrayLiteral("</Data>")}
+    explicit ChunkDevice(const QByteArray& chunk)
+        : m_parts{QByteArrayLiteral("<Data>"), chunk, QByteArrayLiteral("</Data>")}
     {
     }
     bool isSequential() const override { return true; }
@@ -49,12 +49,12 @@ private:
 
 }  // namespace
 
-ResultDataPieces::ResultDataPieces(std::string strHostPath, int nThreads, int nPieceBytes)
-    : m_strHostPath(std::move(strHostPath)), m_nThreads(qMax(0, nThreads)), m_nPieceBytes(nPieceBytes)
+ResultDataChunks::ResultDataChunks(std::string strHostPath, int nThreads, int nChunkBytes)
+    : m_strHostPath(std::move(strHostPath)), m_nThreads(qMax(0, nThreads)), m_nChunkBytes(nChunkBytes)
 {
 }
 
-ResultDataPieces::~ResultDataPieces()
+ResultDataChunks::~ResultDataChunks()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -65,15 +65,15 @@ ResultDataPieces::~ResultDataPieces()
         worker.join();
 }
 
-bool ResultDataPieces::Prepare(QIODevice& text)
+bool ResultDataChunks::Prepare(QIODevice& text)
 {
-    // Where no more threads can be made, the scan reads the pieces itself.
+    // Where no more threads can be made, the scan reads the chunks itself.
     try {
         for (int i = 0; i < m_nThreads; ++i)
             m_workers.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
     }
-    ResultDataScan scan([this](QByteArray piece) { AddPiece(std::move(piece)); }, m_nPieceBytes);
+    ResultDataScan scan([this](QByteArray chunk) { AddChunk(std::move(chunk)); }, m_nChunkBytes);
     const bool bScanned = scan.Scan(text);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -91,17 +91,17 @@ bool ResultDataPieces::Prepare(QIODevice& text)
     return bScanned && Assemble(scan);
 }
 
-void ResultDataPieces::AddPiece(QByteArray text)
+void ResultDataChunks::AddChunk(QByteArray text)
 {
-    Piece* pOwnTurn = nullptr;
+    Chunk* pOwnTurn = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_pieces.push_back(std::make_unique<Piece>());
-        m_pieces.back()->text = std::move(text);
-        m_queue.push_back(m_pieces.back().get());
+        m_chunks.push_back(std::make_unique<Chunk>());
+        m_chunks.back()->text = std::move(text);
+        m_queue.push_back(m_chunks.back().get());
         ++m_nUnread;
-        // The scan reads a piece itself when the workers fall behind, so that
-        // the text waiting to be read stays a few pieces long.
+        // The scan reads a chunk itself when the workers fall behind, so that
+        // the text waiting to be read stays a few chunks long.
         if (m_queue.size() > static_cast<size_t>(2 * m_nThreads)) {
             pOwnTurn = m_queue.front();
             m_queue.pop_front();
@@ -110,7 +110,7 @@ void ResultDataPieces::AddPiece(QByteArray text)
     m_changed.notify_one();
     if (!pOwnTurn)
         return;
-    ReadPiece(*pOwnTurn);
+    ReadChunk(*pOwnTurn);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_nUnread;
@@ -118,25 +118,25 @@ void ResultDataPieces::AddPiece(QByteArray text)
     m_changed.notify_all();
 }
 
-void ResultDataPieces::Work()
+void ResultDataChunks::Work()
 {
     ReadQueued(true);
 }
 
-void ResultDataPieces::ReadQueued(bool bWait)
+void ResultDataChunks::ReadQueued(bool bWait)
 {
     for (;;) {
-        Piece* pPiece = nullptr;
+        Chunk* pChunk = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (bWait)
                 m_changed.wait(lock, [this] { return !m_queue.empty() || m_bScanEnded; });
             if (m_queue.empty())
                 return;
-            pPiece = m_queue.front();
+            pChunk = m_queue.front();
             m_queue.pop_front();
         }
-        ReadPiece(*pPiece);
+        ReadChunk(*pChunk);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             --m_nUnread;
@@ -145,12 +145,12 @@ void ResultDataPieces::ReadQueued(bool bWait)
     }
 }
 
-void ResultDataPieces::ReadPiece(Piece& piece) const
+void ResultDataChunks::ReadChunk(Chunk& chunk) const
 {
     ResultRowReader rowReader(m_strHostPath);
     // Read through a device: given the bytes whole, the stream reader decodes
     // them whole first, which costs more than the reading.
-    PieceDevice device(piece.text);
+    ChunkDevice device(chunk.text);
     device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QXmlStreamReader reader(&device);
     reader.readNextStartElement();
@@ -159,32 +159,32 @@ void ResultDataPieces::ReadPiece(Piece& piece) const
             reader.skipCurrentElement();
             continue;
         }
-        ResultPieceRow row;
+        ResultChunkRow row;
         row.nIndex = ReadXml::ReadAttributteFormLong(reader, QStringLiteral("Index"), 0);
         row.pRow = std::make_unique<CExcelRptRow>();
         rowReader.ReadRow(reader, row.nIndex, row.pRow.get());
-        piece.rows.push_back(std::move(row));
+        chunk.rows.push_back(std::move(row));
     }
     while (!reader.atEnd())
         reader.readNext();
-    piece.bOk = !reader.hasError();
-    for (const char c : piece.text) {
+    chunk.bOk = !reader.hasError();
+    for (const char c : chunk.text) {
         if (c == '\n' || c == '\r') {
-            piece.breaks += c;
-            piece.nUnitsAfterBreak = 0;
+            chunk.breaks += c;
+            chunk.nUnitsAfterBreak = 0;
         } else {
             const auto byte = static_cast<unsigned char>(c);
-            piece.nUnitsAfterBreak += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+            chunk.nUnitsAfterBreak += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
         }
     }
-    piece.text = QByteArray();
-    piece.bRead = true;
+    chunk.text = QByteArray();
+    chunk.bRead = true;
 }
 
-bool ResultDataPieces::Assemble(const ResultDataScan& scan)
+bool ResultDataChunks::Assemble(const ResultDataScan& scan)
 {
-    for (const std::unique_ptr<Piece>& pPiece : m_pieces) {
-        if (!pPiece->bRead || !pPiece->bOk)
+    for (const std::unique_ptr<Chunk>& pChunk : m_chunks) {
+        if (!pChunk->bRead || !pChunk->bOk)
             return false;
     }
     m_regions.resize(scan.Regions().size());
@@ -195,14 +195,14 @@ bool ResultDataPieces::Assemble(const ResultDataScan& scan)
         region.place = scan.Regions()[i];
         std::vector<long long> indexes;
         qint64 nLastLine = 0;
-        for (int n = region.place.nFirstPiece; n < region.place.nFirstPiece + region.place.nPieces; ++n) {
-            Piece& piece = *m_pieces[static_cast<size_t>(n)];
-            for (ResultPieceRow& row : piece.rows) {
+        for (int n = region.place.nFirstChunk; n < region.place.nFirstChunk + region.place.nChunks; ++n) {
+            Chunk& chunk = *m_chunks[static_cast<size_t>(n)];
+            for (ResultChunkRow& row : chunk.rows) {
                 indexes.push_back(row.nIndex);
                 region.rows.push_back(std::move(row));
             }
-            region.blank += piece.breaks;
-            nLastLine = piece.breaks.isEmpty() ? nLastLine + piece.nUnitsAfterBreak : piece.nUnitsAfterBreak;
+            region.blank += chunk.breaks;
+            nLastLine = chunk.breaks.isEmpty() ? nLastLine + chunk.nUnitsAfterBreak : chunk.nUnitsAfterBreak;
         }
         // A row given twice is read into the same row: only the whole text
         // read in order does that right.
@@ -217,19 +217,19 @@ bool ResultDataPieces::Assemble(const ResultDataScan& scan)
         m_byOffset[nOffset] = &region;
         nOffset += region.blank.size();
     }
-    m_pieces.clear();
+    m_chunks.clear();
     return true;
 }
 
-std::vector<ResultPieceRow>* ResultDataPieces::RowsAt(qint64 nOffset)
+std::vector<ResultChunkRow>* ResultDataChunks::RowsAt(qint64 nOffset)
 {
     const auto it = m_byOffset.find(nOffset);
     return it == m_byOffset.end() ? nullptr : &it->second->rows;
 }
 
-qint64 ResultDataPieces::BlankedText::readData(char* pData, qint64 nMax)
+qint64 ResultDataChunks::BlankedText::readData(char* pData, qint64 nMax)
 {
-    const std::vector<Region>& regions = m_pieces.m_regions;
+    const std::vector<Region>& regions = m_chunks.m_regions;
     qint64 nGiven = 0;
     while (nGiven < nMax) {
         const Region* pRegion = m_nRegion < regions.size() ? &regions[m_nRegion] : nullptr;
