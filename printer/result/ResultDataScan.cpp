@@ -52,6 +52,17 @@ bool ResultDataScan::Scan(QIODevice& text)
     return !m_bFailed && m_state == State::Text && !m_bInRegion;
 }
 
+void ResultDataScan::EndAfterTwo(char cClosing, char c)
+{
+    // m_nMatched counts the closing characters just seen.
+    if (c == cClosing)
+        ++m_nMatched;
+    else if (c == '>' && m_nMatched >= 2)
+        m_state = State::Text;
+    else
+        m_nMatched = 0;
+}
+
 bool ResultDataScan::Feed(const char* pBlock, int nSize)
 {
     m_pBlock = pBlock;
@@ -110,22 +121,11 @@ bool ResultDataScan::Feed(const char* pBlock, int nSize)
             break;
         }
         case State::Comment:
-            // Ends at "-->": m_nMatched counts the dashes just seen.
-            if (*p == '-')
-                ++m_nMatched;
-            else if (*p == '>' && m_nMatched >= 2)
-                m_state = State::Text;
-            else
-                m_nMatched = 0;
+            EndAfterTwo('-', *p);   // "-->"
             ++p;
             break;
         case State::CData:
-            if (*p == ']')
-                ++m_nMatched;
-            else if (*p == '>' && m_nMatched >= 2)
-                m_state = State::Text;
-            else
-                m_nMatched = 0;
+            EndAfterTwo(']', *p);   // "]]>"
             ++p;
             break;
         case State::Pi:

@@ -41,6 +41,8 @@ private:
 
     // Returns false to stop the scan.
     bool Feed(const char* pBlock, int nSize);
+    // A comment or CDATA section ends at two cClosing and '>'.
+    void EndAfterTwo(char cClosing, char c);
     void StartTagEnded(bool bSelfClosing, qint64 nAfter);
     bool EndTagEnded(qint64 nAfter);
     // Moves the region's bytes up to nPos, which lies in the current block,

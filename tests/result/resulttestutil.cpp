@@ -4,6 +4,8 @@
 
 #include "testsupport.h"
 
+#include <QFile>
+
 namespace ResultTest {
 
 bool ReadFixture(const QString& strName, CExcelRptMeta* pMeta, QString& strError)
@@ -35,6 +37,15 @@ std::vector<long long> CellColumns(const CExcelRptRow* pRow)
     for (const CExcelRptCellBase1* pCell : *pRow->GetCells())
         columns.push_back(pCell->GetCol());
     return columns;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& strName, const QByteArray& bytes)
+{
+    const QString strPath = dir.filePath(strName);
+    QFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return strPath;
 }
 
 }  // namespace ResultTest

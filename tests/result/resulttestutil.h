@@ -3,7 +3,9 @@
 
 #include "result/CExcelRptMeta.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -17,6 +19,9 @@ inline std::string HostPath()
 
 // Reads a fixture below tests/fixtures/result into pMeta; false with strError.
 bool ReadFixture(const QString& strName, CExcelRptMeta* pMeta, QString& strError);
+// Writes bytes as the file strName in dir; its path, or empty when it cannot
+// be written.
+QString WriteFile(const QTemporaryDir& dir, const QString& strName, const QByteArray& bytes);
 // Reads a document text into pMeta; false with strError.
 bool ReadText(const QString& strText, CExcelRptMeta* pMeta, QString& strError);
 

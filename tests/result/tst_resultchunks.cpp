@@ -220,11 +220,8 @@ void TestResultChunks::mutatedFixtures()
 void TestResultChunks::CompareFileWithText(const QByteArray& bytes)
 {
     QTemporaryDir dir;
-    const QString strPath = dir.filePath(QStringLiteral("result.xml"));
-    QFile file(strPath);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    const QString strPath = ResultTest::WriteFile(dir, QStringLiteral("result.xml"), bytes);
+    QVERIFY(!strPath.isEmpty());
 
     QSignalSpy fileEvents(VxEvents::get(), &VxEvents::CompletePace);
     CExcelRptMeta fromFile;

@@ -503,11 +503,8 @@ void TestResultReader::badDocuments()
 void TestResultReader::zeroByteEndsFile()
 {
     QTemporaryDir dir;
-    const QString strPath = dir.filePath(QStringLiteral("zero.xml"));
-    QFile file(strPath);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("<MetaStruct><Option>\0<Mode>1</Mode></Option></MetaStruct>", 56));
-    file.close();
+    const QString strPath = ResultTest::WriteFile(dir, QStringLiteral("zero.xml"), QByteArray("<MetaStruct><Option>\0<Mode>1</Mode></Option></MetaStruct>", 56));
+    QVERIFY(!strPath.isEmpty());
     CExcelRptMeta meta;
     ReadXml reader;
     QVERIFY(!reader.ReadXmlFromLocal(&meta, strPath));
@@ -551,11 +548,8 @@ void TestResultReader::localFileReadsAsItsText()
 {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
-    const QString strPath = dir.filePath(QStringLiteral("result.xml"));
-    QFile file(strPath);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    const QString strPath = ResultTest::WriteFile(dir, QStringLiteral("result.xml"), bytes);
+    QVERIFY(!strPath.isEmpty());
     const int nZero = bytes.indexOf('\0');
     const QString strText = QString::fromUtf8(nZero < 0 ? bytes : bytes.left(nZero));
 
