@@ -19,15 +19,20 @@ namespace RenderTest {
 namespace {
 
 // Output of a poppler tool; empty with a failed check when it does not run.
-QByteArray RunTool(const QString& strProgram, const QStringList& arguments)
+// pErrors, when given, receives what the tool wrote to its error output.
+QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByteArray* pErrors = nullptr)
 {
     QProcess process;
     process.start(strProgram, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
         qWarning("%s failed: %s", qPrintable(strProgram), process.readAllStandardError().constData());
+        if (pErrors != nullptr)
+            *pErrors = "failed";
         return QByteArray();
     }
+    if (pErrors != nullptr)
+        *pErrors = process.readAllStandardError();
     return process.readAllStandardOutput();
 }
 
@@ -111,6 +116,26 @@ QSizeF PdfPageSizePoints(const QString& strPath)
     const QRegularExpression size(QStringLiteral("([\\d.]+) x ([\\d.]+) pts"));
     const QRegularExpressionMatch match = size.match(PdfInfoField(strPath, QStringLiteral("Page size")));
     return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+}
+
+QString PdfErrors(const QString& strPath)
+{
+    QByteArray errors;
+    RunTool(QStringLiteral("pdfinfo"), {strPath}, &errors);
+    return QString::fromUtf8(errors);
+}
+
+QStringList PdfLinks(const QString& strPath)
+{
+    const QString strUrls = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-url"), strPath}));
+    static const QRegularExpression kLink(QStringLiteral("^\\s*(\\d+)\\s+Annotation\\s+(\\S+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    QStringList links;
+    for (auto it = kLink.globalMatch(strUrls); it.hasNext();) {
+        const QRegularExpressionMatch link = it.next();
+        links << link.captured(1) + QLatin1Char(' ') + link.captured(2);
+    }
+    return links;
 }
 
 QString PdfText(const QString& strPath, int nPage)

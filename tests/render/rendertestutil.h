@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <memory>
 
@@ -57,6 +58,10 @@ void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintRepo
 
 int PdfPageCount(const QString& strPath);
 QSizeF PdfPageSizePoints(const QString& strPath);
+// What pdfinfo complains of when reading the file; empty when nothing.
+QString PdfErrors(const QString& strPath);
+// The link annotations as "page URL", pages counted from 1.
+QStringList PdfLinks(const QString& strPath);
 QString PdfText(const QString& strPath, int nPage);
 // The smallest rectangle, in points from the sheet's top-left corner, holding
 // every word of page nPage; empty when the page has no text.

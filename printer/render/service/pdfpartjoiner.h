@@ -1,0 +1,33 @@
+#pragma once
+// Joins PDF documents written by Qt's PDF engine, each holding some pages of
+// one document, into one PDF with every page at its place.
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+class QIODevice;
+
+// Pages painted on several threads land in several PDFs, one per thread (a
+// "part"), each holding the pages its thread happened to paint. The joiner
+// renumbers every object of every part into one document, keeps the first
+// part's document information and catalog and writes one page tree with the
+// pages in document order. Stream data is copied byte for byte, so nothing is
+// compressed again. Only the engine's own output is read: a classic xref
+// table, every object of generation 0, one flat page tree.
+class PdfPartJoiner
+{
+public:
+    struct Part
+    {
+        QByteArray bytes;                // a whole PDF as QPdfWriter wrote it
+        std::vector<int> pagePositions;  // [i]: 0-based place in the joined document of the part's i-th page
+    };
+    // Writes the joined document to `out` (already open for writing, empty).
+    // False with the reason in strError when a part is not a PDF as the engine
+    // writes it, its page count differs from its positions, or the positions
+    // of all parts are not 0..N-1 each once; nothing is then guaranteed about
+    // `out`.
+    static bool Join(const std::vector<Part>& parts, QIODevice& out, QString& strError);
+};

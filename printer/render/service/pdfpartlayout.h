@@ -1,0 +1,53 @@
+#pragma once
+// Where the objects of a PDF written by Qt's PDF engine lie, and its pages.
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// Read from the part's xref table, trailer, catalog and page tree. Strict: a
+// PDF the engine would not write is refused, and no byte outside the part is
+// ever read.
+struct PdfPartLayout
+{
+    struct Object
+    {
+        int nNumber = 0;
+        int nBegin = 0;   // offset of "N 0 obj"
+        int nBody = 0;    // just after "obj"
+        int nEnd = 0;     // the next object's offset, or the xref table's
+    };
+
+    int nHeaderEnd = 0;   // the header lines end where the first object begins
+    int nSize = 0;        // objects are numbered below it
+    int nInfo = 0;        // 0: none
+    int nCatalog = 0;
+    int nPageTree = 0;
+    std::vector<Object> objects;   // in file order
+    std::vector<int> pages;        // the page objects' numbers, in page order
+    int nProcSetBegin = 0;         // the page tree's /ProcSet value; empty when it has none
+    int nProcSetEnd = 0;
+
+    // False with a short reason (a phrase after the part's name) when the
+    // bytes are no PDF as the engine writes it.
+    bool Read(const QByteArray& bytes, QString& strReason);
+    // The information, catalog and page tree: the objects of the document as
+    // a whole rather than of its pages.
+    bool IsDocumentObject(int nNumber) const;
+    int DocumentObjectCount() const { return nInfo != 0 ? 3 : 2; }
+    // Appends the object's text after "N 0 obj" to text with every reference
+    // "n 0 R" renumbered to newNumbers[n], up to its "stream" keyword or, for
+    // an object without stream, its "endobj"; nRest is where the appended
+    // text stops, the rest being copied as it is. False when the text is no
+    // PDF syntax or refers to an object without new number.
+    bool AppendRenumbered(const QByteArray& bytes, const Object& object, const std::vector<int>& newNumbers,
+                          QByteArray& text, int& nRest) const;
+
+private:
+    bool ReadXref(const QByteArray& bytes, int nXref, int nStartxref, int& nTrailer);
+    bool ReadObjects(const QByteArray& bytes, int nXref);
+    bool ReadPageTree(const QByteArray& bytes);
+    const Object* Find(int nNumber) const;
+    std::vector<int> m_indexOf;   // by number: index into objects, -1 when absent
+};

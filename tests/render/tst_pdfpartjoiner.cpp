@@ -1,0 +1,223 @@
+// Joining PDFs written by the PDF engine, each with some pages of a document:
+// the joined file reads without complaint, holds every page at its place,
+// drawn as one writer would draw it; damaged parts and wrong page positions
+// are refused with their reason.
+
+#include "render/service/pdfpartjoiner.h"
+#include "rendertestutil.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace RenderTest;
+
+namespace {
+
+const int kPages = 7;
+const int kLandscapePage = 5;
+const int kLinkPage = 3;
+const QString kLinkUrl = QStringLiteral("https://example.com/joined");
+
+QString ChineseText(int nPage)
+{
+    return QStringLiteral("第%1页").arg(nPage + 1);
+}
+
+QString LatinText(int nPage)
+{
+    return QStringLiteral("Latin page %1").arg(nPage + 1);
+}
+
+// Page nPage of the document: a Chinese and a Latin line in two fonts, a
+// picture on every other page, a link on one page, one page landscape.
+void PaintPage(QPainter& painter, int nPage)
+{
+    painter.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 20));
+    painter.drawText(QRect(40, 40, 500, 40), Qt::AlignLeft, ChineseText(nPage));
+    painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+    painter.drawText(QRect(40, 100, 500, 40), Qt::AlignLeft, LatinText(nPage));
+    if (nPage % 2 == 0) {
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(nPage * 50, 200, 220));
+        QPainter imagePainter(&image);
+        imagePainter.fillRect(10, 10, 40, 30, Qt::black);
+        painter.drawImage(QRect(40, 160, 240, 160), image);
+    }
+    if (nPage == kLinkPage) {
+        // The text layout hands anchors to the PDF engine as link annotations.
+        QTextDocument document;
+        document.setHtml(QStringLiteral("<a href=\"%1\">link</a>").arg(kLinkUrl));
+        painter.save();
+        painter.translate(40, 360);
+        document.drawContents(&painter);
+        painter.restore();
+    }
+}
+
+QPageLayout LayoutOf(int nPage)
+{
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       nPage == kLandscapePage ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+// A PDF written by one writer holding the given pages in this order.
+QByteArray WritePart(const QVector<int>& pages)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(96);
+    writer.setPageLayout(LayoutOf(pages.value(0)));
+    QPainter painter(&writer);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(LayoutOf(pages.at(i)));
+            writer.newPage();
+        }
+        PaintPage(painter, pages.at(i));
+    }
+    painter.end();
+    return buffer.data();
+}
+
+std::vector<PdfPartJoiner::Part> PartsOf(const QVector<QByteArray>& bytes, const QVector<QVector<int>>& positions)
+{
+    std::vector<PdfPartJoiner::Part> parts;
+    for (int i = 0; i < bytes.size(); ++i)
+        parts.push_back({bytes.at(i), std::vector<int>(positions.at(i).begin(), positions.at(i).end())});
+    return parts;
+}
+
+}  // namespace
+
+class TestPdfPartJoiner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void joinsPagesInDocumentOrder_data();
+    void joinsPagesInDocumentOrder();
+    void refusesDamagedPartsAndWrongPositions_data();
+    void refusesDamagedPartsAndWrongPositions();
+
+private:
+    QTemporaryDir m_dir;
+    QVector<QImage> m_referencePages;   // each page as one writer draws it
+};
+
+void TestPdfPartJoiner::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString strReference = m_dir.filePath(QStringLiteral("reference.pdf"));
+    QFile file(strReference);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(WritePart({0, 1, 2, 3, 4, 5, 6}));
+    file.close();
+    for (int i = 0; i < kPages; ++i)
+        m_referencePages << PdfRaster(strReference, i + 1);
+    QVERIFY(m_referencePages.at(kLandscapePage).width() > m_referencePages.at(kLandscapePage).height());
+}
+
+void TestPdfPartJoiner::joinsPagesInDocumentOrder_data()
+{
+    QTest::addColumn<QVector<QVector<int>>>("positions");   // of each part's pages
+
+    QTest::newRow("two parts, pages interleaved") << QVector<QVector<int>>{{0, 2, 3, 6}, {1, 4, 5}};
+    QTest::newRow("three parts, one with one page") << QVector<QVector<int>>{{6, 0}, {3}, {5, 1, 2, 4}};
+    QTest::newRow("one part in order") << QVector<QVector<int>>{{0, 1, 2, 3, 4, 5, 6}};
+    QTest::newRow("one part out of order") << QVector<QVector<int>>{{4, 6, 5, 0, 3, 1, 2}};
+}
+
+void TestPdfPartJoiner::joinsPagesInDocumentOrder()
+{
+    QFETCH(QVector<QVector<int>>, positions);
+    QVector<QByteArray> bytes;
+    for (const QVector<int>& pages : positions)
+        bytes << WritePart(pages);
+
+    const QString strJoined = m_dir.filePath(QStringLiteral("joined.pdf"));
+    QFile file(strJoined);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString strError;
+    QVERIFY2(PdfPartJoiner::Join(PartsOf(bytes, positions), file, strError), qPrintable(strError));
+    file.close();
+
+    QCOMPARE(PdfErrors(strJoined), QString());
+    QCOMPARE(PdfPageCount(strJoined), kPages);
+    for (int i = 0; i < kPages; ++i) {
+        const QString strText = PdfText(strJoined, i + 1);
+        QVERIFY2(strText.contains(ChineseText(i)) && strText.contains(LatinText(i)), qPrintable(strText));
+        QCOMPARE(PdfRaster(strJoined, i + 1), m_referencePages.at(i));
+    }
+    QCOMPARE(PdfLinks(strJoined), QStringList{QStringLiteral("%1 %2").arg(kLinkPage + 1).arg(kLinkUrl)});
+}
+
+void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()
+{
+    QTest::addColumn<QVector<QByteArray>>("parts");
+    QTest::addColumn<QVector<QVector<int>>>("positions");
+    QTest::addColumn<QString>("error");
+
+    const QVector<int> pagesA{0, 2, 3, 6};
+    const QVector<int> pagesB{1, 4, 5};
+    const QByteArray partA = WritePart(pagesA);
+    const QByteArray partB = WritePart(pagesB);
+    const QString strPrefix = QStringLiteral("PDF分段无法合并：");
+    QByteArray shifted = partA;
+    shifted.insert(partA.indexOf("\n1 0 obj") + 1, ' ');
+    QByteArray wrongXref = partA;
+    wrongXref.replace(partA.lastIndexOf("startxref"), 100, "startxref\n9\n%%EOF\n");
+
+    QTest::newRow("no parts") << QVector<QByteArray>{} << QVector<QVector<int>>{} << strPrefix + "没有分段";
+    QTest::newRow("not a PDF") << QVector<QByteArray>{partA, "<html></html>"} << QVector<QVector<int>>{pagesA, pagesB}
+                               << strPrefix + "第2段不是PDF";
+    QTest::newRow("cut in half") << QVector<QByteArray>{partA.left(partA.size() / 2), partB}
+                                 << QVector<QVector<int>>{pagesA, pagesB} << strPrefix + "第1段不完整";
+    QTest::newRow("cut in the xref table")
+        << QVector<QByteArray>{partA, partB.left(partB.lastIndexOf("trailer"))}
+        << QVector<QVector<int>>{pagesA, pagesB} << strPrefix + "第2段不完整";
+    QTest::newRow("xref table not where it is said") << QVector<QByteArray>{wrongXref, partB}
+                                                     << QVector<QVector<int>>{pagesA, pagesB}
+                                                     << strPrefix + "第1段的交叉引用表有误";
+    QTest::newRow("objects not where the xref table says") << QVector<QByteArray>{shifted, partB}
+                                                           << QVector<QVector<int>>{pagesA, pagesB}
+                                                           << strPrefix + "第1段的对象表有误";
+    QTest::newRow("fewer positions than pages") << QVector<QByteArray>{partA, partB}
+                                                << QVector<QVector<int>>{{0, 2, 3}, pagesB}
+                                                << strPrefix + "第1段有4页，却有3个页位置";
+    QTest::newRow("more positions than pages") << QVector<QByteArray>{partA, partB}
+                                               << QVector<QVector<int>>{pagesA, {1, 4, 5, 7}}
+                                               << strPrefix + "第2段有3页，却有4个页位置";
+    QTest::newRow("position missing") << QVector<QByteArray>{partA, partB}
+                                      << QVector<QVector<int>>{pagesA, {1, 4, 7}}
+                                      << strPrefix + "页位置7不在0到6之间";
+    QTest::newRow("position doubled") << QVector<QByteArray>{partA, partB}
+                                      << QVector<QVector<int>>{pagesA, {1, 4, 3}}
+                                      << strPrefix + "页位置3出现了两次";
+    QTest::newRow("negative position") << QVector<QByteArray>{partA, partB}
+                                       << QVector<QVector<int>>{pagesA, {1, -1, 5}}
+                                       << strPrefix + "页位置-1不在0到6之间";
+}
+
+void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions()
+{
+    QFETCH(QVector<QByteArray>, parts);
+    QFETCH(QVector<QVector<int>>, positions);
+    QFETCH(QString, error);
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString strError;
+    QVERIFY(!PdfPartJoiner::Join(PartsOf(parts, positions), out, strError));
+    QCOMPARE(strError, error);
+}
+
+QTEST_MAIN(TestPdfPartJoiner)
+#include "tst_pdfpartjoiner.moc"
