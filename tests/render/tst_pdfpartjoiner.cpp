@@ -106,6 +106,7 @@ private slots:
     void joinsPagesInDocumentOrder();
     void refusesDamagedPartsAndWrongPositions_data();
     void refusesDamagedPartsAndWrongPositions();
+    void reportsWriteFailure();
 
 private:
     QTemporaryDir m_dir;
@@ -217,6 +218,16 @@ void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions()
     QString strError;
     QVERIFY(!PdfPartJoiner::Join(PartsOf(parts, positions), out, strError));
     QCOMPARE(strError, error);
+}
+
+void TestPdfPartJoiner::reportsWriteFailure()
+{
+    // A device that takes no byte, like a full disk.
+    QFile full(QStringLiteral("/dev/full"));
+    QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QString strError;
+    QVERIFY(!PdfPartJoiner::Join(PartsOf({WritePart({1, 0})}, {{1, 0}}), full, strError));
+    QCOMPARE(strError, QStringLiteral("PDF分段无法合并：写入失败：No space left on device"));
 }
 
 QTEST_MAIN(TestPdfPartJoiner)

@@ -4,9 +4,12 @@
 
 #include <QIODevice>
 
-#include <algorithm>
-
 namespace {
+
+QString CannotJoin(const QString& strReason)
+{
+    return QStringLiteral("PDF分段无法合并：") + strReason;
+}
 
 // Objects of the joined document: every kept object of every part, numbered
 // in the order they are written, then the new page tree.
@@ -40,12 +43,18 @@ public:
         m_offsets[nNumber] = m_nWritten;
     }
     bool WriteXrefAndTrailer(const Numbering& numbering);
+    QString Failed() const;
 
 private:
     QIODevice& m_out;
     qint64 m_nWritten = 0;
     std::vector<qint64> m_offsets;   // by object number
 };
+
+QString JoinedWriter::Failed() const
+{
+    return CannotJoin(QStringLiteral("写入失败：%1").arg(m_out.errorString()));
+}
 
 bool JoinedWriter::WriteXrefAndTrailer(const Numbering& numbering)
 {
@@ -82,10 +91,6 @@ QByteArray PageTreeText(const Numbering& numbering, const PdfPartLayout& first, 
     return text;
 }
 
-QString CannotJoin(const QString& strReason)
-{
-    return QStringLiteral("PDF分段无法合并：") + strReason;
-}
 
 // The part's page positions are the places of a document of nPages pages,
 // together with those marked in placed so far, each once.
@@ -101,6 +106,59 @@ bool PlacePages(const std::vector<int>& positions, int nPages, std::vector<char>
             return false;
         }
         placed[nPosition] = 1;
+    }
+    return true;
+}
+
+// The first part keeps its information and catalog for the joined document;
+// the other parts' ones and every part's page tree give way to those.
+bool IsKept(const PdfPartLayout& layout, bool bFirstPart, int nNumber)
+{
+    return nNumber != layout.nPageTree && (bFirstPart || !layout.IsDocumentObject(nNumber));
+}
+
+// Numbers the part's kept objects in file order from nNext on; the part's
+// own document objects stand for those of the joined document.
+void NumberPart(const PdfPartLayout& layout, bool bFirstPart, int& nNext, Numbering& numbering,
+                std::vector<int>& newNumbers)
+{
+    newNumbers.assign(layout.nSize, 0);
+    for (const PdfPartLayout::Object& object : layout.objects) {
+        if (IsKept(layout, bFirstPart, object.nNumber))
+            newNumbers[object.nNumber] = nNext++;
+    }
+    newNumbers[layout.nPageTree] = numbering.nPageTree;
+    if (bFirstPart) {
+        numbering.nCatalog = newNumbers[layout.nCatalog];
+        numbering.nInfo = layout.nInfo != 0 ? newNumbers[layout.nInfo] : 0;
+    } else {
+        newNumbers[layout.nCatalog] = numbering.nCatalog;
+        if (layout.nInfo != 0)
+            newNumbers[layout.nInfo] = numbering.nInfo;
+    }
+}
+
+// Writes the part's kept objects renumbered; nPart counts from 1.
+bool WritePart(const QByteArray& bytes, const PdfPartLayout& layout, bool bFirstPart,
+               const std::vector<int>& newNumbers, int nPart, JoinedWriter& writer, QString& strError)
+{
+    QByteArray text;
+    for (const PdfPartLayout::Object& object : layout.objects) {
+        if (!IsKept(layout, bFirstPart, object.nNumber))
+            continue;
+        const int nNew = newNumbers[object.nNumber];
+        text = QByteArray::number(nNew) + " 0 obj";
+        int nRest = 0;
+        if (!layout.AppendRenumbered(bytes, object, newNumbers, text, nRest)) {
+            strError = CannotJoin(QStringLiteral("第%1段的对象%2有误").arg(nPart).arg(object.nNumber));
+            return false;
+        }
+        // Stream data goes from the part to the output without a copy.
+        writer.StartObject(nNew);
+        if (!writer.Write(text) || !writer.Write(bytes.constData() + nRest, object.nEnd - nRest)) {
+            strError = writer.Failed();
+            return false;
+        }
     }
     return true;
 }
@@ -138,9 +196,8 @@ bool PdfPartJoiner::Join(const std::vector<Part>& parts, QIODevice& out, QString
             return false;
     }
 
-    // Kept objects are numbered in the order they are written; the first
-    // part keeps its information and catalog, the other parts' ones and
-    // every part's page tree give way to those of the joined document.
+    // Objects are numbered in the order they are written, the new page
+    // tree last.
     Numbering numbering;
     numbering.pages.resize(nPages, 0);
     int nKept = 0;
@@ -150,56 +207,21 @@ bool PdfPartJoiner::Join(const std::vector<Part>& parts, QIODevice& out, QString
 
     JoinedWriter writer(out);
     if (!writer.Write(parts[0].bytes.constData(), layouts[0].nHeaderEnd)) {
-        strError = CannotJoin(QStringLiteral("写入失败：%1").arg(out.errorString()));
+        strError = writer.Failed();
         return false;
     }
     int nNext = 1;
     std::vector<int> newNumbers;
-    QByteArray text;
     for (std::size_t i = 0; i < layouts.size(); ++i) {
-        const PdfPartLayout& layout = layouts[i];
-        const bool bFirst = i == 0;
-        newNumbers.assign(layout.nSize, 0);
-        const auto kept = [&](int nNumber) {
-            return nNumber != layout.nPageTree && (bFirst || !layout.IsDocumentObject(nNumber));
-        };
-        for (const PdfPartLayout::Object& object : layout.objects) {
-            if (kept(object.nNumber))
-                newNumbers[object.nNumber] = nNext++;
-        }
-        newNumbers[layout.nPageTree] = numbering.nPageTree;
-        if (bFirst) {
-            numbering.nCatalog = newNumbers[layout.nCatalog];
-            numbering.nInfo = layout.nInfo != 0 ? newNumbers[layout.nInfo] : 0;
-        } else {
-            newNumbers[layout.nCatalog] = numbering.nCatalog;
-            if (layout.nInfo != 0)
-                newNumbers[layout.nInfo] = numbering.nInfo;
-        }
-        for (std::size_t j = 0; j < layout.pages.size(); ++j)
-            numbering.pages[parts[i].pagePositions[j]] = newNumbers[layout.pages[j]];
-
-        for (const PdfPartLayout::Object& object : layout.objects) {
-            if (!kept(object.nNumber))
-                continue;
-            const int nNew = newNumbers[object.nNumber];
-            text = QByteArray::number(nNew) + " 0 obj";
-            int nRest = 0;
-            if (!layout.AppendRenumbered(parts[i].bytes, object, newNumbers, text, nRest)) {
-                strError = CannotJoin(QStringLiteral("第%1段的对象%2有误").arg(i + 1).arg(object.nNumber));
-                return false;
-            }
-            // Stream data goes from the part to the output without a copy.
-            writer.StartObject(nNew);
-            if (!writer.Write(text) || !writer.Write(parts[i].bytes.constData() + nRest, object.nEnd - nRest)) {
-                strError = CannotJoin(QStringLiteral("写入失败：%1").arg(out.errorString()));
-                return false;
-            }
-        }
+        NumberPart(layouts[i], i == 0, nNext, numbering, newNumbers);
+        for (std::size_t j = 0; j < layouts[i].pages.size(); ++j)
+            numbering.pages[parts[i].pagePositions[j]] = newNumbers[layouts[i].pages[j]];
+        if (!WritePart(parts[i].bytes, layouts[i], i == 0, newNumbers, static_cast<int>(i) + 1, writer, strError))
+            return false;
     }
     writer.StartObject(numbering.nPageTree);
     if (!writer.Write(PageTreeText(numbering, layouts[0], parts[0].bytes)) || !writer.WriteXrefAndTrailer(numbering)) {
-        strError = CannotJoin(QStringLiteral("写入失败：%1").arg(out.errorString()));
+        strError = writer.Failed();
         return false;
     }
     return true;

@@ -24,7 +24,8 @@ public:
         QByteArray bytes;                // a whole PDF as QPdfWriter wrote it
         std::vector<int> pagePositions;  // [i]: 0-based place in the joined document of the part's i-th page
     };
-    // Writes the joined document to `out` (already open for writing, empty).
+    // Writes the joined document to `out` (already open for writing, empty;
+    // a buffered file is to be flushed and checked by the caller).
     // False with the reason in strError when a part is not a PDF as the engine
     // writes it, its page count differs from its positions, or the positions
     // of all parts are not 0..N-1 each once; nothing is then guaranteed about
