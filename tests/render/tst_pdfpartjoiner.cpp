@@ -175,6 +175,13 @@ void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()
     shifted.insert(partA.indexOf("\n1 0 obj") + 1, ' ');
     QByteArray wrongXref = partA;
     wrongXref.replace(partA.lastIndexOf("startxref"), 100, "startxref\n9\n%%EOF\n");
+    // A page object whose dictionary never ends: the same length keeps the
+    // offsets right.
+    QByteArray badPage = partB;
+    const int nPageType = partB.indexOf(" 0 obj\n<<\n/Type /Page\n");
+    const int nPageStart = partB.lastIndexOf('\n', nPageType) + 1;
+    const QByteArray pageNumber = partB.mid(nPageStart, nPageType - nPageStart);
+    badPage.replace(partB.indexOf("/Type /Page\n", nPageType), 12, "/Type (Page\n");
 
     QTest::newRow("no parts") << QVector<QByteArray>{} << QVector<QVector<int>>{} << strPrefix + "没有分段";
     QTest::newRow("not a PDF") << QVector<QByteArray>{partA, "<html></html>"} << QVector<QVector<int>>{pagesA, pagesB}
@@ -190,6 +197,8 @@ void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()
     QTest::newRow("objects not where the xref table says") << QVector<QByteArray>{shifted, partB}
                                                            << QVector<QVector<int>>{pagesA, pagesB}
                                                            << strPrefix + "第1段的对象表有误";
+    QTest::newRow("object of bad syntax") << QVector<QByteArray>{partA, badPage} << QVector<QVector<int>>{pagesA, pagesB}
+                                          << strPrefix + QStringLiteral("第2段的对象%1有误").arg(QString::fromLatin1(pageNumber));
     QTest::newRow("fewer positions than pages") << QVector<QByteArray>{partA, partB}
                                                 << QVector<QVector<int>>{{0, 2, 3}, pagesB}
                                                 << strPrefix + "第1段有4页，却有3个页位置";
