@@ -332,13 +332,16 @@ bool PdfPartLayout::ReadPageTree(const QByteArray& bytes)
     if (pTree == nullptr || nPageTree == nCatalog || nPageTree == nInfo || nCatalog == nInfo)
         return false;
 
-    // A flat tree: every kid is a page, each once.
+    // The engine writes a flat tree: its kids are the pages, each once.
     Lexer kids(bytes, pTree->nBody, pTree->nEnd);
     if (!FindKey(kids, "/Kids") || !kids.Is(kids.Next(), "["))
         return false;
     std::vector<char> seen(nSize, 0);
     pages.clear();
-    for (Lexer after = kids; !after.Is(after.Next(), "]"); after = kids) {
+    for (;;) {
+        Lexer next = kids;
+        if (next.Is(next.Next(), "]"))
+            break;
         int nPage = 0;
         if (!ReadReference(kids, nPage) || Find(nPage) == nullptr || IsDocumentObject(nPage) || seen[nPage])
             return false;
