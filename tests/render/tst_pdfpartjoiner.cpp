@@ -1,7 +1,7 @@
 // Joining PDFs written by the PDF engine, each with some pages of a document:
 // the joined file reads without complaint, holds every page at its place,
-// drawn as one writer would draw it; damaged parts and wrong page positions
-// are refused with their reason.
+// drawn as one writer would draw it, and a picture every part holds embedded
+// once; damaged parts and wrong page positions are refused with their reason.
 
 #include "render/service/pdfpartjoiner.h"
 #include "rendertestutil.h"
@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -104,6 +105,7 @@ private slots:
     void initTestCase();
     void joinsPagesInDocumentOrder_data();
     void joinsPagesInDocumentOrder();
+    void sharesEqualObjectsOnce();
     void refusesDamagedPartsAndWrongPositions_data();
     void refusesDamagedPartsAndWrongPositions();
     void reportsWriteFailure();
@@ -158,6 +160,61 @@ void TestPdfPartJoiner::joinsPagesInDocumentOrder()
         QCOMPARE(PdfRaster(strJoined, i + 1), m_referencePages.at(i));
     }
     QCOMPARE(PdfLinks(strJoined), QStringList{QStringLiteral("%1 %2").arg(kLinkPage + 1).arg(kLinkUrl)});
+}
+
+// Every part holds the same pages with the same picture, transparent so that
+// it has a mask: the joined file embeds picture and mask once, and the equal
+// pages stay pages of their own.
+void TestPdfPartJoiner::sharesEqualObjectsOnce()
+{
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 120, 200, 140));
+    QPainter(&picture).fillRect(8, 8, 20, 20, Qt::red);
+    const auto writeSamePages = [&picture](int nPages) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(96);
+        QPainter painter(&writer);
+        for (int i = 0; i < nPages; ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.drawImage(QRect(40, 40, 128, 96), picture);
+            painter.drawText(QRect(40, 200, 300, 40), Qt::AlignLeft, QStringLiteral("the same page"));
+        }
+        painter.end();
+        return buffer.data();
+    };
+    const QByteArray part = writeSamePages(2);
+    const QString strJoined = m_dir.filePath(QStringLiteral("shared.pdf"));
+    QFile file(strJoined);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString strError;
+    QVERIFY2(PdfPartJoiner::Join(PartsOf({part, part, part}, {{0, 3}, {1, 4}, {2, 5}}), file, strError),
+             qPrintable(strError));
+    file.close();
+
+    QCOMPARE(PdfErrors(strJoined), QString());
+    QCOMPARE(PdfPageCount(strJoined), 6);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray joined = file.readAll();
+    QCOMPARE(joined.count("/Subtype /Image"), part.count("/Subtype /Image"));
+    QVERIFY(part.count("/Subtype /Image") >= 2);
+    const QByteArray kids = joined.mid(joined.indexOf("/Kids"), joined.indexOf("/Count") - joined.indexOf("/Kids"));
+    const QRegularExpression reference(QStringLiteral("(\\d+) 0 R"));
+    QSet<QString> pages;
+    for (auto it = reference.globalMatch(QString::fromLatin1(kids)); it.hasNext();)
+        pages.insert(it.next().captured(1));
+    QCOMPARE(pages.size(), 6);
+
+    const QString strOne = m_dir.filePath(QStringLiteral("one.pdf"));
+    QFile one(strOne);
+    QVERIFY(one.open(QIODevice::WriteOnly));
+    one.write(part);
+    one.close();
+    const QImage expected = PdfRaster(strOne, 1);
+    for (int i = 1; i <= 6; ++i)
+        QCOMPARE(PdfRaster(strJoined, i), expected);
 }
 
 void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()

@@ -2,7 +2,11 @@
 
 #include "render/service/pdfpartlayout.h"
 
+#include <QHash>
 #include <QIODevice>
+
+#include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -11,8 +15,7 @@ QString CannotJoin(const QString& strReason)
     return QStringLiteral("PDF分段无法合并：") + strReason;
 }
 
-// Objects of the joined document: every kept object of every part, numbered
-// in the order they are written, then the new page tree.
+// The joined document's own objects and its pages.
 struct Numbering
 {
     int nInfo = 0;      // 0: the first part has none
@@ -110,58 +113,160 @@ bool PlacePages(const std::vector<int>& positions, int nPages, std::vector<char>
     return true;
 }
 
-// The first part keeps its information and catalog for the joined document;
-// the other parts' ones and every part's page tree give way to those.
-bool IsKept(const PdfPartLayout& layout, bool bFirstPart, int nNumber)
+// Objects of the same bytes once their references are renumbered are written
+// once: a picture on pages of several parts, its mask and their lengths. The
+// bytes stay in the parts, which outlive the join.
+class SharedObjects
 {
-    return nNumber != layout.nPageTree && (bFirstPart || !layout.IsDocumentObject(nNumber));
-}
-
-// Numbers the part's kept objects in file order from nNext on; the part's
-// own document objects stand for those of the joined document.
-void NumberPart(const PdfPartLayout& layout, bool bFirstPart, int& nNext, Numbering& numbering,
-                std::vector<int>& newNumbers)
-{
-    newNumbers.assign(layout.nSize, 0);
-    for (const PdfPartLayout::Object& object : layout.objects) {
-        if (IsKept(layout, bFirstPart, object.nNumber))
-            newNumbers[object.nNumber] = nNext++;
+public:
+    // The number of an object written before with this text and data; 0 when none.
+    int Find(const QByteArray& text, const char* pData, int nLength) const
+    {
+        const auto range = m_entries.equal_range(HashOf(text, pData, nLength));
+        for (auto it = range.first; it != range.second; ++it) {
+            const Entry& entry = it->second;
+            if (entry.nLength == nLength && entry.text == text && std::memcmp(entry.pData, pData, nLength) == 0)
+                return entry.nNumber;
+        }
+        return 0;
     }
-    newNumbers[layout.nPageTree] = numbering.nPageTree;
-    if (bFirstPart) {
-        numbering.nCatalog = newNumbers[layout.nCatalog];
-        numbering.nInfo = layout.nInfo != 0 ? newNumbers[layout.nInfo] : 0;
-    } else {
-        newNumbers[layout.nCatalog] = numbering.nCatalog;
-        if (layout.nInfo != 0)
-            newNumbers[layout.nInfo] = numbering.nInfo;
+    void Add(int nNumber, const QByteArray& text, const char* pData, int nLength)
+    {
+        m_entries.emplace(HashOf(text, pData, nLength), Entry{nNumber, text, pData, nLength});
     }
-}
 
-// Writes the part's kept objects renumbered; nPart counts from 1.
-bool WritePart(const QByteArray& bytes, const PdfPartLayout& layout, bool bFirstPart,
-               const std::vector<int>& newNumbers, int nPart, JoinedWriter& writer, QString& strError)
+private:
+    struct Entry
+    {
+        int nNumber;
+        QByteArray text;
+        const char* pData;
+        int nLength;
+    };
+    static std::size_t HashOf(const QByteArray& text, const char* pData, int nLength)
+    {
+        return qHashBits(pData, static_cast<std::size_t>(nLength), qHash(text));
+    }
+    std::unordered_multimap<std::size_t, Entry> m_entries;
+};
+
+// Numbers and writes the objects of one part. An object is written after the
+// objects it refers to, so that it can take the number of an equal object
+// written before; the part's document objects stand for the joined
+// document's, and its pages and first part's document objects are never
+// shared. nPart counts from 1.
+class PartWriter
 {
-    QByteArray text;
-    for (const PdfPartLayout::Object& object : layout.objects) {
-        if (!IsKept(layout, bFirstPart, object.nNumber))
-            continue;
-        const int nNew = newNumbers[object.nNumber];
-        text = QByteArray::number(nNew) + " 0 obj";
+public:
+    PartWriter(const QByteArray& bytes, const PdfPartLayout& layout, int nPart, const Numbering& numbering,
+               SharedObjects& shared, JoinedWriter& writer, int& nNext)
+        : m_bytes(bytes), m_layout(layout), m_nPart(nPart), m_shared(shared), m_writer(writer), m_nNext(nNext),
+          m_newNumbers(layout.nSize, 0), m_states(layout.nSize, State::New)
+    {
+        for (const int nPage : layout.pages)
+            m_states[nPage] = State::Own;
+        Settle(layout.nPageTree, numbering.nPageTree);
+        if (nPart == 1) {
+            Own(layout.nCatalog, numbering.nCatalog);
+            if (layout.nInfo != 0)
+                Own(layout.nInfo, numbering.nInfo);
+        } else {
+            Settle(layout.nCatalog, numbering.nCatalog);
+            if (layout.nInfo != 0)
+                Settle(layout.nInfo, numbering.nInfo);
+        }
+    }
+
+    bool Run(QString& strError)
+    {
+        for (const PdfPartLayout::Object& object : m_layout.objects) {
+            if (NewNumberOf(object.nNumber, 0) == 0) {
+                strError = m_strError;
+                return false;
+            }
+        }
+        return true;
+    }
+    int NewNumber(int nOld) const { return m_newNumbers[nOld]; }
+
+private:
+    enum class State { New, Own, Busy, Done };
+    // Deeper than any chain of references the engine writes (page, resources,
+    // font, descriptor, font file, length).
+    static constexpr int kMaxDepth = 32;
+
+    // Written as this part's with its own number, never shared.
+    void Own(int nOld, int nNumber)
+    {
+        m_newNumbers[nOld] = nNumber;
+        m_states[nOld] = State::Own;
+    }
+    // Stands for an object of the joined document, written elsewhere.
+    void Settle(int nOld, int nNumber)
+    {
+        m_newNumbers[nOld] = nNumber;
+        m_states[nOld] = State::Done;
+    }
+
+    // The object's number in the joined document, writing it first when it is
+    // not written yet; 0 with m_strError set when it cannot be.
+    int NewNumberOf(int nOld, int nDepth)
+    {
+        const PdfPartLayout::Object* pObject = m_layout.Find(nOld);
+        if (pObject == nullptr || nDepth > kMaxDepth) {
+            m_strError = CannotJoin(QStringLiteral("第%1段的对象%2有误").arg(m_nPart).arg(nOld));
+            return 0;
+        }
+        if (m_states[nOld] == State::Done)
+            return m_newNumbers[nOld];
+        if (m_states[nOld] == State::Busy) {
+            // A circle of references: the object keeps a number of its own.
+            if (m_newNumbers[nOld] == 0)
+                m_newNumbers[nOld] = m_nNext++;
+            return m_newNumbers[nOld];
+        }
+        const bool bOwn = m_states[nOld] == State::Own;
+        m_states[nOld] = State::Busy;
+        QByteArray text;
         int nRest = 0;
-        if (!layout.AppendRenumbered(bytes, object, newNumbers, text, nRest)) {
-            strError = CannotJoin(QStringLiteral("第%1段的对象%2有误").arg(nPart).arg(object.nNumber));
-            return false;
+        const auto refer = [this, nDepth](int nTarget) { return NewNumberOf(nTarget, nDepth + 1); };
+        if (!m_layout.AppendRenumbered(m_bytes, *pObject, refer, text, nRest)) {
+            if (m_strError.isEmpty())
+                m_strError = CannotJoin(QStringLiteral("第%1段的对象%2有误").arg(m_nPart).arg(nOld));
+            return 0;
+        }
+        const char* pData = m_bytes.constData() + nRest;
+        const int nLength = pObject->nEnd - nRest;
+        m_states[nOld] = State::Done;
+        if (m_newNumbers[nOld] == 0) {
+            if (!bOwn) {
+                m_newNumbers[nOld] = m_shared.Find(text, pData, nLength);
+                if (m_newNumbers[nOld] != 0)
+                    return m_newNumbers[nOld];
+                m_shared.Add(m_nNext, text, pData, nLength);
+            }
+            m_newNumbers[nOld] = m_nNext++;
         }
         // Stream data goes from the part to the output without a copy.
-        writer.StartObject(nNew);
-        if (!writer.Write(text) || !writer.Write(bytes.constData() + nRest, object.nEnd - nRest)) {
-            strError = writer.Failed();
-            return false;
+        m_writer.StartObject(m_newNumbers[nOld]);
+        if (!m_writer.Write(QByteArray::number(m_newNumbers[nOld]) + " 0 obj") || !m_writer.Write(text)
+            || !m_writer.Write(pData, nLength)) {
+            m_strError = m_writer.Failed();
+            return 0;
         }
+        return m_newNumbers[nOld];
     }
-    return true;
-}
+
+    const QByteArray& m_bytes;
+    const PdfPartLayout& m_layout;
+    const int m_nPart;
+    SharedObjects& m_shared;
+    JoinedWriter& m_writer;
+    int& m_nNext;
+    std::vector<int> m_newNumbers;   // by the part's numbers; 0 while unknown
+    std::vector<State> m_states;
+    QString m_strError;
+};
 
 }  // namespace
 
@@ -196,28 +301,27 @@ bool PdfPartJoiner::Join(const std::vector<Part>& parts, QIODevice& out, QString
             return false;
     }
 
-    // Objects are numbered in the order they are written, the new page
-    // tree last.
+    // The joined document's own objects come first; the new page tree is
+    // written last, when its pages have their numbers.
     Numbering numbering;
     numbering.pages.resize(nPages, 0);
-    int nKept = 0;
-    for (std::size_t i = 0; i < layouts.size(); ++i)
-        nKept += static_cast<int>(layouts[i].objects.size()) - (i == 0 ? 1 : layouts[i].DocumentObjectCount());
-    numbering.nPageTree = nKept + 1;
+    numbering.nPageTree = 1;
+    numbering.nCatalog = 2;
+    numbering.nInfo = layouts[0].nInfo != 0 ? 3 : 0;
+    int nNext = numbering.nInfo != 0 ? 4 : 3;
 
     JoinedWriter writer(out);
     if (!writer.Write(parts[0].bytes.constData(), layouts[0].nHeaderEnd)) {
         strError = writer.Failed();
         return false;
     }
-    int nNext = 1;
-    std::vector<int> newNumbers;
+    SharedObjects shared;
     for (std::size_t i = 0; i < layouts.size(); ++i) {
-        NumberPart(layouts[i], i == 0, nNext, numbering, newNumbers);
-        for (std::size_t j = 0; j < layouts[i].pages.size(); ++j)
-            numbering.pages[parts[i].pagePositions[j]] = newNumbers[layouts[i].pages[j]];
-        if (!WritePart(parts[i].bytes, layouts[i], i == 0, newNumbers, static_cast<int>(i) + 1, writer, strError))
+        PartWriter part(parts[i].bytes, layouts[i], static_cast<int>(i) + 1, numbering, shared, writer, nNext);
+        if (!part.Run(strError))
             return false;
+        for (std::size_t j = 0; j < layouts[i].pages.size(); ++j)
+            numbering.pages[parts[i].pagePositions[j]] = part.NewNumber(layouts[i].pages[j]);
     }
     writer.StartObject(numbering.nPageTree);
     if (!writer.Write(PageTreeText(numbering, layouts[0], parts[0].bytes)) || !writer.WriteXrefAndTrailer(numbering)) {

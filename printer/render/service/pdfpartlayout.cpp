@@ -376,7 +376,8 @@ const PdfPartLayout::Object* PdfPartLayout::Find(int nNumber) const
 }
 
 bool PdfPartLayout::AppendRenumbered(const QByteArray& bytes, const Object& object,
-                                     const std::vector<int>& newNumbers, QByteArray& text, int& nRest) const
+                                     const std::function<int(int)>& newNumberOf, QByteArray& text,
+                                     int& nRest) const
 {
     Lexer lexer(bytes, object.nBody, object.nEnd);
     Token older;   // the two tokens before the current one
@@ -392,12 +393,13 @@ bool PdfPartLayout::AppendRenumbered(const QByteArray& bytes, const Object& obje
             return true;
         }
         if (lexer.Is(token, "R") && older.kind == Token::Integer && old.kind == Token::Integer) {
-            const int nOld = lexer.IntegerOf(older);
-            if (nOld <= 0 || nOld >= static_cast<int>(newNumbers.size()) || newNumbers[nOld] == 0
-                || lexer.IntegerOf(old) != 0)
+            if (lexer.IntegerOf(old) != 0)
+                return false;
+            const int nNew = newNumberOf(lexer.IntegerOf(older));
+            if (nNew <= 0)
                 return false;
             text.append(bytes.constData() + nCopied, older.nBegin - nCopied);
-            text += QByteArray::number(newNumbers[nOld]);
+            text += QByteArray::number(nNew);
             text += " 0 R";
             nCopied = token.nEnd;
             older = old = Token();

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Read from the part's xref table, trailer, catalog and page tree. Strict: a
@@ -37,17 +38,18 @@ struct PdfPartLayout
     bool IsDocumentObject(int nNumber) const;
     int DocumentObjectCount() const { return nInfo != 0 ? 3 : 2; }
     // Appends the object's text after "N 0 obj" to text with every reference
-    // "n 0 R" renumbered to newNumbers[n], up to its "stream" keyword or, for
+    // "n 0 R" renumbered to newNumberOf(n), up to its "stream" keyword or, for
     // an object without stream, its "endobj"; nRest is where the appended
     // text stops, the rest being copied as it is. False when the text is no
-    // PDF syntax or refers to an object without new number.
-    bool AppendRenumbered(const QByteArray& bytes, const Object& object, const std::vector<int>& newNumbers,
-                          QByteArray& text, int& nRest) const;
+    // PDF syntax or refers to an object without new number (newNumberOf
+    // gives 0).
+    bool AppendRenumbered(const QByteArray& bytes, const Object& object,
+                          const std::function<int(int)>& newNumberOf, QByteArray& text, int& nRest) const;
+    const Object* Find(int nNumber) const;
 
 private:
     bool ReadXref(const QByteArray& bytes, int nXref, int nStartxref, int& nTrailer);
     bool ReadObjects(const QByteArray& bytes, int nXref);
     bool ReadPageTree(const QByteArray& bytes);
-    const Object* Find(int nNumber) const;
     std::vector<int> m_indexOf;   // by number: index into objects, -1 when absent
 };
