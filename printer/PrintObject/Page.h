@@ -7,7 +7,8 @@
 class VXPrintObject;
 
 // Owns its objects. Held by std::shared_ptr: the page map, the renderer and
-// the preview share it. GUI thread only.
+// the preview share it. Made and changed on the GUI thread only; a PDF
+// export's worker threads paint it and may be the last to let it go.
 class Page
 {
 public:

@@ -1,6 +1,7 @@
 // The renderer's paint runs onto PDF files: pages, page numbers, print ranges,
 // pictures that failed asked again by the next print, centring on the sheet,
-// progress and cancel, refused runs, and the task state they leave.
+// progress and cancel, refused runs, and the task state they leave. Every
+// case runs twice: painted on the calling thread, and on worker threads.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -41,6 +42,14 @@ std::shared_ptr<PrintReport> NumberedReport(int nPages)
     return ReportOf(pages);
 }
 
+// The renderer set up for the test, on the threads of the current run.
+void SetUpRun(PrintRenderService& renderer, const std::shared_ptr<PrintReport>& pReport, int nPages)
+{
+    QFETCH_GLOBAL(int, exportThreads);
+    SetUpRenderer(renderer, pReport, nPages);
+    renderer.setExportThreads(exportThreads);
+}
+
 QString LabelText(PrintInfoDialog& dialog)
 {
     return dialog.findChild<QLabel*>(QStringLiteral("labelInfo"))->text();
@@ -53,6 +62,7 @@ class TestRenderPdf : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
 
@@ -83,10 +93,17 @@ private:
 
 void TestRenderPdf::SetUpFivePageRun(PrintRenderService& renderer, QPrinter& printer)
 {
-    SetUpRenderer(renderer, NumberedReport(5), 5);
+    SetUpRun(renderer, NumberedReport(5), 5);
     renderer.setTaskID(kTask);
     renderer.setPrintInfoDlg(m_pDialog);
     SetUpPdfPrinter(printer, PdfPath());
+}
+
+void TestRenderPdf::initTestCase_data()
+{
+    QTest::addColumn<int>("exportThreads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("three threads") << 3;
 }
 
 void TestRenderPdf::init()
@@ -179,7 +196,7 @@ void TestRenderPdf::printRanges()
     QFETCH(int, state);
 
     PrintRenderService renderer;
-    SetUpRenderer(renderer, NumberedReport(pages), pages);
+    SetUpRun(renderer, NumberedReport(pages), pages);
     renderer.setPageCurrent(2);
     renderer.setTaskID(kTask);
     renderer.setPrintInfoDlg(m_pDialog);
@@ -218,7 +235,7 @@ void TestRenderPdf::pagesFromTheCache()
     }
     PrintRenderService renderer;
     const auto pReport = std::make_shared<PrintReport>();
-    SetUpRenderer(renderer, pReport, 2);
+    SetUpRun(renderer, pReport, 2);
     renderer.setVXRCache(&cache);
     renderer.setTaskID(kTask);
     QPrinter printer;
@@ -259,7 +276,7 @@ void TestRenderPdf::failedPictureAskedAgainNextPrint()
         QCOMPARE(cache.CachePage(QString(), i, i + 1, pCached, 0), 1);
     }
     PrintRenderService renderer;
-    SetUpRenderer(renderer, std::make_shared<PrintReport>(), 2);
+    SetUpRun(renderer, std::make_shared<PrintReport>(), 2);
     renderer.setVXRCache(&cache);
     const auto pictureRequests = [&server]() { return server.Requests().size(); };
     const auto greenOn = [this](int nPage) {
@@ -313,7 +330,7 @@ void TestRenderPdf::centredOnTheSheet()
     pPage->setWidth(600);
     pPage->setHeight(900);
     PrintRenderService renderer;
-    SetUpRenderer(renderer, ReportOf({pPage}), 1);
+    SetUpRun(renderer, ReportOf({pPage}), 1);
     for (auto setMargin : {&Paper::setMarginLeft, &Paper::setMarginTop, &Paper::setMarginRight,
                            &Paper::setMarginBottom})
         (renderer.getPaper().get()->*setMargin)(1.0f);
@@ -384,7 +401,7 @@ void TestRenderPdf::cancelledInThePreview()
 void TestRenderPdf::unwritablePathFails()
 {
     PrintRenderService renderer;
-    SetUpRenderer(renderer, NumberedReport(2), 2);
+    SetUpRun(renderer, NumberedReport(2), 2);
     renderer.setTaskID(kTask);
     renderer.setPrintInfoDlg(m_pDialog);
     const QString strPath = m_dir.filePath(QStringLiteral("missing/folder/out.pdf"));
@@ -406,7 +423,7 @@ void TestRenderPdf::missingPageFails()
 {
     // Three pages announced, two in the page map and no page cache to make the third.
     PrintRenderService renderer;
-    SetUpRenderer(renderer, NumberedReport(2), 3);
+    SetUpRun(renderer, NumberedReport(2), 3);
     renderer.setTaskID(kTask);
     QPrinter printer;
     SetUpPdfPrinter(printer, PdfPath());
@@ -420,7 +437,7 @@ void TestRenderPdf::missingPageFails()
 void TestRenderPdf::secondPaintRefused()
 {
     PrintRenderService renderer;
-    SetUpRenderer(renderer, NumberedReport(3), 3);
+    SetUpRun(renderer, NumberedReport(3), 3);
     renderer.setTaskID(kTask);
     renderer.setPrintInfoDlg(m_pDialog);
     QPrinter printer;
@@ -463,7 +480,7 @@ void TestRenderPdf::refusedRunsWriteNothing()
     QFETCH(bool, dialogClosed);
 
     PrintRenderService renderer;
-    SetUpRenderer(renderer, NumberedReport(2), 2);
+    SetUpRun(renderer, NumberedReport(2), 2);
     if (!withPaper)
         renderer.setPaper(nullptr);
     renderer.setPageCurrent(pageCurrent);

@@ -10,16 +10,22 @@
 #include "Manager/CMetaStructResMgr.h"
 #include "model/pages/CVXRCache.h"
 #include "render/service/pageheap.h"
+#include "render/service/pdfpartjoiner.h"
+#include "render/service/pdfpartpainters.h"
 #include "render/service/printdatatransservice.h"
 #include "render/service/storedlayout.h"
 
 #include <QPainter>
 #include <QPrinter>
+#include <QSaveFile>
+#include <QThread>
 #include <QtDebug>
 
 namespace {
 
 const QString kProgressText = QStringLiteral("正在打印第%1页，总共%2页。");
+const int kPagesPerExportWorker = 32;
+const int kMaxExportWorkers = 8;
 
 // Centimetres to pixels at PRINT_DPI: the product with 10 in single precision,
 // the rest in double.
@@ -85,35 +91,42 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     GiveSizeTo(printer);
     printer->setPageOrientation(paper->getOrientation() == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
 
-    QPainter painter;
-    if (!painter.begin(printer)) {
-        m_strLastError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(DeviceName(*printer));
-        WriteTaskState(CRequestInfo::Failed, m_strLastError);
-        CloseProgress();
-        return false;
-    }
-    if (pageCurrent < 1) {
-        CloseProgress();
-        qWarning() << "pageCurrent=" << pageCurrent;
-        painter.end();
-        m_strLastError = QStringLiteral("没有可打印的当前页");
-        return false;
-    }
-
     QString strError;
+    RunEnd emEnd = RunEnd::Painted;
     m_textLayouts.Clear();
     m_textFonts.Clear();
-    const RunEnd emEnd = PaintRange(painter, printer, strError);
+    const std::vector<int> pages = PagesInRange(*printer);
+    const int nWorkers = ExportWorkersFor(*printer, static_cast<int>(pages.size()));
+    if (nWorkers > 1) {
+        emEnd = PaintPdfParts(printer, pages, nWorkers, strError);
+    } else {
+        QPainter painter;
+        if (!painter.begin(printer)) {
+            m_strLastError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(DeviceName(*printer));
+            WriteTaskState(CRequestInfo::Failed, m_strLastError);
+            CloseProgress();
+            return false;
+        }
+        if (pageCurrent < 1) {
+            CloseProgress();
+            qWarning() << "pageCurrent=" << pageCurrent;
+            painter.end();
+            m_strLastError = QStringLiteral("没有可打印的当前页");
+            return false;
+        }
+        emEnd = PaintRange(painter, printer, strError);
+        // Ending the painter finishes the print job or the PDF file, so the
+        // state is written only after it.
+        if (!painter.end() && emEnd != RunEnd::Failed) {
+            emEnd = RunEnd::Failed;
+            strError = QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
+        }
+    }
     m_textLayouts.Clear();
     m_textFonts.Clear();
-    // Ending the painter finishes the print job or the PDF file, so the state is
-    // written only after it.
-    const bool bEnded = painter.end();
     CloseProgress();
-    if (emEnd == RunEnd::Failed || !bEnded) {
-        m_strLastError = emEnd == RunEnd::Failed
-                             ? strError
-                             : QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
+    if (emEnd == RunEnd::Failed) {
+        m_strLastError = strError;
         WriteTaskState(CRequestInfo::Failed, m_strLastError);
         return false;
     }
@@ -147,65 +160,140 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPr
 {
     if (!printMode)
         return paintOnePage(painter, pageCurrent, strError) ? RunEnd::Painted : RunEnd::Failed;
-
-    // A new sheet is started before every page but the first, not after each
-    // page: a run cancelled between pages then leaves no blank sheet behind.
-    bool bFirstPage = true;
-    const auto paintPage = [&](int nPage) {
-        if (!bFirstPage && !printer->newPage()) {
-            strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(DeviceName(*printer));
-            return false;
-        }
-        bFirstPage = false;
-        return paintOnePage(painter, nPage, strError);
-    };
-    switch (printer->printRange()) {
-    case QPrinter::PageRange: {
-        const int nFirst = printer->fromPage();
-        for (int i = nFirst; i <= printer->toPage(); ++i) {
-            if (i < 1 || i > pageCount)
-                continue;
-            ShowProgress(i, printer->toPage() - nFirst + 1);
-            if (CancelRequested())
-                return RunEnd::Cancelled;
-            if (!paintPage(i))
-                return RunEnd::Failed;
-        }
-        return RunEnd::Painted;
-    }
-    case QPrinter::CurrentPage:
+    if (printer->printRange() == QPrinter::CurrentPage) {
         // Not cancellable: the page is painted before the progress line shows.
         if (!paintOnePage(painter, pageCurrent, strError))
             return RunEnd::Failed;
         ShowProgress(pageCurrent, 1);
         return RunEnd::Painted;
-    case QPrinter::AllPages:
-        for (int i = 1; i <= pageCount; ++i) {
-            ShowProgress(i, pageCount);
-            if (CancelRequested())
-                return RunEnd::Cancelled;
-            if (!paintPage(i))
-                return RunEnd::Failed;
+    }
+
+    // A new sheet is started before every page but the first, not after each
+    // page: a run cancelled between pages then leaves no blank sheet behind.
+    bool bFirstPage = true;
+    const int nTotal = ProgressTotal(*printer);
+    for (const int nPage : PagesInRange(*printer)) {
+        ShowProgress(nPage, nTotal);
+        if (CancelRequested())
+            return RunEnd::Cancelled;
+        if (!bFirstPage && !printer->newPage()) {
+            strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(DeviceName(*printer));
+            return RunEnd::Failed;
         }
-        return RunEnd::Painted;
-    case QPrinter::Selection:
-        break;
+        bFirstPage = false;
+        if (!paintOnePage(painter, nPage, strError))
+            return RunEnd::Failed;
     }
     return RunEnd::Painted;
 }
 
+std::vector<int> PrintRenderService::PagesInRange(const QPrinter& printer) const
+{
+    std::vector<int> pages;
+    if (!printMode)
+        return pages;
+    int nFirst = 1;
+    int nLast = pageCount;
+    if (printer.printRange() == QPrinter::PageRange) {
+        nFirst = qMax(1, printer.fromPage());
+        nLast = qMin(pageCount, printer.toPage());
+    } else if (printer.printRange() != QPrinter::AllPages) {
+        return pages;
+    }
+    for (int i = nFirst; i <= nLast; ++i)
+        pages.push_back(i);
+    return pages;
+}
+
+int PrintRenderService::ProgressTotal(const QPrinter& printer) const
+{
+    return printer.printRange() == QPrinter::PageRange ? printer.toPage() - printer.fromPage() + 1 : pageCount;
+}
+
+int PrintRenderService::ExportWorkersFor(const QPrinter& printer, int nPages) const
+{
+    // Only what a PDF writer on a worker thread writes the same way: colour
+    // output in the plain PDF version, with a page on screen.
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.colorMode() != QPrinter::Color ||
+        printer.pdfVersion() != QPagedPaintDevice::PdfVersion_1_4 || pageCurrent < 1)
+        return 1;
+    if (m_nExportThreads > 0)
+        return qMin(m_nExportThreads, nPages);
+    // Each part embeds its own fonts and pictures: a worker is worth them
+    // only for a good number of pages.
+    return qBound(1, qMin(QThread::idealThreadCount(), nPages / kPagesPerExportWorker), kMaxExportWorkers);
+}
+
+PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, const std::vector<int>& pages,
+                                                             int nWorkers, QString& strError)
+{
+    // Written aside and renamed once whole: a failed export leaves an earlier file as it was.
+    QSaveFile file(printer->outputFileName());
+    if (!file.open(QIODevice::WriteOnly)) {
+        strError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(DeviceName(*printer));
+        return RunEnd::Failed;
+    }
+    const QMargins printerMargins = printer->pageLayout().marginsPixels(printer->resolution());
+    PdfPartPainters painters(*this, *printer, nWorkers);
+    // As on one thread, a cancel keeps the pages before it.
+    RunEnd emEnd = RunEnd::Painted;
+    const int nTotal = ProgressTotal(*printer);
+    for (const int nPage : pages) {
+        ShowProgress(nPage, nTotal);
+        if (CancelRequested()) {
+            emEnd = RunEnd::Cancelled;
+            break;
+        }
+        const std::shared_ptr<Page> pPage = PreparePage(nPage, strError);
+        if (!pPage)
+            return RunEnd::Failed;
+        paintingPage = nPage;
+        ComputeMargins(printerMargins, *pPage);
+        if (!painters.Paint(pPage, nPage, QPoint(pageLeftMargins, pageTopMargins), strError))
+            return RunEnd::Failed;
+    }
+    std::vector<PdfPartJoiner::Part> parts;
+    QSet<QString> missingFonts;
+    if (!painters.Finish(parts, missingFonts, strError))
+        return RunEnd::Failed;
+    globalData.missingFonts.unite(missingFonts);
+    if (parts.empty())
+        return emEnd;   // cancelled before the first page: nothing to write
+    if (!PdfPartJoiner::Join(parts, file, strError))
+        return RunEnd::Failed;
+    if (!file.commit()) {
+        strError = QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
+        return RunEnd::Failed;
+    }
+    return emEnd;
+}
+
 bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString& strError)
+{
+    const std::shared_ptr<Page> pPage = PreparePage(pageNumber, strError);
+    if (!pPage)
+        return false;
+    paintingPage = pageNumber;
+    QMargins printerMargins;
+    if (const auto* pPrinter = dynamic_cast<QPrinter*>(painter.device()))
+        printerMargins = pPrinter->pageLayout().marginsPixels(pPrinter->resolution());
+    ComputeMargins(printerMargins, *pPage);
+    Render(painter, pPage.get());
+    return true;
+}
+
+std::shared_ptr<Page> PrintRenderService::PreparePage(int pageNumber, QString& strError)
 {
     if (!printReport) {
         strError = QStringLiteral("没有页面表，无法绘制第%1页").arg(pageNumber);
-        return false;
+        return nullptr;
     }
     std::shared_ptr<Page> pPage = printReport->getPage(pageNumber);
     if (!pPage) {
         CVXP* pRecord = vxrCache ? vxrCache->GetCachePage(pageNumber) : nullptr;
         if (!pRecord || !pRecord->CurPage) {
             strError = QStringLiteral("第%1页不在页面缓存中").arg(pageNumber);
-            return false;
+            return nullptr;
         }
         pPage = std::make_shared<Page>();
         PrintDataTransService transformer;
@@ -218,10 +306,26 @@ bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString
             printReport->setPage(pageNumber, pPage);
     }
     ApplyStoredLayout(pPage.get());
-    paintingPage = pageNumber;
-    ComputeMargins(painter, *pPage);
-    Render(painter, pPage.get());
-    return true;
+    return pPage;
+}
+
+void PrintRenderService::PaintForWorkerOf(const PrintRenderService& source)
+{
+    paper = source.paper;
+    printMode = source.printMode;
+    pageCount = source.pageCount;
+    showGridline = source.showGridline;
+    fileType = source.fileType;
+    m_knownFonts = source.m_knownFonts;
+    m_bWorker = true;
+}
+
+void PrintRenderService::PaintPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins)
+{
+    paintingPage = nPageNumber;
+    pageLeftMargins = margins.x();
+    pageTopMargins = margins.y();
+    Render(painter, &page);
 }
 
 void PrintRenderService::ApplyStoredLayout(Page* page) const
@@ -231,12 +335,8 @@ void PrintRenderService::ApplyStoredLayout(Page* page) const
         page->SetObjectXml(strLayout, true);
 }
 
-void PrintRenderService::ComputeMargins(QPainter& painter, const Page& page)
+void PrintRenderService::ComputeMargins(const QMargins& printerMargins, const Page& page)
 {
-    QMargins printerMargins;
-    if (const auto* pPrinter = dynamic_cast<QPrinter*>(painter.device()))
-        printerMargins = pPrinter->pageLayout().marginsPixels(pPrinter->resolution());
-
     if (paper->getVCenter()) {
         pageTopMargins = CentredMargin(paper->getPaperHeightPixel(), page.getHeight(),
                                        printerMargins.top() + printerMargins.bottom());

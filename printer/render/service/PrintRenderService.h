@@ -8,6 +8,7 @@
 #include "render/service/textlayoutcache.h"
 
 #include <QHash>
+#include <QMargins>
 #include <QPair>
 #include <QPixmap>
 #include <QRect>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class CVXRCache;
+class ImageObject;
 class Page;
 class Paper;
 class PrintInfoDialog;
@@ -31,11 +33,12 @@ class QPrinter;
 class QTextOption;
 class VXPrintObject;
 
-// One renderer per print client process, on the GUI thread. Print objects are in
-// pixels at PRINT_DPI and are drawn unscaled, so the printer is expected to run at
-// that resolution. A page missing from the page map is transformed from the page
-// cache when it is painted; it is kept when it is the current page or was
-// painted outside a print run.
+// One renderer per print client process, on the GUI thread; a PDF export of
+// many pages makes one more per worker thread (PdfPartPainters). Print objects
+// are in pixels at PRINT_DPI and are drawn unscaled, so the printer is expected
+// to run at that resolution. A page missing from the page map is transformed
+// from the page cache when it is painted; it is kept when it is the current
+// page or was painted outside a print run.
 class PrintRenderService
 {
 public:
@@ -69,6 +72,9 @@ public:
     // paints of its error page write no state.
     void setTaskFailed(bool bFailed) { m_bTaskFailed = bFailed; }
     bool isTaskFailed() const { return m_bTaskFailed; }
+    // A PDF export of many pages paints on worker threads: at most this many,
+    // 0 (the default) to choose by the number of pages and cores, 1 for none.
+    void setExportThreads(int nThreads) { m_nExportThreads = nThreads; }
     const QString& getTaskID() const { return taskID; }
     void setTaskID(const QString& strTaskID) { taskID = strTaskID; }
     EmPrintDataSourceType getFileType() const { return fileType; }
@@ -89,6 +95,15 @@ public:
     // margins and renders it. False with the reason when the page cannot be made.
     bool paintOnePage(QPainter& painter, int pageNumber, QString& strError);
     void Render(QPainter& painter, Page* page);
+
+    // Sets this renderer up to paint, on a worker thread, pages that `source`
+    // prepared for its run: same paper, kind, page count and print mode. It
+    // then draws pictures as images, never pixmaps, and keeps the names of
+    // missing fonts in missingFonts() instead of the program's list.
+    void PaintForWorkerOf(const PrintRenderService& source);
+    // Renders a prepared page as page nPageNumber with its corner at the margins.
+    void PaintPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins);
+    const QSet<QString>& missingFonts() const { return m_missingFonts; }
 
     void DrawText(QPainter& painter, VXPrintObject* pObject);
     void DrawLine(QPainter& painter, VXPrintObject* pObject);
@@ -114,9 +129,20 @@ private:
     };
 
     RunEnd PaintRange(QPainter& painter, QPrinter* printer, QString& strError);
+    // The print range's page numbers, in order; CurrentPage and Selection give none.
+    std::vector<int> PagesInRange(const QPrinter& printer) const;
+    // The "of n" of the progress line.
+    int ProgressTotal(const QPrinter& printer) const;
+    // How many threads paint the run's nPages pages; 1: this one, in order.
+    int ExportWorkersFor(const QPrinter& printer, int nPages) const;
+    // Paints the pages on worker threads into parts joined into the printer's file.
+    RunEnd PaintPdfParts(QPrinter* printer, const std::vector<int>& pages, int nWorkers, QString& strError);
+    // The page from the page map, or transformed from the page cache, with
+    // the stored layout applied; null with the reason when it cannot be made.
+    std::shared_ptr<Page> PreparePage(int pageNumber, QString& strError);
     void GiveSizeTo(QPrinter* printer) const;
     void ApplyStoredLayout(Page* page) const;
-    void ComputeMargins(QPainter& painter, const Page& page);
+    void ComputeMargins(const QMargins& printerMargins, const Page& page);
     void WriteTaskState(int nState, const QString& strError) const;
     void CloseProgress() const;
     void ShowProgress(int nPage, int nTotal) const;
@@ -126,6 +152,12 @@ private:
     const QPixmap& PixmapOf(const QImage& image);
     // Likewise for the fitted copy of a picture scaled into a box.
     const QPixmap& ScaledPixmapOf(const QImage& image, const QPixmap& pixmap, const QSize& box);
+    // A worker thread's copies: the picture as a pixmap would hold it, and fitted.
+    const QImage& WorkerImageOf(const QImage& image);
+    const QImage& ScaledWorkerImageOf(const QImage& image, const QImage& converted, const QSize& box);
+    template <typename Picture, typename ScaledOf>
+    void DrawPicture(QPainter& painter, const ImageObject& object, const Picture& picture, ScaledOf scaledOf,
+                     int nOffsetX, int nOffsetY);
     void NoteFontFamily(const QString& strFamily);
     // Clips a text to its box and ends that clip again.
     void BeginTextClip(QPainter& painter, const QRectF& rect);
@@ -153,6 +185,11 @@ private:
     QString m_strLastError;
     QHash<qint64, QPixmap> m_pixmaps;
     QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // image key, box size packed
+    bool m_bWorker = false;   // paints on a worker thread: no pixmaps, no program-wide lists
+    QHash<qint64, QImage> m_workerImages;
+    QHash<QPair<qint64, qint64>, QImage> m_scaledWorkerImages;
+    QSet<QString> m_missingFonts;   // a worker's, taken by the run that started it
+    int m_nExportThreads = 0;
     QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint
     TextLayoutCache m_textLayouts;   // of the running paint: its device's layouts
     TextFonts m_textFonts;

@@ -96,6 +96,37 @@ QPainterPath AreaOutline(int nShape, const QRectF& rect)
     return path;
 }
 
+// Pixmaps on the GUI thread, images on a worker thread: the same drawing.
+void DrawTiled(QPainter& painter, const QRect& rect, const QPixmap& pixmap)
+{
+    painter.drawTiledPixmap(rect, pixmap);
+}
+
+void DrawTiled(QPainter& painter, const QRect& rect, const QImage& image)
+{
+    painter.fillRect(rect, QBrush(image));
+}
+
+void DrawInto(QPainter& painter, const QRect& rect, const QPixmap& pixmap)
+{
+    painter.drawPixmap(rect, pixmap);
+}
+
+void DrawInto(QPainter& painter, const QRect& rect, const QImage& image)
+{
+    painter.drawImage(rect, image);
+}
+
+void DrawPart(QPainter& painter, const QPoint& at, const QPixmap& pixmap, const QRect& part)
+{
+    painter.drawPixmap(at.x(), at.y(), pixmap, part.x(), part.y(), part.width(), part.height());
+}
+
+void DrawPart(QPainter& painter, const QPoint& at, const QImage& image, const QRect& part)
+{
+    painter.drawImage(at.x(), at.y(), image, part.x(), part.y(), part.width(), part.height());
+}
+
 }  // namespace
 
 void PrintRenderService::DrawLine(QPainter& painter, VXPrintObject* pObject)
@@ -193,41 +224,59 @@ void PrintRenderService::DrawImage(QPainter& painter, VXPrintObject* pObject, in
     const QImage* pImage = pImageObject->getImage();
     if (fileType == PrintDataSourceBook || !pImage || pImage->isNull())
         return;
+    if (m_bWorker) {
+        const QImage& converted = WorkerImageOf(*pImage);
+        DrawPicture(
+            painter, *pImageObject, converted,
+            [&](const QSize& box) -> const QImage& { return ScaledWorkerImageOf(*pImage, converted, box); },
+            nOffsetX, nOffsetY);
+        return;
+    }
     const QPixmap& pixmap = PixmapOf(*pImage);
-    int pw = pixmap.width();
-    int ph = pixmap.height();
-    int x = static_cast<int>(nOffsetX + pImageObject->getLeft());
-    int y = static_cast<int>(nOffsetY + pImageObject->getTop());
-    const int w = static_cast<int>(pImageObject->getWidth());
-    const int h = static_cast<int>(pImageObject->getHeight());
+    DrawPicture(
+        painter, *pImageObject, pixmap,
+        [&](const QSize& box) -> const QPixmap& { return ScaledPixmapOf(*pImage, pixmap, box); }, nOffsetX,
+        nOffsetY);
+}
+
+template <typename Picture, typename ScaledOf>
+void PrintRenderService::DrawPicture(QPainter& painter, const ImageObject& object, const Picture& picture,
+                                     ScaledOf scaledOf, int nOffsetX, int nOffsetY)
+{
+    int pw = picture.width();
+    int ph = picture.height();
+    int x = static_cast<int>(nOffsetX + object.getLeft());
+    int y = static_cast<int>(nOffsetY + object.getTop());
+    const int w = static_cast<int>(object.getWidth());
+    const int h = static_cast<int>(object.getHeight());
     int sx = 0;
     int sy = 0;
 
     painter.save();
-    switch (pImageObject->getPicLayout()) {
+    switch (object.getPicLayout()) {
     case 1:
         // Tiles start at the painter's origin on some devices (PDF), so the
         // origin is moved to the box.
         painter.translate(x, y);
-        painter.drawTiledPixmap(QRect(0, 0, w, h), pixmap);
+        DrawTiled(painter, QRect(0, 0, w, h), picture);
         break;
     case 2:
-        painter.drawPixmap(QRect(x, y, w, h), pixmap);
+        DrawInto(painter, QRect(x, y, w, h), picture);
         break;
     case 3: {
-        const QPixmap& scaled = ScaledPixmapOf(*pImage, pixmap, QSize(w, h));
+        const Picture& scaled = scaledOf(QSize(w, h));
         pw = scaled.width();
         ph = scaled.height();
-        AlignSide(pImageObject->getHAlign(), 2, 4, w, pw, x, sx);
-        AlignSide(pImageObject->getVAlign(), 32, 64, h, ph, y, sy);
-        painter.drawPixmap(x, y, scaled, sx, sy, pw, ph);
+        AlignSide(object.getHAlign(), 2, 4, w, pw, x, sx);
+        AlignSide(object.getVAlign(), 32, 64, h, ph, y, sy);
+        DrawPart(painter, QPoint(x, y), scaled, QRect(sx, sy, pw, ph));
         break;
     }
     case 0:
     case 99:
-        AlignSide(pImageObject->getHAlign(), 2, 4, w, pw, x, sx);
-        AlignSide(pImageObject->getVAlign(), 32, 64, h, ph, y, sy);
-        painter.drawPixmap(x, y, pixmap, sx, sy, qMin(w, pw - sx), qMin(h, ph - sy));
+        AlignSide(object.getHAlign(), 2, 4, w, pw, x, sx);
+        AlignSide(object.getVAlign(), 32, 64, h, ph, y, sy);
+        DrawPart(painter, QPoint(x, y), picture, QRect(sx, sy, qMin(w, pw - sx), qMin(h, ph - sy)));
         break;
     default:
         break;
@@ -249,5 +298,27 @@ const QPixmap& PrintRenderService::ScaledPixmapOf(const QImage& image, const QPi
     auto it = m_scaledPixmaps.find(key);
     if (it == m_scaledPixmaps.end())
         it = m_scaledPixmaps.insert(key, pixmap.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+    return *it;
+}
+
+// The image in the format the GUI thread's pixmap of it has, so a worker's
+// PDF embeds the same picture data.
+const QImage& PrintRenderService::WorkerImageOf(const QImage& image)
+{
+    auto it = m_workerImages.find(image.cacheKey());
+    if (it == m_workerImages.end()) {
+        const QImage::Format emFormat =
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        it = m_workerImages.insert(image.cacheKey(), image.convertToFormat(emFormat));
+    }
+    return *it;
+}
+
+const QImage& PrintRenderService::ScaledWorkerImageOf(const QImage& image, const QImage& converted, const QSize& box)
+{
+    const QPair<qint64, qint64> key(image.cacheKey(), (static_cast<qint64>(box.width()) << 32) | box.height());
+    auto it = m_scaledWorkerImages.find(key);
+    if (it == m_scaledWorkerImages.end())
+        it = m_scaledWorkerImages.insert(key, converted.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
     return *it;
 }

@@ -176,6 +176,13 @@ QString ReplacePageNumbers(QString strText, int nPage, int nPages)
 
 void PrintRenderService::NoteFontFamily(const QString& strFamily)
 {
+    if (m_bWorker) {
+        // The program's lists belong to the GUI thread; the run that started
+        // the worker adds these names when it ends.
+        if (!m_knownFonts.contains(strFamily))
+            m_missingFonts.insert(strFamily);
+        return;
+    }
     if (m_knownFonts.size() != globalData.fontFamilies.size())
         m_knownFonts = QSet<QString>(globalData.fontFamilies.begin(), globalData.fontFamilies.end());
     if (!m_knownFonts.contains(strFamily))
