@@ -48,10 +48,12 @@ QString BodyRow(const ResultShape& shape, const QString& sheet, int row)
                        .arg(kMergeRows)
                        .arg(kMergeCols);
         } else {
+            // Six digits whatever the size: texts are then as long in a small
+            // result as in a large one, and two sizes differ in pages alone.
             xml += QStringLiteral("<Cell Index=\"%1\"><Value>%2-%3.%4</Value><StyleId>t</StyleId></Cell>")
                        .arg(col)
                        .arg(sheet)
-                       .arg(row)
+                       .arg(row, 6, 10, QLatin1Char('0'))
                        .arg(col);
         }
     }
