@@ -112,6 +112,7 @@ private slots:
     void init();
     void cleanup();
     void pageSetupLaysOutAgain();
+    void exportWritesThePreviewedPages_data();
     void exportWritesThePreviewedPages();
     void printTakesNoInputButCancel();
     void resultPageSetupPagesAgain();
@@ -359,8 +360,19 @@ void TestPreviewActions::pageSetupLaysOutAgain()
     SaveShot(QStringLiteral("preview-a5-landscape"));
 }
 
+void TestPreviewActions::exportWritesThePreviewedPages_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("painted on the window's thread") << 1;
+    QTest::newRow("painted on three threads") << 3;
+}
+
 void TestPreviewActions::exportWritesThePreviewedPages()
 {
+    QFETCH(int, threads);
+    m_pRender->setExportThreads(threads);
+    const QString strDocuments = QDir::homePath() + QStringLiteral("/Documents");
+    QDir(strDocuments).removeRecursively();   // the file of the row before
     PageSetupToA5();
     m_pPreview->setFileName(QStringLiteral("../x/y"));
     Click("actionNextPage");
@@ -368,7 +380,6 @@ void TestPreviewActions::exportWritesThePreviewedPages()
 
     RunExport(nullptr);
 
-    const QString strDocuments = QDir::homePath() + QStringLiteral("/Documents");
     const QString strPath = strDocuments + QStringLiteral("/_x_y.pdf");
     QVERIFY2(QFile::exists(strPath), qPrintable(strPath));
     QCOMPARE(QDir(strDocuments).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"_x_y.pdf"});
