@@ -60,6 +60,19 @@ TextObject* MakeText(const QString& strText, const QRect& rect)
     return pText;
 }
 
+PolygonObject* MakeArea(const QRect& rect, quint64 nBackColor, int nStyle, int nShape)
+{
+    auto* pArea = new PolygonObject;
+    pArea->setLeft(rect.left());
+    pArea->setTop(rect.top());
+    pArea->setWidth(rect.width());
+    pArea->setHeight(rect.height());
+    pArea->setBackColor(nBackColor);
+    pArea->setStyle(nStyle);
+    pArea->setShape(static_cast<VXShapeEnum>(nShape));
+    return pArea;
+}
+
 std::shared_ptr<Page> PageOf(const QVector<VXPrintObject*>& objects)
 {
     auto pPage = std::make_shared<Page>();

@@ -43,6 +43,8 @@ T* MakeImage(QImage* pImage, const QRect& rect, int nLayout = 0, int nHAlign = 1
     return pObject;
 }
 
+// A filled area of the given colour, fill style and shape.
+PolygonObject* MakeArea(const QRect& rect, quint64 nBackColor, int nStyle = 0, int nShape = 0);
 // A page of the size of an A4 sheet at 96 pixels per inch, owning the objects.
 std::shared_ptr<Page> PageOf(const QVector<VXPrintObject*>& objects);
 // Pages 1..n of a page map.

@@ -30,19 +30,6 @@ QImage Picture(bool bAlpha)
     return image;
 }
 
-PolygonObject* Area(const QRect& rect, quint64 nColor)
-{
-    auto* pArea = new PolygonObject;
-    pArea->setLeft(rect.left());
-    pArea->setTop(rect.top());
-    pArea->setWidth(rect.width());
-    pArea->setHeight(rect.height());
-    pArea->setBackColor(nColor);
-    pArea->setStyle(0);
-    pArea->setShape(static_cast<VXShapeEnum>(0));
-    return pArea;
-}
-
 TextObject* Styled(TextObject* pText, const QString& strFont, float fAngle, bool bMultiRow)
 {
     pText->setFontName(strFont);
@@ -68,11 +55,11 @@ std::shared_ptr<PrintReport> RichReport(QImage& opaque, QImage& alpha, int nPage
             Styled(MakeText(QStringLiteral("serif text overflowing its narrow box on page %1").arg(i),
                             QRect(80, 140, 120 + nShift, 24)),
                    QStringLiteral("DejaVu Serif"), 0, false),
-            Styled(MakeText(QStringLiteral("wrapped words in a box that holds several lines of them, page %1").arg(i),
+            Styled(MakeText(QStringLiteral("wrapped words in a box holding several lines of them, page %1").arg(i),
                             QRect(300, 140, 150, 90)),
                    QStringLiteral("DejaVu Sans"), 0, true),
-            Styled(MakeText(QStringLiteral("turned %1").arg(i), QRect(500, 150, 120, 40)), QStringLiteral("DejaVu Sans"),
-                   90, false),
+            Styled(MakeText(QStringLiteral("turned %1").arg(i), QRect(500, 150, 120, 40)),
+                   QStringLiteral("DejaVu Sans"), 90, false),
             Styled(MakeText(QStringLiteral("missing font %1").arg(i), QRect(80, 250, 300, 30)),
                    QStringLiteral("No Such Family %1").arg(i % 3), 0, false),
             MakeImage(&opaque, QRect(80 + nShift, 320, 48, 32), 0),
@@ -80,7 +67,7 @@ std::shared_ptr<PrintReport> RichReport(QImage& opaque, QImage& alpha, int nPage
             MakeImage(&opaque, QRect(280, 320, 96, 40), 2),
             MakeImage(&alpha, QRect(400, 320, 90, 90), 3, 2, 0x40),
             MakeImage<FloatElementImageObject>(&alpha, QRect(520, 320, 48, 32), 99),
-            Area(QRect(80, 450 + nShift, 200, 40), 0xFF3060C0),
+            MakeArea(QRect(80, 450 + nShift, 200, 40), 0xFF3060C0),
         });
     }
     return ReportOf(pages);

@@ -254,8 +254,9 @@ void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()
     QTest::newRow("objects not where the xref table says") << QVector<QByteArray>{shifted, partB}
                                                            << QVector<QVector<int>>{pagesA, pagesB}
                                                            << strPrefix + "第1段的对象表有误";
-    QTest::newRow("object of bad syntax") << QVector<QByteArray>{partA, badPage} << QVector<QVector<int>>{pagesA, pagesB}
-                                          << strPrefix + QStringLiteral("第2段的对象%1有误").arg(QString::fromLatin1(pageNumber));
+    QTest::newRow("object of bad syntax")
+        << QVector<QByteArray>{partA, badPage} << QVector<QVector<int>>{pagesA, pagesB}
+        << strPrefix + QStringLiteral("第2段的对象%1有误").arg(QString::fromLatin1(pageNumber));
     QTest::newRow("fewer positions than pages") << QVector<QByteArray>{partA, partB}
                                                 << QVector<QVector<int>>{{0, 2, 3}, pagesB}
                                                 << strPrefix + "第1段有4页，却有3个页位置";

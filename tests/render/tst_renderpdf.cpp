@@ -320,13 +320,7 @@ void TestRenderPdf::centredOnTheSheet()
     QFETCH(bool, vertical);
     QFETCH(QPoint, corner);
 
-    auto* pArea = new PolygonObject;
-    pArea->setWidth(60);
-    pArea->setHeight(40);
-    pArea->setBackColor(0xFF000000);   // opaque black
-    pArea->setStyle(0);
-    pArea->setShape(static_cast<VXShapeEnum>(0));
-    const std::shared_ptr<Page> pPage = PageOf({pArea});
+    const std::shared_ptr<Page> pPage = PageOf({MakeArea(QRect(0, 0, 60, 40), 0xFF000000)});   // opaque black
     pPage->setWidth(600);
     pPage->setHeight(900);
     PrintRenderService renderer;

@@ -49,19 +49,6 @@ QImage Bands()
     return image;
 }
 
-PolygonObject* Area(const QRect& rect, quint64 nBackColor, int nStyle = 0, int nShape = 0)
-{
-    auto* pArea = new PolygonObject;
-    pArea->setLeft(rect.left());
-    pArea->setTop(rect.top());
-    pArea->setWidth(rect.width());
-    pArea->setHeight(rect.height());
-    pArea->setBackColor(nBackColor);
-    pArea->setStyle(nStyle);
-    pArea->setShape(static_cast<VXShapeEnum>(nShape));
-    return pArea;
-}
-
 LineObject* Line(const QPointF& from, const QPointF& to, double dWidth, bool bArrows, bool bTableLine)
 {
     auto* pLine = new LineObject;
@@ -91,7 +78,7 @@ T* Outline(const QRect& rect)
 
 PolygonObject* Witness()
 {
-    return Area(kWitness, 0xFF000000);
+    return MakeArea(kWitness, 0xFF000000);
 }
 
 QString Describe(const QColor& color)
@@ -220,7 +207,7 @@ void TestRenderShapes::areas()
     QFETCH(QColor, expected);
     QFETCH(QRect, ink);
 
-    const QImage raster = Paint({Area(QRect(200, 200, 100, 100), backColor, style, shape), Witness()});
+    const QImage raster = Paint({MakeArea(QRect(200, 200, 100, 100), backColor, style, shape), Witness()});
     Probe(raster, probe, expected);
     ExpectInk(raster, ink);
 }
@@ -242,7 +229,7 @@ void TestRenderShapes::gradients()
     QFETCH(QPoint, end);
 
     // The top byte of the plain colour does not matter for a gradient.
-    PolygonObject* pArea = Area(QRect(200, 200, 100, 100), 0);
+    PolygonObject* pArea = MakeArea(QRect(200, 200, 100, 100), 0);
     pArea->setBgColorStyle(2);
     pArea->setBgColor1(0x0000FF);
     pArea->setBgColor2(0xFF0000);
@@ -348,9 +335,9 @@ void TestRenderShapes::passesAndOffsets()
     };
     const QImage raster = Paint(
         {MakeImage<FloatElementImageObject>(&green, QRect(100, 100, 60, 60)),
-         MakeText(QStringLiteral("█████"), QRect(100, 100, 60, 60)), Area(QRect(100, 100, 60, 60), 0xFF000000),
+         MakeText(QStringLiteral("█████"), QRect(100, 100, 60, 60)), MakeArea(QRect(100, 100, 60, 60), 0xFF000000),
          MakeImage<SheetBackImageObject>(&red, QRect(0, 0, 20, 20), 0, 1, 0x10),
-         Area(QRect(300, 100, 60, 60), 0xFF0000FF), MakeImage(&blue, QRect(300, 100, 60, 60)),
+         MakeArea(QRect(300, 100, 60, 60), 0xFF0000FF), MakeImage(&blue, QRect(300, 100, 60, 60)),
          Outline<Ellipse>(QRect(100, 300, 100, 50)), Outline<RoundedRect>(QRect(300, 300, 100, 50))},
         withMargins);
     Probe(raster, QPoint(5, 5), kRed);               // background at the page origin
@@ -378,7 +365,7 @@ void TestRenderShapes::printHiddenOnlyInPreview()
     QFETCH(QColor, expected);
     QFETCH(QRect, ink);
 
-    PolygonObject* pHidden = Area(QRect(200, 200, 100, 100), 0xFF0000FF);
+    PolygonObject* pHidden = MakeArea(QRect(200, 200, 100, 100), 0xFF0000FF);
     pHidden->setPrintHide(true);
     const QImage raster =
         Paint({pHidden, Witness()}, [&](PrintRenderService& renderer) { renderer.setPrintMode(printMode); });

@@ -150,11 +150,8 @@ private:
     // One pixmap per image (by its cache key), so a repeated image is converted
     // once and a PDF embeds it once.
     const QPixmap& PixmapOf(const QImage& image);
-    // Likewise for the fitted copy of a picture scaled into a box.
-    const QPixmap& ScaledPixmapOf(const QImage& image, const QPixmap& pixmap, const QSize& box);
-    // A worker thread's copies: the picture as a pixmap would hold it, and fitted.
+    // A worker thread's copy: the picture as a pixmap of it would hold it.
     const QImage& WorkerImageOf(const QImage& image);
-    const QImage& ScaledWorkerImageOf(const QImage& image, const QImage& converted, const QSize& box);
     template <typename Picture, typename ScaledOf>
     void DrawPicture(QPainter& painter, const ImageObject& object, const Picture& picture, ScaledOf scaledOf,
                      int nOffsetX, int nOffsetY);
@@ -184,10 +181,10 @@ private:
     bool m_bTaskFailed = false;
     QString m_strLastError;
     QHash<qint64, QPixmap> m_pixmaps;
-    QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // image key, box size packed
+    QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // fitted copies by image key, box size packed
     bool m_bWorker = false;   // paints on a worker thread: no pixmaps, no program-wide lists
     QHash<qint64, QImage> m_workerImages;
-    QHash<QPair<qint64, qint64>, QImage> m_scaledWorkerImages;
+    QHash<QPair<qint64, qint64>, QImage> m_scaledWorkerImages;   // likewise
     QSet<QString> m_missingFonts;   // a worker's, taken by the run that started it
     int m_nExportThreads = 0;
     QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint

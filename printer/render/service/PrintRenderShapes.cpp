@@ -127,6 +127,18 @@ void DrawPart(QPainter& painter, const QPoint& at, const QImage& image, const QR
     painter.drawImage(at.x(), at.y(), image, part.x(), part.y(), part.width(), part.height());
 }
 
+// The copy of a picture fitted into a box, made once per image and box.
+template <typename Picture>
+const Picture& FittedCopy(QHash<QPair<qint64, qint64>, Picture>& copies, const QImage& image, const Picture& picture,
+                          const QSize& box)
+{
+    const QPair<qint64, qint64> key(image.cacheKey(), (static_cast<qint64>(box.width()) << 32) | box.height());
+    auto it = copies.find(key);
+    if (it == copies.end())
+        it = copies.insert(key, picture.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
+    return *it;
+}
+
 }  // namespace
 
 void PrintRenderService::DrawLine(QPainter& painter, VXPrintObject* pObject)
@@ -228,15 +240,17 @@ void PrintRenderService::DrawImage(QPainter& painter, VXPrintObject* pObject, in
         const QImage& converted = WorkerImageOf(*pImage);
         DrawPicture(
             painter, *pImageObject, converted,
-            [&](const QSize& box) -> const QImage& { return ScaledWorkerImageOf(*pImage, converted, box); },
+            [&](const QSize& box) -> const QImage& {
+                return FittedCopy(m_scaledWorkerImages, *pImage, converted, box);
+            },
             nOffsetX, nOffsetY);
         return;
     }
     const QPixmap& pixmap = PixmapOf(*pImage);
     DrawPicture(
         painter, *pImageObject, pixmap,
-        [&](const QSize& box) -> const QPixmap& { return ScaledPixmapOf(*pImage, pixmap, box); }, nOffsetX,
-        nOffsetY);
+        [&](const QSize& box) -> const QPixmap& { return FittedCopy(m_scaledPixmaps, *pImage, pixmap, box); },
+        nOffsetX, nOffsetY);
 }
 
 template <typename Picture, typename ScaledOf>
@@ -292,15 +306,6 @@ const QPixmap& PrintRenderService::PixmapOf(const QImage& image)
     return *it;
 }
 
-const QPixmap& PrintRenderService::ScaledPixmapOf(const QImage& image, const QPixmap& pixmap, const QSize& box)
-{
-    const QPair<qint64, qint64> key(image.cacheKey(), (static_cast<qint64>(box.width()) << 32) | box.height());
-    auto it = m_scaledPixmaps.find(key);
-    if (it == m_scaledPixmaps.end())
-        it = m_scaledPixmaps.insert(key, pixmap.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
-    return *it;
-}
-
 // The image in the format the GUI thread's pixmap of it has, so a worker's
 // PDF embeds the same picture data.
 const QImage& PrintRenderService::WorkerImageOf(const QImage& image)
@@ -311,14 +316,5 @@ const QImage& PrintRenderService::WorkerImageOf(const QImage& image)
             image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
         it = m_workerImages.insert(image.cacheKey(), image.convertToFormat(emFormat));
     }
-    return *it;
-}
-
-const QImage& PrintRenderService::ScaledWorkerImageOf(const QImage& image, const QImage& converted, const QSize& box)
-{
-    const QPair<qint64, qint64> key(image.cacheKey(), (static_cast<qint64>(box.width()) << 32) | box.height());
-    auto it = m_scaledWorkerImages.find(key);
-    if (it == m_scaledWorkerImages.end())
-        it = m_scaledWorkerImages.insert(key, converted.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
     return *it;
 }
