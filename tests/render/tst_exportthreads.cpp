@@ -103,6 +103,9 @@ bool TestExportThreads::Export(int nThreads, const QString& strPath, bool bSheet
     SetUpPdfPrinter(printer, strPath);
     printer.setDocName(QStringLiteral("threads"));
     if (bSheetMargins) {
+        // The printer's own margins, and the paper's that move each page.
+        renderer.getPaper()->setMarginLeft(1.5f);
+        renderer.getPaper()->setMarginTop(0.8f);
         printer.setFullPage(false);
         printer.setPageMargins(QMarginsF(12, 9, 6, 3), QPageLayout::Millimeter);
     }
