@@ -227,8 +227,11 @@ int PrintRenderService::ExportWorkersFor(const QPrinter& printer, int nPages) co
 PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, const std::vector<int>& pages,
                                                              int nWorkers, QString& strError)
 {
-    // Written aside and renamed once whole: a failed export leaves an earlier file as it was.
+    // Written aside and renamed once whole: a failed export leaves an earlier
+    // file as it was. A folder that takes no new file still lets an existing
+    // one be written over, as on one thread.
     QSaveFile file(printer->outputFileName());
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         strError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(DeviceName(*printer));
         return RunEnd::Failed;
