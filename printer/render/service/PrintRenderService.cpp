@@ -250,7 +250,6 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
         const std::shared_ptr<Page> pPage = PreparePage(nPage, strError);
         if (!pPage)
             return RunEnd::Failed;
-        paintingPage = nPage;
         ComputeMargins(printerMargins, *pPage);
         if (!painters.Paint(pPage, nPage, QPoint(pageLeftMargins, pageTopMargins), strError))
             return RunEnd::Failed;

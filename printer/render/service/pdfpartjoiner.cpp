@@ -94,7 +94,6 @@ QByteArray PageTreeText(const Numbering& numbering, const PdfPartLayout& first, 
     return text;
 }
 
-
 // The part's page positions are the places of a document of nPages pages,
 // together with those marked in placed so far, each once.
 bool PlacePages(const std::vector<int>& positions, int nPages, std::vector<char>& placed, QString& strError)
@@ -119,20 +118,19 @@ bool PlacePages(const std::vector<int>& positions, int nPages, std::vector<char>
 class SharedObjects
 {
 public:
-    // The number of an object written before with this text and data; 0 when none.
-    int Find(const QByteArray& text, const char* pData, int nLength) const
+    // The number of an object written before with this text and data; when
+    // there is none, records this one as object nNumber and gives 0.
+    int FindOrAdd(const QByteArray& text, const char* pData, int nLength, int nNumber)
     {
-        const auto range = m_entries.equal_range(HashOf(text, pData, nLength));
+        const std::size_t nHash = qHashBits(pData, static_cast<std::size_t>(nLength), qHash(text));
+        const auto range = m_entries.equal_range(nHash);
         for (auto it = range.first; it != range.second; ++it) {
             const Entry& entry = it->second;
             if (entry.nLength == nLength && entry.text == text && std::memcmp(entry.pData, pData, nLength) == 0)
                 return entry.nNumber;
         }
+        m_entries.emplace(nHash, Entry{nNumber, text, pData, nLength});
         return 0;
-    }
-    void Add(int nNumber, const QByteArray& text, const char* pData, int nLength)
-    {
-        m_entries.emplace(HashOf(text, pData, nLength), Entry{nNumber, text, pData, nLength});
     }
 
 private:
@@ -143,10 +141,6 @@ private:
         const char* pData;
         int nLength;
     };
-    static std::size_t HashOf(const QByteArray& text, const char* pData, int nLength)
-    {
-        return qHashBits(pData, static_cast<std::size_t>(nLength), qHash(text));
-    }
     std::unordered_multimap<std::size_t, Entry> m_entries;
 };
 
@@ -239,11 +233,10 @@ private:
         const int nLength = pObject->nEnd - nRest;
         m_states[nOld] = State::Done;
         if (m_newNumbers[nOld] == 0) {
-            if (!bOwn) {
-                m_newNumbers[nOld] = m_shared.Find(text, pData, nLength);
-                if (m_newNumbers[nOld] != 0)
-                    return m_newNumbers[nOld];
-                m_shared.Add(m_nNext, text, pData, nLength);
+            const int nShared = bOwn ? 0 : m_shared.FindOrAdd(text, pData, nLength, m_nNext);
+            if (nShared != 0) {
+                m_newNumbers[nOld] = nShared;
+                return nShared;
             }
             m_newNumbers[nOld] = m_nNext++;
         }

@@ -11,7 +11,8 @@ class QIODevice;
 
 // Pages painted on several threads land in several PDFs, one per thread (a
 // "part"), each holding the pages its thread happened to paint. The joiner
-// renumbers every object of every part into one document, keeps the first
+// renumbers every object of every part into one document, writes an object
+// equal in every byte to one written before only once, keeps the first
 // part's document information and catalog and writes one page tree with the
 // pages in document order. Stream data is copied byte for byte, so nothing is
 // compressed again. Only the engine's own output is read: a classic xref

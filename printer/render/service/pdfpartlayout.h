@@ -36,7 +36,6 @@ struct PdfPartLayout
     // The information, catalog and page tree: the objects of the document as
     // a whole rather than of its pages.
     bool IsDocumentObject(int nNumber) const;
-    int DocumentObjectCount() const { return nInfo != 0 ? 3 : 2; }
     // Appends the object's text after "N 0 obj" to text with every reference
     // "n 0 R" renumbered to newNumberOf(n), up to its "stream" keyword or, for
     // an object without stream, its "endobj"; nRest is where the appended

@@ -4,6 +4,7 @@
 #include "render/service/PrintRenderService.h"
 
 #include <QBuffer>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>

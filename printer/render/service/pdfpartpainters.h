@@ -4,7 +4,6 @@
 
 #include "render/service/pdfpartjoiner.h"
 
-#include <QPageLayout>
 #include <QPoint>
 #include <QSet>
 #include <QString>
