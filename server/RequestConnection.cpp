@@ -1,6 +1,5 @@
 #include "RequestConnection.h"
 
-#include "RequestBudget.h"
 #include "RequestText.h"
 #include "ServerAnswer.h"
 
@@ -23,17 +22,12 @@ CRequestConnection::CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CReq
                                        QObject* pParent)
     : QObject(pParent)
     , m_pSocket(pSocket)
-    , m_pBudget(std::move(pBudget))
+    , m_budgetShare(std::move(pBudget))
 {
     m_pSocket->setParent(this);
     m_pSocket->setReadBufferSize(kSocketBufferBytes);
     connect(m_pSocket, &QTcpSocket::readyRead, this, &CRequestConnection::readyRead);
     connect(m_pSocket, &QTcpSocket::disconnected, this, &CRequestConnection::disconnected);
-}
-
-CRequestConnection::~CRequestConnection()
-{
-    ReleaseData();
 }
 
 void CRequestConnection::Start()
@@ -70,16 +64,18 @@ void CRequestConnection::readyRead()
 
 bool CRequestConnection::ReadAvailable()
 {
-    const qint64 nMax = qMin(kMaxRequestBytes, m_pBudget->Limit());
+    const qint64 nMax = qMin(kMaxRequestBytes, m_budgetShare.Budget().Limit());
     // One byte past the limit tells an oversized request; never ask read() for
     // more than has arrived, it would allocate all of it.
     const qint64 nWanted = qMin(m_pSocket->bytesAvailable(), nMax - m_data.size() + 1);
-    if (!m_pBudget->Take(nWanted, m_data.size() + nWanted)) {
-        Fail(QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests")
-                 .arg(m_pBudget->Limit() >> 20));
+    if (!m_budgetShare.Grow(nWanted)) {
+        Fail(m_budgetShare.Budget().Refusal());
         return false;
     }
-    m_nTaken += nWanted;
+    // The reserve is lent from a small request's first byte: one that
+    // stalls or trickles would otherwise keep it from the requests it is for.
+    if (m_budgetShare.InReserve() && m_budgetShare.Bytes() > 0 && !m_reserveTimer.isActive())
+        m_reserveTimer.start(kReserveMs, this);
     m_data += m_pSocket->read(nWanted);
     if (m_data.size() > nMax) {
         Fail(QStringLiteral("Request larger than %1 MiB").arg(nMax >> 20));
@@ -96,7 +92,7 @@ bool CRequestConnection::FindHead(int nOldSize)
         return true;
     m_nBodyStart = nEnd;
     m_nBodyLength = CRequestText::BodyLength(QString::fromLatin1(m_data.left(nEnd)));
-    const qint64 nMax = qMin(kMaxRequestBytes, m_pBudget->Limit());
+    const qint64 nMax = qMin(kMaxRequestBytes, m_budgetShare.Budget().Limit());
     // An announced body over the limit is refused before it is read.
     if (m_nBodyLength > nMax) {
         Fail(QStringLiteral("Request larger than %1 MiB").arg(nMax >> 20));
@@ -131,13 +127,23 @@ void CRequestConnection::timerEvent(QTimerEvent* pEvent)
         } else {
             Fail(QStringLiteral("Request not complete within 10 s"));
         }
+    } else if (pEvent->timerId() == m_reserveTimer.timerId()) {
+        m_reserveTimer.stop();
+        if (!m_budgetShare.LeaveReserve())
+            Fail(m_budgetShare.Budget().Refusal());
     }
+}
+
+void CRequestConnection::EndReading()
+{
+    m_bReceived = true;
+    m_pauseTimer.stop();
+    m_reserveTimer.stop();
 }
 
 void CRequestConnection::Finish()
 {
-    m_bReceived = true;
-    m_pauseTimer.stop();
+    EndReading();
     m_deadlineTimer.stop();
     emit received(this);
     // The receiver has taken what it needs; a synchronous request waiting for
@@ -147,16 +153,14 @@ void CRequestConnection::Finish()
 
 void CRequestConnection::Fail(const QString& strMessage)
 {
-    m_bReceived = true;
-    m_pauseTimer.stop();
+    EndReading();
     m_deadlineTimer.stop();
     emit failed(this, strMessage);
 }
 
 void CRequestConnection::ReleaseData()
 {
-    m_pBudget->GiveBack(m_nTaken);
-    m_nTaken = 0;
+    m_budgetShare.Release();
     m_data = QByteArray();
 }
 
@@ -166,8 +170,7 @@ bool CRequestConnection::WriteHttpResponse(const QByteArray& body)
         return false;
     m_bAnswered = true;
     // An answer on the head alone ends the reading as well.
-    m_bReceived = true;
-    m_pauseTimer.stop();
+    EndReading();
     ReleaseData();
     const QByteArray sent = CServerAnswer::Wrap(m_strCallback, body);
     const qint64 nHeader = m_pSocket->write(CServerAnswer::HeaderBlock(sent.size()));

@@ -7,7 +7,11 @@
 // announces no body length, when no byte came for a short pause. A request
 // larger than the limit, one that does not fit into what is left of the
 // service's request budget, or one still arriving when the deadline passes,
-// fails; a connection that sent nothing by then is closed.
+// fails; a connection that sent nothing by then is closed. A small request
+// still arriving after kReserveMs gives up the budget's small-request reserve,
+// and fails when its bytes do not fit beside the large requests.
+
+#include "RequestBudget.h"
 
 #include <QBasicTimer>
 #include <QByteArray>
@@ -15,7 +19,6 @@
 #include <QString>
 #include <memory>
 
-class CRequestBudget;
 class QTcpSocket;
 
 class CRequestConnection : public QObject
@@ -24,12 +27,14 @@ class CRequestConnection : public QObject
 public:
     static const int kPauseMs = 20;
     static const int kDeadlineMs = 10000;
+    // How long a small request may hold the reserve: a page's status query or
+    // connection test arrives at once.
+    static const int kReserveMs = 500;
     static constexpr qint64 kMaxRequestBytes = 64LL * 1024 * 1024;
 
     // Takes the socket over (it becomes a child of this object). The budget
     // is shared with the service, which may go before its connections.
     CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CRequestBudget> pBudget, QObject* pParent);
-    ~CRequestConnection() override;
 
     // Begins reading, once the signals are connected.
     void Start();
@@ -67,19 +72,21 @@ private:
     // Looks for the end of the head in what arrived last; false when the
     // request failed or was answered on its head.
     bool FindHead(int nOldSize);
+    // Stops waiting for bytes: the request is complete, failed or answered.
+    void EndReading();
     void Finish();
     void Fail(const QString& strMessage);
     void ReleaseData();
 
     QTcpSocket* m_pSocket;   // child
-    std::shared_ptr<CRequestBudget> m_pBudget;
+    CBudgetShare m_budgetShare;   // as many bytes as m_data holds
     QByteArray m_data;
-    qint64 m_nTaken = 0;          // bytes of the budget this request holds
     int m_nBodyStart = -1;        // past the head; -1 while the head is arriving
     qint64 m_nBodyLength = 0;     // see CRequestText::BodyLength
     QString m_strCallback;
     QBasicTimer m_pauseTimer;
     QBasicTimer m_deadlineTimer;
+    QBasicTimer m_reserveTimer;
     bool m_bReceived = false;
     bool m_bAnswered = false;
 };

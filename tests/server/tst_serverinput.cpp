@@ -1,7 +1,8 @@
 // What a page sends the print service, bounded: the Host a request names, the
 // checks made on a request's head before its body is buffered, the budget of
-// request bytes across all connections, and what the service logs of a
-// request. The service runs as a real process on 127.0.0.1:20200.
+// request bytes across all connections and its reserve for small requests,
+// and what the service logs of a request. The service runs as a real process
+// on 127.0.0.1:20200.
 
 #include "VogDB.h"
 #include "servicetestutil.h"
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,16 +65,12 @@ QString MessageOf(const QByteArray& answer)
     return JsonOf(BodyOf(answer)).value("msg").toString();
 }
 
-// Uploads sent at once, each announcing one byte more than it sends: the
-// service can only refuse them, for its budget or at its deadline. Each
-// socket is fed a chunk at a time, so this process holds little of it.
-class Uploads
+// Connections to the service, opened at once, each gathering its answer.
+class Clients
 {
 public:
-    Uploads(int nCount, qint64 nBytes)
-        : m_nBytes(nBytes)
-        , m_answers(nCount)
-        , m_sent(nCount, 0)
+    explicit Clients(int nCount)
+        : m_answers(nCount)
     {
         for (int i = 0; i < nCount; ++i) {
             auto pSocket = std::make_unique<QTcpSocket>();
@@ -83,30 +81,100 @@ public:
         }
     }
 
+    int Count() const { return int(m_sockets.size()); }
+    QTcpSocket& Socket(int i) { return *m_sockets[i]; }
+    bool Answered(int i) const { return !m_answers[i].isEmpty(); }
+
+    bool Connecting(int i) const
+    {
+        const QAbstractSocket::SocketState state = m_sockets[i]->state();
+        return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+    }
+
+    // Whether the service may still read from the connection: open, unanswered.
+    bool Waiting(int i) const
+    {
+        return m_sockets[i]->state() == QAbstractSocket::ConnectedState && !Answered(i);
+    }
+
+    int CountWaiting() const
+    {
+        int nWaiting = 0;
+        for (int i = 0; i < Count(); ++i)
+            nWaiting += Waiting(i) ? 1 : 0;
+        return nWaiting;
+    }
+
+    // Whether everything written has left this process, on every connection
+    // the service has not answered.
+    bool Written() const
+    {
+        for (int i = 0; i < Count(); ++i) {
+            if (Connecting(i) || (Waiting(i) && m_sockets[i]->bytesToWrite() > 0))
+                return false;
+        }
+        return true;
+    }
+
+    // Waits until the service has closed every connection; the message of
+    // each answer, empty where none came.
+    QStringList Messages()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QStringList messages;
+        for (int i = 0; i < Count(); ++i) {
+            while (m_sockets[i]->state() != QAbstractSocket::UnconnectedState && waited.elapsed() < kWaitMs)
+                QTest::qWait(10);
+            messages << MessageOf(m_answers[i]);
+        }
+        return messages;
+    }
+
+private:
+    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+    QVector<QByteArray> m_answers;
+};
+
+// Uploads sent at once, each announcing one byte more than it sends: the
+// service can only refuse them, for its budget or at its deadline. Each
+// socket is fed a chunk at a time, so this process holds little of it.
+class Uploads : public Clients
+{
+public:
+    Uploads(int nCount, qint64 nBytes)
+        : Clients(nCount)
+        , m_nBytes(nBytes)
+        , m_sent(nCount, 0)
+    {
+    }
+
+    static QByteArray Head(qint64 nBytes)
+    {
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\nContent-Length: " + QByteArray::number(nBytes + 1)
+               + "\r\n\r\n";
+    }
+
     // Sends until every upload has sent all its bytes, or was answered or
     // closed; false when that does not happen in time.
     bool SendAll()
     {
-        const QByteArray head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\nContent-Length: "
-                                + QByteArray::number(m_nBytes + 1) + "\r\n\r\n";
         const QByteArray chunk(1024 * 1024, 'x');
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 4 * kWaitMs) {
             bool bSending = false;
-            for (size_t i = 0; i < m_sockets.size(); ++i) {
-                QTcpSocket& socket = *m_sockets[i];
-                if (socket.state() == QAbstractSocket::ConnectingState
-                    || socket.state() == QAbstractSocket::HostLookupState) {
+            for (int i = 0; i < Count(); ++i) {
+                if (Connecting(i)) {
                     bSending = true;
                     continue;
                 }
-                if (socket.state() != QAbstractSocket::ConnectedState || !m_answers[i].isEmpty()
-                    || m_sent[i] >= m_nBytes)
+                if (!Waiting(i) || m_sent[i] >= m_nBytes)
                     continue;
                 bSending = true;
+                QTcpSocket& socket = Socket(i);
                 if (m_sent[i] == 0)
-                    socket.write(head);
+                    socket.write(Head(m_nBytes));
                 if (socket.bytesToWrite() < chunk.size()) {
                     const qint64 nNow = qMin<qint64>(chunk.size(), m_nBytes - m_sent[i]);
                     socket.write(chunk.constData(), nNow);
@@ -120,27 +188,73 @@ public:
         return false;
     }
 
-    // Waits until the service has closed every connection; the message of
-    // each answer, empty where none came.
-    QStringList Messages()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        QStringList messages;
-        for (size_t i = 0; i < m_sockets.size(); ++i) {
-            while (m_sockets[i]->state() != QAbstractSocket::UnconnectedState && waited.elapsed() < kWaitMs)
-                QTest::qWait(10);
-            messages << MessageOf(m_answers[i]);
-        }
-        return messages;
-    }
-
 private:
     qint64 m_nBytes;
-    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
-    QVector<QByteArray> m_answers;
     QVector<qint64> m_sent;
 };
+
+// Small requests that announce twice the bytes they send, then stop: each
+// sends its head and the start of its body as soon as it is connected.
+class StalledRequests : public Clients
+{
+public:
+    StalledRequests(int nCount, int nBytes)
+        : Clients(nCount)
+    {
+        const QByteArray head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\nContent-Length: "
+                                + QByteArray::number(2 * nBytes) + "\r\n\r\n";
+        const QByteArray request = head + QByteArray(nBytes - head.size(), 'x');
+        for (int i = 0; i < nCount; ++i) {
+            QTcpSocket* pSocket = &Socket(i);
+            QObject::connect(pSocket, &QTcpSocket::connected, [pSocket, request] { pSocket->write(request); });
+        }
+    }
+};
+
+// Bytes that reached the service's open connections and that it has not read
+// yet: the receive queues of /proc/net/tcp, -1 when it cannot be read.
+qint64 UnreadByService()
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 nUnread = 0;
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        // Local address (127.0.0.1:20200), remote address, state (01:
+        // established), then the queues "sent:received", all in hexadecimal.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 4 && fields[1] == "0100007F:4EE8" && fields[3] == "01")
+            nUnread += fields[4].split(':').value(1).toLongLong(nullptr, 16);
+    }
+    return nUnread;
+}
+
+// Waits until the service has read everything the clients sent; false when
+// the wait runs out.
+bool WaitUntilServiceRead(const Clients& clients)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!clients.Written() || UnreadByService() != 0) {
+        if (waited.elapsed() >= kWaitMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// A connection test padded to exactly nBytes.
+QByteArray ConnectionTestOfSize(qint64 nBytes)
+{
+    const auto padded = [](qint64 nPad) {
+        return PostRequest(R"({"mode": 9999, "pad": ")" + QByteArray(nPad, 'x') + R"("})");
+    };
+    qint64 nPad = nBytes - padded(0).size();
+    // The long pad's Content-Length has more digits than the empty pad's.
+    nPad -= padded(nPad).size() - nBytes;
+    return padded(nPad);
+}
 
 }  // namespace
 
@@ -158,9 +272,15 @@ private slots:
     void logShowsSizeAndMode();
     void budgetAcrossConnections();
     void budgetFromSettings();
+    void reserveWhileRequestsStall();
 
 private:
+    void RestartService(const QByteArray& ini);
     QByteArray Ask(const QByteArray& request);
+    // Asks again while the answer is a refusal on the budget and bAgain()
+    // holds, within the wait; the last answer.
+    QByteArray AskWhileRefused(const QByteArray& request, const QString& strRefusal,
+                               const std::function<bool()>& bAgain);
     std::unique_ptr<ServiceProcess> m_pService;
 };
 
@@ -179,12 +299,34 @@ void TestServerInput::cleanupTestCase()
     m_pService.reset();
 }
 
+void TestServerInput::RestartService(const QByteArray& ini)
+{
+    m_pService.reset();
+    WriteServiceSettings(ini);
+    m_pService = std::make_unique<ServiceProcess>();
+    QString strError;
+    QVERIFY2(m_pService->Start(true, strError, ServiceEnvironment()), qPrintable(strError));
+}
+
 QByteArray TestServerInput::Ask(const QByteArray& request)
 {
     QByteArray answer;
     QString strError;
     if (!Exchange(request, answer, strError))
         qWarning().noquote() << strError;
+    return answer;
+}
+
+QByteArray TestServerInput::AskWhileRefused(const QByteArray& request, const QString& strRefusal,
+                                            const std::function<bool()>& bAgain)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray answer = Ask(request);
+    while (MessageOf(answer) == strRefusal && bAgain() && waited.elapsed() < kWaitMs) {
+        QTest::qWait(20);
+        answer = Ask(request);
+    }
     return answer;
 }
 
@@ -316,11 +458,9 @@ void TestServerInput::budgetAcrossConnections()
 
 void TestServerInput::budgetFromSettings()
 {
-    m_pService.reset();
-    WriteServiceSettings("[Limits]\nrequestBufferMiB=1\n");
-    m_pService = std::make_unique<ServiceProcess>();
-    QString strError;
-    QVERIFY2(m_pService->Start(true, strError, ServiceEnvironment()), qPrintable(strError));
+    RestartService("[Limits]\nrequestBufferMiB=1\n");
+    if (QTest::currentTestFailed())
+        return;
 
     // One request over the whole budget is refused like any oversized one.
     const QByteArray big = "POST / HTTP/1.1\r\nContent-Length: 1100000\r\n\r\np=%257B%2522" + QByteArray(1100000 - 12, 'x');
@@ -337,6 +477,58 @@ void TestServerInput::budgetFromSettings()
     // The budget is free again once both are answered.
     QCOMPARE(JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 9999})")))).value("code").toString(),
              QString("task_accept"));
+}
+
+void TestServerInput::reserveWhileRequestsStall()
+{
+    RestartService("[Limits]\nrequestBufferMiB=8\n");
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray statusQuery = GetRequest(R"({"mode": 99, "taskId": "x"})");
+    const QByteArray connectionTest = GetRequest(R"({"mode": 9999})");
+    const QByteArray statusAnswer = BodyOf(Ask(statusQuery));
+    const QByteArray connectionAnswer = BodyOf(Ask(connectionTest));
+    QCOMPARE(JsonOf(statusAnswer).value("code").toString(), QString("waitting"));
+    QCOMPARE(JsonOf(connectionAnswer).value("code").toString(), QString("task_accept"));
+
+    // Three uploads and sixteen stalled requests of 4 KiB fill the large part
+    // of the budget, all but the eighth kept for small requests; the rest of
+    // the division by three, at most two bytes, takes no request. The other
+    // stalled requests fill the reserve, to its last byte while they hold it.
+    const qint64 nBudget = 8LL << 20;
+    const qint64 nLargePart = nBudget - nBudget / 8;
+    const int nStalledBytes = 4096;
+    const qint64 nUploadBytes = (nLargePart - 16 * nStalledBytes) / 3;
+    const qint64 nUploadBody = nUploadBytes - Uploads::Head(nUploadBytes).size();
+    QCOMPARE(Uploads::Head(nUploadBody).size() + nUploadBody, nUploadBytes);
+    auto pUploads = std::make_unique<Uploads>(3, nUploadBody);
+    QVERIFY2(pUploads->SendAll(), "the uploads were not sent");
+    QVERIFY2(WaitUntilServiceRead(*pUploads), "the service did not read the uploads");
+    QCOMPARE(pUploads->CountWaiting(), 3);
+    auto pStalled = std::make_unique<StalledRequests>(300, nStalledBytes);
+    QVERIFY2(WaitUntilServiceRead(*pStalled), "the service did not read the stalled requests");
+
+    // A refusal on the budget is asked again, but only while the uploads
+    // wait for their last byte: stalled requests that kept the reserve would
+    // keep it until their own deadline, which comes after the uploads'.
+    const QString strRefusal = kBudgetRefusal.arg(8);
+    const auto uploadsWait = [&pUploads] { return pUploads->CountWaiting() == 3; };
+    const QVector<QPair<QByteArray, QByteArray>> queries{{statusQuery, statusAnswer},
+                                                         {connectionTest, connectionAnswer}};
+    for (const auto& query : queries) {
+        const QByteArray answer = AskWhileRefused(query.first, strRefusal, uploadsWait);
+        QTest::qWait(20);   // an answer to an upload shows at a later turn of the event loop
+        QVERIFY2(uploadsWait(), qPrintable("answered only once the uploads met their deadline: " + BodyOf(answer)));
+        QCOMPARE(BodyOf(answer), query.second);
+    }
+
+    // Everything the closed connections held is given back: a request the
+    // size of the whole large part fits once the service has seen them go.
+    pUploads.reset();
+    pStalled.reset();
+    const QByteArray whole = ConnectionTestOfSize(nLargePart);
+    QCOMPARE(whole.size(), nLargePart);
+    QCOMPARE(BodyOf(AskWhileRefused(whole, strRefusal, [] { return true; })), connectionAnswer);
 }
 
 QTEST_GUILESS_MAIN(TestServerInput)
