@@ -7,6 +7,11 @@ QString CreateUUID()
     return QUuid::createUuid().toString(QUuid::Id128);
 }
 
+bool CRequestInfo::IsEndState(int nStatus)
+{
+    return nStatus == Completed || nStatus == Failed || nStatus == Cancelled;
+}
+
 QString CRequestInfo::GetStatusString() const
 {
     switch (static_cast<int>(m_emStatus)) {

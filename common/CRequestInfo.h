@@ -44,6 +44,11 @@ public:
 
     long long GetPrintPID() const { return m_nPid; }
     void SetPrintPID(long long nPid) { m_nPid = nPid; }
+    // The moment the print client started (ProcessStat), 0 when not recorded:
+    // with the process id it tells the client from a later process that was
+    // given the same id.
+    qint64 GetPrintStartTicks() const { return m_nPidStartTicks; }
+    void SetPrintStartTicks(qint64 nTicks) { m_nPidStartTicks = nTicks; }
 
     QDateTime GetStartTime() const { return m_startTime; }
     void SetStartTime(const QDateTime& time) { m_startTime = time; }
@@ -71,6 +76,9 @@ public:
     QString getTaskBatch() const { return m_strTaskBatch; }
     void setTaskBatch(const QString& strBatch) { m_strTaskBatch = strBatch; }
 
+    // Done, failed or cancelled: nobody writes the task's state again.
+    static bool IsEndState(int nStatus);
+
     // The state as shown to people.
     QString GetStatusString() const;
     // The print service's answer code for the state.
@@ -83,6 +91,7 @@ private:
     QString m_strReqParams;
     QDateTime m_reqDateTime;
     qint64 m_nPid = 0;
+    qint64 m_nPidStartTicks = 0;
     QDateTime m_startTime;
     QDateTime m_endTime;
     QString m_strTaskUUID;

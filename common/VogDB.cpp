@@ -23,9 +23,17 @@ constexpr int kFirstBackOffMs = 100;
 
 const QString kTimeFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz");
 
+// vogField3 holds the print client's start moment beside its pid.
 const QString kSelectTaskColumns = QStringLiteral(
     "SELECT ReqParams, ReqDateTime, StartTime, EndTime, TaskUUID, ServiceUUID, Status, ErrorId, "
-    "pid, TaskMode, ErrorDesc, vogField1, vogField2 FROM vog_printtask");
+    "pid, TaskMode, ErrorDesc, vogField1, vogField2, vogField3 FROM vog_printtask");
+
+// The condition every state write adds: a task that has ended (done, failed,
+// cancelled) keeps the end its writer gave it, whoever writes after.
+const QString kTaskNotEnded = QStringLiteral("(Status IS NULL OR Status NOT IN (%1, %2, %3))")
+                                  .arg(CRequestInfo::Completed)
+                                  .arg(CRequestInfo::Failed)
+                                  .arg(CRequestInfo::Cancelled);
 
 QString TimeToText(const QDateTime& time)
 {
@@ -53,6 +61,7 @@ void FillTask(const QSqlQuery& query, CRequestInfo& info)
     info.SetErrorDesc(query.value(10).toString());
     info.setTaskBatch(query.value(11).toString());
     info.SetFileTypeName(query.value(12).toString());
+    info.SetPrintStartTicks(query.value(13).toLongLong());
 }
 
 QString WithCondition(const QString& strSql, const QString& strCondition)
@@ -336,16 +345,24 @@ bool VogDB::WriteRequestInfo(const CRequestInfo& info)
          info.getTaskBatch(), info.GetFileTypeName()});
 }
 
-bool VogDB::UpdateRequestInfo(const CRequestInfo& info)
+bool VogDB::UpdateRequestInfo(const CRequestInfo& info, int* pRowsChanged)
 {
     const QString strSql = QStringLiteral(
         "UPDATE vog_printtask SET StartTime = ?, EndTime = ?, Status = ?, ErrorId = ?, pid = ?, "
-        "ErrorDesc = ? WHERE TaskUUID = ?");
+        "ErrorDesc = ?, vogField3 = ? WHERE TaskUUID = ? AND ") + kTaskNotEnded;
     const QVariantList values{TimeToText(info.GetStartTime()), TimeToText(info.getEndTime()),
                               info.getStatus(), info.GetErrorId(), QString::number(info.GetPrintPID()),
-                              info.GetErrorDesc(), info.getTaskUUID()};
+                              info.GetErrorDesc(), QString::number(info.GetPrintStartTicks()),
+                              info.getTaskUUID()};
     qDebug().noquote() << strSql << values;
-    return Run(strSql, values);
+    return Run(strSql, values, nullptr, pRowsChanged);
+}
+
+bool VogDB::RecordPrintClient(const QString& strTaskUUID, qint64 nPid, qint64 nStartTicks)
+{
+    return Run(QStringLiteral("UPDATE vog_printtask SET pid = ?, vogField3 = ? WHERE TaskUUID = ? AND ")
+                   + kTaskNotEnded,
+               {QString::number(nPid), QString::number(nStartTicks), strTaskUUID});
 }
 
 bool VogDB::RunColumnMapUpdate(const QString& strTable, const QMap<QString, QVariant>& set,

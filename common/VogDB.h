@@ -61,8 +61,13 @@ public:
                                       const QString& strServiceUUID,
                                       const CRequestInfo::EmPrintStatus& emStatus);
     bool WriteRequestInfo(const CRequestInfo& info);
-    // Writes the columns that change during a task's life: times, state, error, pid.
-    bool UpdateRequestInfo(const CRequestInfo& info);
+    // Writes the columns that change during a task's life: times, state, error,
+    // the client's pid and start moment. A task in an end state is left as it
+    // is: pRowsChanged, when given, then receives 0, as for a task with no row.
+    bool UpdateRequestInfo(const CRequestInfo& info, int* pRowsChanged = nullptr);
+    // The print client the service started for a task, recorded the moment it
+    // starts; a task in an end state is left as it is.
+    bool RecordPrintClient(const QString& strTaskUUID, qint64 nPid, qint64 nStartTicks);
     bool UpdateRequestInfo(const QMap<QString, QVariant>& set, const QMap<QString, QVariant>& where);
 
     bool ReadLocalData(LocalData* pData, const QString& strCondition, const QVariantList& values);

@@ -76,17 +76,16 @@ PrintPreview::~PrintPreview()
     // A failed task keeps its failure, also when its error page was shown.
     if (m_pPrintRender && !m_pPrintRender->isTaskFailed()) {
         QString strError;
-        const bool bWritten = TaskRecord::Update(
+        // A task that has ended (cancelled while its report was still loading)
+        // keeps its end: the store refuses the write.
+        const TaskRecord::Outcome outcome = TaskRecord::Update(
             m_pPrintRender->getTaskID(),
             [](CRequestInfo& info) {
-                // A task cancelled while its report was still loading stays cancelled.
-                if (info.getStatus() == CRequestInfo::Cancelled)
-                    return;
                 info.setStatus(CRequestInfo::Completed);
                 info.setEndTime(QDateTime::currentDateTime());
             },
             strError);
-        if (!bWritten)
+        if (outcome != TaskRecord::Outcome::Written)
             qWarning().noquote() << strError;   // the window closes in any case
     }
     // The preview widget paints on the printer: it goes first.

@@ -6,6 +6,7 @@
 #include "PrintObject/PrintReport.h"
 #include "PrintPreview.h"
 #include "PrintSettingsFile.h"
+#include "ProcessStat.h"
 #include "ResultPrintEvents.h"
 #include "ResultRoadWorker.h"
 #include "Service/remotereqconf.h"
@@ -118,15 +119,21 @@ void VogPrint::Start()
 {
     QString strError;
     QString strReqParams;
-    const bool bRecorded = TaskRecord::Update(
+    const TaskRecord::Outcome recorded = TaskRecord::Update(
         m_strTaskId,
         [&strReqParams](CRequestInfo& info) {
-            info.SetPrintPID(QCoreApplication::applicationPid());
+            const qint64 nPid = QCoreApplication::applicationPid();
+            info.SetPrintPID(nPid);
+            info.SetPrintStartTicks(ProcessStat::StartTicksOf(nPid));
             strReqParams = info.GetReqParams();
         },
         strError);
-    if (!bRecorded)
+    if (recorded != TaskRecord::Outcome::Written)
         qWarning().noquote() << strError;
+    if (recorded == TaskRecord::Outcome::AlreadyEnded) {
+        QuitWhenLoopRuns();
+        return;
+    }
 
     if (strReqParams.isEmpty()) {
         if (!m_pPrintPreview->isVisible())
@@ -182,6 +189,10 @@ void VogPrint::Start()
         m_pPrintPreview->setWindowTitle(m_pHttpUrlConf->title);
     m_pPrintPreview->SetEditable(m_pHttpUrlConf->resultAllowEdit);
 
+    if (!MarkRunning()) {
+        QuitWhenLoopRuns();
+        return;
+    }
     // Each road reports its end through the first-page event; the result is not used.
     if (m_pHttpUrlConf->IsVOGReportFileType())
         LoadUrlRSXTemplate();
@@ -189,10 +200,26 @@ void VogPrint::Start()
         LoadUrlVXRTemplate();
 }
 
+bool VogPrint::MarkRunning()
+{
+    QString strError;
+    const TaskRecord::Outcome outcome = TaskRecord::Update(
+        m_strTaskId,
+        [this](CRequestInfo& info) {
+            m_strBatchId = info.getTaskBatch();
+            info.setStatus(CRequestInfo::Running);
+            info.SetStartTime(QDateTime::currentDateTime());
+        },
+        strError);
+    if (outcome != TaskRecord::Outcome::Written)
+        qWarning().noquote() << strError;
+    return outcome != TaskRecord::Outcome::AlreadyEnded;
+}
+
 void VogPrint::WriteFailure(const QString& strError) const
 {
     QString strWriteError;
-    const bool bWritten = TaskRecord::Update(
+    const TaskRecord::Outcome outcome = TaskRecord::Update(
         m_strTaskId,
         [&strError](CRequestInfo& info) {
             info.setStatus(CRequestInfo::Failed);
@@ -201,20 +228,21 @@ void VogPrint::WriteFailure(const QString& strError) const
         },
         strWriteError);
     qWarning().noquote() << strError;
-    if (!bWritten)
+    if (outcome != TaskRecord::Outcome::Written)
         qWarning().noquote() << strWriteError;
 }
 
 void VogPrint::WriteState(int nState) const
 {
     QString strError;
-    if (!TaskRecord::Update(
+    if (TaskRecord::Update(
             m_strTaskId,
             [nState](CRequestInfo& info) {
                 info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
                 info.setEndTime(QDateTime::currentDateTime());
             },
-            strError))
+            strError)
+        != TaskRecord::Outcome::Written)
         qWarning().noquote() << strError;
 }
 
@@ -235,14 +263,15 @@ void VogPrint::CancelWhileLoading()
     if (m_pResultWorker)
         m_pResultWorker->Stop();
     QString strError;
-    if (!TaskRecord::Update(
+    if (TaskRecord::Update(
             m_strTaskId,
             [](CRequestInfo& info) {
                 info.setStatus(CRequestInfo::Cancelled);
                 info.setEndTime(QDateTime::currentDateTime());
                 info.SetErrorDesc(QStringLiteral("用户在加载完成前取消了任务"));
             },
-            strError))
+            strError)
+        != TaskRecord::Outcome::Written)
         qWarning().noquote() << strError;
     m_pProgressDlg->hide();
     m_pPrintPreview->hide();

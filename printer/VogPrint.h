@@ -58,7 +58,7 @@ public:
     int ShowPrintDialog(EmPrintDataSourceType eKind, QPrinter& printer, bool& bGridLine, bool& bPrintView);
 
 private:
-    // Template road: marks the task running and starts the first engine run.
+    // Template road: starts the first engine run.
     bool LoadUrlVXRTemplate();
     // Applies the template's paper, the customised configuration or the stored
     // settings, then lays the report out again at the printable size.
@@ -85,6 +85,9 @@ private:
 
     // Ends the process with exit code 0 as soon as the event loop runs.
     static void QuitWhenLoopRuns();
+    // Marks the task running and takes its batch; false when the task has
+    // already ended (another wrote its end): then nothing is loaded or printed.
+    bool MarkRunning();
     void WriteFailure(const QString& strError) const;
     // An end state with the end time.
     void WriteState(int nState) const;

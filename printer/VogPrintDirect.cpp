@@ -188,7 +188,7 @@ void VogPrint::PrintPages(EmPrintDataSourceType eKind, QPrinter& printer, bool b
 void VogPrint::WriteCancelled() const
 {
     QString strError;
-    const bool bWritten = TaskRecord::Update(
+    const TaskRecord::Outcome outcome = TaskRecord::Update(
         m_strTaskId,
         [](CRequestInfo& info) {
             info.setStatus(CRequestInfo::Cancelled);
@@ -196,6 +196,6 @@ void VogPrint::WriteCancelled() const
             info.SetErrorDesc(QStringLiteral("用户取消打印"));
         },
         strError);
-    if (!bWritten)
+    if (outcome != TaskRecord::Outcome::Written)
         qWarning().noquote() << strError;
 }

@@ -1,17 +1,15 @@
-// The result road on the controller's side: marks the task running, shows the
-// progress window and hands the finished result to its worker.
+// The result road on the controller's side: shows the progress window and
+// hands the finished result to its worker.
 
 #include "VogPrint.h"
 
 #include "PrintPreview.h"
 #include "ResultRoadWorker.h"
 #include "Service/remotereqconf.h"
-#include "TaskRecord.h"
 #include "dialogs/LoadProgressDialog.h"
 #include "dialogs/PaperSettingsStore.h"
 #include "result/CExcelRptMeta.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtDebug>
@@ -27,18 +25,6 @@ bool VogPrint::LoadUrlRSXTemplate()
     m_pProgressDlg->move((desktop.width() - m_pProgressDlg->width()) / 2,
                          (desktop.height() - m_pProgressDlg->height()) / 2);
     m_pProgressDlg->show();
-
-    QString strError;
-    const bool bRecorded = TaskRecord::Update(
-        m_strTaskId,
-        [this](CRequestInfo& info) {
-            m_strBatchId = info.getTaskBatch();
-            info.setStatus(CRequestInfo::Running);
-            info.SetStartTime(QDateTime::currentDateTime());
-        },
-        strError);
-    if (!bRecorded)
-        qWarning().noquote() << strError;
 
     m_pRptMeta->SetHostPath(m_pHttpUrlConf->reportRequest.server.GetHostPath().toUtf8().toStdString());
 

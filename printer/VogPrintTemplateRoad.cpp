@@ -12,14 +12,12 @@
 #include "PrintObject/Paper.h"
 #include "PrintPreview.h"
 #include "Service/remotereqconf.h"
-#include "TaskRecord.h"
 #include "VxEvents.h"
 #include "dialogs/LoadProgressDialog.h"
 #include "dialogs/PaperSettingsStore.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtDebug>
@@ -78,17 +76,6 @@ bool VogPrint::LoadUrlVXRTemplate()
     const bool bDataPost = conf.dataUrl.requestMethod == 1;
 
     QString strError;
-    QString strBatchId;
-    if (!TaskRecord::Update(
-            m_strTaskId,
-            [&strBatchId](CRequestInfo& info) {
-                strBatchId = info.getTaskBatch();
-                info.setStatus(CRequestInfo::Running);
-                info.SetStartTime(QDateTime::currentDateTime());
-            },
-            strError))
-        qWarning().noquote() << strError;
-    m_strBatchId = strBatchId;
     m_bLoading = true;
 
     m_pPrintPreview->setEnabled(false);

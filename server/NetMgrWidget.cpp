@@ -324,7 +324,7 @@ void NetMgrWidget::ProcASyncReadReqPara(CRequestConnection* pConnection, const Q
     const bool bStored = m_dispatch.WriteOneInfo2SqlDB(m_strServiceUUID, strTaskUUID, strFileTypeName,
                                                            strReqParams, nMode, strBatchId);
     // A client started for a task that was not stored would find nothing to do.
-    if (bStored && CTaskDispatch::StartPrintClient(strTaskUUID)) {
+    if (bStored && m_dispatch.StartPrintClient(strTaskUUID)) {
         WriteHttpResponse(nMode, pConnection, RespTaskAccept, strTaskUUID, QString(), QString(), false);
         SetTrayStatus(TrayNormal);
         return;
@@ -355,7 +355,7 @@ void NetMgrWidget::ProcSyncReqEvent()
 
     const bool bStored = m_dispatch.WriteOneInfo2SqlDB(m_strServiceUUID, m_strRunningTaskUUID, m_strFileTypeName,
                                                            m_strReqParams, m_nReqMode, m_strBatchId);
-    if (bStored && CTaskDispatch::StartPrintClient(m_strRunningTaskUUID)) {
+    if (bStored && m_dispatch.StartPrintClient(m_strRunningTaskUUID)) {
         SetTrayStatus(TrayNormal);
         m_nRespTimerId = startTimer(m_nRespInterval);
         return;

@@ -1,5 +1,6 @@
 #include "TaskDispatch.h"
 
+#include "ProcessStat.h"
 #include "VogDB.h"
 
 #include <QCoreApplication>
@@ -153,10 +154,17 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
 {
     const QString strProgram = QCoreApplication::applicationDirPath() + QLatin1Char('/') + kPrintClientName;
     qDebug().noquote() << "\r\n" + strProgram + "\r\n";
-    return QProcess::startDetached(strProgram, {strTaskUUID});
+    qint64 nPid = 0;
+    if (!QProcess::startDetached(strProgram, {strTaskUUID}, QString(), &nPid))
+        return false;
+    VogDB* pDb = Store();
+    // A client whose record failed here still writes its own as it starts.
+    if (!pDb || !Kept(pDb->RecordPrintClient(strTaskUUID, nPid, ProcessStat::StartTicksOf(nPid))))
+        qWarning().noquote() << "cannot record the print client" << nPid << "of task" << strTaskUUID;
+    return true;
 }
 
-bool CTaskDispatch::IsExistProcessByPID(qint64 nPid)
+bool CTaskDispatch::IsExistProcessByPID(qint64 nPid, qint64 nStartTicks)
 {
     if (nPid <= 0 || nPid != static_cast<pid_t>(nPid))
         return false;
@@ -166,11 +174,9 @@ bool CTaskDispatch::IsExistProcessByPID(qint64 nPid)
     QFile comm(QStringLiteral("/proc/%1/comm").arg(nPid));
     if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != kPrintClientName)
         return false;
-    // A client that ended but was not reaped yet (a zombie) has ended all the same.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
-    if (!stat.open(QIODevice::ReadOnly))
+    ProcessStat stat;
+    if (!ProcessStat::Read(nPid, stat))
         return false;
-    const QByteArray statLine = stat.readAll();
-    const QByteArray state = statLine.mid(statLine.lastIndexOf(')') + 2, 1);
-    return state != "Z" && state != "X";
+    // A client that ended but was not reaped yet (a zombie) has ended all the same.
+    return !stat.HasEnded() && (nStartTicks == 0 || stat.nStartTicks == nStartTicks);
 }

@@ -64,12 +64,16 @@ public:
     bool UpdateTask(const CRequestInfo& info);
 
     // Starts vogPrinter from the service's own folder, detached, with the task
-    // identifier as its only argument.
-    static bool StartPrintClient(const QString& strTaskUUID);
+    // identifier as its only argument, and records its pid and start moment in
+    // the task's row at once: the service then knows the client from the
+    // first moment, however long the client takes to write its own record.
+    bool StartPrintClient(const QString& strTaskUUID);
 
-    // True when a process with that id lives and is a print client. Asks the
+    // True when a process with that id lives and is a print client. With a
+    // start moment other than 0 the process must also have started then: a
+    // process that was given a dead client's id is not that client. Asks the
     // kernel directly: no shell, and the id is never matched as a substring.
-    static bool IsExistProcessByPID(qint64 nPid);
+    static bool IsExistProcessByPID(qint64 nPid, qint64 nStartTicks = 0);
 
 private:
     // The open store, or null when it cannot be opened now.

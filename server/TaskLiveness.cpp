@@ -17,11 +17,11 @@ bool CTaskLiveness::IsClientGone(const CRequestInfo& info, const QDateTime& now)
     if (!IsUnfinished(info.getStatus()))
         return false;
     if (info.getStatus() == CRequestInfo::Waiting && info.GetPrintPID() == 0) {
-        // Not registered yet: the client is still starting, for a while.
+        // No client recorded yet: one may still be starting, for a while.
         const QDateTime requested = info.GetReqDateTime();
         return !requested.isValid() || requested.msecsTo(now) >= kRegisterLimitMs;
     }
-    return !CTaskDispatch::IsExistProcessByPID(info.GetPrintPID());
+    return !CTaskDispatch::IsExistProcessByPID(info.GetPrintPID(), info.GetPrintStartTicks());
 }
 
 bool CTaskLiveness::Settle(CRequestInfo& info)

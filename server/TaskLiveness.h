@@ -20,8 +20,10 @@ class CTaskLiveness
 public:
     explicit CTaskLiveness(CTaskDispatch& dispatch) : m_dispatch(dispatch) {}
 
-    // A waiting task whose client has not registered by this long after the
-    // request has lost its client.
+    // A waiting task without a recorded client by this long after the request
+    // never got one. The service records every client it starts at once, so
+    // only a row whose service stopped before starting its client, or whose
+    // record could not be written, waits here.
     static const qint64 kRegisterLimitMs = 60000;
 
     static QString GoneText();

@@ -35,9 +35,10 @@ ClientTask::ClientTask() : m_strTaskId(CreateUUID())
 {
 }
 
-bool ClientTask::Seed(const QString& strReqParams, QString& strError, const QString& strBatch) const
+bool ClientTask::Seed(const QString& strReqParams, QString& strError, const QString& strBatch,
+                      CRequestInfo::EmPrintStatus eStatus) const
 {
-    return VogTest::SeedTask(m_strTaskId, strReqParams, strBatch, CRequestInfo::Waiting, strError);
+    return VogTest::SeedTask(m_strTaskId, strReqParams, strBatch, eStatus, strError);
 }
 
 bool ClientTask::Run(qint64& nPid, QString& strError, qint64* pPeakKiB) const

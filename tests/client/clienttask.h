@@ -15,8 +15,10 @@ public:
     ClientTask();   // a new task identifier
 
     const QString& Id() const { return m_strTaskId; }
-    // Writes the waiting row with the request text (and the batch in vogField1).
-    bool Seed(const QString& strReqParams, QString& strError, const QString& strBatch = QString()) const;
+    // Writes the row with the request text (and the batch in vogField1), waiting
+    // unless another state is given.
+    bool Seed(const QString& strReqParams, QString& strError, const QString& strBatch = QString(),
+              CRequestInfo::EmPrintStatus eStatus = CRequestInfo::Waiting) const;
     // Runs vogPrinter on the offscreen platform until it ends by itself; false
     // with why when it does not start or ends otherwise than with exit code 0.
     // pPeakKiB, when given, receives the client's peak resident memory as its

@@ -56,6 +56,8 @@ private slots:
     void endsTask();
     void configurationFailures_data();
     void configurationFailures();
+    void endedTaskIsLeftAlone_data();
+    void endedTaskIsLeftAlone();
 
 private:
     std::unique_ptr<ClientTask> m_pTask;
@@ -156,6 +158,46 @@ void TestVogPrinter::configurationFailures()
     QVERIFY2(!strLog.contains("位置大小："), qPrintable(strLog));
     QVERIFY2(strLog.contains("m_pHttpUrlConf->m_nMode=7"), qPrintable(strLog));
     QCOMPARE(m_pTask->ReadRow()->getStatus(), int(CRequestInfo::Waiting));
+}
+
+void TestVogPrinter::endedTaskIsLeftAlone_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("failed, direct print") << int(CRequestInfo::Failed) << 0;
+    QTest::newRow("failed, preview") << int(CRequestInfo::Failed) << 1;
+    QTest::newRow("done, direct print") << int(CRequestInfo::Completed) << 0;
+    QTest::newRow("cancelled, preview") << int(CRequestInfo::Cancelled) << 1;
+}
+
+// A client that finds its task ended (settled by the service while the client
+// was slow to start) writes nothing, fetches nothing and prints nothing.
+void TestVogPrinter::endedTaskIsLeftAlone()
+{
+    QFETCH(int, state);
+    QFETCH(int, mode);
+    VogTest::FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QVERIFY2(server.SetAnswer("/conf/get", VogTest::FixtureAnswer::Json(ConfigurationEnvelope()), strError),
+             qPrintable(strError));
+    QJsonObject request = QJsonDocument::fromJson(Request(mode, "vxr", server.Url("conf/get")).toUtf8()).object();
+    request.insert("templateUrl", QJsonObject{{"url", server.Url("t.vxr")}});
+    QVERIFY2(m_pTask->Seed(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)), strError,
+                           QString(), static_cast<CRequestInfo::EmPrintStatus>(state)),
+             qPrintable(strError));
+
+    qint64 nPid = 0;
+    QVERIFY2(m_pTask->Run(nPid, strError), qPrintable(strError));
+
+    const auto pRow = m_pTask->ReadRow();
+    QCOMPARE(pRow->getStatus(), state);
+    QCOMPARE(pRow->GetPrintPID(), 0LL);
+    QVERIFY(!pRow->getEndTime().isValid());
+    QVERIFY(server.Requests().isEmpty());
+    const QString strLog = DayLog();
+    QVERIFY2(strLog.contains(QString("task %1 has already ended; its state is left as it is").arg(m_pTask->Id())),
+             qPrintable(strLog));
 }
 
 QTEST_GUILESS_MAIN(TestVogPrinter)

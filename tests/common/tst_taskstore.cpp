@@ -1,5 +1,7 @@
 // The shared task store: records, statements, semaphore and file modes.
 
+#include "ProcessStat.h"
+#include "TaskRecord.h"
 #include "VogDB.h"
 #include "testsupport.h"
 
@@ -113,6 +115,10 @@ private slots:
     void readQueries_data();
     void readQueries();
     void listByPrintStatusNewestFirst();
+    void endedTaskKeepsItsEnd_data();
+    void endedTaskKeepsItsEnd();
+    void endBetweenReadAndWriteIsKept();
+    void ownStartMomentIsReadFromKernel();
     void duplicateTaskFailsAndReleasesSemaphore();
     void missingTableFailsAndKeepsRecord();
     void createTableTwiceKeepsRows();
@@ -318,6 +324,104 @@ void TestTaskStore::listByPrintStatusNewestFirst()
     TaskList list;
     QVERIFY(db.ReadRequestInfoByPrintStatus(list, QStringLiteral("S"), CRequestInfo::Running));
     QCOMPARE(TaskIds(list), (QStringList{"new", "old"}));
+}
+
+void TestTaskStore::endedTaskKeepsItsEnd_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("waiting") << int(CRequestInfo::Waiting) << true;
+    QTest::newRow("running") << int(CRequestInfo::Running) << true;
+    QTest::newRow("printed, preview open") << int(CRequestInfo::Printed) << true;
+    QTest::newRow("done") << int(CRequestInfo::Completed) << false;
+    QTest::newRow("failed") << int(CRequestInfo::Failed) << false;
+    QTest::newRow("cancelled") << int(CRequestInfo::Cancelled) << false;
+}
+
+// Every state write (the client's record, the service's settling, the pid the
+// service records) leaves a task that has ended as its writer left it.
+void TestTaskStore::endedTaskKeepsItsEnd()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, writable);
+    CRequestInfo task = MakeTask("t1", "svc", static_cast<CRequestInfo::EmPrintStatus>(stored));
+    task.SetErrorDesc(QStringLiteral("first end"));
+    InsertTasks({task});
+    VogDB db;
+    QVERIFY(db.Open());
+
+    QVERIFY(db.RecordPrintClient("t1", 4321, 98765));
+    auto pRead = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pRead, kByTask, {"t1"}));
+    QCOMPARE(pRead->GetPrintPID(), writable ? 4321LL : 0LL);
+    QCOMPARE(pRead->GetPrintStartTicks(), writable ? 98765LL : 0LL);
+    db.Close();
+
+    QString strError;
+    bool bChanged = false;
+    const TaskRecord::Outcome outcome = TaskRecord::Update(
+        "t1", [&bChanged](CRequestInfo& info) { bChanged = true; info.setStatus(CRequestInfo::Running); },
+        strError);
+    QCOMPARE(outcome, writable ? TaskRecord::Outcome::Written : TaskRecord::Outcome::AlreadyEnded);
+    QCOMPARE(bChanged, writable);
+    QCOMPARE(strError, writable ? QString() : QStringLiteral("task t1 has already ended; its state is left as it is"));
+
+    QVERIFY(db.Open());
+    pRead->setStatus(CRequestInfo::Failed);
+    pRead->SetErrorDesc(QStringLiteral("second end"));
+    int nRowsChanged = -1;
+    QVERIFY(db.UpdateRequestInfo(*pRead, &nRowsChanged));
+    QCOMPARE(nRowsChanged, writable ? 1 : 0);
+    QVERIFY(db.ReadRequestInfo(pRead, kByTask, {"t1"}));
+    QCOMPARE(pRead->getStatus(), writable ? int(CRequestInfo::Failed) : stored);
+    QCOMPARE(pRead->GetErrorDesc(), writable ? QStringLiteral("second end") : QStringLiteral("first end"));
+
+    // A task without a row changes nothing and counts as written.
+    QCOMPARE(TaskRecord::Update("none", [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); },
+                                strError),
+             TaskRecord::Outcome::Written);
+}
+
+// Another program ends the task between the client's read and its write: the
+// store refuses the write, and the client learns that the task has ended.
+void TestTaskStore::endBetweenReadAndWriteIsKept()
+{
+    InsertTasks({MakeTask("t1", "svc", CRequestInfo::Running)});
+    QString strError;
+    const TaskRecord::Outcome outcome = TaskRecord::Update(
+        "t1",
+        [](CRequestInfo& info) {
+            CRequestInfo settled = info;
+            settled.setStatus(CRequestInfo::Failed);
+            VogDB other;
+            QVERIFY(other.Open());
+            QVERIFY(other.UpdateRequestInfo(settled));
+            info.setStatus(CRequestInfo::Completed);
+        },
+        strError);
+    QCOMPARE(outcome, TaskRecord::Outcome::AlreadyEnded);
+    VogDB db;
+    QVERIFY(db.Open());
+    auto pRead = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pRead, kByTask, {"t1"}));
+    QCOMPARE(pRead->getStatus(), int(CRequestInfo::Failed));
+}
+
+void TestTaskStore::ownStartMomentIsReadFromKernel()
+{
+    QProcess child;
+    child.start("sleep", {"30"});
+    QVERIFY(child.waitForStarted());
+    const auto stopChild = qScopeGuard([&child] { child.kill(); child.waitForFinished(); });
+    const qint64 nOwn = ProcessStat::StartTicksOf(QCoreApplication::applicationPid());
+    const qint64 nChild = ProcessStat::StartTicksOf(child.processId());
+    QVERIFY(nOwn > 0);
+    QVERIFY2(nChild >= nOwn, qPrintable(QString("%1 before %2").arg(nChild).arg(nOwn)));
+    ProcessStat stat;
+    QVERIFY(ProcessStat::Read(child.processId(), stat));
+    QVERIFY(!stat.HasEnded());
+    QCOMPARE(ProcessStat::StartTicksOf(0), 0LL);
+    QVERIFY(!ProcessStat::Read(-5, stat));
 }
 
 void TestTaskStore::duplicateTaskFailsAndReleasesSemaphore()

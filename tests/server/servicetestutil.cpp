@@ -1,5 +1,6 @@
 #include "servicetestutil.h"
 
+#include "ProcessStat.h"
 #include "VogDB.h"
 
 #include <QElapsedTimer>
@@ -9,11 +10,14 @@
 #include <QThread>
 #include <QUrl>
 
+#include <csignal>
+
 namespace VogTest {
 
 namespace {
 
 const int kStartWaitMs = 30000;
+const int kWaitMs = 30000;
 
 bool CopyProgram(const QString& strFrom, const QString& strTo, QString& strError)
 {
@@ -159,6 +163,66 @@ bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs)
         QThread::msleep(50);
     }
     return false;
+}
+
+QJsonObject Ask(const QByteArray& json, int nTimeoutMs)
+{
+    QByteArray answer;
+    QString strError;
+    if (!Exchange(GetRequest(json), answer, strError, nTimeoutMs)) {
+        qWarning().noquote() << strError;
+        return QJsonObject();
+    }
+    return JsonOf(BodyOf(answer));
+}
+
+QString StatusCode(const QString& strTaskId)
+{
+    return Ask(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strTaskId).toUtf8()).value("code").toString();
+}
+
+bool SystemBusy()
+{
+    return Ask(R"({"mode": 100})").value("content").toObject().value("systemBusy").toBool();
+}
+
+qint64 StartHoldingTask(int nState, QString& strTaskId)
+{
+    const QByteArray request =
+        QStringLiteral(R"({"mode": 1, "async": true, "fileTypeName": "rsx", "standIn": {"hold": %1}})")
+            .arg(nState)
+            .toUtf8();
+    strTaskId = Ask(request).value("content").toObject().value("taskId").toString();
+    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
+        const auto pTask = ReadTask(strTaskId);
+        if (pTask->getStatus() == nState && pTask->GetPrintPID() > 0)
+            return pTask->GetPrintPID();
+        QThread::msleep(50);
+    }
+    return 0;
+}
+
+bool KillClient(qint64 nPid)
+{
+    if (::kill(static_cast<pid_t>(nPid), SIGKILL) != 0)
+        return false;
+    ProcessStat stat;
+    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 20) {
+        if (!ProcessStat::Read(nPid, stat) || stat.HasEnded())
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+bool SettledAsGone(const QString& strTaskId, QString& strWhy)
+{
+    const auto pTask = ReadTask(strTaskId);
+    strWhy = QStringLiteral("state %1, error \"%2\", end time %3")
+                 .arg(pTask->getStatus())
+                 .arg(pTask->GetErrorDesc(), pTask->getEndTime().toString(Qt::ISODate));
+    return pTask->getStatus() == CRequestInfo::Failed
+           && pTask->GetErrorDesc() == QStringLiteral("打印程序意外退出，任务未完成") && pTask->getEndTime().isValid();
 }
 
 QByteArray GetRequest(const QByteArray& json, const QString& strCallback, const QByteArray& extraHeaders)

@@ -67,6 +67,24 @@ QByteArray PostRequest(const QByteArray& json, const QString& strCallback = QStr
 // Waits until the task's row shows the state; false when the wait runs out.
 bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs = 30000);
 
+// One GET request of the page form and the JSON of its answer; an empty
+// object, after a warning with the reason, when no answer came.
+QJsonObject Ask(const QByteArray& json, int nTimeoutMs = 30000);
+// The service's answer code for a task: "running", "waitting", "print_exception", ...
+QString StatusCode(const QString& strTaskId);
+// Whether the service reports a running task of its own.
+bool SystemBusy();
+
+// Asks the service (started with the stand-in client) for a task whose client
+// sits in the state until killed; returns the client's pid once the row shows
+// the state, or 0.
+qint64 StartHoldingTask(int nState, QString& strTaskId);
+// Kills the process and waits until it is gone (or a zombie nobody reaped yet).
+bool KillClient(qint64 nPid);
+// Whether the row shows the end the service gives a task whose client has gone;
+// the reason when not.
+bool SettledAsGone(const QString& strTaskId, QString& strWhy);
+
 QByteArray HeaderBlockOf(const QByteArray& answer);
 QByteArray BodyOf(const QByteArray& answer);
 QJsonObject JsonOf(const QByteArray& body);

@@ -4,12 +4,15 @@
 //   "register": false      ends at once without writing anything, as a client
 //                          that dies before it registers (default true: it
 //                          writes its pid and state 1)
+//   "registerDelayMs": N   waits that long before it registers, as a client
+//                          on a loaded machine
 //   "end": 0|2|4|5         the state it writes after "delayMs" before ending
 //   "end": -1              stays running until killed (at most two minutes)
 //   "hold": 1|3|5          writes its pid with that state instead of 1 and
 //                          stays until killed (at most two minutes)
 
 #include "CRequestInfo.h"
+#include "ProcessStat.h"
 #include "VogDB.h"
 
 #include <QCoreApplication>
@@ -25,6 +28,7 @@ namespace {
 
 const int kMaxRunningMs = 120000;
 
+// A task that has ended meanwhile is left as it is, as the real client leaves it.
 bool Write(const CRequestInfo& info)
 {
     VogDB db;
@@ -53,8 +57,10 @@ int main(int argc, char* argv[])
         QJsonDocument::fromJson(pInfo->GetReqParams().toUtf8()).object().value(QStringLiteral("standIn")).toObject();
     if (!standIn.value(QStringLiteral("register")).toBool(true))
         return 0;
+    QThread::msleep(standIn.value(QStringLiteral("registerDelayMs")).toInt(0));
     const int nHold = standIn.value(QStringLiteral("hold")).toInt(-1);
     pInfo->SetPrintPID(::getpid());
+    pInfo->SetPrintStartTicks(ProcessStat::StartTicksOf(::getpid()));
     pInfo->setStatus(nHold >= 0 ? static_cast<CRequestInfo::EmPrintStatus>(nHold) : CRequestInfo::Running);
     pInfo->SetStartTime(QDateTime::currentDateTime());
     if (!Write(*pInfo))

@@ -43,15 +43,6 @@ QByteArray TaskJson(int nMode, const char* szStandIn)
         .toUtf8();
 }
 
-QJsonObject Ask(const QByteArray& json)
-{
-    QByteArray answer;
-    QString strError;
-    if (!Exchange(GetRequest(json), answer, strError, kWaitMs))
-        return QJsonObject();
-    return JsonOf(BodyOf(answer));
-}
-
 QVector<std::shared_ptr<CRequestInfo>> AllTasks()
 {
     QVector<std::shared_ptr<CRequestInfo>> tasks;

@@ -4,7 +4,6 @@
 // what a killed service left behind, and listens once port 20200 is free again.
 
 #include "CRequestInfo.h"
-#include "TaskDispatch.h"
 #include "VogDB.h"
 #include "servicetestutil.h"
 #include "traydisplay.h"
@@ -15,7 +14,6 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -27,64 +25,10 @@ namespace {
 const int kWaitMs = 30000;
 const QByteArray kConnectionTest = R"({"mode": 9999})";
 
-QByteArray HoldingTask(int nState)
-{
-    return QStringLiteral(R"({"mode": 1, "async": true, "fileTypeName": "rsx", "standIn": {"hold": %1}})")
-        .arg(nState)
-        .toUtf8();
-}
-
-QJsonObject Ask(const QByteArray& json)
-{
-    QByteArray answer;
-    QString strError;
-    if (!Exchange(GetRequest(json), answer, strError, kWaitMs))
-        qWarning().noquote() << strError;
-    return JsonOf(BodyOf(answer));
-}
-
-QString StatusCode(const QString& strTaskId)
-{
-    return Ask(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strTaskId).toUtf8()).value("code").toString();
-}
-
-bool SystemBusy()
-{
-    return Ask(R"({"mode": 100})").value("content").toObject().value("systemBusy").toBool();
-}
-
-// Starts a task whose stand-in client sits in the state; its client's pid, or 0.
-qint64 StartHoldingTask(int nState, QString& strTaskId)
-{
-    strTaskId = Ask(HoldingTask(nState)).value("content").toObject().value("taskId").toString();
-    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
-        const auto pTask = ReadTask(strTaskId);
-        if (pTask->getStatus() == nState && pTask->GetPrintPID() > 0)
-            return pTask->GetPrintPID();
-        QThread::msleep(50);
-    }
-    return 0;
-}
-
-// Kills the client and waits until it is gone (or a zombie nobody reaped yet).
-bool KillClient(qint64 nPid)
-{
-    if (::kill(static_cast<pid_t>(nPid), SIGKILL) != 0)
-        return false;
-    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 20) {
-        if (!CTaskDispatch::IsExistProcessByPID(nPid))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 void VerifyGone(const QString& strTaskId)
 {
-    const auto pTask = ReadTask(strTaskId);
-    QCOMPARE(pTask->getStatus(), static_cast<int>(CRequestInfo::Failed));
-    QCOMPARE(pTask->GetErrorDesc(), QString("打印程序意外退出，任务未完成"));
-    QVERIFY(pTask->getEndTime().isValid());
+    QString strWhy;
+    QVERIFY2(SettledAsGone(strTaskId, strWhy), qPrintable(strWhy));
 }
 
 // Runs xdotool; the lines it printed, or an empty list when it failed.

@@ -9,8 +9,16 @@
 # two test runs on one machine, or a print service the user runs, cannot meet
 # it. That needs root; elsewhere the test shares the machine's network and the
 # tests that bind the port take turns through a CTest resource lock.
+#
+# With VOG_PRIVATE_PID=1 (tests that give a dead process's id to a new one on
+# purpose) the test runs in a process id namespace of its own, with its own
+# /proc, where it can choose the next id through /proc/sys/kernel/ns_last_pid.
+# That needs root; elsewhere the test finds it cannot choose and fails.
 set -euo pipefail
 base="$1"; shift
+if [ "${VOG_PRIVATE_PID:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_PID:-}" ] && unshare -p -f --mount-proc true 2>/dev/null; then
+    exec unshare -p -f --mount-proc env VOG_IN_PRIVATE_PID=1 "$0" "$base" "$@"
+fi
 if [ "${VOG_PRIVATE_NET:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_NET:-}" ] && unshare -n true 2>/dev/null; then
     exec unshare -n env VOG_IN_PRIVATE_NET=1 "$0" "$base" "$@"
 fi

@@ -1,7 +1,7 @@
 #include "render/service/PrintRenderService.h"
 
 #include "GlobalData.h"
-#include "VogDB.h"
+#include "TaskRecord.h"
 #include "dialogs/PrintInfoDialog.h"
 #include "PrintObject/Page.h"
 #include "PrintObject/Paper.h"
@@ -15,6 +15,7 @@
 #include "render/service/printdatatransservice.h"
 #include "render/service/storedlayout.h"
 
+#include <QDateTime>
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
@@ -406,20 +407,21 @@ void PrintRenderService::WriteTaskState(int nState, const QString& strError) con
 {
     if (m_bTaskFailed)
         return;
-    VogDB db;
-    if (!db.Open())
-        return;   // the store logged why; painting does not depend on it
-    auto pInfo = std::make_shared<CRequestInfo>();
-    if (db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {taskID}) && !pInfo->getTaskUUID().isEmpty()) {
-        pInfo->setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
-        pInfo->setEndTime(QDateTime::currentDateTime());
-        if (nState == CRequestInfo::Failed) {
-            pInfo->SetErrorId(QStringLiteral("print_exception"));
-            pInfo->SetErrorDesc(strError);
-        }
-        db.UpdateRequestInfo(*pInfo);
-    }
-    db.Close();
+    QString strWriteError;
+    const TaskRecord::Outcome outcome = TaskRecord::Update(
+        taskID,
+        [nState, &strError](CRequestInfo& info) {
+            info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
+            info.setEndTime(QDateTime::currentDateTime());
+            if (nState == CRequestInfo::Failed) {
+                info.SetErrorId(QStringLiteral("print_exception"));
+                info.SetErrorDesc(strError);
+            }
+        },
+        strWriteError);
+    // Painting does not depend on the store.
+    if (outcome != TaskRecord::Outcome::Written)
+        qWarning().noquote() << strWriteError;
 }
 
 void PrintRenderService::CloseProgress() const
