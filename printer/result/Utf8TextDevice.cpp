@@ -5,7 +5,8 @@
 
 namespace {
 
-const int kChunkBytes = 1 << 20;
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+const int kByteOrderMarkBytes = 3;
 
 // Where a chunk of UTF-8 may be cut so that each part decodes as the whole
 // would: before the last byte that starts a character (an ASCII byte ends one
@@ -20,6 +21,21 @@ int CharacterBoundary(const char* pData, int nSize)
             return i;
     }
     return nSize;
+}
+
+// Decoding drops a byte order mark at the start of what it decodes, but the
+// text decoded whole loses only the one at the start of the file: a block's
+// leading marks are passed on as they are (the file's first one excepted),
+// and decoding begins after them.
+QByteArray Reencoded(const char* pData, int nSize, bool bTextStart)
+{
+    int nMarks = 0;
+    while (nSize - nMarks >= kByteOrderMarkBytes
+           && std::memcmp(pData + nMarks, kByteOrderMark, kByteOrderMarkBytes) == 0)
+        nMarks += kByteOrderMarkBytes;
+    const int nDropped = bTextStart ? qMin(nMarks, kByteOrderMarkBytes) : 0;
+    return QByteArray(pData + nDropped, nMarks - nDropped)
+        + QString::fromUtf8(pData + nMarks, nSize - nMarks).toUtf8();
 }
 
 }  // namespace
@@ -82,13 +98,13 @@ qint64 Utf8TextDevice::readData(char* pData, qint64 nMax)
 
 void Utf8TextDevice::Refill()
 {
-    // The start of a character cut off the last chunk goes first; the buffer
-    // is reused, so that a large file costs no allocation per chunk.
+    // The start of a character cut off the last block goes first; the buffer
+    // is reused, so that a large file costs no allocation per block.
     const int nCarry = m_pending.size() - m_nPendingEnd;
     if (nCarry > 0)
         std::memmove(m_pending.data(), m_pending.constData() + m_nPendingEnd, static_cast<size_t>(nCarry));
-    m_pending.resize(nCarry + kChunkBytes);
-    const qint64 nRead = m_file.read(m_pending.data() + nCarry, kChunkBytes);
+    m_pending.resize(nCarry + m_nBlockBytes);
+    const qint64 nRead = m_file.read(m_pending.data() + nCarry, m_nBlockBytes);
     int nSize = nCarry + static_cast<int>(qMax<qint64>(nRead, 0));
     m_nPendingAt = 0;
     const char* pZero = static_cast<const char*>(std::memchr(m_pending.constData(), '\0', static_cast<size_t>(nSize)));
@@ -101,10 +117,13 @@ void Utf8TextDevice::Refill()
         nCut = CharacterBoundary(m_pending.constData(), nSize);
     m_pending.resize(nSize);
     m_nPendingEnd = nCut;
+    const bool bTextStart = m_bAtTextStart;
+    if (nCut > 0)
+        m_bAtTextStart = false;
     if (ReencodesUnchanged(m_pending.constData(), nCut))
         return;
     const QByteArray carry = m_pending.mid(nCut);
-    m_pending = QString::fromUtf8(m_pending.constData(), nCut).toUtf8();
+    m_pending = Reencoded(m_pending.constData(), nCut, bTextStart);
     m_nPendingEnd = m_pending.size();
     m_pending += carry;
 }

@@ -10,7 +10,14 @@
 class Utf8TextDevice : public QIODevice
 {
 public:
-    explicit Utf8TextDevice(QIODevice& file) : m_file(file) {}
+    static constexpr int kBlockBytes = 1 << 20;
+
+    // The file is read in blocks of nBlockBytes; every block decodes as the
+    // whole text would (tests choose small blocks to put characters at edges).
+    explicit Utf8TextDevice(QIODevice& file, int nBlockBytes = kBlockBytes)
+        : m_file(file), m_nBlockBytes(qMax(1, nBlockBytes))
+    {
+    }
     bool isSequential() const override { return true; }
 
     // Whether decoding the bytes and encoding them again gives the same bytes.
@@ -24,8 +31,10 @@ private:
     void Refill();
 
     QIODevice& m_file;
+    const int m_nBlockBytes;
     QByteArray m_pending;   // text not yet read, with a cut-off character at its end
     int m_nPendingAt = 0;
     int m_nPendingEnd = 0;  // m_pending from here holds the start of a character cut off
     bool m_bEnded = false;
+    bool m_bAtTextStart = true;   // nothing decoded yet: a byte order mark here is dropped
 };
