@@ -19,6 +19,57 @@ struct Entry
     QString strRelative;
 };
 
+// A refusal names at most this many characters of an entry name.
+const int kNamedCharacters = 60;
+
+QString ShortName(const QString& strName)
+{
+    return strName.size() <= kNamedCharacters ? strName : strName.left(kNamedCharacters) + QStringLiteral("…");
+}
+
+// The folders an entry makes below the root, itself counted when it is a
+// folder: "a/b/f" and "a/b/" are two deep. Empty and "." steps make none.
+int FolderDepth(const ZipArchive::Entry& zip)
+{
+    int nSteps = 0;
+    for (const QStringRef& step : zip.strName.splitRef(QLatin1Char('/'), Qt::SkipEmptyParts))
+        nSteps += step != QLatin1String(".");
+    return zip.bDir ? nSteps : qMax(0, nSteps - 1);
+}
+
+// Every name is bounded before anything else is done with it: the later
+// checks walk a name's folders, so that their cost grows with its length
+// times its depth.
+bool CheckNameBounds(const QVector<ZipArchive::Entry>& zips, const UpdatePackage::Limits& limits,
+                     QString& strError)
+{
+    for (const ZipArchive::Entry& zip : zips) {
+        if (zip.nNameBytes > limits.nMaxNameBytes) {
+            strError = QStringLiteral("entry name \"%1\" is %2 bytes long, more than %3")
+                           .arg(ShortName(zip.strName))
+                           .arg(zip.nNameBytes)
+                           .arg(limits.nMaxNameBytes);
+            return false;
+        }
+        const int nDepth = FolderDepth(zip);
+        if (nDepth > limits.nMaxNameDepth) {
+            strError = QStringLiteral("entry name \"%1\" is %2 folders deep, more than %3")
+                           .arg(ShortName(zip.strName))
+                           .arg(nDepth)
+                           .arg(limits.nMaxNameDepth);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The folder a cleaned relative path lies in; empty for the root.
+QString ParentOf(const QString& strRelative)
+{
+    const int nSlash = strRelative.lastIndexOf(QLatin1Char('/'));
+    return nSlash < 0 ? QString() : strRelative.left(nSlash);
+}
+
 // The reason an entry name cannot be written below the folder, or empty.
 QString NameProblem(const QString& strName)
 {
@@ -38,28 +89,51 @@ bool InsideFolder(const QString& strPath, const QString& strFolder)
            && (strCanonical == strFolder || strCanonical.startsWith(strFolder + QLatin1Char('/')));
 }
 
-// The reason the entry cannot be written where it goes, or empty: a file that
-// exists is never replaced, and the nearest folder that exists on the way must
-// be a folder inside the root.
-QString TargetProblem(const QDir& root, const Entry& entry)
+// Whether entries can be written where they go: a file that exists is never
+// replaced, and the nearest folder that exists on the way must be a folder
+// inside the root. Nothing is written while entries are checked, so a folder
+// found fine is remembered: each is looked at on the disk once, however many
+// entries lie below it.
+class PlaceCheck
 {
-    const QString strTarget = root.filePath(entry.strRelative);
-    const QFileInfo target(strTarget);
-    if (!entry.zip.bDir && (target.exists() || target.isSymLink()))
-        return QStringLiteral("cannot write entry \"%1\": File exists").arg(entry.zip.strName);
-    QString strExisting = entry.zip.bDir ? strTarget : target.path();
-    while (!QFileInfo::exists(strExisting) && !QFileInfo(strExisting).isSymLink())
-        strExisting = QFileInfo(strExisting).path();
-    if (!QFileInfo(strExisting).isDir() || !InsideFolder(strExisting, root.path()))
-        return QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);
-    return QString();
-}
+public:
+    explicit PlaceCheck(const QDir& root) : m_root(root) {}
+
+    // The reason the entry cannot be written where it goes, or empty.
+    QString Problem(const Entry& entry)
+    {
+        const QFileInfo target(m_root.filePath(entry.strRelative));
+        if (!entry.zip.bDir && (target.exists() || target.isSymLink()))
+            return QStringLiteral("cannot write entry \"%1\": File exists").arg(entry.zip.strName);
+        QStringList missing;   // folders on the way that do not exist yet
+        QString strFolder = entry.zip.bDir ? entry.strRelative : ParentOf(entry.strRelative);
+        while (!strFolder.isEmpty() && !m_fine.contains(strFolder)) {
+            const QFileInfo folder(m_root.filePath(strFolder));
+            if (folder.exists() || folder.isSymLink()) {
+                if (!folder.isDir() || !InsideFolder(folder.filePath(), m_root.path()))
+                    return QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);
+                m_fine.insert(strFolder);
+                break;
+            }
+            missing.append(strFolder);
+            strFolder = ParentOf(strFolder);
+        }
+        for (const QString& strMissing : missing)
+            m_fine.insert(strMissing);
+        return QString();
+    }
+
+private:
+    const QDir& m_root;
+    QSet<QString> m_fine;   // relative to the root
+};
 
 bool CheckEntries(const ZipArchive& archive, const QDir& root, const UpdatePackage::Limits& limits,
                   QVector<Entry>& entries, QString& strError)
 {
+    PlaceCheck places(root);
     QSet<QString> files;
-    QSet<QString> folders;
+    QSet<QString> folders;   // each with the folders it lies in
     qint64 nTotal = 0;
     for (const ZipArchive::Entry& zip : archive.Entries()) {
         const QString strProblem = NameProblem(zip.strName);
@@ -83,10 +157,11 @@ bool CheckEntries(const ZipArchive& archive, const QDir& root, const UpdatePacka
             return false;
         }
         (zip.bDir ? folders : files).insert(entry.strRelative);
-        for (QString strParent = QFileInfo(entry.strRelative).path(); strParent != QLatin1String(".");
-             strParent = QFileInfo(strParent).path())
+        // The walk up ends at a folder already known, whose own folders are known as well.
+        for (QString strParent = ParentOf(entry.strRelative); !strParent.isEmpty() && !folders.contains(strParent);
+             strParent = ParentOf(strParent))
             folders.insert(strParent);
-        const QString strPlace = TargetProblem(root, entry);
+        const QString strPlace = places.Problem(entry);
         if (!strPlace.isEmpty()) {
             strError = strPlace;
             return false;
@@ -169,7 +244,7 @@ bool UpdatePackage::IsPlainFileName(const QString& strName)
 bool UpdatePackage::Unpack(const QString& strZipFile, const QString& strFolder, QString& strError) const
 {
     ZipArchive archive;
-    if (!archive.Open(strZipFile, strError))
+    if (!archive.Open(strZipFile, strError) || !CheckNameBounds(archive.Entries(), m_limits, strError))
         return false;
     const QString strRoot = QFileInfo(strFolder).canonicalFilePath();
     if (strRoot.isEmpty()) {

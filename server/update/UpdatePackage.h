@@ -14,6 +14,8 @@ public:
     {
         qint64 nMaxEntryBytes = 256ll * 1024 * 1024;
         qint64 nMaxTotalBytes = 1024ll * 1024 * 1024;
+        int nMaxNameBytes = 4096;   // an entry name as stored
+        int nMaxNameDepth = 64;     // folders an entry makes below the root, itself included when a folder
     };
 
     UpdatePackage() = default;
@@ -26,10 +28,11 @@ public:
     static bool IsPlainFileName(const QString& strName);
 
     // Writes the entries of strZipFile below strFolder: directories and regular
-    // files only, none with an absolute name, a ".." step, a name used twice
-    // or over the limits (counted on the inflated bytes), none replacing a
-    // file that exists, each holding its stated size and checksum. A package
-    // with one bad entry writes nothing.
+    // files only, none with a name over the limits of length and depth (checked
+    // first), an absolute name, a ".." step or a name used twice, none over the
+    // limits of size (counted on the inflated bytes), none replacing a file
+    // that exists, each holding its stated size and checksum. A package with
+    // one bad entry writes nothing.
     bool Unpack(const QString& strZipFile, const QString& strFolder, QString& strError) const;
 
 private:

@@ -90,6 +90,7 @@ bool ZipArchive::ReadDirectory(QString& strError)
         const quint16 nFlags = Read16(dir, nPos + 8);
         const QByteArray name = dir.mid(nPos + kEntryHeaderSize, nNameSize);
         entry.strName = (nFlags & kFlagUtf8Name) ? QString::fromUtf8(name) : QString::fromLocal8Bit(name);
+        entry.nNameBytes = nNameSize;
         entry.bEncrypted = nFlags & kFlagEncrypted;
         entry.nMethod = Read16(dir, nPos + 10);
         entry.nCrc = Read32(dir, nPos + 16);

@@ -16,6 +16,7 @@ public:
     struct Entry
     {
         QString strName;        // exactly as stored: "../x" stays "../x"
+        int nNameBytes = 0;     // the stored name's length, before decoding
         bool bDir = false;
         bool bPlainFile = false;   // neither a link nor a special file
         bool bEncrypted = false;

@@ -27,6 +27,10 @@ private slots:
     void refusesHostileArchives();
     void bombStaysSmall();
     void refusesNoArchive();
+    void boundsNameLengthAndDepth_data();
+    void boundsNameLengthAndDepth();
+    void refusesThousandsOfFoldersAtOnce();
+    void unpacksManyEntriesInADeepTree();
 
 private:
     // Writes the archive as pkg.zip into a fresh folder below a fresh parent.
@@ -203,6 +207,97 @@ void TestUpdatePackage::refusesNoArchive()
     QVERIFY(!UpdatePackage().Unpack(m_strZip, m_strFolder, strError));
     QCOMPARE(strError, QStringLiteral("no zip archive: the end of its directory is missing"));
     QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
+}
+
+// Names at the limits and one past them; a name's length is checked before
+// its depth, and both before anything else.
+void TestUpdatePackage::boundsNameLengthAndDepth_data()
+{
+    QTest::addColumn<QList<ZipEntry>>("entries");
+    QTest::addColumn<QString>("error");     // empty: unpacked
+    QTest::addColumn<QStringList>("tree");  // below the parent of the update folder
+
+    const QStringList untouched{"update", "update/pkg.zip"};
+    // Repeated slashes make no folders: a name this long that the disk can hold.
+    const auto longName = [](int nBytes) { return "d" + QString(nBytes - 2, '/') + "f"; };
+    const auto folders = [](int nDepth) { return QString("d/").repeated(nDepth); };
+    QStringList deepTree{"update"};
+    for (int i = 1; i <= 64; ++i)
+        deepTree << "update/" + folders(i).chopped(1);
+    deepTree << "update/pkg.zip";
+
+    QTest::newRow("4096 bytes") << QList<ZipEntry>{File(longName(4096), "x")} << QString()
+                                << QStringList{"update", "update/d", "update/d/f", "update/pkg.zip"};
+    QTest::newRow("4097 bytes") << QList<ZipEntry>{File(longName(4097), "x")}
+                                << "entry name \"d" + QString(59, '/') + "…\" is 4097 bytes long, more than 4096"
+                                << untouched;
+    QTest::newRow("folder 64 deep") << QList<ZipEntry>{Dir(folders(64))} << QString() << deepTree;
+    QTest::newRow("folder 65 deep") << QList<ZipEntry>{Dir(folders(65))}
+                                    << "entry name \"" + folders(30) + "…\" is 65 folders deep, more than 64"
+                                    << untouched;
+    QStringList fileTree = deepTree;
+    fileTree.insert(fileTree.size() - 1, "update/" + folders(64) + "f");
+    QTest::newRow("file in a folder 64 deep") << QList<ZipEntry>{File(folders(64) + "f", "x")} << QString()
+                                              << fileTree;
+    QTest::newRow("file in a folder 65 deep")
+        << QList<ZipEntry>{File(folders(65) + "f", "x")}
+        << "entry name \"" + folders(30) + "…\" is 65 folders deep, more than 64" << untouched;
+    QTest::newRow("\".\" steps make no folders") << QList<ZipEntry>{File("./" + folders(64) + "./f", "x")}
+                                               << QString() << fileTree;
+    QTest::newRow("within 4096 bytes, 2048 deep")
+        << QList<ZipEntry>{Dir(folders(2048))}
+        << "entry name \"" + folders(30) + "…\" is 2048 folders deep, more than 64" << untouched;
+    QTest::newRow("checked before the other entries")
+        << QList<ZipEntry>{Link("evil", "/etc"), File("../x", "out"), File(folders(65) + "f", "x")}
+        << "entry name \"" + folders(30) + "…\" is 65 folders deep, more than 64" << untouched;
+}
+
+void TestUpdatePackage::boundsNameLengthAndDepth()
+{
+    QFETCH(QList<ZipEntry>, entries);
+    QFETCH(QString, error);
+    QFETCH(QStringList, tree);
+
+    QVERIFY(Prepare(MakeZip(entries)));
+    QString strError;
+    const bool bUnpacked = UpdatePackage().Unpack(m_strZip, m_strFolder, strError);
+    QCOMPARE(strError, error);
+    QCOMPARE(bUnpacked, error.isEmpty());
+    QCOMPARE(Tree(m_pParent->path()), tree);
+}
+
+void TestUpdatePackage::refusesThousandsOfFoldersAtOnce()
+{
+    // One folder 24,000 deep in a package of 96 KB: refused on its name's
+    // length, before any of its folders is looked at.
+    const QString strName = QString("a/").repeated(24000);
+    QVERIFY(Prepare(MakeZip({Dir(strName)})));
+    QString strError;
+    QVERIFY(!UpdatePackage().Unpack(m_strZip, m_strFolder, strError));
+    QCOMPARE(strError, "entry name \"" + strName.left(60) + "…\" is 48000 bytes long, more than 4096");
+    QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
+}
+
+void TestUpdatePackage::unpacksManyEntriesInADeepTree()
+{
+    // Thousands of files at the bottom of a tree 64 folders deep, with names
+    // of thousands of bytes: each entry's folders are checked once, not once
+    // per entry below them.
+    const QString strFolders = QString(QString(50, 'd') + "/").repeated(64);
+    QList<ZipEntry> entries;
+    const int nFiles = 2000;
+    for (int i = 0; i < nFiles; ++i)
+        entries << File(strFolders + QString::number(i), QByteArray::number(i));
+    QVERIFY(Prepare(MakeZip(entries)));
+    QString strError;
+    QVERIFY2(UpdatePackage().Unpack(m_strZip, m_strFolder, strError), qPrintable(strError));
+    const QStringList tree = Tree(m_pParent->path());
+    QCOMPARE(tree.size(), 1 + 64 + nFiles + 1);
+    for (const QString& strPath : tree)
+        QVERIFY2(strPath == "update" || strPath.startsWith("update/"), qPrintable(strPath));
+    QFile last(m_strFolder + "/" + strFolders + QString::number(nFiles - 1));
+    QVERIFY(last.open(QIODevice::ReadOnly));
+    QCOMPARE(last.readAll(), QByteArray::number(nFiles - 1));
 }
 
 QTEST_GUILESS_MAIN(TestUpdatePackage)
