@@ -58,8 +58,12 @@ QString TextUpToZero(const QByteArray& data)
 }
 
 const qint64 kHeadBytes = 512;
-// Bytes of a data element's content one thread reads at a time.
-const int kChunkBytes = 512 * 1024;
+// Bytes of a data element's content one thread reads at a time: the text
+// waiting for and being read on the threads is a few of these per thread, and
+// must stay small next to what the read in order holds.
+const int kChunkBytes = 128 * 1024;
+// More threads add memory for their chunks and little speed.
+const int kMostReadThreads = 7;
 
 // Whether the stream reader, reading bytes, sees the document as a whole text
 // decoded from UTF-8 would be seen: it reads UTF-8 unless a byte order mark,
@@ -184,7 +188,7 @@ long long ReadXml::CutToLong(double dValue)
     return static_cast<long long>(dValue);
 }
 
-ReadXml::ReadXml() = default;
+ReadXml::ReadXml() : m_nReadThreads(qBound(1, QThread::idealThreadCount() - 1, kMostReadThreads)) {}
 
 ReadXml::~ReadXml() = default;
 
@@ -238,7 +242,7 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
     // Read straight from the file: a large result is never held as text
     // next to the model made from it. The rows are read on several threads
     // first where the text allows; a value log keeps the order of the text.
-    if (!DetailLogOn()) {
+    if (!DetailLogOn() && m_nReadThreads > 0) {
         bool bRead = false;
         if (ReadWithChunks(file, bRead))
             return bRead;
@@ -254,7 +258,7 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
 
 bool ReadXml::ReadWithChunks(QFile& file, bool& bRead)
 {
-    ResultDataChunks chunks(m_pMeta->GetHostPath(), qMax(1, QThread::idealThreadCount() - 1), kChunkBytes);
+    ResultDataChunks chunks(m_pMeta->GetHostPath(), m_nReadThreads, kChunkBytes, globalData.resultMaxRows);
     {
         Utf8TextDevice scanned(file);
         if (!scanned.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !chunks.Prepare(scanned))
@@ -271,6 +275,12 @@ bool ReadXml::ReadWithChunks(QFile& file, bool& bRead)
     m_pChunks = &chunks;
     bRead = ReadDocument(reader);
     m_pChunks = nullptr;
+    // Rows the reader did not look for where the scan found them would be lost.
+    if (!chunks.AllTakenBefore(bRead ? std::numeric_limits<qint64>::max() : reader.characterOffset())) {
+        m_strLastError = QStringLiteral("提前读取的行数据不在其节中，读到字符 %1").arg(reader.characterOffset());
+        qCritical().noquote() << m_strLastError;
+        bRead = false;
+    }
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     bool ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath);
     // Reads strText into the root set before; false with GetLastError set.
     bool ReadXmlContent(const QString& strText);
+    // Threads a local read reads rows on ahead of the reader; 0 reads in order.
+    void setReadThreads(int nThreads) { m_nReadThreads = qMax(0, nThreads); }
 
     CExcelRptMeta* RptMeta() const { return m_pMeta; }
     void setRptMeta(CExcelRptMeta* pMeta) { m_pMeta = pMeta; }
@@ -116,6 +118,7 @@ private:
     QString m_strLocalPath;             // the file of the last local read
     std::unique_ptr<ResultRowReader> m_pRowReader;   // of the current read
     ResultDataChunks* m_pChunks = nullptr;           // rows read ahead for the current read, not owned
+    int m_nReadThreads;
     long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
     int m_nLastPace = -1;               // last row progress sent
 };

@@ -229,7 +229,12 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
     }
     // Rows read ahead are placed; the element's content is blank then.
     if (m_pChunks) {
-        if (std::vector<ResultChunkRow>* pRead = m_pChunks->RowsAt(reader.characterOffset()))
+        std::vector<ResultChunkRow>* pRead = nullptr;
+        if (!m_pChunks->TakeRowsAt(reader.characterOffset(), pRows->size(), pRead)) {
+            reader.raiseError(QStringLiteral("提前读取的行数据不是为 %1 行读取的").arg(pRows->size()));
+            return true;
+        }
+        if (pRead)
             PlaceRows(*pRead, pSection);
     }
     while (reader.readNextStartElement()) {
@@ -252,14 +257,16 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
 void ReadXml::PlaceRows(std::vector<ResultChunkRow>& rows, CExcelRptSection* pSection)
 {
     CExcelRptRows* pRows = pSection->GetRows();
+    // Each row's number lies within the section's rows: the chunks kept no other.
     for (ResultChunkRow& read : rows) {
-        if (read.nIndex < 1 || read.nIndex > pRows->size())
-            continue;
         SendRowPace(pSection->GetSectionType(), pSection->GetRowCount(), read.nIndex);
         CExcelRptRow*& pSlot = (*pRows)[static_cast<int>(read.nIndex - 1)];
+        // A row read in order keeps the number of the row made for it, which
+        // in a section's second data element counts from 1 again.
+        const long long nRow = pSlot->GetRow();
         delete pSlot;
         pSlot = read.pRow.release();
-        pSlot->SetRow(read.nIndex);
+        pSlot->SetRow(nRow);
         pSlot->SetHeight(m_pMeta->GetDefaultRowHeight());
         pSlot->SetHeightOriginal(m_pMeta->GetDefaultRowHeight());
         SetBarcodeAddresses(pSlot);

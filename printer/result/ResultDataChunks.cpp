@@ -49,8 +49,9 @@ private:
 
 }  // namespace
 
-ResultDataChunks::ResultDataChunks(std::string strHostPath, int nThreads, int nChunkBytes)
-    : m_strHostPath(std::move(strHostPath)), m_nThreads(qMax(0, nThreads)), m_nChunkBytes(nChunkBytes)
+ResultDataChunks::ResultDataChunks(std::string strHostPath, int nThreads, int nChunkBytes, long long nMaxRows)
+    : m_strHostPath(std::move(strHostPath)), m_nThreads(qMax(0, nThreads)), m_nChunkBytes(nChunkBytes),
+      m_nMaxRows(nMaxRows)
 {
 }
 
@@ -73,7 +74,9 @@ bool ResultDataChunks::Prepare(QIODevice& text)
             m_workers.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
     }
-    ResultDataScan scan([this](QByteArray chunk) { AddChunk(std::move(chunk)); }, m_nChunkBytes);
+    ResultDataScan scan(
+        [this](QByteArray chunk, const ResultDataRegion& region) { AddChunk(std::move(chunk), region.nLastRow); },
+        m_nChunkBytes, m_nMaxRows);
     const bool bScanned = scan.Scan(text);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -91,18 +94,19 @@ bool ResultDataChunks::Prepare(QIODevice& text)
     return bScanned && Assemble(scan);
 }
 
-void ResultDataChunks::AddChunk(QByteArray text)
+void ResultDataChunks::AddChunk(QByteArray text, long long nLastRow)
 {
     Chunk* pOwnTurn = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_chunks.push_back(std::make_unique<Chunk>());
         m_chunks.back()->text = std::move(text);
+        m_chunks.back()->nLastRow = nLastRow;
         m_queue.push_back(m_chunks.back().get());
         ++m_nUnread;
         // The scan reads a chunk itself when the workers fall behind, so that
-        // the text waiting to be read stays a few chunks long.
-        if (m_queue.size() > static_cast<size_t>(2 * m_nThreads)) {
+        // the text waiting to be read stays one chunk per thread.
+        if (m_queue.size() > static_cast<size_t>(m_nThreads)) {
             pOwnTurn = m_queue.front();
             m_queue.pop_front();
         }
@@ -161,6 +165,11 @@ void ResultDataChunks::ReadChunk(Chunk& chunk) const
         }
         ResultChunkRow row;
         row.nIndex = ReadXml::ReadAttributteFormLong(reader, QStringLiteral("Index"), 0);
+        // The reader passes over these rows: none is made for them.
+        if (row.nIndex < 1 || row.nIndex > chunk.nLastRow) {
+            reader.skipCurrentElement();
+            continue;
+        }
         row.pRow = std::make_unique<CExcelRptRow>();
         rowReader.ReadRow(reader, row.nIndex, row.pRow.get());
         chunk.rows.push_back(std::move(row));
@@ -190,10 +199,13 @@ bool ResultDataChunks::Assemble(const ResultDataScan& scan)
     m_regions.resize(scan.Regions().size());
     // QXmlStreamReader does not count a byte order mark as a character.
     qint64 nOffset = scan.StartsWithByteOrderMark() ? -1 : 0;
+    // The row numbers of the section of the region before.
+    std::vector<long long> indexes;
     for (size_t i = 0; i < m_regions.size(); ++i) {
         Region& region = m_regions[i];
         region.place = scan.Regions()[i];
-        std::vector<long long> indexes;
+        if (i == 0 || region.place.nSection != m_regions[i - 1].place.nSection)
+            indexes.clear();
         qint64 nLastLine = 0;
         for (int n = region.place.nFirstChunk; n < region.place.nFirstChunk + region.place.nChunks; ++n) {
             Chunk& chunk = *m_chunks[static_cast<size_t>(n)];
@@ -204,8 +216,8 @@ bool ResultDataChunks::Assemble(const ResultDataScan& scan)
             region.blank += chunk.breaks;
             nLastLine = chunk.breaks.isEmpty() ? nLastLine + chunk.nUnitsAfterBreak : chunk.nUnitsAfterBreak;
         }
-        // A row given twice is read into the same row: only the whole text
-        // read in order does that right.
+        // A row given twice in a section, in one data element or two, is read
+        // into the same row: only the whole text read in order does that right.
         std::sort(indexes.begin(), indexes.end());
         if (std::adjacent_find(indexes.begin(), indexes.end()) != indexes.end())
             return false;
@@ -214,6 +226,7 @@ bool ResultDataChunks::Assemble(const ResultDataScan& scan)
             return false;
         region.blank += QByteArray(static_cast<int>(nLastLine), ' ');
         nOffset += region.place.nUnitsBefore;
+        region.nOffset = nOffset;
         m_byOffset[nOffset] = &region;
         nOffset += region.blank.size();
     }
@@ -221,10 +234,24 @@ bool ResultDataChunks::Assemble(const ResultDataScan& scan)
     return true;
 }
 
-std::vector<ResultChunkRow>* ResultDataChunks::RowsAt(qint64 nOffset)
+bool ResultDataChunks::TakeRowsAt(qint64 nOffset, long long nSectionRows, std::vector<ResultChunkRow>*& pRows)
 {
+    pRows = nullptr;
     const auto it = m_byOffset.find(nOffset);
-    return it == m_byOffset.end() ? nullptr : &it->second->rows;
+    if (it == m_byOffset.end())
+        return true;
+    Region& region = *it->second;
+    if (region.bTaken || region.place.nLastRow != nSectionRows)
+        return false;
+    region.bTaken = true;
+    pRows = &region.rows;
+    return true;
+}
+
+bool ResultDataChunks::AllTakenBefore(qint64 nOffset) const
+{
+    return std::all_of(m_regions.begin(), m_regions.end(),
+                       [nOffset](const Region& region) { return region.bTaken || region.nOffset >= nOffset; });
 }
 
 qint64 ResultDataChunks::BlankedText::readData(char* pData, qint64 nMax)

@@ -25,13 +25,16 @@ struct ResultChunkRow
 
 // One per read. Every chunk is read on its own by a row reader, the results are
 // kept in the order of the text, so the model does not depend on the threads.
-// Where the scan or a chunk fails, or a region gives a row number twice,
-// Prepare says so and the caller reads the text whole, as if this did not exist:
-// its faults are then reported where the text has them.
+// Rows the reader would pass over (outside the section's rows made so far, or
+// past the row limit) are passed over unread. Where the scan or a chunk fails,
+// or a section gives a row number twice, Prepare says so and the caller reads
+// the text whole, as if this did not exist: its faults are then reported where
+// the text has them.
 class ResultDataChunks
 {
 public:
-    ResultDataChunks(std::string strHostPath, int nThreads, int nChunkBytes);
+    // nMaxRows: the result's row limit, as the reader holds it.
+    ResultDataChunks(std::string strHostPath, int nThreads, int nChunkBytes, long long nMaxRows);
     ~ResultDataChunks();
     ResultDataChunks(const ResultDataChunks&) = delete;
     ResultDataChunks& operator=(const ResultDataChunks&) = delete;
@@ -39,8 +42,13 @@ public:
     bool Prepare(QIODevice& text);
     // The rows of the region whose content starts at this character offset of
     // the blanked text (QXmlStreamReader::characterOffset after its start tag),
-    // in the order of the text; null where no region starts.
-    std::vector<ResultChunkRow>* RowsAt(qint64 nOffset);
+    // in the order of the text, into pRows, and the region marked as taken;
+    // null where no region starts. False where the region's rows were kept
+    // for another number of section rows than the reader made (nSectionRows).
+    bool TakeRowsAt(qint64 nOffset, long long nSectionRows, std::vector<ResultChunkRow>*& pRows);
+    // Whether every region whose content starts before this character offset
+    // was taken: one that was not lies where the reader did not look for rows.
+    bool AllTakenBefore(qint64 nOffset) const;
 
     // The text with each region's content replaced by its line breaks, then
     // spaces as wide as its last line, so that lines and columns after it stay.
@@ -50,6 +58,7 @@ private:
     struct Chunk
     {
         QByteArray text;
+        long long nLastRow = 0;     // of its region
         bool bRead = false;
         bool bOk = false;
         std::vector<ResultChunkRow> rows;
@@ -61,9 +70,11 @@ private:
         ResultDataRegion place;
         QByteArray blank;
         std::vector<ResultChunkRow> rows;
+        qint64 nOffset = 0;         // of its content in the blanked text
+        bool bTaken = false;
     };
 
-    void AddChunk(QByteArray text);
+    void AddChunk(QByteArray text, long long nLastRow);
     void ReadChunk(Chunk& chunk) const;
     void Work();
     // Takes and reads queued chunks until none is left; with bWait, waits for more.
@@ -73,6 +84,7 @@ private:
     std::string m_strHostPath;
     int m_nThreads;
     int m_nChunkBytes;
+    long long m_nMaxRows;
     std::vector<std::unique_ptr<Chunk>> m_chunks;   // in the order of the text
     std::deque<Chunk*> m_queue;
     int m_nUnread = 0;            // chunks queued or being read

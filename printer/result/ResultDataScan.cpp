@@ -6,10 +6,13 @@
 
 namespace {
 
-const int kBlockBytes = 1 << 20;
-const int kNameBytes = 8;   // enough to tell "Data" from other names
-// Room beyond a chunk's size for the element it ends on.
-const int kChunkSlack = 64 * 1024;
+const int kBlockBytes = 256 * 1024;
+const int kNameBytes = 16;   // enough to tell the names the reader looks for from others
+// A row count is a number: longer text is left to the reader.
+const int kCountBytes = 64;
+// Room beyond a chunk's size for the element it ends on; a longer one moves
+// the chunk once.
+const int kChunkSlack = 16 * 1024;
 
 bool IsSpace(char c)
 {
@@ -31,8 +34,9 @@ qint64 Utf16Units(const char* pFrom, const char* pTo)
 
 }  // namespace
 
-ResultDataScan::ResultDataScan(std::function<void(QByteArray)> chunkSink, int nChunkBytes)
-    : m_chunkSink(std::move(chunkSink)), m_nChunkBytes(nChunkBytes)
+ResultDataScan::ResultDataScan(std::function<void(QByteArray, const ResultDataRegion&)> chunkSink, int nChunkBytes,
+                               long long nMaxRows)
+    : m_chunkSink(std::move(chunkSink)), m_nChunkBytes(nChunkBytes), m_path(nMaxRows)
 {
 }
 
@@ -73,6 +77,8 @@ bool ResultDataScan::Feed(const char* pBlock, int nSize)
         switch (m_state) {
         case State::Text: {
             const auto* pLess = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(pEnd - p)));
+            if (m_bInCount)
+                CaptureCount(p, pLess ? pLess : pEnd);
             if (!pLess) {
                 p = pEnd;
                 break;
@@ -85,8 +91,12 @@ bool ResultDataScan::Feed(const char* pBlock, int nSize)
         case State::Open:
             m_nNameLength = 0;
             m_bNameTooLong = false;
+            m_bNamePrefixed = false;
             m_nMatched = 0;
-            if (*p == '/') {
+            // The reader reads a row count's text only up to its end tag.
+            if (m_bInCount && *p != '/') {
+                m_bFailed = true;
+            } else if (*p == '/') {
                 m_state = State::EndName;
                 ++p;
             } else if (*p == '!') {
@@ -138,6 +148,7 @@ bool ResultDataScan::Feed(const char* pBlock, int nSize)
         case State::StartName:
         case State::EndName:
             while (p < pEnd && !IsSpace(*p) && *p != '/' && *p != '>') {
+                m_bNamePrefixed = m_bNamePrefixed || *p == ':';
                 if (m_nNameLength < kNameBytes)
                     m_name[m_nNameLength++] = *p;
                 else
@@ -200,8 +211,19 @@ bool ResultDataScan::Feed(const char* pBlock, int nSize)
 void ResultDataScan::StartTagEnded(bool bSelfClosing, qint64 nAfter)
 {
     if (!m_bInRegion) {
-        if (bSelfClosing || !NameIsData())
+        switch (m_path.StartTag(TagName(), bSelfClosing)) {
+        case ResultDataPath::Start::Other:
             return;
+        case ResultDataPath::Start::CountText:
+            m_bInCount = true;
+            m_count.clear();
+            return;
+        case ResultDataPath::Start::NotUnderstood:
+            m_bFailed = true;
+            return;
+        case ResultDataPath::Start::SectionData:
+            break;
+        }
         CountOutside(nAfter);
         m_bInRegion = true;
         m_nDepth = 0;
@@ -210,6 +232,8 @@ void ResultDataScan::StartTagEnded(bool bSelfClosing, qint64 nAfter)
         region.nUnitsBefore = m_nUnitsBefore;
         m_nUnitsBefore = 0;
         region.nFirstChunk = m_nChunks;
+        region.nSection = m_path.Section();
+        region.nLastRow = m_path.LastRow();
         m_regions.push_back(region);
         m_nChunkStart = nAfter;
         m_nCopied = nAfter;
@@ -227,13 +251,18 @@ void ResultDataScan::StartTagEnded(bool bSelfClosing, qint64 nAfter)
 
 bool ResultDataScan::EndTagEnded(qint64 nAfter)
 {
-    if (!m_bInRegion)
+    if (!m_bInRegion) {
+        if (m_bInCount && !m_path.CountText(m_count.constData(), m_count.size()))
+            return false;
+        m_bInCount = false;
+        m_path.EndTag();
         return true;
+    }
     if (m_nDepth > 0) {
         --m_nDepth;
         return true;
     }
-    if (!NameIsData())
+    if (!TagName().Is("Data"))
         return false;
     CopyRegionBytes(nAfter);
     CutChunk(m_nTagStart);
@@ -249,9 +278,21 @@ bool ResultDataScan::EndTagEnded(qint64 nAfter)
     return true;
 }
 
-bool ResultDataScan::NameIsData() const
+ResultTagName ResultDataScan::TagName() const
 {
-    return !m_bNameTooLong && m_nNameLength == 4 && std::memcmp(m_name, "Data", 4) == 0;
+    ResultTagName name;
+    name.pBytes = m_name;
+    name.nLength = m_nNameLength;
+    name.bLonger = m_bNameTooLong;
+    name.bPrefixed = m_bNamePrefixed;
+    return name;
+}
+
+void ResultDataScan::CaptureCount(const char* pFrom, const char* pTo)
+{
+    m_count.append(pFrom, static_cast<int>(pTo - pFrom));
+    if (m_count.size() > kCountBytes)
+        m_bFailed = true;
 }
 
 void ResultDataScan::CopyRegionBytes(qint64 nPos)
@@ -277,7 +318,7 @@ void ResultDataScan::CutChunk(qint64 nAt)
     const int nLength = static_cast<int>(nAt - m_nChunkStart);
     QByteArray rest = m_chunk.mid(nLength);
     m_chunk.truncate(nLength);
-    m_chunkSink(std::move(m_chunk));
+    m_chunkSink(std::move(m_chunk), m_regions.back());
     ++m_nChunks;
     // Room for a whole chunk, so that the bytes are not moved as it grows.
     m_chunk = QByteArray();

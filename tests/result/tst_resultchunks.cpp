@@ -12,23 +12,35 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <limits>
+
 using namespace ResultTest;
 
 namespace {
 
-// Everything the reader fills in rows and cells, one line per row and cell.
+// Everything the reader fills in options, rows and cells, one line per row and cell.
 QString DumpModel(CExcelRptMeta& meta)
 {
-    QString dump;
+    const CExcelReportOption* pOption = meta.GetExcelReportOption();
+    QString dump = QStringLiteral("option mode %1 height %2 remark %3 page rows %4 hide zero %5\n")
+                       .arg(pOption->GetMode())
+                       .arg(pOption->GetDefaultRowHeight())
+                       .arg(pOption->GetRemark())
+                       .arg(pOption->GetPageRows())
+                       .arg(pOption->GetHideZero());
     for (CExcelRptSheet* pSheet : *meta.GetCurReportResult()->GetSheets()) {
         dump += QStringLiteral("sheet %1\n").arg(QString::fromStdString(pSheet->GetName()));
         for (CExcelRptSection* pSection : *pSheet->GetSections()) {
-            dump += QStringLiteral("section %1 rows %2\n").arg(pSection->GetSectionType()).arg(pSection->GetRows()->size());
+            dump += QStringLiteral("section %1 rows %2 count %3\n")
+                        .arg(pSection->GetSectionType())
+                        .arg(pSection->GetRows()->size())
+                        .arg(pSection->GetRowCount());
             for (CExcelRptRow* pRow : *pSection->GetRows()) {
                 dump += QStringLiteral("row %1 h%2/%3 hide%4 max%5 break%6 ph%7 bottom%8 adapt%9 style %10\n")
                             .arg(pRow->GetRow())
@@ -108,6 +120,13 @@ QString Result(int nRows, const QString& strLineEnd, const QString& strInside = 
              strAfter);
 }
 
+// A result whose body's section holds strSection (its row count and data),
+// for the scan's own tests.
+QByteArray InSection(const QByteArray& strSection)
+{
+    return "<MetaStruct><Sheets><Sheet><Body><Detail>" + strSection + "</Detail></Body></Sheet></Sheets></MetaStruct>";
+}
+
 }  // namespace
 
 class TestResultChunks : public QObject
@@ -118,11 +137,15 @@ private slots:
     void initTestCase();
     void fileReadsAsText_data();
     void fileReadsAsText();
+    void dataPlaces_data();
+    void dataPlaces();
     void mutatedFixtures_data();
     void mutatedFixtures();
     void chunksAndBlankedText();
     void refusedScans_data();
     void refusedScans();
+    void rowsPassedOverCostNoMemory_data();
+    void rowsPassedOverCostNoMemory();
 
 private:
     // Reads the bytes as a local file and as text: the same failure, model and row events.
@@ -191,6 +214,79 @@ void TestResultChunks::fileReadsAsText()
     CompareFileWithText(bytes);
 }
 
+// Elements named "Data" that the reader reads as something else than a
+// section's rows, and row counts and limits that decide which rows it keeps.
+void TestResultChunks::dataPlaces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<long long>("maxRows");
+    const QString strResult = Result(30, QStringLiteral("\n"));
+    const auto row = [&strResult](const char* pszName, const QString& strFrom, const QString& strTo,
+                                  long long nMaxRows = 1000000) {
+        QTest::newRow(pszName) << QString(strResult).replace(strFrom, strTo).toUtf8() << nMaxRows;
+    };
+    row("sheets inside a data element", QStringLiteral("<Sheets>"), QStringLiteral("<Data><Sheets>"));
+    QTest::newRow("sheets inside a data element, closed")
+        << QString(strResult)
+               .replace(QStringLiteral("<Sheets>"), QStringLiteral("<Data><Sheets>"))
+               .replace(QStringLiteral("</Sheets>"), QStringLiteral("</Sheets></Data>"))
+               .toUtf8()
+        << 1000000LL;
+    row("option inside a data element", QStringLiteral("<Option><DefaultRowHeight>21</DefaultRowHeight></Option>"),
+        QStringLiteral("<Data><Option><DefaultRowHeight>27</DefaultRowHeight><Remark>r</Remark></Option></Data>"));
+    row("section named Data in a body", QStringLiteral("<Body><Detail>"), QStringLiteral("<Body><Data>"));
+    QTest::newRow("section named Data in a body, closed")
+        << QString(strResult)
+               .replace(QStringLiteral("<Body><Detail>"), QStringLiteral("<Body><Data>"))
+               .replace(QStringLiteral("</Detail></Body>"), QStringLiteral("</Data></Body>"))
+               .toUtf8()
+        << 1000000LL;
+    row("data in an element of a section the reader passes over", QStringLiteral("<Body><Detail><RowCount>30</RowCount>"),
+        QStringLiteral("<Body><Detail><RowCount>30</RowCount><Extra><Data>%1</Data></Extra>").arg(Rows(1, 2, QString())));
+    row("data beside the sections of a sheet", QStringLiteral("<Body>"),
+        QStringLiteral("<Data>%1</Data><Body>").arg(Rows(1, 2, QString())));
+    row("sheets under a prefix", QStringLiteral("<Sheets>"), QStringLiteral("<x:Sheets xmlns:x=\"u\">"));
+    row("row count under a prefix", QStringLiteral("<RowCount>30</RowCount>"),
+        QStringLiteral("<x:RowCount xmlns:x=\"u\">3</x:RowCount>"));
+    row("row given twice in two data elements of a section", QStringLiteral("<RowCount>30</RowCount>"),
+        QStringLiteral("<RowCount>30</RowCount><Data>%1</Data>").arg(Rows(4, 4, QString())));
+    row("two data elements in a section", QStringLiteral("</Data></Detail>"),
+        QStringLiteral("</Data><Data>%1</Data></Detail>").arg(Rows(31, 33, QString()) + Rows(61, 61, QString())));
+    row("rows beyond the row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1</RowCount>"));
+    row("row count after the data", QStringLiteral("<RowCount>30</RowCount>"), QString());
+    QTest::newRow("row count after the data, given")
+        << QString(strResult)
+               .remove(QStringLiteral("<RowCount>30</RowCount>"))
+               .replace(QStringLiteral("</Data></Detail>"), QStringLiteral("</Data><RowCount>30</RowCount></Detail>"))
+               .toUtf8()
+        << 1000000LL;
+    row("row count given twice", QStringLiteral("<RowCount>30</RowCount>"),
+        QStringLiteral("<RowCount>30</RowCount><RowCount>7</RowCount>"));
+    row("negative row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>-5</RowCount>"));
+    row("row count with spaces", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>\r\n 12 \t</RowCount>"));
+    row("row count not a number", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1 2</RowCount>"));
+    row("empty row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount/>"));
+    row("row count with a comment", QStringLiteral("<RowCount>30</RowCount>"),
+        QStringLiteral("<RowCount>1<!-- x -->2</RowCount>"));
+    row("row count by reference", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>&#49;2</RowCount>"));
+    row("row count with an element", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1<b/></RowCount>"));
+    row("row count longer than a number", QStringLiteral("<RowCount>30</RowCount>"),
+        QStringLiteral("<RowCount>%1 12</RowCount>").arg(QString(100, QLatin1Char(' '))));
+    row("rows past the row limit", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>30</RowCount>"), 30);
+    row("rows up to the row limit", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>30</RowCount>"), 31);
+    row("second data element past the row limit", QStringLiteral("<RowCount>30</RowCount>"),
+        QStringLiteral("<RowCount>10</RowCount><Data>%1</Data><RowCount>30</RowCount>").arg(Rows(1, 2, QString())), 40);
+}
+
+void TestResultChunks::dataPlaces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(long long, maxRows);
+    globalData.resultMaxRows = maxRows;
+    CompareFileWithText(bytes);
+    globalData.resultMaxRows = 1000000;
+}
+
 void TestResultChunks::mutatedFixtures_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -245,13 +341,15 @@ void TestResultChunks::CompareFileWithText(const QByteArray& bytes)
 
 void TestResultChunks::chunksAndBlankedText()
 {
-    const QByteArray text = ("<A>中<Data>\n" + Rows(1, 3000, QStringLiteral("\n")) + "</Data>\r\n<B><Data/><Data>"
-                             + Rows(5, 6, QString()) + "</Data></B></A>")
-                                .toUtf8();
+    const QByteArray head = "<MetaStruct>中<Sheets><Sheet><Body><A><RowCount>2990</RowCount><Data>\n";
+    const QByteArray middle = "</Data></A>\r\n<B><RowCount>6</RowCount><Data/><Data>";
+    const QByteArray tail = "</Data></B></Body></Sheet></Sheets></MetaStruct>";
+    const QByteArray text = head + Rows(1, 3000, QStringLiteral("\n")).toUtf8() + middle
+                            + Rows(5, 6, QString()).toUtf8() + tail;
     QBuffer scanned;
     scanned.setData(text);
     QVERIFY(scanned.open(QIODevice::ReadOnly));
-    ResultDataChunks chunks(HostPath(), 3, 64 * 1024);
+    ResultDataChunks chunks(HostPath(), 3, 64 * 1024, 1000000);
     QVERIFY(chunks.Prepare(scanned));
 
     QBuffer source;
@@ -260,27 +358,36 @@ void TestResultChunks::chunksAndBlankedText()
     ResultDataChunks::BlankedText blanked(source, chunks);
     QVERIFY(blanked.open(QIODevice::ReadOnly));
     const QByteArray blankText = blanked.readAll();
-    const QByteArray expected = "<A>中<Data>\n" + QByteArray(2999, '\n') + "\n</Data>\r\n<B><Data/><Data>"
-                                + QByteArray(Rows(5, 6, QString()).size(), ' ') + "</Data></B></A>";
+    const QByteArray expected = head + QByteArray(2999, '\n') + "\n" + middle
+                                + QByteArray(Rows(5, 6, QString()).size(), ' ') + tail;
     QCOMPARE(blankText, expected);
 
-    // The main reader finds each region's rows at its data element.
+    // The main reader finds each region's rows at its data element, once, for
+    // the rows it made for the section; the rows beyond them were passed over.
+    const QList<long long> sectionRows{2990, 6, 12};
+    QVERIFY(chunks.AllTakenBefore(0));
+    QVERIFY(!chunks.AllTakenBefore(std::numeric_limits<qint64>::max()));
     QXmlStreamReader reader(blankText);
     QList<QList<long long>> found;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("Data"))
             continue;
-        std::vector<ResultChunkRow>* pRows = chunks.RowsAt(reader.characterOffset());
+        const qint64 nOffset = reader.characterOffset();
+        std::vector<ResultChunkRow>* pRows = nullptr;
+        QVERIFY(!chunks.TakeRowsAt(nOffset, sectionRows.value(found.size()) + 1, pRows) || !pRows);
+        QVERIFY(chunks.TakeRowsAt(nOffset, sectionRows.value(found.size()), pRows));
         QList<long long> indexes;
         for (size_t i = 0; pRows && i < pRows->size(); ++i)
             indexes << (*pRows)[i].nIndex;
+        QVERIFY(!chunks.TakeRowsAt(nOffset, sectionRows.value(found.size()), pRows) || !pRows);
         found << indexes;
     }
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QVERIFY(chunks.AllTakenBefore(std::numeric_limits<qint64>::max()));
     QCOMPARE(found.size(), 3);
-    QCOMPARE(found.at(0).size(), 3000);
+    QCOMPARE(found.at(0).size(), 2990);
     QCOMPARE(found.at(0).first(), 1LL);
-    QCOMPARE(found.at(0).last(), 3000LL);
+    QCOMPARE(found.at(0).last(), 2990LL);
     QCOMPARE(found.at(1), QList<long long>());
     QCOMPARE(found.at(2), (QList<long long>{5, 6}));
 }
@@ -288,12 +395,24 @@ void TestResultChunks::chunksAndBlankedText()
 void TestResultChunks::refusedScans_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("document type") << QByteArray("<!DOCTYPE A><A><Data></Data></A>");
-    QTest::newRow("row given twice") << QByteArray("<A><Data><Row Index=\"2\"/><Row Index=\"2\"/></Data></A>");
-    QTest::newRow("fault in a chunk") << QByteArray("<A><Data><Row Index=\"1\"><Cell></Row></Data></A>");
-    QTest::newRow("data closed under another name") << QByteArray("<A><Data><Row Index=\"1\"/></A></Data>");
-    QTest::newRow("ends inside data") << QByteArray("<A><Data><Row Index=\"1\"/>");
-    QTest::newRow("ends inside a comment") << QByteArray("<A><!-- <Data>");
+    const QByteArray count = "<RowCount>9</RowCount>";
+    QTest::newRow("document type") << "<!DOCTYPE MetaStruct>" + InSection(count + "<Data></Data>");
+    QTest::newRow("row given twice") << InSection(count + "<Data><Row Index=\"2\"/><Row Index=\"2\"/></Data>");
+    QTest::newRow("row given twice in two data elements")
+        << InSection(count + "<Data><Row Index=\"2\"/></Data><Data><Row Index=\"2\"/></Data>");
+    QTest::newRow("fault in a chunk") << InSection(count + "<Data><Row Index=\"1\"><Cell></Row></Data>");
+    QTest::newRow("data closed under another name") << InSection(count + "<Data><Row Index=\"1\"/></Detail></Data>");
+    QTest::newRow("ends inside data") << InSection(count + "<Data><Row Index=\"1\"/>").left(100);
+    QTest::newRow("ends inside a comment") << QByteArray("<MetaStruct><!-- <Data>");
+    QTest::newRow("data under the root") << QByteArray("<MetaStruct><Data><Sheets/></Data></MetaStruct>");
+    QTest::newRow("data as the root") << QByteArray("<Data></Data>");
+    QTest::newRow("data in a sheet's pages") << InSection("</Detail></Body><Pages><Data></Data></Pages><Body><Detail>");
+    QTest::newRow("data in an element of a section") << InSection(count + "<Extra><Data></Data></Extra>");
+    QTest::newRow("data after the root") << QByteArray("<MetaStruct/><Data></Data>");
+    QTest::newRow("sheets under a prefix") << InSection(count + "<Data/>").replace("Sheets>", "x:Sheets>");
+    QTest::newRow("row count with a comment") << InSection("<RowCount>1<!---->2</RowCount><Data></Data>");
+    QTest::newRow("row count by reference") << InSection("<RowCount>&#49;</RowCount><Data></Data>");
+    QTest::newRow("row count longer than a number") << InSection("<RowCount>" + QByteArray(65, ' ') + "1</RowCount>");
 }
 
 void TestResultChunks::refusedScans()
@@ -301,8 +420,50 @@ void TestResultChunks::refusedScans()
     QFETCH(QByteArray, text);
     QBuffer scanned(&text);
     QVERIFY(scanned.open(QIODevice::ReadOnly));
-    ResultDataChunks chunks(HostPath(), 2, 16);
+    ResultDataChunks chunks(HostPath(), 2, 16, 1000000);
     QVERIFY(!chunks.Prepare(scanned));
+}
+
+// Rows the reader passes over cost the threaded read no more memory than the
+// read in order: both read the same file in a process of their own.
+void TestResultChunks::rowsPassedOverCostNoMemory_data()
+{
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<long long>("maxRows");
+    QTest::newRow("rows outside the row count") << 1 << 1000000LL;
+    QTest::newRow("rows past the row limit") << 300000 << 1000LL;
+}
+
+void TestResultChunks::rowsPassedOverCostNoMemory()
+{
+    QFETCH(int, rowCount);
+    QFETCH(long long, maxRows);
+    const int nRows = 300000;   // about 55 MB
+    QTemporaryDir dir;
+    const QString strPath = WriteFile(dir, QStringLiteral("result.xml"),
+                                      Result(nRows, QStringLiteral("\n"))
+                                          .replace(QStringLiteral("<RowCount>%1<").arg(nRows),
+                                                   QStringLiteral("<RowCount>%1<").arg(rowCount))
+                                          .toUtf8());
+    QVERIFY(!strPath.isEmpty());
+    QStringList reports;
+    QList<qint64> peaks;
+    // Seven threads, as on a machine of eight cores.
+    for (const QString& strThreads : {QStringLiteral("0"), QStringLiteral("7")}) {
+        QProcess child;
+        child.start(VogTest::SiblingProgram(QStringLiteral("resultread")),
+                    {strPath, strThreads, QString::number(maxRows)});
+        QVERIFY2(child.waitForFinished(300000), qPrintable(child.errorString()));
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 2 && lines.at(1).startsWith(QLatin1String("peak-rss-kb=")), qPrintable(lines.join('|')));
+        reports << lines.at(0);
+        peaks << lines.at(1).mid(12).toLongLong();
+        qInfo().noquote() << "threads" << strThreads << lines.join(QLatin1Char(' '));
+    }
+    QCOMPARE(reports.at(1), reports.at(0));
+    QVERIFY(peaks.at(0) > 0);
+    QVERIFY2(peaks.at(1) * 2 <= peaks.at(0) * 3,
+             qPrintable(QStringLiteral("threaded %1 KiB, in order %2 KiB").arg(peaks.at(1)).arg(peaks.at(0))));
 }
 
 QTEST_GUILESS_MAIN(TestResultChunks)
