@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace SecretMask {
 
@@ -11,14 +12,25 @@ namespace {
 
 const QString kHidden = QStringLiteral("***");
 
+// An address runs to the first blank, quote or closing bracket; error texts
+// wrap addresses in full-width brackets. Without a scheme, only a host with a
+// dot or a port directly followed by a path counts as an address, and only
+// where no letter, digit, dot or slash stands before it (a colon may: "地址:h.test/p"):
+// file paths, times and plain words stay as they are.
+const QRegularExpression& AddressInText()
+{
+    static const QRegularExpression address(QStringLiteral(
+        R"re([A-Za-z][A-Za-z0-9+.-]*://[^\s"'<>）)]*)re"
+        R"re(|(?<![A-Za-z0-9+.@/%_~-])(?:[A-Za-z0-9._~%!$&*+,;=:-]+@)?)re"
+        R"re((?:[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+(?::[0-9]{1,5})?|[A-Za-z0-9-]+:[0-9]{1,5})/[^\s"'<>）)]*)re"));
+    return address;
+}
+
 QString Addresses(const QString& strText)
 {
-    // An address runs to the first blank, quote or closing bracket; error texts
-    // wrap addresses in full-width brackets.
-    static const QRegularExpression address(QStringLiteral(R"re([A-Za-z][A-Za-z0-9+.-]*://[^\s"'<>）)]*\?[^\s"'<>）)]*)re"));
     QString strMasked;
     int nDone = 0;
-    auto it = address.globalMatch(strText);
+    auto it = AddressInText().globalMatch(strText);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         strMasked += strText.midRef(nDone, match.capturedStart() - nDone);
@@ -26,6 +38,28 @@ QString Addresses(const QString& strText)
         nDone = match.capturedEnd();
     }
     return strMasked + strText.midRef(nDone);
+}
+
+// The items of a query or fragment with their values hidden; a bare item may
+// be a token as well.
+QString MaskedItems(const QString& strItems)
+{
+    QStringList items = strItems.split(QLatin1Char('&'));
+    for (QString& item : items) {
+        const int nEquals = item.indexOf(QLatin1Char('='));
+        if (nEquals >= 0)
+            item = item.left(nEquals + 1) + kHidden;
+        else if (!item.isEmpty())
+            item = kHidden;
+    }
+    return items.join(QLatin1Char('&'));
+}
+
+// "user:password@host:port" as "***@host:port": the name alone may be an account.
+QString MaskedAuthority(const QString& strAuthority)
+{
+    const int nAt = strAuthority.lastIndexOf(QLatin1Char('@'));
+    return nAt < 0 ? strAuthority : kHidden + strAuthority.mid(nAt);
 }
 
 bool IsSecretKey(const QString& strKey)
@@ -75,7 +109,7 @@ QJsonValue MaskValue(const QJsonValue& value, const QString& strKey)
         return result;
     }
     if (value.isString()) {
-        // A "url" may lack its scheme and still carry a query.
+        // A "url" may lack its scheme and even a host and still carry a query.
         return strKey == QLatin1String("url") ? Address(value.toString()) : Addresses(value.toString());
     }
     return value;
@@ -85,20 +119,30 @@ QJsonValue MaskValue(const QJsonValue& value, const QString& strKey)
 
 QString Address(const QString& strUrl)
 {
-    const int nQuery = strUrl.indexOf(QLatin1Char('?'));
-    if (nQuery < 0)
-        return strUrl;
-    const int nFragment = strUrl.indexOf(QLatin1Char('#'), nQuery);
-    const QString strQuery = strUrl.mid(nQuery + 1, nFragment < 0 ? -1 : nFragment - nQuery - 1);
-    QStringList items = strQuery.split(QLatin1Char('&'));
-    for (QString& item : items) {
-        const int nEquals = item.indexOf(QLatin1Char('='));
-        if (nEquals >= 0)
-            item = item.left(nEquals + 1) + kHidden;
-        else if (!item.isEmpty())
-            item = kHidden;   // a bare value may be a token as well
-    }
-    return strUrl.left(nQuery + 1) + items.join(QLatin1Char('&'));
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QRegularExpressionMatch schemeMatch = scheme.match(strUrl);
+    const int nAuthority = schemeMatch.hasMatch() ? schemeMatch.capturedEnd() : 0;
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    int nPath = strUrl.indexOf(authorityEnd, nAuthority);
+    if (nPath < 0)
+        nPath = strUrl.size();
+    const int nFragment = strUrl.indexOf(QLatin1Char('#'), nPath);
+    const int nRestEnd = nFragment < 0 ? strUrl.size() : nFragment;
+    const int nQuery = strUrl.leftRef(nRestEnd).indexOf(QLatin1Char('?'), nPath);
+
+    QString strMasked = strUrl.left(nAuthority) + MaskedAuthority(strUrl.mid(nAuthority, nPath - nAuthority));
+    strMasked += strUrl.midRef(nPath, (nQuery < 0 ? nRestEnd : nQuery) - nPath);
+    if (nQuery >= 0)
+        strMasked += QLatin1Char('?') + MaskedItems(strUrl.mid(nQuery + 1, nRestEnd - nQuery - 1));
+    if (nFragment >= 0)
+        strMasked += QLatin1Char('#') + MaskedItems(strUrl.mid(nFragment + 1));
+    return strMasked;
+}
+
+QString NamedAddress(const QString& strUrl)
+{
+    // The display form already leaves the password out; the name goes in Address.
+    return Address(QUrl::fromUserInput(strUrl).toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment));
 }
 
 QString Text(const QString& strText)

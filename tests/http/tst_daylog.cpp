@@ -1,5 +1,6 @@
-// The print client's day log: pruning of old day files, the line format, the
-// level filter, the console fallback and whole lines from many threads.
+// The print client's day log: pruning of old day files, the line format with
+// secrets masked, the level filter, the console fallback and whole lines from
+// many threads.
 
 #include "DayLog.h"
 #include "GlobalData.h"
@@ -160,6 +161,15 @@ void TestDayLog::writesLineFormat_data()
                                  << "  padded\t " << " | b.cpp:7, g |   padded\t ";
     QTest::newRow("Chinese in UTF-8") << int(QtInfoMsg) << QByteArray("c.cpp") << 9 << QByteArray("h")
                                       << QStringLiteral("接口返回数据") << QStringLiteral(" | c.cpp:9, h | 接口返回数据");
+    // Whatever a caller passes, the line holds no credential of an address.
+    QTest::newRow("Qt text with user info masked")
+        << int(QtCriticalMsg) << QByteArray("d.cpp") << 4 << QByteArray("k")
+        << "Error transferring http://u1:p1@h.test/t - server replied: Not Found"
+        << " | d.cpp:4, k | Error transferring http://***@h.test/t - server replied: Not Found";
+    QTest::newRow("address without a scheme masked")
+        << int(QtInfoMsg) << QByteArray("d.cpp") << 5 << QByteArray("k")
+        << QStringLiteral("请求地址:h.test:81/x?token=t1#access_token=t2")
+        << QStringLiteral(" | d.cpp:5, k | 请求地址:h.test:81/x?token=***#access_token=***");
 }
 
 void TestDayLog::writesLineFormat()
