@@ -1,7 +1,8 @@
 #include "BoundedReply.h"
 
+#include "SecretMask.h"
+
 #include <QNetworkReply>
-#include <QUrl>
 
 namespace {
 
@@ -13,7 +14,7 @@ const int kCancelPollMs = 50;
 
 BoundedReply::BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl)
     : m_pReply(pReply), m_bounds(bounds),
-      m_strAddress(QUrl::fromUserInput(strUrl).toDisplayString(QUrl::RemoveQuery))
+      m_strAddress(SecretMask::NamedAddress(strUrl))
 {
     connect(pReply, &QNetworkReply::metaDataChanged, this, &BoundedReply::CheckClaimedLength);
     connect(pReply, &QNetworkReply::readyRead, this, &BoundedReply::ReadAvailable);

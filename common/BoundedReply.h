@@ -24,7 +24,7 @@ class QNetworkReply;
 class BoundedReply : public QObject
 {
 public:
-    // strUrl is named, without its query, in the text of a refusal.
+    // strUrl is named in the text of a refusal as SecretMask::NamedAddress names it.
     BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl);
 
     // Returns when the reply has finished, was stopped at a bound, or when

@@ -1,6 +1,7 @@
 #include "VogHttp.h"
 
 #include "BoundedReply.h"
+#include "SecretMask.h"
 
 #include <QEventLoop>
 #include <QHttpMultiPart>
@@ -248,13 +249,14 @@ QString VogHttp::FailureReason(QNetworkReply* pReply, const BoundedReply& bounde
     if (!pReply->isFinished())
         return kEndedEarlyReason;
     if (pReply->error() != QNetworkReply::NoError) {
-        // Qt names the whole address in some of its texts; the query may carry credentials.
+        // Qt names the whole address in some of its texts; its query, fragment and
+        // user info may carry credentials. It is named as our own texts name it.
         QString strReason = pReply->errorString();
         const QUrl url = pReply->request().url();
-        if (url.hasQuery()) {
-            const QString strBare = url.toDisplayString(QUrl::RemoveQuery);
+        if (!url.isEmpty()) {   // an empty text would be "found" between every two characters
+            const QString strNamed = SecretMask::NamedAddress(url.toString());
             for (const QString& strFull : {url.toString(), url.toDisplayString(), url.toString(QUrl::FullyEncoded)})
-                strReason.replace(strFull, strBare);
+                strReason.replace(strFull, strNamed);
         }
         return strReason;
     }
@@ -270,7 +272,7 @@ int VogHttp::StatusCode(QNetworkReply* pReply)
 
 QString VogHttp::AddressForError(const QString& strUrl)
 {
-    return QUrl::fromUserInput(strUrl).toDisplayString(QUrl::RemoveQuery);
+    return SecretMask::NamedAddress(strUrl);
 }
 
 QByteArray VogHttp::FormBody(const QMap<QString, QString>& fields)

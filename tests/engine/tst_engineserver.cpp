@@ -1,5 +1,6 @@
 // Runs of the report engine against the fixture report server: envelopes,
-// HTTP failures, the two passes, silent servers, cancelling and the debug copies.
+// HTTP failures, credentials in the template address, the two passes, silent
+// servers, cancelling and the debug copies.
 
 #include "FixtureServer.h"
 #include "enginetestutil.h"
@@ -47,6 +48,8 @@ private slots:
     void cleanup();
     void templateReply_data();
     void templateReply();
+    void templateAddressSecretsMasked_data();
+    void templateAddressSecretsMasked();
     void dataReply_data();
     void dataReply();
     void localPlacesAreNotFetched_data();
@@ -152,6 +155,43 @@ void TestEngineServer::templateReply()
     VogTest::MessageCapture capture;
     QCOMPARE(RunToEnd(UrlRun(*m_pServer)), QStringList{kTemplateFailed.arg(error.arg(strUrl), strUrl)});
     QCOMPARE(Paths(m_pServer->Requests()), QStringList{"GET /tpl"});
+}
+
+void TestEngineServer::templateAddressSecretsMasked_data()
+{
+    QTest::addColumn<QString>("place");     // the template address; %1: the server's host and port
+    QTest::addColumn<QString>("named");     // the address as the engine's text names it
+    QTest::addColumn<QString>("qtNamed");   // the address as Qt's text names it, masked
+    QTest::addColumn<QString>("shown");     // the place as the text repeats it, masked
+
+    const QString strUserInfo = QStringLiteral("http://***@%1/tpl");
+    QTest::newRow("user and password") << "http://u1:p1word@%1/tpl" << strUserInfo << strUserInfo << strUserInfo;
+    QTest::newRow("user name alone") << "http://u3name@%1/tpl" << strUserInfo << strUserInfo << strUserInfo;
+    QTest::newRow("no scheme, token in the query")
+        << "%1/tpl?token=t4oken" << "http://%1/tpl" << "http://%1/tpl?token=***" << "%1/tpl?token=***";
+    QTest::newRow("access token in the fragment") << "http://%1/tpl#access_token=t5oken" << "http://%1/tpl"
+                                                  << "http://%1/tpl#access_token=***"
+                                                  << "http://%1/tpl#access_token=***";
+}
+
+// The text a failed template load ends the run with names the address and
+// repeats Qt's text, all without the credentials of the address (the compared
+// texts hold none of them).
+void TestEngineServer::templateAddressSecretsMasked()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, named);
+    QFETCH(QString, qtNamed);
+    QFETCH(QString, shown);
+
+    QVERIFY(Serve("/tpl", FixtureAnswer::Status(404, "x", "text/plain")));
+    const QString strHost = QStringLiteral("127.0.0.1:%1").arg(m_pServer->Port());
+    RunArgs args = UrlRun(*m_pServer);
+    args.strTemplate = place.arg(strHost);
+    VogTest::MessageCapture capture;
+    const QString strQtText = "Error transferring " + qtNamed.arg(strHost) + " - server replied: Not Found";
+    const QString strError = kHttpFailed.arg("GET", named.arg(strHost), "404", strQtText, "x");
+    QCOMPARE(RunToEnd(args), QStringList{kTemplateFailed.arg(strError, shown.arg(strHost))});
 }
 
 void TestEngineServer::dataReply_data()

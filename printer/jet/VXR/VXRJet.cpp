@@ -1,5 +1,6 @@
 #include "jet/VXR/VXRJet.h"
 
+#include "SecretMask.h"
 #include "VxEvents.h"
 #include "db/memoryDB/CSqliteMemoryDB.h"
 #include "jet/VXR/VXRJetWorkThread.h"
@@ -329,7 +330,9 @@ bool CVXRJet::Fire_FinishPage(CVXRCache* pCache, long lCode, const QString& strT
                                      .arg(strText);
         return false;
     }
-    emit VxEvents::get()->FirstPageComplete(pCache, static_cast<int>(lCode), strText);
+    // The one way a run's error text leaves the engine: a failed load names the
+    // template or data address as the request gave it, credentials included.
+    emit VxEvents::get()->FirstPageComplete(pCache, static_cast<int>(lCode), SecretMask::Text(strText));
     return true;
 }
 

@@ -93,27 +93,22 @@ bool CheckTemplateNesting(const Text& text, QString& strError)
     return CXmlUtils::CheckNesting(reader, strError);
 }
 
-// The address as error texts and logs show it: without the query, which may
-// carry credentials.
-QString AddressText(const QUrl& url)
-{
-    return url.toDisplayString(QUrl::RemoveQuery);
-}
-
 }  // namespace
 
 bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& strError, bool bPost)
 {
     const QUrl url = QUrl::fromUserInput(strUrl);
+    // The address as logs and error texts name it: its query, fragment and user info may carry credentials.
+    const QString strNamed = SecretMask::NamedAddress(strUrl);
     const QString strMethod = bPost ? QStringLiteral("POST") : QStringLiteral("GET");
-    qDebug().noquote() << "url=" << AddressText(url) << "   post=" << (bPost ? "true" : "false");
+    qDebug().noquote() << "url=" << strNamed << "   post=" << (bPost ? "true" : "false");
     reply.clear();
 
     // Only the report server is fetched from: a local path or another scheme
     // would let a request read the user's files.
     const QString strScheme = url.scheme().toLower();
     if (!url.isValid() || (strScheme != QLatin1String("http") && strScheme != QLatin1String("https"))) {
-        strError = kHttpFailed.arg(strMethod, AddressText(url), QStringLiteral("0"), kSchemeRefused, QString());
+        strError = kHttpFailed.arg(strMethod, strNamed, QStringLiteral("0"), kSchemeRefused, QString());
         qCritical().noquote() << strError;
         return false;
     }
@@ -141,10 +136,10 @@ bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& str
         && !bRedirect)
         return true;
 
-    // Qt names the whole address in some of its texts; its query may carry credentials.
-    const QString strReason =
-        bounded.LimitReason().isEmpty() ? SecretMask::Text(pReply->errorString()) : bounded.LimitReason();
-    strError = kHttpFailed.arg(strMethod, AddressText(url), QString::number(nStatus), strReason, QuotedReply(reply));
+    // Qt names the whole address in some of its texts: Fire_FinishPage masks
+    // the text the run ends with, the day log every line.
+    const QString strReason = bounded.LimitReason().isEmpty() ? pReply->errorString() : bounded.LimitReason();
+    strError = kHttpFailed.arg(strMethod, strNamed, QString::number(nStatus), strReason, QuotedReply(reply));
     qCritical().noquote() << strError;
     reply.clear();
     return false;
