@@ -11,6 +11,7 @@
 #include "clienttask.h"
 #include "enginetestutil.h"
 #include "printtestutil.h"
+#include "storedtask.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -120,6 +121,8 @@ private slots:
     void boundedDownloads();
     void lyingEnvelope();
     void secretsStayMasked();
+    void addressSecretsStayMasked_data();
+    void addressSecretsStayMasked();
     void dayLogPerRecord();
 
 private:
@@ -266,12 +269,74 @@ void TestClientLimits::secretsStayMasked()
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QString strRecord = QString::fromLocal8Bit(record.readAll());
     const QString strLog = ClientTest::DayLog();
-    QVERIFY2(pRow->GetErrorDesc().contains(m_pServer->Url("missing")), qPrintable(pRow->GetErrorDesc()));
+    const QString strStored = VogTest::StoredErrorDesc(pRow->getTaskUUID());
+    QVERIFY2(strStored.contains(m_pServer->Url("missing")), qPrintable(strStored));
     QVERIFY(strLog.contains("missing"));
     for (const QString& strSecret : secrets) {
         QVERIFY2(!strLog.contains(strSecret), qPrintable(strSecret));
-        QVERIFY2(!pRow->GetErrorDesc().contains(strSecret), qPrintable(strSecret));
+        QVERIFY2(!strStored.contains(strSecret), qPrintable(strSecret));
         QVERIFY2(!strRecord.contains(strSecret), qPrintable(strSecret));
+    }
+}
+
+void TestClientLimits::addressSecretsStayMasked_data()
+{
+    QTest::addColumn<QString>("templateUrl");   // %1: the fixture server's host and port
+    QTest::addColumn<int>("urlType");           // 0: fetched; others are refused before any download
+    QTest::addColumn<QStringList>("secrets");
+    QTest::addColumn<QStringList>("shown");     // in the stored error text; %1 as above
+
+    const QString strQtText = "Error transferring http://***@%1/missing - server replied: Not Found";
+    QTest::newRow("user and password, http")
+        << "http://u1name:p1word@%1/missing" << 0 << QStringList{"u1name", "p1word"}
+        << QStringList{strQtText, "请求地址:http://***@%1/missing"};
+    QTest::newRow("user and password, https (no TLS there)")
+        << "https://u2name:p2word@%1/missing" << 0 << QStringList{"u2name", "p2word"}
+        << QStringList{"请求地址:https://***@%1/missing"};
+    QTest::newRow("user name alone") << "http://u3name@%1/missing" << 0 << QStringList{"u3name"}
+                                     << QStringList{strQtText, "请求地址:http://***@%1/missing"};
+    QTest::newRow("no scheme, token in the query")
+        << "%1/missing?token=t4oken" << 0 << QStringList{"t4oken"}
+        << QStringList{"Error transferring http://%1/missing?token=*** - server replied: Not Found",
+                       "请求地址:%1/missing?token=***"};
+    QTest::newRow("access token in the fragment")
+        << "http://%1/missing#access_token=t5oken" << 0 << QStringList{"t5oken"}
+        << QStringList{"Error transferring http://%1/missing#access_token=*** - server replied: Not Found",
+                       "请求地址:http://%1/missing#access_token=***"};
+    // The refusal does not pass the report engine: only the task record masks it.
+    QTest::newRow("refused address with user and password")
+        << "http://u6name:p6word@%1/missing" << 1 << QStringList{"u6name", "p6word"}
+        << QStringList{"http://***@%1/missing"};
+}
+
+// Secrets in the user info or fragment of an address, or in the query of one
+// without a scheme, reach neither the error text the store holds (read past the
+// masking of its reader) nor the day log; host and path stay readable.
+void TestClientLimits::addressSecretsStayMasked()
+{
+    QFETCH(QString, templateUrl);
+    QFETCH(int, urlType);
+    QFETCH(QStringList, secrets);
+    QFETCH(QStringList, shown);
+
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/missing", FixtureAnswer::Status(404, "no such template"), strError),
+             qPrintable(strError));
+    const QString strHost = QStringLiteral("127.0.0.1:%1").arg(m_pServer->Port());
+    QJsonObject request = TemplateRequest(*m_pServer, "missing", "data");
+    request.insert("templateUrl", QJsonObject{{"url", templateUrl.arg(strHost)}, {"urlType", urlType}});
+
+    std::shared_ptr<CRequestInfo> pRow;
+    QVERIFY(RunTask(Compact(request), pRow));
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
+    const QString strStored = VogTest::StoredErrorDesc(pRow->getTaskUUID());
+    const QString strLog = ClientTest::DayLog();
+    for (const QString& strShown : shown)
+        QVERIFY2(strStored.contains(strShown.arg(strHost)), qPrintable(strStored));
+    QVERIFY2(strLog.contains(strHost + "/missing"), qPrintable(strLog));
+    for (const QString& strSecret : secrets) {
+        QVERIFY2(!strStored.contains(strSecret), qPrintable(strStored));
+        QVERIFY2(!strLog.contains(strSecret), qPrintable(strSecret));
     }
 }
 

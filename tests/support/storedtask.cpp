@@ -3,8 +3,42 @@
 #include "VogDB.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <functional>
 
 namespace VogTest {
+
+namespace {
+
+// Runs one statement on the store file through a connection of its own,
+// closed again before it returns; false with the driver's text.
+bool RunOnStoreFile(const QString& strSql, const QVariantList& values, QString& strError,
+                    const std::function<void(QSqlQuery&)>& read = {})
+{
+    const QString strConnection = QStringLiteral("raw-") + CreateUUID();
+    bool bOk = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), strConnection);
+        db.setDatabaseName(VogDB::DefaultFilePath());
+        QSqlQuery query(db);
+        bOk = db.open() && query.prepare(strSql);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        bOk = bOk && query.exec();
+        if (bOk && read)
+            read(query);
+        if (!bOk)
+            strError = db.lastError().text() + QLatin1Char(' ') + query.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(strConnection);
+    return bOk;
+}
+
+}  // namespace
 
 bool SeedTask(const QString& strTaskId, const QString& strReqParams, const QString& strBatch,
               CRequestInfo::EmPrintStatus eStatus, QString& strError)
@@ -36,6 +70,29 @@ std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
         db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId});
     db.Close();
     return pInfo;
+}
+
+QString StoredErrorDesc(const QString& strTaskId)
+{
+    QString strText;
+    QString strError;
+    RunOnStoreFile(QStringLiteral("SELECT ErrorDesc FROM vog_printtask WHERE TaskUUID = ?"), {strTaskId}, strError,
+                   [&strText](QSqlQuery& query) {
+                       if (query.next())
+                           strText = query.value(0).toString();
+                   });
+    return strText;
+}
+
+bool StoreRawErrorDesc(const QString& strTaskId, const QString& strText, QString& strError)
+{
+    int nRows = 0;
+    if (!RunOnStoreFile(QStringLiteral("UPDATE vog_printtask SET ErrorDesc = ? WHERE TaskUUID = ?"),
+                        {strText, strTaskId}, strError, [&nRows](QSqlQuery& query) { nRows = query.numRowsAffected(); }))
+        return false;
+    if (nRows != 1)
+        strError = QStringLiteral("the store has no task %1").arg(strTaskId);
+    return nRows == 1;
 }
 
 }  // namespace VogTest

@@ -1,10 +1,12 @@
 // Saving a task's record from the viewer's table: the context menu, the save
 // dialog, the INI file (keys, order, GB2312 text read back through iconv), the
-// masking of the request's credentials and the result message.
+// masking of the request's credentials and of addresses in the error text, and
+// the result message.
 
 #include "CTaskViewerWin.h"
 #include "TaskRecordFile.h"
 #include "VogDB.h"
+#include "storedtask.h"
 #include "viewertestutil.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -87,6 +90,8 @@ private slots:
     void cancelledDialogWritesNothing();
     void noMenuWithoutSelection();
     void unwritablePathReportsFailure();
+    void savedErrorTextMasked_data();
+    void savedErrorTextMasked();
     void maskedRequest_data();
     void maskedRequest();
 
@@ -94,6 +99,8 @@ private:
     // Seeds the record, shows the window and opens the menu on its row; the
     // answerer does the rest.
     void SaveThroughMenu(const CRequestInfo& info, ViewerTest::DialogAnswerer& answerer);
+    // Shows the window over the seeded store and opens the menu on its one row.
+    void OpenMenuOnTheRow(ViewerTest::DialogAnswerer& answerer);
 
     std::unique_ptr<QTemporaryDir> m_pDir;
 };
@@ -108,6 +115,11 @@ void TestTaskRecord::init()
 void TestTaskRecord::SaveThroughMenu(const CRequestInfo& info, ViewerTest::DialogAnswerer& answerer)
 {
     QVERIFY(ViewerTest::SeedStore({}, {info}));
+    OpenMenuOnTheRow(answerer);
+}
+
+void TestTaskRecord::OpenMenuOnTheRow(ViewerTest::DialogAnswerer& answerer)
+{
     CTaskViewerWin window;
     window.SetServiceUUID(kService);
     window.show();
@@ -206,6 +218,53 @@ void TestTaskRecord::unwritablePathReportsFailure()
     QVERIFY(!QFile::exists(strPath));
 }
 
+void TestTaskRecord::savedErrorTextMasked_data()
+{
+    QTest::addColumn<QString>("stored");   // as a client from before the masking left it
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("secret");
+
+    QTest::newRow("Qt text with user and password")
+        << "加载模板文件失败。错误信息：Error transferring http://u1:p1word@h.test:81/t - server replied: Not Found"
+        << "加载模板文件失败。错误信息：Error transferring http://***@h.test:81/t - server replied: Not Found"
+        << "p1word";
+    QTest::newRow("https address with user and password")
+        << "地址（ https://u2:p2word@h.test/t ）" << "地址（ https://***@h.test/t ）" << "p2word";
+    QTest::newRow("user name alone") << "请求地址:http://u3name@h.test/t" << "请求地址:http://***@h.test/t" << "u3name";
+    QTest::newRow("no scheme, token in the query")
+        << "请求地址:reports.example.test/x?token=t4oken" << "请求地址:reports.example.test/x?token=***" << "t4oken";
+    QTest::newRow("access token in the fragment")
+        << "请求地址:http://h.test/cb#access_token=t5oken" << "请求地址:http://h.test/cb#access_token=***" << "t5oken";
+    QTest::newRow("no address, nothing masked")
+        << "下载失败，12:30 重试 /tmp/a.b/c?d" << "下载失败，12:30 重试 /tmp/a.b/c?d" << QString();
+}
+
+// The viewer saves an error text with its addresses masked, also one the store
+// holds unmasked.
+void TestTaskRecord::savedErrorTextMasked()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, saved);
+    QFETCH(QString, secret);
+
+    QVERIFY(ViewerTest::SeedStore({}, {MakeRecord(CRequestInfo::Failed, 1, QString())}));
+    QString strError;
+    QVERIFY2(VogTest::StoreRawErrorDesc(kTask, stored, strError), qPrintable(strError));
+    QCOMPARE(VogTest::StoredErrorDesc(kTask), stored);
+    const QString strPath = m_pDir->filePath(QStringLiteral("record.log"));
+    ViewerTest::DialogAnswerer answerer(kSaveAs, strPath);
+    OpenMenuOnTheRow(answerer);
+    QCOMPARE(answerer.m_messages, QStringList{QStringLiteral("提示|另存为本地文件【%1】成功！|确定").arg(strPath)});
+
+    QSettings record(strPath, QSettings::IniFormat);
+    record.setIniCodec("GB2312");
+    QCOMPARE(record.value(QStringLiteral("errorDesc")).toString(), saved);
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (!secret.isEmpty())
+        QVERIFY(!file.readAll().contains(secret.toLatin1()));
+}
+
 void TestTaskRecord::maskedRequest_data()
 {
     QTest::addColumn<QString>("stored");
@@ -232,6 +291,9 @@ void TestTaskRecord::maskedRequest_data()
     QTest::newRow("address query values")
         << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=t1&type=a\",\"urlType\":0}}"
         << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=***&type=***\",\"urlType\":0}}";
+    QTest::newRow("address user info and fragment")
+        << "{\"dataUrl\":{\"url\":\"https://u:p1@h/d#access_token=t1\"},\"note\":\"from h.test:81/x?k=t2\"}"
+        << "{\"dataUrl\":{\"url\":\"https://***@h/d#access_token=***\"},\"note\":\"from h.test:81/x?k=***\"}";
 }
 
 void TestTaskRecord::maskedRequest()
