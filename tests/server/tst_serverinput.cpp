@@ -522,13 +522,17 @@ void TestServerInput::reserveWhileRequestsStall()
         QCOMPARE(BodyOf(answer), query.second);
     }
 
-    // Everything the closed connections held is given back: a request the
-    // size of the whole large part fits once the service has seen them go.
+    // Everything the closed connections held is given back, from the reserve
+    // and from the large part: a request the size of the large part fits once
+    // the service has seen them go, and one a byte larger does not.
     pUploads.reset();
     pStalled.reset();
     const QByteArray whole = ConnectionTestOfSize(nLargePart);
     QCOMPARE(whole.size(), nLargePart);
     QCOMPARE(BodyOf(AskWhileRefused(whole, strRefusal, [] { return true; })), connectionAnswer);
+    const QByteArray over = ConnectionTestOfSize(nLargePart + 1);
+    QCOMPARE(over.size(), nLargePart + 1);
+    QCOMPARE(MessageOf(Ask(over)), strRefusal);
 }
 
 QTEST_GUILESS_MAIN(TestServerInput)
