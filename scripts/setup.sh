@@ -7,9 +7,17 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 install_missing_packages() {
-    local wanted missing=()
+    local wanted
     mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$ROOT/scripts/packages.txt")
-    for pkg in "${wanted[@]}"; do
+    install_packages "${wanted[@]}"
+    generate_test_locales
+}
+
+# install_packages PACKAGE...: installs those of the given Debian packages that
+# are missing; apt-get update runs only when one is.
+install_packages() {
+    local pkg missing=()
+    for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
     if [ "${#missing[@]}" -gt 0 ]; then
@@ -18,7 +26,6 @@ install_missing_packages() {
         apt-get update
         apt-get install -y --no-install-recommends "${missing[@]}"
     fi
-    generate_test_locales
 }
 
 # The script tests run numbers under a locale whose decimal mark is a comma.

@@ -1,0 +1,302 @@
+// scripts/pdf-printer as the README has a user run it, against real CUPS
+// schedulers: the private one the print tests share (run-cups.sh, found through
+// CUPS_SERVER), and for the case without a default printer one of the test's
+// own. The test reads the queue back with lpstat, prints a text file to it
+// with lp and reads the PDF back with pdftotext from where the script said it
+// would land.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+const int kToolWaitMs = 120000;   // apt-get may run when a package is missing
+const int kPrintWaitMs = 60000;
+
+struct ToolRun
+{
+    bool bOk = false;    // started, ended normally with exit code 0
+    QString strOutput;   // standard output and error together
+};
+
+ToolRun Run(const QString& strProgram, const QStringList& arguments, const QString& strCupsServer)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CUPS_SERVER"), strCupsServer);
+    // lpadmin lives in /usr/sbin.
+    environment.insert(QStringLiteral("PATH"), environment.value(QStringLiteral("PATH")) + QStringLiteral(":/usr/sbin"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(strProgram, arguments);
+    ToolRun run;
+    const bool bEnded = process.waitForFinished(kToolWaitMs);
+    run.strOutput = QString::fromUtf8(process.readAll());
+    if (!bEnded)
+        run.strOutput += QStringLiteral("\n(%1 did not end)").arg(strProgram);
+    run.bOk = bEnded && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return run;
+}
+
+ToolRun RunScript(const QStringList& arguments, const QString& strCupsServer)
+{
+    return Run(QStringLiteral(VOG_SOURCE_DIR "/scripts/pdf-printer"), arguments, strCupsServer);
+}
+
+// The folder after "PDF files of NAME land in: " in what the script said.
+QString StatedFolder(const QString& strOutput)
+{
+    static const QRegularExpression kLandIn(QStringLiteral("^PDF files of \\S+ land in: (.+)$"),
+                                            QRegularExpression::MultilineOption);
+    return kLandIn.match(strOutput).captured(1).trimmed();
+}
+
+// "cups-pdf:/NAME" from "device for QUEUE: cups-pdf:/NAME"; empty when the
+// scheduler has no such queue.
+QString DeviceOf(const QString& strQueue, const QString& strCupsServer)
+{
+    const ToolRun run = Run(QStringLiteral("lpstat"), {QStringLiteral("-v"), strQueue}, strCupsServer);
+    const int nColon = run.strOutput.indexOf(QStringLiteral(": "));
+    return run.bOk && nColon > 0 ? run.strOutput.mid(nColon + 2).trimmed() : QString();
+}
+
+// The scheduler's default printer; empty when it has none.
+QString DefaultPrinter(const QString& strCupsServer)
+{
+    const ToolRun run = Run(QStringLiteral("lpstat"), {QStringLiteral("-d")}, strCupsServer);
+    static const QRegularExpression kDefault(QStringLiteral("system default destination: (\\S+)"));
+    return kDefault.match(run.strOutput).captured(1);
+}
+
+// The texts of the PDF files in a folder.
+QString PdfTexts(const QString& strFolder)
+{
+    QString strTexts;
+    const QDir folder(strFolder);
+    for (const QString& strFile : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {folder.filePath(strFile), QStringLiteral("-")});
+        pdftotext.waitForFinished(30000);
+        strTexts += QString::fromUtf8(pdftotext.readAllStandardOutput());
+    }
+    return strTexts;
+}
+
+// A queue the script added: removed again, with the settings file the script
+// wrote for it, when the test case ends.
+class AddedQueue
+{
+public:
+    AddedQueue(QString strQueue, QString strCupsServer)
+        : m_strQueue(std::move(strQueue)), m_strCupsServer(std::move(strCupsServer))
+    {
+    }
+    ~AddedQueue()
+    {
+        // Nothing to report when the script never added it.
+        Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), m_strQueue}, m_strCupsServer);
+        QFile::remove(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(m_strQueue));
+    }
+    AddedQueue(const AddedQueue&) = delete;
+    AddedQueue& operator=(const AddedQueue&) = delete;
+
+private:
+    QString m_strQueue;
+    QString m_strCupsServer;
+};
+
+// A scheduler of the test's own (tests/support/cups-queue.sh) whose default
+// printer has been removed, stopped by its recorded process id at the end.
+class SchedulerWithoutDefault
+{
+public:
+    ~SchedulerWithoutDefault()
+    {
+        if (m_folder)
+            Run(QStringLiteral(VOG_SOURCE_DIR "/tests/support/cups-queue.sh"),
+                {QStringLiteral("stop"), m_folder->path()}, QString());
+    }
+
+    bool Start(QString& strError)
+    {
+        // Under /tmp, open to all: the scheduler's filters run as another user.
+        m_folder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/vog-pdfprinter-cups.XXXXXX"));
+        QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                    | QFile::ExeOther);
+        const ToolRun start = Run(QStringLiteral(VOG_SOURCE_DIR "/tests/support/cups-queue.sh"),
+                                  {QStringLiteral("start"), m_folder->path()}, QString());
+        if (!start.bOk) {
+            strError = QStringLiteral("cups-queue.sh could not start a scheduler: ") + start.strOutput;
+            return false;
+        }
+        const ToolRun remove = Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("vogdefault")},
+                                   Server());
+        if (!remove.bOk || !DefaultPrinter(Server()).isEmpty()) {
+            strError = QStringLiteral("the scheduler's default printer stayed: ") + remove.strOutput;
+            return false;
+        }
+        return true;
+    }
+
+    QString Server() const { return m_folder->filePath(QStringLiteral("cups.sock")); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+}  // namespace
+
+class TestPdfPrinter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void printsWhereItSays();
+    void secondRunChangesNothing();
+    void systemSettingsFolder();
+    void defaultPrinter_data();
+    void defaultPrinter();
+
+private:
+    QString m_strCupsServer;     // the shared private scheduler
+    QString m_strDefaultQueue;   // its default printer
+};
+
+void TestPdfPrinter::initTestCase()
+{
+    m_strCupsServer = qEnvironmentVariable("CUPS_SERVER");
+    m_strDefaultQueue = qEnvironmentVariable("VOG_CUPS_DEFAULT_QUEUE");
+    QVERIFY2(!m_strCupsServer.isEmpty() && !m_strDefaultQueue.isEmpty(),
+             "no private CUPS scheduler: CUPS_SERVER and VOG_CUPS_DEFAULT_QUEUE are not set (run through "
+             "tests/support/run-cups.sh or scripts/test, with the Debian packages cups and printer-driver-cups-pdf)");
+    QCOMPARE(DefaultPrinter(m_strCupsServer), m_strDefaultQueue);
+}
+
+// The queue appears, a page printed to it lands as a PDF in the folder the
+// script named, and the default printer stays what it was.
+void TestPdfPrinter::printsWhereItSays()
+{
+    const QString strQueue = QStringLiteral("vogtest%1").arg(QCoreApplication::applicationPid());
+    AddedQueue added(strQueue, m_strCupsServer);
+    // Under /tmp, open to all: cups-pdf writes there as the printing user.
+    QTemporaryDir output(QStringLiteral("/tmp/vog-pdfprinter.XXXXXX"));
+    QVERIFY(output.isValid());
+    const QString strFolder = output.filePath(QStringLiteral("pdf"));
+
+    const ToolRun script = RunScript({QStringLiteral("--queue"), strQueue, QStringLiteral("--output"), strFolder},
+                                     m_strCupsServer);
+    QVERIFY2(script.bOk, qPrintable(script.strOutput));
+    QCOMPARE(StatedFolder(script.strOutput), strFolder);
+    QCOMPARE(DeviceOf(strQueue, m_strCupsServer), QStringLiteral("cups-pdf:/") + strQueue);
+    QCOMPARE(DefaultPrinter(m_strCupsServer), m_strDefaultQueue);
+    QVERIFY2(script.strOutput.contains(QStringLiteral("The default printer stays %1.").arg(m_strDefaultQueue)),
+             qPrintable(script.strOutput));
+
+    // A page of text printed as a user would, with lp.
+    const QString strMark = QStringLiteral("pdf printer check %1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString strPage = output.filePath(QStringLiteral("page.txt"));
+    QFile page(strPage);
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(strMark.toUtf8() + '\n');
+    page.close();
+    const ToolRun lp = Run(QStringLiteral("lp"), {QStringLiteral("-d"), strQueue, strPage}, m_strCupsServer);
+    QVERIFY2(lp.bOk, qPrintable(lp.strOutput));
+
+    const QDeadlineTimer deadline(kPrintWaitMs);
+    while (!PdfTexts(strFolder).contains(strMark) && !deadline.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(PdfTexts(strFolder).contains(strMark),
+             qPrintable(QStringLiteral("no PDF with \"%1\" in %2; the script said:\n%3")
+                            .arg(strMark, strFolder, script.strOutput)));
+}
+
+// Run again for a queue that exists, the script leaves it and its settings as
+// they are and still says where its PDFs land.
+void TestPdfPrinter::secondRunChangesNothing()
+{
+    const QString strQueue = QStringLiteral("vogtest%1b").arg(QCoreApplication::applicationPid());
+    AddedQueue added(strQueue, m_strCupsServer);
+    QTemporaryDir output(QStringLiteral("/tmp/vog-pdfprinter.XXXXXX"));
+    QVERIFY(output.isValid());
+    const QString strFirst = output.filePath(QStringLiteral("first"));
+    const ToolRun first = RunScript({QStringLiteral("--queue"), strQueue, QStringLiteral("--output"), strFirst},
+                                    m_strCupsServer);
+    QVERIFY2(first.bOk, qPrintable(first.strOutput));
+    QFile settings(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(strQueue));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray firstSettings = settings.readAll();
+    settings.close();
+
+    const ToolRun second = RunScript(
+        {QStringLiteral("--queue"), strQueue, QStringLiteral("--output"), output.filePath(QStringLiteral("second"))},
+        m_strCupsServer);
+    QVERIFY2(second.bOk, qPrintable(second.strOutput));
+    QVERIFY2(second.strOutput.contains(QStringLiteral("exists already")), qPrintable(second.strOutput));
+    QCOMPARE(StatedFolder(second.strOutput), strFirst);
+    QCOMPARE(DeviceOf(strQueue, m_strCupsServer), QStringLiteral("cups-pdf:/") + strQueue);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), firstSettings);
+    QVERIFY(!QFileInfo::exists(output.filePath(QStringLiteral("second"))));
+}
+
+// Without --output the queue prints with the machine's cups-pdf settings, and
+// the script names the folder those settings give.
+void TestPdfPrinter::systemSettingsFolder()
+{
+    QFile settings(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    QVERIFY2(settings.open(QIODevice::ReadOnly), "the cups-pdf settings file is missing (printer-driver-cups-pdf)");
+    static const QRegularExpression kOut(QStringLiteral("^\\s*Out\\s+(.+)$"), QRegularExpression::MultilineOption);
+    QString strOut = QStringLiteral("/var/spool/cups-pdf/${USER}");   // cups-pdf's default
+    for (auto it = kOut.globalMatch(QString::fromUtf8(settings.readAll())); it.hasNext();)
+        strOut = it.next().captured(1).trimmed();
+
+    const QString strQueue = QStringLiteral("vogtest%1c").arg(QCoreApplication::applicationPid());
+    AddedQueue added(strQueue, m_strCupsServer);
+    const ToolRun script = RunScript({QStringLiteral("--queue"), strQueue}, m_strCupsServer);
+    QVERIFY2(script.bOk, qPrintable(script.strOutput));
+    QCOMPARE(DeviceOf(strQueue, m_strCupsServer), QStringLiteral("cups-pdf:/"));
+    QCOMPARE(StatedFolder(script.strOutput), strOut);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(strQueue)));
+}
+
+void TestPdfPrinter::defaultPrinter_data()
+{
+    QTest::addColumn<bool>("hasDefault");   // the scheduler has a default printer before the script runs
+    QTest::newRow("a default printer is kept") << true;
+    QTest::newRow("none: the new queue becomes it") << false;
+}
+
+void TestPdfPrinter::defaultPrinter()
+{
+    QFETCH(bool, hasDefault);
+    SchedulerWithoutDefault ownScheduler;
+    QString strServer = m_strCupsServer;
+    if (!hasDefault) {
+        QString strError;
+        QVERIFY2(ownScheduler.Start(strError), qPrintable(strError));
+        strServer = ownScheduler.Server();
+    }
+    const QString strQueue = QStringLiteral("vogtest%1d").arg(QCoreApplication::applicationPid());
+    AddedQueue added(strQueue, strServer);
+    QTemporaryDir output(QStringLiteral("/tmp/vog-pdfprinter.XXXXXX"));
+    QVERIFY(output.isValid());
+
+    const ToolRun script = RunScript({QStringLiteral("--queue"), strQueue, QStringLiteral("--output"), output.path()},
+                                     strServer);
+    QVERIFY2(script.bOk, qPrintable(script.strOutput));
+    const QString strExpected = hasDefault ? m_strDefaultQueue : strQueue;
+    QCOMPARE(DefaultPrinter(strServer), strExpected);
+    const QString strSaid = hasDefault ? QStringLiteral("The default printer stays %1.").arg(strExpected)
+                                       : QStringLiteral("%1 is now the default printer: there was none.").arg(strQueue);
+    QVERIFY2(script.strOutput.contains(strSaid), qPrintable(script.strOutput));
+}
+
+QTEST_GUILESS_MAIN(TestPdfPrinter)
+#include "tst_pdfprinter.moc"
