@@ -4,6 +4,9 @@
 // back. The page's origin is allowed in advance (with no screen the service
 // refuses unknown origins without asking); the batch's printer choice is
 // stored, as after a first print of the batch, so no print dialog shows.
+// The printed order list is then read as a reader of the paper would: two
+// pages, each with its page footer and page number, amounts in one right-
+// aligned column, texts inside their cells and centred in their height.
 
 #include "VogDB.h"
 #include "browser.h"
@@ -18,10 +21,64 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
 const int kPrintWaitMs = 120000;
+const double kPointsPerTwip = 1.0 / 20;
+
+// Where the example template puts the page's table: the paper's left margin
+// (2 cm), a cell's inner margin (120 twips) and the left and right edges of
+// two columns, in twips from the margin.
+const double kMarginPoints = 2.0 * 72 / 2.54;
+const double kInnerMarginPoints = 120 * kPointsPerTwip;
+const double kCustomerLeftPoints = kMarginPoints + 3000 * kPointsPerTwip;
+const double kAmountRightPoints = kMarginPoints + 9600 * kPointsPerTwip;
+
+// One word of a PDF page with its box in points from the sheet's top-left corner.
+struct PdfWord
+{
+    QString strText;
+    QRectF box;
+};
+
+QVector<PdfWord> PdfWords(const QString& strPdf, int nPage)
+{
+    QProcess pdftotext;
+    const QString strPage = QString::number(nPage);
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), strPage, QStringLiteral("-l"), strPage,
+                                                  QStringLiteral("-bbox"), strPdf, QStringLiteral("-")});
+    pdftotext.waitForFinished(60000);
+    static const QRegularExpression kWord(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QVector<PdfWord> words;
+    for (auto it = kWord.globalMatch(QString::fromUtf8(pdftotext.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        words.append({match.captured(5), QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                                                QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+// The words of the same line as a word, from left to right: their vertical
+// middles lie within half the word's height of its middle.
+QVector<PdfWord> LineOf(const QVector<PdfWord>& words, const PdfWord& word)
+{
+    QVector<PdfWord> line;
+    for (const PdfWord& other : words) {
+        if (qAbs(other.box.center().y() - word.box.center().y()) < word.box.height() / 2)
+            line.append(other);
+    }
+    std::sort(line.begin(), line.end(),
+              [](const PdfWord& a, const PdfWord& b) { return a.box.left() < b.box.left(); });
+    return line;
+}
+
+bool IsDark(QRgb pixel)
+{
+    return qGray(pixel) < 160;
+}
 
 // python3 examples/server.py on a free port, stopped by its process id.
 class ExampleServer
@@ -84,11 +141,15 @@ private slots:
     void initTestCase();
     void directPrint_data();
     void directPrint();
+    void orderListPages_data();
+    void orderListPages();
+    void orderListCells();
 
 private:
     ExampleServer m_server;
     VogTest::ServiceProcess m_service;
     PrintTest::CupsQueues m_queues;
+    QString m_strOrderListPdf;   // the order list directPrint printed
 };
 
 void TestExamplePage::initTestCase()
@@ -115,8 +176,9 @@ void TestExamplePage::directPrint_data()
     // The order list asks for its own paper with 2 cm margins; the result's
     // sheet names no paper and gets the sheet defaults of 1.8 and 1.9 cm.
     QTest::newRow("order list") << "print"
-                                << QStringList{"客户 城市 金额", "东方贸易 上海 1200", "北辰商行 北京 860",
-                                               "南山书店 深圳 430", "合计 2490"}
+                                << QStringList{"示例订单清单", "单号 下单日期 客户 城市 金额",
+                                               "10001 2024-03-01 东方贸易 上海 8,509.78",
+                                               "10002 2024-03-03 北辰商行 南京 902.09"}
                                 << "GET /report/orders.json" << QPointF(2.0, 2.0);
     QTest::newRow("finished result") << "resultPrint" << QStringList{"月份 销售额", "一月 2490", "三月 2875"}
                                      << "GET /demo/api/vogReport/globalevent/execute" << QPointF(1.8, 1.9);
@@ -163,6 +225,8 @@ void TestExamplePage::directPrint()
                                   .arg(bounds.left()).arg(bounds.top()).arg(marginPoints.x()).arg(marginPoints.y());
     QVERIFY2(bounds.left() > marginPoints.x() - 1 && bounds.left() < marginPoints.x() + 6, qPrintable(strBounds));
     QVERIFY2(bounds.top() > marginPoints.y() - 1, qPrintable(strBounds));
+    if (action == QLatin1String("print"))
+        m_strOrderListPdf = strPdf;
 
     // The page polled the task's state until it ended, and told its server.
     static const QRegularExpression kEnded(QStringLiteral("page: task ([0-9a-f]{32}) ended: task_accept"));
@@ -176,6 +240,104 @@ void TestExamplePage::directPrint()
     // The after-print event may reach the server after the page saw the end state.
     QTRY_VERIFY2_WITH_TIMEOUT(caseOutput().contains(serverCall), qPrintable(caseOutput()), kPrintWaitMs);
     browser.Stop();
+}
+
+void TestExamplePage::orderListPages_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("rows");   // lines of the page, in this order
+    // The page footer is fixed, so the last page, which the report footer
+    // closes, shows it too.
+    QTest::newRow("first page") << 1
+                                << QStringList{"单号 下单日期 客户 城市 金额", "10001 2024-03-01 东方贸易 上海 8,509.78",
+                                               "打印服务示例 第 1 页，共 2 页"};
+    QTest::newRow("last page") << 2
+                               << QStringList{"单号 下单日期 客户 城市 金额", "10048 2024-05-30 雅致服饰 武汉 7,480.94",
+                                              "合计 688,664.11", "打印服务示例 第 2 页，共 2 页"};
+}
+
+void TestExamplePage::orderListPages()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, rows);
+    QVERIFY2(!m_strOrderListPdf.isEmpty(), "the order list was not printed");
+    QCOMPARE(RenderTest::PdfPageCount(m_strOrderListPdf), 2);
+    QStringList lines;
+    for (const QString& strLine : RenderTest::PdfText(m_strOrderListPdf, page).split(QLatin1Char('\n')))
+        lines << strLine.simplified();
+    lines.removeAll(QString());
+    int nFrom = 0;
+    for (const QString& strRow : rows) {
+        const int nAt = lines.indexOf(strRow, nFrom);
+        QVERIFY2(nAt >= 0, qPrintable(QStringLiteral("\"%1\" not in order on page %2:\n%3")
+                                          .arg(strRow).arg(page).arg(lines.join(QLatin1Char('\n')))));
+        nFrom = nAt + 1;
+    }
+    // The footer is the page's last line.
+    QCOMPARE(lines.last(), rows.last());
+}
+
+// On every page: each amount ends at the right edge of its column less the
+// inner margin (so all amounts line up on the right), each customer starts
+// an inner margin inside its column, and every text of an order's line sits
+// in the vertical middle of its cell (measured between the cell's borders).
+void TestExamplePage::orderListCells()
+{
+    QVERIFY2(!m_strOrderListPdf.isEmpty(), "the order list was not printed");
+    static const QRegularExpression kOrderId(QStringLiteral("^100\\d\\d$"));
+    static const QRegularExpression kAmount(QStringLiteral("^\\d{1,3}(,\\d{3})*\\.\\d\\d$"));
+    const double dPixelsPerPoint = 96.0 / 72;
+    // The glyphs end a little inside their advance; the page moves by whole pixels.
+    const double dAmountRight = kAmountRightPoints - kInnerMarginPoints;
+    int nOrders = 0;
+    int nAmounts = 0;
+    for (int nPage = 1; nPage <= 2; ++nPage) {
+        const QVector<PdfWord> words = PdfWords(m_strOrderListPdf, nPage);
+        const QImage raster = RenderTest::PdfRaster(m_strOrderListPdf, nPage);
+        QVERIFY(!raster.isNull());
+        for (const PdfWord& amount : words) {
+            if (!kAmount.match(amount.strText).hasMatch())
+                continue;
+            ++nAmounts;
+            QVERIFY2(amount.box.right() > dAmountRight - 2 && amount.box.right() < dAmountRight + 1,
+                     qPrintable(QStringLiteral("page %1: %2 ends at %3 pt, the amounts' column at %4 pt")
+                                    .arg(nPage).arg(amount.strText).arg(amount.box.right()).arg(dAmountRight)));
+        }
+        for (const PdfWord& id : words) {
+            if (!kOrderId.match(id.strText).hasMatch())
+                continue;
+            ++nOrders;
+            const QVector<PdfWord> line = LineOf(words, id);
+            QCOMPARE(line.size(), 5);   // id, date, customer, city, amount
+            const PdfWord& customer = line.at(2);
+            const PdfWord& amount = line.at(4);
+            const QString strWhere = QStringLiteral("order %1 on page %2: customer at %3 pt, amount %4")
+                                         .arg(id.strText).arg(nPage).arg(customer.box.left()).arg(amount.strText);
+            QVERIFY2(kAmount.match(amount.strText).hasMatch(), qPrintable(strWhere));
+            QVERIFY2(customer.box.left() > kCustomerLeftPoints + kInnerMarginPoints - 1
+                         && customer.box.left() < kCustomerLeftPoints + kInnerMarginPoints + 2,
+                     qPrintable(strWhere));
+
+            // The customer's cell: from the word's middle up and down to the
+            // borders, in the inner margin left of the text.
+            const int nX = qRound((kCustomerLeftPoints + kInnerMarginPoints / 2) * dPixelsPerPoint);
+            const int nMiddle = qRound(customer.box.center().y() * dPixelsPerPoint);
+            int nTop = nMiddle;
+            while (nTop > 0 && !IsDark(raster.pixel(nX, nTop)))
+                --nTop;
+            int nBottom = nMiddle;
+            while (nBottom < raster.height() - 1 && !IsDark(raster.pixel(nX, nBottom)))
+                ++nBottom;
+            const double dCellMiddle = (nTop + nBottom) / 2.0 / dPixelsPerPoint;
+            for (const PdfWord& word : line) {
+                QVERIFY2(qAbs(word.box.center().y() - dCellMiddle) < 1.5,
+                         qPrintable(QStringLiteral("%1: \"%2\" has its middle at %3 pt, its cell at %4 pt")
+                                        .arg(strWhere, word.strText).arg(word.box.center().y()).arg(dCellMiddle)));
+            }
+        }
+    }
+    QCOMPARE(nOrders, 48);
+    QCOMPARE(nAmounts, 49);   // and the total
 }
 
 QTEST_GUILESS_MAIN(TestExamplePage)
