@@ -106,6 +106,7 @@ public:
     void Stop();
 
     quint16 Port() const { return m_nPort; }
+    qint64 ProcessId() const { return m_process.processId(); }   // 0 when not running
     QString BaseUrl() const;                            // "http://127.0.0.1:<port>/"
     QString Url(const QString& strRelative) const;      // BaseUrl() + the relative path and query
 

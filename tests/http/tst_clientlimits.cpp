@@ -5,6 +5,7 @@
 // and the client's peak memory.
 
 #include "CRequestInfo.h"
+#include "DeadlineWatch.h"
 #include "FixtureServer.h"
 #include "TaskRecordFile.h"
 #include "VogDB.h"
@@ -27,12 +28,17 @@
 #include <zlib.h>
 
 using ClientTest::ClientTask;
+using VogTest::DeadlineWatch;
 using VogTest::FixtureAnswer;
 using VogTest::FixtureServer;
 
 namespace {
 
 const int kModeLoadOnly = 2;
+const int kDownloadSeconds = 3;
+// A whole client run goes on around the download that trickles: its start,
+// the downloads before it and the report after it.
+const int kClientRunMarginMs = 10000;
 // The client's own memory runs to some tens of MiB (more under the sanitizers);
 // an unbounded download reaches gigabytes within the deadline.
 const qint64 kMemoryCeilingKiB = 500 * 1024;
@@ -141,7 +147,7 @@ void TestClientLimits::initTestCase()
     // Small bounds for the client runs of this test: 8 MiB per download, 3 seconds.
     QSettings ini(QDir::homePath() + "/.vogprint/VogPrint.ini", QSettings::IniFormat);
     ini.setValue("Network/downloadMaxMiB", 8);
-    ini.setValue("Network/downloadSeconds", 3);
+    ini.setValue("Network/downloadSeconds", kDownloadSeconds);
     ini.sync();
     QCOMPARE(ini.status(), QSettings::NoError);
 }
@@ -180,7 +186,7 @@ void TestClientLimits::boundedDownloads_data()
     QTest::addColumn<QString>("reason");        // in ErrorDesc; %1: the server's base address
 
     const QString strTooLarge = "下载的数据超过上限 8 MiB：%1";
-    const QString strTooSlow = "下载未能在 3 秒内完成：%1";
+    const QString strTooSlow = "下载未能在 " + QString::number(kDownloadSeconds) + " 秒内完成：%1";
     QTest::newRow("template without end") << "template" << "tpl" << FixtureAnswer::Endless() << strTooLarge + "tpl";
     QTest::newRow("template claims 9 MiB")
         << "template" << "tpl" << FixtureAnswer::Endless(9 << 20) << strTooLarge + "tpl";
@@ -217,7 +223,11 @@ void TestClientLimits::boundedDownloads()
 
     std::shared_ptr<CRequestInfo> pRow;
     qint64 nPeakKiB = 0;
-    QVERIFY(RunTask(strRequest, pRow, &nPeakKiB));
+    bool bRan = false;
+    DeadlineWatch watch(*m_pServer, QStringLiteral("download deadline"), kDownloadSeconds * 1000, kClientRunMarginMs);
+    watch.Run([&] { bRan = RunTask(strRequest, pRow, &nPeakKiB); });
+    QVERIFY2(!watch.Fired(), qPrintable(watch.Failure()));
+    QVERIFY(bRan);
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
     QVERIFY(pRow->getEndTime().isValid());
     QVERIFY2(pRow->GetErrorDesc().contains(reason.arg(m_pServer->BaseUrl())), qPrintable(pRow->GetErrorDesc()));

@@ -1,6 +1,7 @@
 // The HTTP client against the fixture report server: what each call form sends,
 // and how refusals, errors and silence come back.
 
+#include "DeadlineWatch.h"
 #include "FixtureServer.h"
 #include "VogHttp.h"
 #include "testsupport.h"
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <QtTest>
 
+using VogTest::DeadlineWatch;
 using VogTest::FixtureAnswer;
 using VogTest::FixtureRequest;
 using VogTest::FixtureServer;
@@ -38,6 +40,25 @@ CallResult RunCall(VogHttp& http, const QString& strForm, QString strUrl, const 
     else
         result.bOk = VogHttp::Http(strUrl, fields, result.answer, result.strError, strForm == "http-post");
     return result;
+}
+
+// The seconds this test's HOME allows a small call, and a download or an update.
+const int kCallSeconds = 2;
+const int kDownloadSeconds = 3;
+
+int DeadlineSeconds(CallKind kind)
+{
+    return kind == CallKind::Small ? kCallSeconds : kDownloadSeconds;
+}
+
+QString DeadlineName(CallKind kind)
+{
+    switch (kind) {
+    case CallKind::Small: return QStringLiteral("small-call deadline");
+    case CallKind::Download: return QStringLiteral("download deadline");
+    case CallKind::Update: return QStringLiteral("update deadline");
+    }
+    return QString();
 }
 
 // A port on 127.0.0.1 that nothing listens on.
@@ -89,8 +110,8 @@ void TestVogHttp::initTestCase()
     ini.setValue("Network/callMaxMiB", 1);
     ini.setValue("Network/downloadMaxMiB", 2);
     ini.setValue("Network/updateMaxMiB", 3);
-    ini.setValue("Network/callSeconds", 2);
-    ini.setValue("Network/downloadSeconds", 3);
+    ini.setValue("Network/callSeconds", kCallSeconds);
+    ini.setValue("Network/downloadSeconds", kDownloadSeconds);
     ini.sync();
     QCOMPARE(ini.status(), QSettings::NoError);
 }
@@ -256,8 +277,12 @@ void TestVogHttp::failsWithErrorText()
     VogHttp http;
     const VogTest::MessageCapture capture;   // the client logs its failure; keep it out of the test output
     // The query carries secrets: the error text names the address without it.
-    const CallResult result = RunCall(http, form, m_pServer->Url("api/fail?authId=secret&k=v"), "", "{}",
-                                      FieldMap{{"a", "1"}});
+    CallResult result;
+    DeadlineWatch watch(*m_pServer, QStringLiteral("inactivity limit"), VogTest::kSilentServerLimitMs);
+    watch.Run([&] {
+        result = RunCall(http, form, m_pServer->Url("api/fail?authId=secret&k=v"), "", "{}", FieldMap{{"a", "1"}});
+    });
+    QVERIFY2(!watch.Fired(), qPrintable(watch.Failure()));
     QVERIFY(!result.bOk);
     QVERIFY(result.answer.isEmpty());
     QCOMPARE(result.strError, expected.arg(m_pServer->Port()));
@@ -472,8 +497,13 @@ void TestVogHttp::boundsEachCall()
     VogHttp http;
     http.setCallKind(CallKind(kind));
     const VogTest::MessageCapture capture;
-    const CallResult result = RunCall(http, form, m_pServer->Url("api/big?authId=secret"), "", "{}",
-                                      FieldMap{{"a", "1"}});
+    CallResult result;
+    // The deadline of the kind ends every call that the byte cap does not end first.
+    DeadlineWatch watch(*m_pServer, DeadlineName(CallKind(kind)), DeadlineSeconds(CallKind(kind)) * 1000);
+    watch.Run([&] {
+        result = RunCall(http, form, m_pServer->Url("api/big?authId=secret"), "", "{}", FieldMap{{"a", "1"}});
+    });
+    QVERIFY2(!watch.Fired(), qPrintable(watch.Failure()));
     if (reason.isEmpty()) {
         QVERIFY2(result.bOk, qPrintable(result.strError));
         QCOMPARE(result.answer, answer.bodyBytes);
