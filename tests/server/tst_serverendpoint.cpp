@@ -25,9 +25,10 @@ using namespace VogTest;
 namespace {
 
 const int kWaitMs = 30000;
-// The service's limits: a request's whole arrival, and a started client's registration.
+// The service's limit on a request's whole arrival.
 const qint64 kRequestArrivalLimitMs = 10000;
-const qint64 kClientRegisterLimitMs = 60000;
+// How long the service waits for a task whose client it does not know.
+const qint64 kUnknownClientWaitMs = 60000;
 
 // A print or preview request the stand-in answers as told.
 QByteArray TaskJson(int nMode, bool bAsync, const QString& strStandIn, const QString& strBatch = QString())
@@ -115,7 +116,7 @@ private slots:
     void syncClientKilled_data();
     void syncClientKilled();
     void busyDuringSyncRequest();
-    void clientNeverRegisters();
+    void clientEndsBeforeRegistering();
     void clientMissing();
 
 private:
@@ -539,21 +540,26 @@ void TestServerEndpoint::busyDuringSyncRequest()
     QCOMPARE(JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 9999})")))).value("code").toString(), QString("task_accept"));
 }
 
-void TestServerEndpoint::clientNeverRegisters()
+void TestServerEndpoint::clientEndsBeforeRegistering()
 {
-    // The row stays waiting with pid 0; a minute after the start it has failed.
+    // The service recorded the client as it started it: once that process has
+    // ended, the waiting page is answered, without waiting for a registration
+    // that will never come.
     QByteArray answer;
     QString strError;
     QElapsedTimer waited;
     waited.start();
     QVERIFY2(Exchange(GetRequest(TaskJson(0, false, R"({"register": false})")), answer, strError, 120000),
              qPrintable(strError));
-    QVERIFY2(waited.elapsed() >= kClientRegisterLimitMs,
-             qPrintable(QStringLiteral("failed after %1 ms").arg(waited.elapsed())));
+    QVERIFY2(waited.elapsed() < kUnknownClientWaitMs,
+             qPrintable(QStringLiteral("answered only after %1 ms").arg(waited.elapsed())));
     const QJsonObject obj = JsonOf(BodyOf(answer));
     QCOMPARE(obj.value("code").toString(), QString("print_exception"));
-    const QString strTaskId = obj.value("content").toObject().value("taskId").toString();
-    QCOMPARE(ReadTask(strTaskId)->getStatus(), static_cast<int>(CRequestInfo::Failed));
+    const auto pTask = ReadTask(obj.value("content").toObject().value("taskId").toString());
+    QCOMPARE(pTask->getStatus(), static_cast<int>(CRequestInfo::Failed));
+    QVERIFY(pTask->GetPrintPID() > 0);
+    QVERIFY(pTask->GetPrintStartTicks() > 0);
+    QCOMPARE(pTask->GetErrorDesc(), QString("打印程序意外退出，任务未完成"));
 }
 
 void TestServerEndpoint::clientMissing()
