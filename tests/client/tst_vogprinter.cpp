@@ -33,6 +33,13 @@ QString ConfigurationEnvelope()
     return QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
 }
 
+// The fixture server answering a configuration fetch at /conf/get.
+bool StartConfigurationServer(VogTest::FixtureServer& server, QString& strError)
+{
+    return server.Start(strError)
+           && server.SetAnswer("/conf/get", VogTest::FixtureAnswer::Json(ConfigurationEnvelope()), strError);
+}
+
 QString Request(int nMode, const QString& strFileType, const QString& strConfUrl)
 {
     QJsonObject request{{"title", "Monthly"},
@@ -96,9 +103,7 @@ void TestVogPrinter::endsTask()
 
     VogTest::FixtureServer server;
     QString strError;
-    QVERIFY2(server.Start(strError), qPrintable(strError));
-    QVERIFY2(server.SetAnswer("/conf/get", VogTest::FixtureAnswer::Json(ConfigurationEnvelope()), strError),
-             qPrintable(strError));
+    QVERIFY2(StartConfigurationServer(server, strError), qPrintable(strError));
     if (reqParams.contains("%1"))
         reqParams = reqParams.arg(server.Url("conf/get?user=7"));
     QVERIFY2(m_pTask->Seed(reqParams, strError), qPrintable(strError));
@@ -178,9 +183,7 @@ void TestVogPrinter::endedTaskIsLeftAlone()
     QFETCH(int, mode);
     VogTest::FixtureServer server;
     QString strError;
-    QVERIFY2(server.Start(strError), qPrintable(strError));
-    QVERIFY2(server.SetAnswer("/conf/get", VogTest::FixtureAnswer::Json(ConfigurationEnvelope()), strError),
-             qPrintable(strError));
+    QVERIFY2(StartConfigurationServer(server, strError), qPrintable(strError));
     QJsonObject request = QJsonDocument::fromJson(Request(mode, "vxr", server.Url("conf/get")).toUtf8()).object();
     request.insert("templateUrl", QJsonObject{{"url", server.Url("t.vxr")}});
     QVERIFY2(m_pTask->Seed(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)), strError,
