@@ -70,9 +70,9 @@ bool VogHttp::Get(const QString& strUrl, QByteArray& answer, QString& strError, 
         strReason = FailureReason(pReply, bounded);
         if (strReason.isEmpty())
             return true;
-        strError = kGetError.arg(QString::number(StatusCode(pReply)), AddressForError(strUrl), strReason);
+        strError = kGetError.arg(QString::number(StatusCode(pReply)), SecretMask::NamedAddress(strUrl), strReason);
     } else {
-        strError = kGetError.arg(QStringLiteral("0"), AddressForError(strUrl), strReason);
+        strError = kGetError.arg(QStringLiteral("0"), SecretMask::NamedAddress(strUrl), strReason);
     }
     answer.clear();
     qCritical().noquote() << strError;
@@ -97,9 +97,9 @@ bool VogHttp::Post(const QString& strUrl, const QString& strBody, QByteArray& an
         strReason = FailureReason(pReply, bounded);
         if (strReason.isEmpty())
             return true;
-        strError = kTextPostError.arg(QString::number(StatusCode(pReply)), AddressForError(strUrl), strReason);
+        strError = kTextPostError.arg(QString::number(StatusCode(pReply)), SecretMask::NamedAddress(strUrl), strReason);
     } else {
-        strError = kTextPostError.arg(QStringLiteral("0"), AddressForError(strUrl), strReason);
+        strError = kTextPostError.arg(QStringLiteral("0"), SecretMask::NamedAddress(strUrl), strReason);
     }
     answer.clear();
     qCritical().noquote() << strError;
@@ -139,9 +139,9 @@ bool VogHttp::Post(const QString& strUrl, const QMap<QString, QString>& fields, 
         strReason = FailureReason(pReply, bounded);
         if (strReason.isEmpty())
             return true;
-        strError = kFieldsPostError.arg(QString::number(StatusCode(pReply)), AddressForError(strUrl), strReason);
+        strError = kFieldsPostError.arg(QString::number(StatusCode(pReply)), SecretMask::NamedAddress(strUrl), strReason);
     } else {
-        strError = kFieldsPostError.arg(QStringLiteral("0"), AddressForError(strUrl), strReason);
+        strError = kFieldsPostError.arg(QStringLiteral("0"), SecretMask::NamedAddress(strUrl), strReason);
     }
     answer.clear();
     qCritical().noquote() << strError;
@@ -152,13 +152,13 @@ bool VogHttp::Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& 
                    bool bPost)
 {
     const QString strMethod = bPost ? QStringLiteral("POST") : QStringLiteral("GET");
-    qDebug().noquote() << "url=" + AddressForError(strUrl) + "   post=" + (bPost ? "true" : "false");
+    qDebug().noquote() << "url=" + SecretMask::NamedAddress(strUrl) + "   post=" + (bPost ? "true" : "false");
     answer.clear();
 
     QNetworkRequest request = MakeRequest(strUrl);
     QString strReason;
     if (!CheckScheme(request, strReason)) {
-        strError = kHttpError.arg(strMethod, AddressForError(strUrl), QStringLiteral("0"), strReason, QString());
+        strError = kHttpError.arg(strMethod, SecretMask::NamedAddress(strUrl), QStringLiteral("0"), strReason, QString());
         qCritical().noquote() << strError;
         return false;
     }
@@ -182,7 +182,7 @@ bool VogHttp::Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& 
         return true;
     }
     const QString strStatus = QString::number(StatusCode(pReply));
-    const QString strAddress = AddressForError(strUrl);
+    const QString strAddress = SecretMask::NamedAddress(strUrl);
     // The caller shows the server's own words; the log gets their size instead.
     strError = kHttpError.arg(strMethod, strAddress, strStatus, strReason, QString::fromLatin1(received.constData()));
     qCritical().noquote() << kHttpError.arg(strMethod, strAddress, strStatus, strReason,
@@ -268,11 +268,6 @@ QString VogHttp::FailureReason(QNetworkReply* pReply, const BoundedReply& bounde
 int VogHttp::StatusCode(QNetworkReply* pReply)
 {
     return pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();   // 0 when none came
-}
-
-QString VogHttp::AddressForError(const QString& strUrl)
-{
-    return SecretMask::NamedAddress(strUrl);
 }
 
 QByteArray VogHttp::FormBody(const QMap<QString, QString>& fields)

@@ -69,7 +69,6 @@ private:
     // The reason a finished reply failed, or an empty text when it succeeded.
     static QString FailureReason(QNetworkReply* pReply, const BoundedReply& bounded);
     static int StatusCode(QNetworkReply* pReply);
-    static QString AddressForError(const QString& strUrl);
     static QByteArray FormBody(const QMap<QString, QString>& fields);
 
     QString m_strServerUrl;
