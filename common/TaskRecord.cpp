@@ -15,7 +15,8 @@ TaskRecord::Outcome TaskRecord::Update(const QString& strTaskId,
     auto pInfo = std::make_shared<CRequestInfo>();
     Outcome outcome = Outcome::NotWritten;
     if (db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskId})) {
-        const bool bHasRow = pInfo->getTaskUUID() == strTaskId;
+        // A new record's identifier is empty: only a row read fills it.
+        const bool bHasRow = !pInfo->getTaskUUID().isEmpty();
         int nRowsChanged = 0;
         if (bHasRow && CRequestInfo::IsEndState(pInfo->getStatus())) {
             outcome = Outcome::AlreadyEnded;

@@ -376,10 +376,13 @@ void TestTaskStore::endedTaskKeepsItsEnd()
     QCOMPARE(pRead->getStatus(), writable ? int(CRequestInfo::Failed) : stored);
     QCOMPARE(pRead->GetErrorDesc(), writable ? QStringLiteral("second end") : QStringLiteral("first end"));
 
-    // A task without a row changes nothing and counts as written.
-    QCOMPARE(TaskRecord::Update("none", [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); },
-                                strError),
-             TaskRecord::Outcome::Written);
+    // A task without a row, or without an identifier (the empty preview),
+    // changes nothing and counts as written.
+    for (const QString& strNoRow : {QStringLiteral("none"), QString()}) {
+        QCOMPARE(TaskRecord::Update(strNoRow, [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); },
+                                    strError),
+                 TaskRecord::Outcome::Written);
+    }
 }
 
 // Another program ends the task between the client's read and its write: the

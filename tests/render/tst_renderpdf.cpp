@@ -369,12 +369,13 @@ void TestRenderPdf::cancelAfterFirstPage()
     QVERIFY(PdfText(PdfPath(), 1).contains(QStringLiteral("body of page 1")));
     QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Cancelled));
 
-    // The next run, with the dialog shown again, is not cancelled by the old click.
+    // The next run, with the dialog shown again, is not cancelled by the old
+    // click; the task keeps the end the cancel gave it.
     m_pDialog->show();
     QFile::remove(PdfPath());
     QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
     QCOMPARE(PdfPageCount(PdfPath()), 5);
-    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Completed));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Cancelled));
 }
 
 // A print cancelled from the open preview leaves the task a shown preview.
