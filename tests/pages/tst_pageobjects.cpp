@@ -132,6 +132,8 @@ private slots:
     void linkTextsAreCopiedOnWrite();
     void wideIntegersSaturate_data();
     void wideIntegersSaturate();
+    void coloursKeepTheirBits_data();
+    void coloursKeepTheirBits();
 };
 
 void TestPageObjects::kindIsTheExactClass_data()
@@ -516,11 +518,34 @@ void TestPageObjects::wideIntegersSaturate()
     object.setBorderWidth(static_cast<long>(value));
     QCOMPARE(qlonglong(object.getBorderWidth()), stored);
     QCOMPARE(qlonglong(object.getRightBorderWidth()), stored);
+}
 
-    // Colours are unsigned: anything past 32 bits is the widest colour.
+// A colour's top byte says whether a background is filled (or how opaque a
+// result style is); the painter reads the low 32 bits, so those are kept.
+void TestPageObjects::coloursKeepTheirBits_data()
+{
+    QTest::addColumn<qlonglong>("value");
+    QTest::addColumn<quint32>("bits");
+    QTest::newRow("plain colour") << qlonglong(0xFFC090) << quint32(0xFFC090);
+    QTest::newRow("filled template background") << qlonglong(0xFFFFC090LL) << quint32(0xFFFFC090);
+    QTest::newRow("the same bits negative") << qlonglong(qint32(0xFFFFC090)) << quint32(0xFFFFC090);
+    QTest::newRow("above 32 bits") << qlonglong(0x1FF00FF00LL) << quint32(0xFF00FF00);
+}
+
+void TestPageObjects::coloursKeepTheirBits()
+{
+    QFETCH(qlonglong, value);
+    QFETCH(quint32, bits);
+    VXPObject object;
+    object.setBackColor(static_cast<long>(value));
+    QCOMPARE(quint32(object.getBackColor()), bits);
+    object.setForeColor(static_cast<long>(value));
+    QCOMPARE(quint32(object.getForeColor()), bits);
     object.setBorderColor(static_cast<unsigned long>(value));
-    const qulonglong color = value < 0 || value > UINT32_MAX ? UINT32_MAX : qulonglong(value);
-    QCOMPARE(qulonglong(object.getTopBorderColor()), color);
+    QCOMPARE(quint32(object.getTopBorderColor()), bits);
+    VXPCol column;
+    column.setBackColor(static_cast<unsigned long>(value));
+    QCOMPARE(quint32(column.getBackColor()), bits);
 }
 
 QTEST_GUILESS_MAIN(TestPageObjects)

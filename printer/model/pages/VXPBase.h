@@ -63,15 +63,18 @@ public:
     VXPChildList& operator=(const VXPChildList&) = delete;
 };
 
-// Cells and columns store their integral properties in 32 bits (the twips,
-// pixels and 0x00BBGGRR colours they hold fit easily): a long report keeps
-// about a million of them. Wider values saturate.
+// Cells and columns store their integral properties in 32 bits (the twips
+// and pixels they hold fit easily): a long report keeps about a million of
+// them. Wider values saturate.
 inline qint32 StoreLong(long lValue)
 {
     return static_cast<qint32>(std::clamp<long>(lValue, INT32_MIN, INT32_MAX));
 }
 
-inline quint32 StoreColor(unsigned long ulValue)
+// A colour is a bit pattern, 0xBBGGRR with a presence or alpha byte on top
+// (a filled template background, a result style): its low 32 bits are kept.
+// Saturating would turn such a colour into white.
+inline quint32 StoreColor(unsigned long ulColor)
 {
-    return static_cast<quint32>(std::min<unsigned long>(ulValue, UINT32_MAX));
+    return static_cast<quint32>(ulColor);
 }

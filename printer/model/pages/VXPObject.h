@@ -52,9 +52,9 @@ public:
     QString getColName() const { return m_pStyle->m_strColName; }
     void setColName(const QString& strColName) { setStyle(&StyleFields::m_strColName, strColName); }
     long getForeColor() const { return m_pStyle->m_lForeColor; }
-    void setForeColor(long lForeColor) { setStyle(&StyleFields::m_lForeColor, StoreLong(lForeColor)); }
+    void setForeColor(long lForeColor) { setStyle(&StyleFields::m_lForeColor, StoreColor(lForeColor)); }
     long getBackColor() const { return m_pStyle->m_lBackColor; }
-    void setBackColor(long lBackColor) { setStyle(&StyleFields::m_lBackColor, StoreLong(lBackColor)); }
+    void setBackColor(long lBackColor) { setStyle(&StyleFields::m_lBackColor, StoreColor(lBackColor)); }
     long getBackStyle() const { return m_pStyle->m_lBackStyle; }
     void setBackStyle(long lBackStyle) { setStyle(&StyleFields::m_lBackStyle, StoreLong(lBackStyle)); }
     unsigned long getBgColor1() const { return m_pStyle->m_ulBgColor1; }
