@@ -50,10 +50,8 @@ PrintPreview::PrintPreview(QWidget* pParent) : QMainWindow(pParent)
     UpdatePagingSomething();
 
     m_pPrinter = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
-    m_pPrinter->setResolution(PRINT_DPI);
     m_pPrinter->setPageSize(QPageSize(QPageSize::A4));
-    m_pPrinter->setFullPage(true);
-    m_pPrinter->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    PrintRenderService::PreparePrinter(*m_pPrinter);
 
     m_pPreviewWidget = std::make_shared<MPrintPreviewWidget>(m_pPrinter.get(), this);
     m_pPreviewWidget->setZoomFactor(1.0);

@@ -80,9 +80,7 @@ void PrintPreview::PrintInner()
     if (!m_pPrintRender || !m_pPaper)
         return;
     QPrinter printer(QPrinter::ScreenResolution);
-    printer.setResolution(PRINT_DPI);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    PrintRenderService::PreparePrinter(printer);
     qInfo() << "supported resolutions" << printer.supportedResolutions();
 
     bool bGrid = false;

@@ -70,11 +70,9 @@ bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
 void VogPrint::SetUpPrinter(QPrinter& printer) const
 {
     printer.setPrinterName(m_pPaper->getPrinterName());
-    printer.setResolution(PRINT_DPI);
     printer.setFromTo(1, m_pPrintRender->getPageCount());
     printer.setPageSize(QPageSize(m_pPaper->getPaperSize()));
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    PrintRenderService::PreparePrinter(printer);
 }
 
 // The batch's last choice applies when a task of the batch is done and the

@@ -228,9 +228,10 @@ bool QExportDlg::exportPdf(QProgressBar& progress, QString& strError)
         QDir().mkpath(m_strExportFolder);
 
     QPrinter printer(QPrinter::ScreenResolution);
-    printer.setResolution(PRINT_DPI);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(targetPath());
+    // Laid out as a print is: the PDF's pages match the printed ones.
+    PrintRenderService::PreparePrinter(printer);
     printer.setPrintRange(m_ePageRange);
     if (m_ePageRange == QPrinter::PageRange)
         printer.setFromTo(m_pUi->fromNumLineEdit->text().toUInt(), m_pUi->toNumLineEdit->text().toUInt());

@@ -2,8 +2,11 @@
 
 #include "rendertestutil.h"
 
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -27,12 +30,16 @@ bool ShowsRows(const QString& strText, const QStringList& rows)
     return true;
 }
 
-QString PdfWithRows(const QString& strFolder, const QStringList& rows, QString& strRead)
+QString PdfWithRows(const QString& strFolder, const QStringList& rows, const QDateTime& printedFrom,
+                    QString& strRead)
 {
     strRead.clear();
-    const QStringList files = QDir(strFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
-    for (const QString& strFile : files) {
-        const QString strPath = QDir(strFolder).filePath(strFile);
+    const QFileInfoList files = QDir(strFolder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& file : files) {
+        if (printedFrom.isValid() && file.lastModified() < printedFrom)
+            continue;
+        const QString strFile = file.fileName();
+        const QString strPath = file.filePath();
         const QString strText = RenderTest::PdfText(strPath, 1);
         strRead += strFile + QStringLiteral(":\n") + strText;
         if (ShowsRows(strText, rows))
@@ -73,21 +80,21 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError)
 }
 
 bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError,
-                             QString* pStrPdf)
+                             QString* pStrPdf, const QDateTime& printedFrom)
 {
     const QDeadlineTimer deadline(nWaitMs);
     QString strRead;
     QString strDefaultRead;
     QString strChosen;
     for (;;) {
-        const QString strMisrouted = PdfWithRows(queues.strDefaultPdfFolder, rows, strDefaultRead);
+        const QString strMisrouted = PdfWithRows(queues.strDefaultPdfFolder, rows, printedFrom, strDefaultRead);
         if (!strMisrouted.isEmpty()) {
             strError = QStringLiteral("the print came out of the default queue %1: %2")
                            .arg(queues.strDefaultQueue, strMisrouted);
             return false;
         }
         if (strChosen.isEmpty())
-            strChosen = PdfWithRows(queues.strPdfFolder, rows, strRead);
+            strChosen = PdfWithRows(queues.strPdfFolder, rows, printedFrom, strRead);
         // Once the chosen queue's PDF is there, a job the default queue still
         // works on may yet write one.
         if (!strChosen.isEmpty() && QueueIsIdle(queues.strDefaultQueue)) {
@@ -104,6 +111,21 @@ bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, 
                          .arg(queues.strQueue, queues.strPdfFolder, strRead)
                    : QStringLiteral("the default queue %1 still works on a job").arg(queues.strDefaultQueue);
     return false;
+}
+
+bool ChoosePrinter(QDialog& dialog, const QString& strName, QString* pStrPreselected)
+{
+    auto* pPrinters = dialog.findChild<QComboBox*>(QStringLiteral("comboBoxPrinter"));
+    if (!pPrinters)
+        return false;
+    if (pStrPreselected)
+        *pStrPreselected = pPrinters->currentText();
+    pPrinters->setFocus();
+    while (pPrinters->currentIndex() > 0)
+        QTest::keyClick(pPrinters, Qt::Key_Up);
+    while (pPrinters->currentText() != strName && pPrinters->currentIndex() < pPrinters->count() - 1)
+        QTest::keyClick(pPrinters, Qt::Key_Down);
+    return pPrinters->currentText() == strName;
 }
 
 QString ResultRequest(int nMode, const QString& strTitle, quint16 nPort, const QString& strFileName)

@@ -5,9 +5,12 @@
 #include "CRequestInfo.h"
 #include "storedtask.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class QDialog;
 
 namespace PrintTest {
 
@@ -32,9 +35,15 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError);
 // as one); cups-pdf writes its file, in steps, after the job has left the
 // client. True when it came out of the chosen queue and the default queue
 // has neither such a PDF nor a job still under way (pStrPdf, when given, then
-// names the PDF); otherwise false with what was found.
+// names the PDF); otherwise false with what was found. PDFs written before
+// printedFrom, when given, are left aside: earlier prints of the same rows.
 bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError,
-                             QString* pStrPdf = nullptr);
+                             QString* pStrPdf = nullptr, const QDateTime& printedFrom = QDateTime());
+
+// Picks the printer in a print dialog's list with the keyboard, as a user
+// would; pStrPreselected, when given, gets the printer the dialog offered.
+// False when the list does not hold the printer.
+bool ChoosePrinter(QDialog& dialog, const QString& strName, QString* pStrPreselected = nullptr);
 
 // A result request JSON: title, mode and the report server of the fixture
 // server's port, asking for strFileName.

@@ -15,7 +15,6 @@
 #include "testsupport.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -40,23 +39,6 @@ QString Envelope(const QString& strFixture)
 QString IniPath()
 {
     return QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini");
-}
-
-// Picks the printer in the dialog's list with the keyboard, as a user would;
-// strPreselected gets the printer the dialog offered. False when the list
-// does not hold the printer.
-bool ChoosePrinter(VXRPrintDialog& dialog, const QString& strName, QString& strPreselected)
-{
-    auto* pPrinters = dialog.findChild<QComboBox*>(QStringLiteral("comboBoxPrinter"));
-    if (!pPrinters)
-        return false;
-    strPreselected = pPrinters->currentText();
-    pPrinters->setFocus();
-    while (pPrinters->currentIndex() > 0)
-        QTest::keyClick(pPrinters, Qt::Key_Up);
-    while (pPrinters->currentText() != strName && pPrinters->currentIndex() < pPrinters->count() - 1)
-        QTest::keyClick(pPrinters, Qt::Key_Down);
-    return pPrinters->currentText() == strName;
 }
 
 }  // namespace
@@ -147,7 +129,7 @@ void TestDirectPrint::templateDialog()
         bPressed = true;
         auto* pBox = pDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         if (button == QLatin1String("print")) {
-            bChosen = ChoosePrinter(*pDialog, m_queues.strQueue, strPreselected);
+            bChosen = PrintTest::ChoosePrinter(*pDialog, m_queues.strQueue, &strPreselected);
             QTest::mouseClick(pBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         }
         else if (button == QLatin1String("preview"))

@@ -1,13 +1,15 @@
 // The preview's page setup, export, print and refresh actions over a real
 // engine run: page setup lays the report out again for the new paper and
-// stores it, the export writes the PDF the preview shows, a print keeps the
-// window from taking input until it ends and a cancelled one leaves the task
-// a shown preview, a finished result's print sends the report server's print
-// events around it, and refresh reads template and data again.
+// stores it, the export writes the PDF the preview shows with every word where
+// a print through the private CUPS queue puts it, a print keeps the window
+// from taking input until it ends and a cancelled one leaves the task a shown
+// preview, a finished result's print sends the report server's print events
+// around it, and refresh reads template and data again.
 
 #include "FixtureServer.h"
 #include "dialogtestutil.h"
 #include "enginetestutil.h"
+#include "printtestutil.h"
 #include "rendertestutil.h"
 
 #include "GlobalData.h"
@@ -20,6 +22,7 @@
 #include "dialogs/PageConfigDialog.h"
 #include "dialogs/PrintDialog.h"
 #include "dialogs/PrintInfoDialog.h"
+#include "dialogs/PrinterCatalog.h"
 #include "dialogs/QExportDlg.h"
 #include "dialogs/VXRPrintDialog.h"
 #include "jet/VXR/VXRJet.h"
@@ -34,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsItem>
@@ -57,6 +61,7 @@ namespace {
 
 const QString kTask = QStringLiteral("preview-actions-task");
 const int kRows = 60;
+const double kSamePlacePoints = 0.5;
 
 // Prints go to a PDF file: a QPrinter keeps no printer name the system does not know.
 class PdfPrinterCatalog : public DialogTest::FakePrinterCatalog
@@ -70,6 +75,44 @@ public:
     }
     QString m_strOutput;
 };
+
+// The first lines of text of a PDF's first page, as a print of it shows them.
+QStringList FirstLines(const QString& strPdf, int nLines)
+{
+    QStringList lines;
+    for (const QString& strLine : RenderTest::PdfText(strPdf, 1).split(QLatin1Char('\n'))) {
+        if (lines.size() < nLines && !strLine.simplified().isEmpty())
+            lines << strLine.simplified();
+    }
+    return lines;
+}
+
+// The first word that differs in text or whose box lies more than
+// kSamePlacePoints away on one page of two PDFs; empty when none does.
+QString WordDifference(const QString& strPrinted, const QString& strExported, int nPage)
+{
+    const QVector<RenderTest::PdfWord> printed = RenderTest::PdfWords(strPrinted, nPage);
+    const QVector<RenderTest::PdfWord> exported = RenderTest::PdfWords(strExported, nPage);
+    const auto place = [](const RenderTest::PdfWord& word) {
+        return QStringLiteral("\"%1\" at %2, %3 to %4, %5")
+            .arg(word.strText)
+            .arg(word.box.left())
+            .arg(word.box.top())
+            .arg(word.box.right())
+            .arg(word.box.bottom());
+    };
+    if (printed.size() != exported.size() || printed.isEmpty())
+        return QStringLiteral("page %1: %2 printed words, %3 exported").arg(nPage).arg(printed.size()).arg(exported.size());
+    for (int i = 0; i < printed.size(); ++i) {
+        const QRectF a = printed.at(i).box;
+        const QRectF b = exported.at(i).box;
+        if (printed.at(i).strText != exported.at(i).strText || qAbs(a.left() - b.left()) > kSamePlacePoints
+            || qAbs(a.top() - b.top()) > kSamePlacePoints || qAbs(a.right() - b.right()) > kSamePlacePoints
+            || qAbs(a.bottom() - b.bottom()) > kSamePlacePoints)
+            return QStringLiteral("page %1: printed %2, exported %3").arg(nPage).arg(place(printed.at(i)), place(exported.at(i)));
+    }
+    return QString();
+}
 
 }  // namespace
 
@@ -114,6 +157,8 @@ private slots:
     void pageSetupLaysOutAgain();
     void exportWritesThePreviewedPages_data();
     void exportWritesThePreviewedPages();
+    void exportedPageMatchesPrintedPage_data();
+    void exportedPageMatchesPrintedPage();
     void printTakesNoInputButCancel();
     void resultPageSetupPagesAgain();
     void resultExportPagesForTheChoice();
@@ -176,6 +221,8 @@ void TestPreviewActions::initTestCase()
 
 void TestPreviewActions::init()
 {
+    // An export's file of the case before would be asked about.
+    QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
     DialogTest::RemoveStore();
     RenderTest::InitStore();
     RenderTest::AddTask(kTask);
@@ -372,7 +419,6 @@ void TestPreviewActions::exportWritesThePreviewedPages()
     QFETCH(int, threads);
     m_pRender->setExportThreads(threads);
     const QString strDocuments = QDir::homePath() + QStringLiteral("/Documents");
-    QDir(strDocuments).removeRecursively();   // the file of the row before
     PageSetupToA5();
     m_pPreview->setFileName(QStringLiteral("../x/y"));
     Click("actionNextPage");
@@ -394,6 +440,66 @@ void TestPreviewActions::exportWritesThePreviewedPages()
     QCOMPARE(m_pPreview->findChild<QToolBar*>("toolBar")->findChild<QLineEdit*>()->text(), QStringLiteral("2"));
     const QImage page = RenderTest::PdfRaster(strPath, 1);
     page.save(QDir(qEnvironmentVariable("VOG_SCREENSHOT_DIR", QDir::tempPath())).filePath("export-page1.png"));
+}
+
+void TestPreviewActions::exportedPageMatchesPrintedPage_data()
+{
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("template, one thread") << false << 1;
+    QTest::newRow("template, three threads") << false << 3;
+    QTest::newRow("finished result, one thread") << true << 1;
+    QTest::newRow("finished result, three threads") << true << 3;
+}
+
+// The pages exported from the preview and the same pages printed from it
+// through the private CUPS queue hold every word at the same place: both are
+// placed by the paper's 1 cm margins alone.
+void TestPreviewActions::exportedPageMatchesPrintedPage()
+{
+    QFETCH(bool, result);
+    QFETCH(int, threads);
+
+    PrintTest::CupsQueues queues;
+    QString strError;
+    if (!PrintTest::FindCupsQueues(queues, strError))
+        QFAIL(qPrintable(strError));
+    if (result)
+        ShowResult();
+    m_pRender->setExportThreads(threads);
+    RunExport(nullptr);
+    const QString strExported = QDir::homePath() + QStringLiteral("/Documents/report.pdf");
+    const int nPages = RenderTest::PdfPageCount(strExported);
+    QVERIFY2(nPages > 1, "every worker paints a page");
+    QCOMPARE(nPages, m_pRender->getPageCount());
+
+    m_pPreview->setPrinterCatalog(std::make_shared<PrinterCatalog>());
+    const QDateTime printedFrom = QDateTime::currentDateTime();
+    bool bChosen = false;
+    QTimer::singleShot(0, this, [&]() {
+        auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
+            return;
+        bChosen = PrintTest::ChoosePrinter(*pDialog, queues.strQueue);
+        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    Click("actionPrint");
+    QVERIFY2(bChosen, qPrintable(queues.strQueue + QStringLiteral(" is not offered")));
+    QString strPrinted;
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, FirstLines(strExported, 2), 120000, strError, &strPrinted,
+                                                printedFrom),
+             qPrintable(strError));
+    QCOMPARE(RenderTest::PdfPageCount(strPrinted), nPages);
+    // The queue embeds the fonts anew, with other ascent and descent figures,
+    // which move the top and bottom of the word boxes pdftotext reads around
+    // the same glyphs: the exported file takes the same road before comparing.
+    const QString strExportedAsPrinted = QDir::temp().filePath(QStringLiteral("exported-as-printed.pdf"));
+    QVERIFY2(RenderTest::PdfThroughPostScript(strExported, strExportedAsPrinted, strError), qPrintable(strError));
+    for (int nPage = 1; nPage <= nPages; ++nPage) {
+        const QString strDifference = WordDifference(strPrinted, strExportedAsPrinted, nPage);
+        QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference));
+    }
 }
 
 // Between pages the renderer lets events run: the window must take none then,

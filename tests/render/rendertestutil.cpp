@@ -159,20 +159,51 @@ QString PdfText(const QString& strPath, int nPage)
                                       QStringLiteral("-layout"), strPath, QStringLiteral("-")}));
 }
 
-QRectF PdfTextBounds(const QString& strPath, int nPage)
+QVector<PdfWord> PdfWords(const QString& strPath, int nPage)
 {
     const QString strPage = QString::number(nPage);
     const QString strHtml = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"),
                                                       {QStringLiteral("-f"), strPage, QStringLiteral("-l"), strPage,
                                                        QStringLiteral("-bbox"), strPath, QStringLiteral("-")}));
     static const QRegularExpression kWord(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\""));
-    QRectF bounds;
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QVector<PdfWord> words;
     for (auto it = kWord.globalMatch(strHtml); it.hasNext();) {
         const QRegularExpressionMatch word = it.next();
-        bounds |= QRectF(QPointF(word.captured(1).toDouble(), word.captured(2).toDouble()),
-                         QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()));
+        QString strText = word.captured(5);
+        strText.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.append({strText, QRectF(QPointF(word.captured(1).toDouble(), word.captured(2).toDouble()),
+                                      QPointF(word.captured(3).toDouble(), word.captured(4).toDouble()))});
     }
+    return words;
+}
+
+bool PdfThroughPostScript(const QString& strPdf, const QString& strOut, QString& strError)
+{
+    const QString strPostScript = strOut + QStringLiteral(".ps");
+    QByteArray errors;
+    RunTool(QStringLiteral("pdftocairo"), {QStringLiteral("-ps"), strPdf, strPostScript}, &errors);
+    if (errors != "failed")
+        RunTool(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                                       QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
+                                       QStringLiteral("-sOutputFile=") + strOut, strPostScript},
+                &errors);
+    QFile::remove(strPostScript);
+    if (errors == "failed" || !QFile::exists(strOut)) {
+        strError = QStringLiteral("%1 could not be passed through PostScript (pdftocairo, gs)").arg(strPdf);
+        return false;
+    }
+    return true;
+}
+
+QRectF PdfTextBounds(const QString& strPath, int nPage)
+{
+    QRectF bounds;
+    for (const PdfWord& word : PdfWords(strPath, nPage))
+        bounds |= word.box;
     return bounds;
 }
 

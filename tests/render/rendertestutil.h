@@ -65,6 +65,19 @@ QString PdfErrors(const QString& strPath);
 // The link annotations as "page URL", pages counted from 1.
 QStringList PdfLinks(const QString& strPath);
 QString PdfText(const QString& strPath, int nPage);
+// One word of a page as pdftotext -bbox reads it, its box in points from the
+// sheet's top-left corner.
+struct PdfWord
+{
+    QString strText;
+    QRectF box;
+};
+// The words of page nPage in reading order.
+QVector<PdfWord> PdfWords(const QString& strPath, int nPage);
+// The PDF as a print queue hands it on: to PostScript (pdftocairo, as the
+// queue's filter) and back to PDF (Ghostscript, as cups-pdf), which embeds its
+// fonts anew. False with the reason when a tool fails.
+bool PdfThroughPostScript(const QString& strPdf, const QString& strOut, QString& strError);
 // The smallest rectangle, in points from the sheet's top-left corner, holding
 // every word of page nPage; empty when the page has no text.
 QRectF PdfTextBounds(const QString& strPath, int nPage);

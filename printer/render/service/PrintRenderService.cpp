@@ -62,6 +62,13 @@ private:
 
 }  // namespace
 
+void PrintRenderService::PreparePrinter(QPrinter& printer)
+{
+    printer.setResolution(PRINT_DPI);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 void PrintRenderService::clearPages()
 {
     if (printReport)

@@ -46,6 +46,12 @@ public:
     PrintRenderService(const PrintRenderService&) = delete;
     PrintRenderService& operator=(const PrintRenderService&) = delete;
 
+    // Sets a printer up as the renderer paints on it: PRINT_DPI, and the page
+    // at the sheet's corner (full page, no margins of the printer's own), as
+    // objects are placed by the paper's margins alone. A printer, the preview
+    // and an exported PDF then put every object at the same place.
+    static void PreparePrinter(QPrinter& printer);
+
     int getPageCount() const { return pageCount; }
     void setPageCount(int nCount) { pageCount = nCount; }
     int getPageCurrent() const { return pageCurrent; }
