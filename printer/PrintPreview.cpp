@@ -306,11 +306,16 @@ void PrintPreview::paint(QPrinter* printer)
         QPainter painter(printer);
         return;
     }
-    // A paper margin never lies inside the printer's unprintable edge.
-    PrintSteps::RaiseMargins(*m_pPaper, *printer);
-    m_pPrintRender->setFileType(m_emFileType);
-    if (!m_pPrintRender->paint(printer, true))
+    if (!PaintOn(*printer))
         qWarning().noquote() << m_pPrintRender->getLastError();
+}
+
+bool PrintPreview::PaintOn(QPrinter& printer)
+{
+    // A paper margin never lies inside the printer's unprintable edge.
+    PrintSteps::RaiseMargins(*m_pPaper, printer);
+    m_pPrintRender->setFileType(m_emFileType);
+    return m_pPrintRender->paint(&printer, true);
 }
 
 void PrintPreview::on_actionRefresh_triggered()

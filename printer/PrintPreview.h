@@ -126,6 +126,11 @@ private:
     // Printing, page setup and export (PrintPreviewActions.cpp).
     int ShowPrintDialog(QPrinter& printer, bool& bGrid);
     void PrintInner();
+    // Prints the pages the printer's range names; false when they were not all
+    // printed (the renderer's last error tells why).
+    bool PrintPages(QPrinter& printer, bool bGrid);
+    // The renderer paints on the printer with the preview open; false as it says.
+    bool PaintOn(QPrinter& printer);
     void ShowPrintProgress(const QPrinter& printer);
     // Pages the lent result again for the paper; false when there is none.
     bool RepageResult();
@@ -137,7 +142,8 @@ private:
     bool UploadLayout(const QString& strLayout);
     // The report laid out anew after a save, by the kind of input.
     void RelayoutAfterSave();
-    void ShowEditError(const QString& strText);
+    // A modal error box over the window, for edit mode and printing.
+    void ShowError(const QString& strText);
     // Objects without a name keep no edited position: the user hears it once.
     void TellUnnamedObjectsOnce();
 

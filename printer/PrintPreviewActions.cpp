@@ -91,24 +91,33 @@ void PrintPreview::PrintInner()
     if (m_pPaper)
         PrintSteps::RaiseMargins(*m_pPaper, *m_pPrinter);
 
-    const bool bResult = m_emFileType == PrintDataSourceResult;
-    if (bResult && m_pRptMeta && m_pRptMeta->IsVOGPrintPreview()) {
+    if (m_emFileType == PrintDataSourceResult && m_pRptMeta && m_pRptMeta->IsVOGPrintPreview()) {
         RepageResult();
         return;
     }
+    // A cancel is the user's own doing; any other print that did not happen
+    // (no printer, one that does not open) is told, and the task stays a shown
+    // preview, so the user may choose another printer and print again.
+    if (!PrintPages(printer, bGrid) && !(m_pPrintInfoDlg && m_pPrintInfoDlg->getCancel()))
+        ShowError(QStringLiteral("打印失败：%1").arg(m_pPrintRender->getLastError()));
+}
+
+bool PrintPreview::PrintPages(QPrinter& printer, bool bGrid)
+{
     const InputBlock block(*this);
     ShowPrintProgress(printer);
+    const bool bResult = m_emFileType == PrintDataSourceResult;
     const bool bEvents = bResult && m_pRptMeta;
     if (bEvents)
         ResultPrintEvents::Before(*m_pRptMeta->getTimeOfExecution());
-    m_pPrintRender->setFileType(m_emFileType);
     m_pPrintRender->setShowGridline(bResult ? false : bGrid);
     m_pPrintRender->setPrintMode(true);
-    paint(&printer);
+    const bool bPrinted = PaintOn(printer);
     m_pPrintRender->setPrintMode(false);
     m_pPrintRender->setShowGridline(true);
     if (bEvents)
         ResultPrintEvents::After(*m_pRptMeta->getTimeOfExecution());
+    return bPrinted;
 }
 
 void PrintPreview::ShowPrintProgress(const QPrinter& printer)

@@ -151,11 +151,11 @@ bool PrintPreview::UploadLayout(const QString& strLayout)
     switch (LayoutUpload::Send(m_strCustConfUpdateUrl, strValue, strError)) {
     case LayoutUpload::Outcome::Failed:
         qCritical().noquote() << strError;
-        ShowEditError(strError);
+        ShowError(strError);
         return false;
     case LayoutUpload::Outcome::Refused:
         qCritical().noquote() << strError;
-        ShowEditError(strError);
+        ShowError(strError);
         break;
     case LayoutUpload::Outcome::Accepted:
     case LayoutUpload::Outcome::NotJson:
@@ -175,7 +175,7 @@ void PrintPreview::TellUnnamedObjectsOnce()
     box.exec();
 }
 
-void PrintPreview::ShowEditError(const QString& strText)
+void PrintPreview::ShowError(const QString& strText)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), strText, QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));

@@ -1,6 +1,6 @@
 // The preview window: toolbar order, zoom buttons and zoom box, paging by the
 // navigation actions and the page box, the task states its paints and its end
-// write, and a picture of the window as shown.
+// write, a print that cannot start, and a picture of the window as shown.
 
 #include "CRequestInfo.h"
 #include "MPrintPreviewWidget.h"
@@ -8,6 +8,8 @@
 #include "PrintObject/PrintReport.h"
 #include "PrintPreview.h"
 #include "VogDB.h"
+#include "dialogtestutil.h"
+#include "modalscript.h"
 #include "render/service/PrintRenderService.h"
 #include "rendertestutil.h"
 
@@ -28,6 +30,7 @@ class TestPrintPreview : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void toolbarOrder_data();
@@ -40,6 +43,8 @@ private slots:
     void pageBox();
     void errorPageLeavesZoom();
     void paintAndCloseWriteStates();
+    void printThatCannotStart_data();
+    void printThatCannotStart();
     void screenshot();
 
 private:
@@ -57,6 +62,13 @@ private:
     std::shared_ptr<PrintRenderService> m_pRender;
     std::shared_ptr<PrintReport> m_pReport;
 };
+
+void TestPrintPreview::initTestCase()
+{
+    // Before the first printer is made: a scheduler that is not there offers
+    // no printer, whatever this machine has.
+    qputenv("CUPS_SERVER", QDir::temp().filePath(QStringLiteral("no-scheduler.sock")).toLocal8Bit());
+}
 
 void TestPrintPreview::init()
 {
@@ -278,6 +290,59 @@ void TestPrintPreview::paintAndCloseWriteStates()
     QTRY_COMPARE(readState(), int(CRequestInfo::Printed));
     m_pPreview.reset();
     QCOMPARE(readState(), int(CRequestInfo::Completed));
+}
+
+void TestPrintPreview::printThatCannotStart_data()
+{
+    QTest::addColumn<bool>("printerOffered");   // false: the system's list, empty here
+    QTest::addColumn<QString>("message");
+    const QString strUnopened = QDir::temp().filePath(QStringLiteral("missing/out.pdf"));
+    QTest::newRow("no printer") << false << QStringLiteral("错误|打印失败：没有可用的打印机，无法开始打印");
+    QTest::newRow("a printer that does not open")
+        << true << QStringLiteral("错误|打印失败：无法在打印设备上开始绘制：%1").arg(strUnopened);
+}
+
+// 打印 without a printer to print on: the user is told why, and the task stays
+// a shown preview without a failure, so closing the window ends it done.
+void TestPrintPreview::printThatCannotStart()
+{
+    QFETCH(bool, printerOffered);
+    QFETCH(QString, message);
+
+    const QString strTask = SeedTask();
+    QVERIFY(!strTask.isEmpty());
+    LendPages(2, 1);
+    m_pRender->setTaskID(strTask);
+    if (printerOffered) {
+        auto pCatalog = std::make_shared<DialogTest::PdfPrinterCatalog>();
+        pCatalog->m_printers = {DialogTest::Printer(QStringLiteral("pdf1"), QStringLiteral("PDF Writer 1"))};
+        pCatalog->m_strDefault = QStringLiteral("pdf1");
+        pCatalog->m_strOutput = QDir::temp().filePath(QStringLiteral("missing/out.pdf"));
+        m_pPreview->setPrinterCatalog(pCatalog);
+    }
+    m_pPreview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pPreview.get()));
+    QTRY_COMPARE(ReadTask(strTask)->getStatus(), int(CRequestInfo::Printed));
+    const auto readEnd = [&strTask]() {
+        const auto pRow = ReadTask(strTask);
+        return QStringList{QString::number(pRow->getStatus()), pRow->GetErrorId(), pRow->GetErrorDesc()};
+    };
+    const QStringList shown = readEnd();
+
+    VogTest::ModalScript script;
+    script.Add(script.Press(QStringLiteral("打印")));   // the print dialog
+    script.Add(script.Press(QStringLiteral("确定")));   // what the preview tells
+    Click("actionPrint");
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen(), QStringList{message});
+
+    // State, failure code and text as the shown preview had them.
+    QCOMPARE(readEnd(), shown);
+    m_pPreview.reset();
+    QStringList done = shown;
+    done[0] = QString::number(CRequestInfo::Completed);
+    QCOMPARE(readEnd(), done);
+    QVERIFY(done[2].isEmpty());
 }
 
 void TestPrintPreview::screenshot()

@@ -22,6 +22,13 @@ void FakePrinterCatalog::useDuplex(QPrinter&, QPrinter::DuplexMode eMode) const
     m_eDuplex = eMode;
 }
 
+void PdfPrinterCatalog::usePrinter(QPrinter& printer, const QString& strName) const
+{
+    FakePrinterCatalog::usePrinter(printer, strName);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_strOutput);
+}
+
 PrinterDescription Printer(const QString& strName, const QString& strMakeAndModel,
                            QList<QPageSize::PageSizeId> sizes)
 {

@@ -29,6 +29,16 @@ public:
     mutable QPrinter::DuplexMode m_eDuplex = QPrinter::DuplexAuto;
 };
 
+// Prints to a PDF file: the chosen printer becomes a PDF writer into
+// m_strOutput, as a QPrinter keeps no printer name the system does not know.
+class PdfPrinterCatalog : public FakePrinterCatalog
+{
+public:
+    void usePrinter(QPrinter& printer, const QString& strName) const override;
+
+    QString m_strOutput;
+};
+
 PrinterDescription Printer(const QString& strName, const QString& strMakeAndModel,
                            QList<QPageSize::PageSizeId> sizes = {QPageSize::A4, QPageSize::A5, QPageSize::Letter});
 

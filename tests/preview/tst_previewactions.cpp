@@ -63,19 +63,6 @@ const QString kTask = QStringLiteral("preview-actions-task");
 const int kRows = 60;
 const double kSamePlacePoints = 0.5;
 
-// Prints go to a PDF file: a QPrinter keeps no printer name the system does not know.
-class PdfPrinterCatalog : public DialogTest::FakePrinterCatalog
-{
-public:
-    void usePrinter(QPrinter& printer, const QString& strName) const override
-    {
-        FakePrinterCatalog::usePrinter(printer, strName);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_strOutput);
-    }
-    QString m_strOutput;
-};
-
 // The first lines of text of a PDF's first page, as a print of it shows them.
 QStringList FirstLines(const QString& strPdf, int nLines)
 {
@@ -179,7 +166,7 @@ private:
     void RunExport(const std::function<void(QExportDlg&)>& act);
 
     QString m_strData;
-    std::shared_ptr<PdfPrinterCatalog> m_pCatalog = std::make_shared<PdfPrinterCatalog>();
+    std::shared_ptr<DialogTest::PdfPrinterCatalog> m_pCatalog = std::make_shared<DialogTest::PdfPrinterCatalog>();
     FirstPageTaker m_taker;
     std::shared_ptr<Paper> m_pPaper;
     std::shared_ptr<PrintReport> m_pReport;

@@ -47,6 +47,16 @@ QString DeviceName(const QPrinter& printer)
     return printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
 }
 
+// Why a paint could not begin; a printer with neither name nor file is the
+// one Qt gives when the system offers no printer.
+QString NotStartedText(const QPrinter& printer)
+{
+    const QString strDevice = DeviceName(printer);
+    if (strDevice.isEmpty())
+        return QStringLiteral("没有可用的打印机，无法开始打印");
+    return QStringLiteral("无法在打印设备上开始绘制：%1").arg(strDevice);
+}
+
 // Clears the running flag however a paint ends.
 class PaintingFlag
 {
@@ -110,24 +120,23 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     } else {
         QPainter painter;
         if (!painter.begin(printer)) {
-            m_strLastError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(DeviceName(*printer));
-            WriteTaskState(CRequestInfo::Failed, m_strLastError);
-            CloseProgress();
-            return false;
-        }
-        if (pageCurrent < 1) {
-            CloseProgress();
-            qWarning() << "pageCurrent=" << pageCurrent;
-            painter.end();
-            m_strLastError = QStringLiteral("没有可打印的当前页");
-            return false;
-        }
-        emEnd = PaintRange(painter, printer, strError);
-        // Ending the painter finishes the print job or the PDF file, so the
-        // state is written only after it.
-        if (!painter.end() && emEnd != RunEnd::Failed) {
             emEnd = RunEnd::Failed;
-            strError = QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
+            strError = NotStartedText(*printer);
+        } else {
+            if (pageCurrent < 1) {
+                CloseProgress();
+                qWarning() << "pageCurrent=" << pageCurrent;
+                painter.end();
+                m_strLastError = QStringLiteral("没有可打印的当前页");
+                return false;
+            }
+            emEnd = PaintRange(painter, printer, strError);
+            // Ending the painter finishes the print job or the PDF file, so the
+            // state is written only after it.
+            if (!painter.end() && emEnd != RunEnd::Failed) {
+                emEnd = RunEnd::Failed;
+                strError = QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
+            }
         }
     }
     m_textLayouts.Clear();
@@ -135,7 +144,10 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     CloseProgress();
     if (emEnd == RunEnd::Failed) {
         m_strLastError = strError;
-        WriteTaskState(CRequestInfo::Failed, m_strLastError);
+        // With the preview open the task stays a shown preview: a print from
+        // it tells the user, who may choose another printer and print again.
+        if (!previewOpen)
+            WriteTaskState(CRequestInfo::Failed, m_strLastError);
         return false;
     }
     if (emEnd == RunEnd::Cancelled) {
@@ -241,7 +253,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
     QSaveFile file(printer->outputFileName());
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
-        strError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(DeviceName(*printer));
+        strError = NotStartedText(*printer);
         return RunEnd::Failed;
     }
     const QMargins printerMargins = printer->pageLayout().marginsPixels(printer->resolution());
