@@ -23,7 +23,9 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QToolBar>
+#include <QWindow>
 #include <QtDebug>
 #include <algorithm>
 
@@ -67,6 +69,7 @@ PrintPreview::PrintPreview(QWidget* pParent) : QMainWindow(pParent)
     raise();
     activateWindow();
     setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+    FitIntoScreen();
 }
 
 PrintPreview::~PrintPreview()
@@ -89,6 +92,24 @@ PrintPreview::~PrintPreview()
     // The preview widget paints on the printer: it goes first.
     m_pPreviewWidget.reset();
     delete m_pUi;
+}
+
+// The form's size suits a large screen; on a smaller one the window starts
+// within the screen's free area, frame included, so that its toolbar is whole
+// on the screen also where no window manager maximises it. The native window
+// is made first: the platform then tells the frame it adds (a window
+// manager's decoration is not known before the window shows; the manager
+// keeps the window on the screen itself).
+void PrintPreview::FitIntoScreen()
+{
+    create();
+    const QScreen* pScreen = screen();
+    if (!pScreen)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect available = pScreen->availableGeometry();
+    resize(size().boundedTo(available.marginsRemoved(frame).size()));
+    move(available.topLeft());
 }
 
 void PrintPreview::setPrintReport(PrintReport* pReport)

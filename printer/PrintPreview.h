@@ -108,6 +108,7 @@ public slots:
     bool LoadLocalTempData(const QString& strTempName, const QString& strDataName);
 
 private:
+    void FitIntoScreen();
     void CreateToolBarSomething();
     void UpdatePagingStatus();
     void UpdatePageLabel();

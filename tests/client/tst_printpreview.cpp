@@ -1,6 +1,7 @@
 // The preview window: toolbar order, zoom buttons and zoom box, paging by the
 // navigation actions and the page box, the task states its paints and its end
-// write, a print that cannot start, and a picture of the window as shown.
+// write, a print that cannot start, its first size on a small screen, and a
+// picture of the window as shown.
 
 #include "CRequestInfo.h"
 #include "MPrintPreviewWidget.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -45,6 +47,7 @@ private slots:
     void paintAndCloseWriteStates();
     void printThatCannotStart_data();
     void printThatCannotStart();
+    void firstSizeFitsTheScreen();
     void screenshot();
 
 private:
@@ -343,6 +346,24 @@ void TestPrintPreview::printThatCannotStart()
     done[0] = QString::number(CRequestInfo::Completed);
     QCOMPARE(readEnd(), done);
     QVERIFY(done[2].isEmpty());
+}
+
+// Shown as it is where no window manager maximises it (offscreen: 800 x 600;
+// Xvfb: see tst_printpreview.smallscreen), the window and its toolbar's right
+// end lie within the screen's free area.
+void TestPrintPreview::firstSizeFitsTheScreen()
+{
+    m_pPreview->SetEditable(true);
+    m_pPreview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pPreview.get()));
+    const QRect available = m_pPreview->screen()->availableGeometry();
+    const QRect window = m_pPreview->frameGeometry();
+    const auto text = [](const QRect& rect) {
+        return QStringLiteral("%1,%2 %3 x %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    };
+    QVERIFY2(available.contains(window), qPrintable(text(window) + " outside " + text(available)));
+    const QRect toolBar(ToolBar()->mapToGlobal(QPoint(0, 0)), ToolBar()->size());
+    QVERIFY2(available.contains(toolBar), qPrintable(text(toolBar) + " outside " + text(available)));
 }
 
 void TestPrintPreview::screenshot()
