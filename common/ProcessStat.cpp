@@ -1,6 +1,5 @@
 #include "ProcessStat.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QList>
 
@@ -21,14 +20,16 @@ bool ProcessStat::Read(qint64 nPid, ProcessStat& stat)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray line = file.readAll();
+    const int nNameStart = line.indexOf('(');
     const int nNameEnd = line.lastIndexOf(')');
-    if (nNameEnd < 0)
+    if (nNameStart < 0 || nNameEnd < nNameStart)
         return false;
     const QList<QByteArray> fields = line.mid(nNameEnd + 1).simplified().split(' ');
     const int nStartIndex = kStartTimeField - kFirstFieldAfterName;
     if (fields.size() <= nStartIndex || fields[0].size() != 1)
         return false;
     bool bOk = false;
+    stat.name = line.mid(nNameStart + 1, nNameEnd - nNameStart - 1);
     stat.cState = fields[0][0];
     stat.nStartTicks = fields[nStartIndex].toLongLong(&bOk);
     return bOk;

@@ -6,9 +6,11 @@
 // runs.
 
 #include <QtGlobal>
+#include <QByteArray>
 
 struct ProcessStat
 {
+    QByteArray name;           // the program name the kernel keeps (comm)
     char cState = 0;           // R, S, D, Z (ended, not reaped), X, ...
     qint64 nStartTicks = 0;    // clock ticks after boot at which it started
 

@@ -6,16 +6,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QProcess>
 
-#include <cerrno>
-#include <csignal>
 #include <sys/types.h>
 
 namespace {
 
 const QString kPrintClientName = QStringLiteral("vogPrinter");
+const QByteArray kPrintClientComm = kPrintClientName.toUtf8();
 
 }  // namespace
 
@@ -166,16 +164,12 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
 
 bool CTaskDispatch::IsExistProcessByPID(qint64 nPid, qint64 nStartTicks)
 {
-    if (nPid <= 0 || nPid != static_cast<pid_t>(nPid))
+    if (nPid != static_cast<pid_t>(nPid))
         return false;
-    // EPERM: the process exists but belongs to another user.
-    if (::kill(static_cast<pid_t>(nPid), 0) != 0 && errno != EPERM)
-        return false;
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(nPid));
-    if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != kPrintClientName)
-        return false;
+    // One read of /proc/PID/stat answers all: it is there for any user's
+    // process, and holds the name, the state and the start moment.
     ProcessStat stat;
-    if (!ProcessStat::Read(nPid, stat))
+    if (!ProcessStat::Read(nPid, stat) || stat.name != kPrintClientComm)
         return false;
     // A client that ended but was not reaped yet (a zombie) has ended all the same.
     return !stat.HasEnded() && (nStartTicks == 0 || stat.nStartTicks == nStartTicks);
