@@ -151,6 +151,19 @@ QStringList PdfLinks(const QString& strPath)
     return links;
 }
 
+QStringList PdfFonts(const QString& strPath)
+{
+    const QStringList lines =
+        QString::fromUtf8(RunTool(QStringLiteral("pdffonts"), {strPath})).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Two heading lines; the columns name, type and encoding are split by spaces.
+    QStringList fonts;
+    for (int i = 2; i < lines.size(); ++i)
+        fonts << lines.at(i).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty) + QLatin1Char(' ')
+                     + lines.at(i).mid(37, 17).trimmed();
+    fonts.sort();
+    return fonts;
+}
+
 QString PdfText(const QString& strPath, int nPage)
 {
     const QString strPage = QString::number(nPage);

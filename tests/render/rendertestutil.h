@@ -65,6 +65,8 @@ QString PdfErrors(const QString& strPath);
 // The link annotations as "page URL", pages counted from 1.
 QStringList PdfLinks(const QString& strPath);
 QString PdfText(const QString& strPath, int nPage);
+// The embedded fonts as pdffonts lists them, each "name type", sorted.
+QStringList PdfFonts(const QString& strPath);
 // One word of a page as pdftotext -bbox reads it, its box in points from the
 // sheet's top-left corner.
 struct PdfWord

@@ -1,20 +1,30 @@
 // PDF exports painted on worker threads: every page the same as painted on
 // one thread and at its place, whatever the number of threads, the printer's
-// sheet layout or the print range; font names the workers did not find reach
-// the program's list.
+// sheet layout or the print range; each font embedded once; font names the
+// workers did not find reach the program's list; parts the joiner refuses
+// give the file painted on one thread; parts past the memory limit go to
+// files. And which runs get threads at all.
 
 #include "GlobalData.h"
 #include "PrintObject/Page.h"
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "render/service/PrintRenderService.h"
+#include "render/service/exportthreads.h"
+#include "render/service/pdfpartjoiner.h"
 #include "rendertestutil.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace RenderTest;
 
@@ -73,6 +83,37 @@ std::shared_ptr<PrintReport> RichReport(QImage& opaque, QImage& alpha, int nPage
     return ReportOf(pages);
 }
 
+// Pages as the reports users print most: 30 lines of 40 Chinese characters,
+// each page drawing on characters of its own besides common ones.
+std::shared_ptr<PrintReport> ChineseReport(int nPages)
+{
+    QVector<std::shared_ptr<Page>> pages;
+    for (int i = 0; i < nPages; ++i) {
+        QVector<VXPrintObject*> lines;
+        for (int nLine = 0; nLine < 30; ++nLine) {
+            QString strLine;
+            for (int nChar = 0; nChar < 40; ++nChar)
+                strLine += QChar(0x4E00 + (i * 37 + nLine * 41 + nChar * 3) % 3000);
+            lines << Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
+                            QStringLiteral("WenQuanYi Micro Hei"), 0, false);
+        }
+        pages << PageOf(lines);
+    }
+    return ReportOf(pages);
+}
+
+// Every page the same in text and pixels in both files.
+void CompareAllPages(const QString& strExpected, const QString& strActual, int nPages)
+{
+    QCOMPARE(PdfPageCount(strActual), nPages);
+    for (int nPage = 1; nPage <= nPages; ++nPage) {
+        QCOMPARE(PdfText(strActual, nPage), PdfText(strExpected, nPage));
+        const QImage actual = PdfRaster(strActual, nPage);
+        QVERIFY(!actual.isNull());
+        QVERIFY2(actual == PdfRaster(strExpected, nPage), qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
+    }
+}
+
 }  // namespace
 
 class TestExportThreads : public QObject
@@ -83,35 +124,53 @@ private slots:
     void samePagesAsOneThread_data();
     void samePagesAsOneThread();
     void missingFontsReachTheProgram();
+    void eachFontOnce_data();
+    void eachFontOnce();
+    void refusedPartsArePaintedOnOneThread();
+    void partsPastTheMemoryLimitGoToFiles();
+    void fullDiskNamesItsCause();
+    void threadsOnlyWherePartsWriteTheSame_data();
+    void threadsOnlyWherePartsWriteTheSame();
 
 private:
-    // The report exported with the given threads into `strPath`.
-    bool Export(int nThreads, const QString& strPath, bool bSheetMargins, int nFrom, int nTo, QString& strError);
+    struct Run
+    {
+        int nThreads = 1;
+        bool bSheetMargins = false;
+        int nFrom = 0;   // with nTo: a page range; 0: every page
+        int nTo = 0;
+        std::function<std::shared_ptr<PrintReport>()> report;   // the rich report of 12 pages when empty
+        int nPages = 12;
+        std::function<void(PrintRenderService&)> configure;
+    };
+    // The report exported as the run says into `strPath`.
+    bool Export(const Run& run, const QString& strPath, QString& strError);
 
     QTemporaryDir m_dir;
     QImage m_opaque = Picture(false);
     QImage m_alpha = Picture(true);
 };
 
-bool TestExportThreads::Export(int nThreads, const QString& strPath, bool bSheetMargins, int nFrom, int nTo,
-                               QString& strError)
+bool TestExportThreads::Export(const Run& run, const QString& strPath, QString& strError)
 {
     PrintRenderService renderer;
-    SetUpRenderer(renderer, RichReport(m_opaque, m_alpha, 12), 12);
-    renderer.setExportThreads(nThreads);
+    SetUpRenderer(renderer, run.report ? run.report() : RichReport(m_opaque, m_alpha, run.nPages), run.nPages);
+    renderer.setExportThreads(run.nThreads);
+    if (run.configure)
+        run.configure(renderer);
     QPrinter printer;
     SetUpPdfPrinter(printer, strPath);
     printer.setDocName(QStringLiteral("threads"));
-    if (bSheetMargins) {
+    if (run.bSheetMargins) {
         // The printer's own margins, and the paper's that move each page.
         renderer.getPaper()->setMarginLeft(1.5f);
         renderer.getPaper()->setMarginTop(0.8f);
         printer.setFullPage(false);
         printer.setPageMargins(QMarginsF(12, 9, 6, 3), QPageLayout::Millimeter);
     }
-    if (nFrom > 0) {
+    if (run.nFrom > 0) {
         printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(nFrom, nTo);
+        printer.setFromTo(run.nFrom, run.nTo);
     }
     const bool bPainted = renderer.paint(&printer, false);
     strError = renderer.getLastError();
@@ -142,8 +201,13 @@ void TestExportThreads::samePagesAsOneThread()
     const QString strOne = m_dir.filePath(QStringLiteral("one.pdf"));
     const QString strMany = m_dir.filePath(QStringLiteral("many.pdf"));
     QString strError;
-    QVERIFY2(Export(1, strOne, sheetMargins, from, to, strError), qPrintable(strError));
-    QVERIFY2(Export(threads, strMany, sheetMargins, from, to, strError), qPrintable(strError));
+    Run run;
+    run.bSheetMargins = sheetMargins;
+    run.nFrom = from;
+    run.nTo = to;
+    QVERIFY2(Export(run, strOne, strError), qPrintable(strError));
+    run.nThreads = threads;
+    QVERIFY2(Export(run, strMany, strError), qPrintable(strError));
 
     const int nPages = from > 0 ? to - from + 1 : 12;
     QCOMPARE(PdfPageCount(strOne), nPages);
@@ -157,6 +221,7 @@ void TestExportThreads::samePagesAsOneThread()
         QVERIFY(!many.isNull());
         QVERIFY2(many == PdfRaster(strOne, nPage), qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
     }
+    QCOMPARE(PdfFonts(strMany), PdfFonts(strOne));
 }
 
 void TestExportThreads::missingFontsReachTheProgram()
@@ -164,10 +229,184 @@ void TestExportThreads::missingFontsReachTheProgram()
     globalData.fontFamilies = QFontDatabase().families();
     globalData.missingFonts.clear();
     QString strError;
-    QVERIFY2(Export(4, m_dir.filePath(QStringLiteral("fonts.pdf")), false, 0, 0, strError), qPrintable(strError));
+    Run run;
+    run.nThreads = 4;
+    QVERIFY2(Export(run, m_dir.filePath(QStringLiteral("fonts.pdf")), strError), qPrintable(strError));
     const QSet<QString> expected{QStringLiteral("No Such Family 0"), QStringLiteral("No Such Family 1"),
                                  QStringLiteral("No Such Family 2")};
     QCOMPARE(globalData.missingFonts, expected);
+}
+
+void TestExportThreads::eachFontOnce_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("64 pages, 2 threads") << 64 << 2;
+    QTest::newRow("96 pages, 3 threads") << 96 << 3;
+    QTest::newRow("96 pages, 8 threads") << 96 << 8;
+}
+
+// Each part met other characters first; the joined file still embeds each
+// font once and is hardly larger than the one-thread file.
+void TestExportThreads::eachFontOnce()
+{
+    QFETCH(int, pages);
+    QFETCH(int, threads);
+    const QString strOne = m_dir.filePath(QStringLiteral("chinese-one.pdf"));
+    const QString strMany = m_dir.filePath(QStringLiteral("chinese-many.pdf"));
+    Run run;
+    run.report = [pages]() { return ChineseReport(pages); };
+    run.nPages = pages;
+    QString strError;
+    QVERIFY2(Export(run, strOne, strError), qPrintable(strError));
+    run.nThreads = threads;
+    QVERIFY2(Export(run, strMany, strError), qPrintable(strError));
+
+    QStringList fonts = PdfFonts(strMany);
+    QCOMPARE(fonts, PdfFonts(strOne));
+    QCOMPARE(fonts.removeDuplicates(), 0);
+    const double dRatio = static_cast<double>(QFileInfo(strMany).size()) / QFileInfo(strOne).size();
+    QVERIFY2(dRatio <= 1.10, qPrintable(QStringLiteral("threaded file %1 % of one thread's").arg(dRatio * 100)));
+    QCOMPARE(PdfErrors(strMany), QString());
+    for (const int nPage : {1, pages / 2, pages}) {
+        QCOMPARE(PdfText(strMany, nPage), PdfText(strOne, nPage));
+        QVERIFY2(PdfRaster(strMany, nPage) == PdfRaster(strOne, nPage),
+                 qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
+    }
+}
+
+// A part the joiner refuses (here one damaged on purpose, as a part of a
+// newer Qt's engine could be) fails nothing: the run paints the export again
+// on one thread, says why in the log, and the user gets the whole file.
+void TestExportThreads::refusedPartsArePaintedOnOneThread()
+{
+    const QString strOne = m_dir.filePath(QStringLiteral("refused-one.pdf"));
+    const QString strMany = m_dir.filePath(QStringLiteral("refused-many.pdf"));
+    Run run;
+    QString strError;
+    QVERIFY2(Export(run, strOne, strError), qPrintable(strError));
+    run.nThreads = 3;
+    int nJoins = 0;
+    run.configure = [&nJoins](PrintRenderService& renderer) {
+        renderer.setPartJoin([&nJoins](const std::vector<PdfPartJoiner::Part>& parts, QIODevice& out, QString& strJoinError) {
+            ++nJoins;
+            std::vector<PdfPartJoiner::Part> damaged = parts;
+            damaged.front().bytes.replace("xref", "xfer");
+            return PdfPartJoiner::Join(damaged, out, strJoinError);
+        });
+    };
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^PDF分段无法合并：第1段.*; the export is painted again on one thread$")));
+    QVERIFY2(Export(run, strMany, strError), qPrintable(strError));
+    QCOMPARE(nJoins, 1);
+    CompareAllPages(strOne, strMany, 12);
+}
+
+// With a memory limit smaller than a part, every part goes to a temporary
+// file beside the target; the file is the same, and no temporary file stays.
+void TestExportThreads::partsPastTheMemoryLimitGoToFiles()
+{
+    QTemporaryDir target;
+    QVERIFY(target.isValid());
+    const QString strOne = m_dir.filePath(QStringLiteral("limit-one.pdf"));
+    const QString strMany = target.filePath(QStringLiteral("limit-many.pdf"));
+    Run run;
+    QString strError;
+    QVERIFY2(Export(run, strOne, strError), qPrintable(strError));
+    run.nThreads = 3;
+    run.configure = [](PrintRenderService& renderer) { renderer.setPartMemoryLimit(4096); };
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^PDF export: 3 of 3 parts were kept in files beside ")));
+    QVERIFY2(Export(run, strMany, strError), qPrintable(strError));
+    CompareAllPages(strOne, strMany, 12);
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("limit-many.pdf")});
+}
+
+// A disk that fills up during the join: the run fails naming the cause, and
+// a file the export was to replace stays as it was.
+void TestExportThreads::fullDiskNamesItsCause()
+{
+    QTemporaryDir disk;
+    QVERIFY(disk.isValid());
+    // A file system of 256 KiB in the test's own mount namespace.
+    if (::mount("vogtest", qPrintable(disk.path()), "tmpfs", 0, "size=256k") != 0)
+        QFAIL(qPrintable(QStringLiteral("cannot mount a small file system (run as root, through run-isolated.sh): %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    const QString strTarget = disk.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile earlier(strTarget);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier export");
+    }
+    Run run;
+    run.nThreads = 3;
+    run.report = []() { return ChineseReport(64); };
+    run.nPages = 64;
+    QString strError;
+    const bool bPainted = Export(run, strTarget, strError);
+    QFile earlier(strTarget);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    const QByteArray earlierBytes = earlier.readAll();
+    earlier.close();
+    const QStringList entries = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // Unmounted before the checks can return; the namespace ends with the test anyway.
+    ::umount(qPrintable(disk.path()));
+    QVERIFY(!bPainted);
+    QCOMPARE(strError, QStringLiteral("写入失败：%1：No space left on device").arg(strTarget));
+    QCOMPARE(earlierBytes, QByteArray("the earlier export"));
+    QCOMPARE(entries, QStringList{QStringLiteral("report.pdf")});
+}
+
+void TestExportThreads::threadsOnlyWherePartsWriteTheSame_data()
+{
+    QTest::addColumn<QString>("printer");   // how the printer is set up, see the test
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("pageOnScreen");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("colour PDF, chosen by pages") << "pdf" << 200 << true << 0 << 8 << 6;
+    QTest::newRow("colour PDF, fewer cores") << "pdf" << 200 << true << 0 << 2 << 2;
+    QTest::newRow("colour PDF, at most eight") << "pdf" << 5000 << true << 0 << 64 << 8;
+    QTest::newRow("colour PDF, too few pages") << "pdf" << 63 << true << 0 << 8 << 1;
+    QTest::newRow("asked for three") << "pdf" << 10 << true << 3 << 1 << 3;
+    QTest::newRow("asked for more than pages") << "pdf" << 4 << true << 9 << 8 << 4;
+    QTest::newRow("asked for one") << "pdf" << 200 << true << 1 << 8 << 1;
+    QTest::newRow("grey-scale") << "grey" << 200 << true << 0 << 8 << 1;
+    QTest::newRow("PDF/A") << "pdfa" << 200 << true << 3 << 8 << 1;
+    QTest::newRow("PDF 1.6") << "pdf16" << 200 << true << 3 << 8 << 1;
+    QTest::newRow("a printer") << "printer" << 200 << true << 3 << 8 << 1;
+    QTest::newRow("the current page alone") << "current" << 200 << true << 3 << 8 << 1;
+    QTest::newRow("no page on screen") << "pdf" << 200 << false << 3 << 8 << 1;
+}
+
+void TestExportThreads::threadsOnlyWherePartsWriteTheSame()
+{
+    QFETCH(QString, printer);
+    QFETCH(int, pages);
+    QFETCH(bool, pageOnScreen);
+    QFETCH(int, asked);
+    QFETCH(int, cores);
+    QFETCH(int, threads);
+    QPrinter device;
+    SetUpPdfPrinter(device, m_dir.filePath(QStringLiteral("gate.pdf")));
+    if (printer == QLatin1String("grey"))
+        device.setColorMode(QPrinter::GrayScale);
+    else if (printer == QLatin1String("pdfa"))
+        device.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    else if (printer == QLatin1String("pdf16"))
+        device.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+    else if (printer == QLatin1String("current"))
+        device.setPrintRange(QPrinter::CurrentPage);
+    else if (printer == QLatin1String("printer")) {
+        device.setOutputFileName(QString());
+        device.setOutputFormat(QPrinter::NativeFormat);
+        if (device.outputFormat() != QPrinter::NativeFormat)
+            QSKIP("this machine has no print queue to set a printer to");
+    }
+    QCOMPARE(ExportThreads::For(device, pages, pageOnScreen, asked, cores), threads);
 }
 
 QTEST_MAIN(TestExportThreads)

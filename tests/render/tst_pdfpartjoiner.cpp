@@ -87,6 +87,12 @@ QByteArray WritePart(const QVector<int>& pages)
     return buffer.data();
 }
 
+// The whole PDF as text, its zero bytes included.
+QString Latin1(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
 std::vector<PdfPartJoiner::Part> PartsOf(const QVector<QByteArray>& bytes, const QVector<QVector<int>>& positions)
 {
     std::vector<PdfPartJoiner::Part> parts;
@@ -106,6 +112,8 @@ private slots:
     void joinsPagesInDocumentOrder_data();
     void joinsPagesInDocumentOrder();
     void sharesEqualObjectsOnce();
+    void equalFontsUnderOtherNamesOnce();
+    void annotationsStayWithTheirPage();
     void refusesDamagedPartsAndWrongPositions_data();
     void refusesDamagedPartsAndWrongPositions();
     void reportsWriteFailure();
@@ -215,6 +223,92 @@ void TestPdfPartJoiner::sharesEqualObjectsOnce()
     const QImage expected = PdfRaster(strOne, 1);
     for (int i = 1; i <= 6; ++i)
         QCOMPARE(PdfRaster(strJoined, i), expected);
+}
+
+// The same text in two parts whose objects are numbered differently (one
+// draws a picture first): the engine names each font subset after its
+// descriptor's number, yet the joined file embeds the font once, under a
+// subset name of its own number.
+void TestPdfPartJoiner::equalFontsUnderOtherNamesOnce()
+{
+    const auto writeText = [](bool bPictureFirst) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(96);
+        QPainter painter(&writer);
+        if (bPictureFirst) {
+            QImage image(16, 16, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            painter.drawImage(QRect(40, 300, 32, 32), image);
+        }
+        painter.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 20));
+        painter.drawText(QRect(40, 40, 500, 40), Qt::AlignLeft, QStringLiteral("同一段文字 same text"));
+        painter.end();
+        return buffer.data();
+    };
+    const QByteArray plain = writeText(false);
+    const QByteArray shifted = writeText(true);
+    const QRegularExpression subsetName(QStringLiteral("/FontName /(Q[A-Z]{5})\\+"));
+    const QString strPlainName = subsetName.match(Latin1(plain)).captured(1);
+    QVERIFY(!strPlainName.isEmpty());
+    QVERIFY(strPlainName != subsetName.match(Latin1(shifted)).captured(1));
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString strError;
+    QVERIFY2(PdfPartJoiner::Join(PartsOf({plain, shifted}, {{1}, {0}}), out, strError), qPrintable(strError));
+    const QByteArray joined = out.data();
+    QCOMPARE(joined.count("/Type /FontDescriptor"), 1);
+    QCOMPARE(joined.count("/FontFile2"), 1);
+    // The name is made of the descriptor's number in the joined file.
+    const QRegularExpressionMatch name = subsetName.match(Latin1(joined));
+    QVERIFY(name.hasMatch());
+    const QString strBefore = Latin1(joined.left(joined.indexOf("/Type /FontDescriptor")));
+    const int nDescriptor =
+        strBefore.split(QLatin1Char('\n')).filter(QStringLiteral(" 0 obj")).last().section(QLatin1Char(' '), 0, 0).toInt();
+    QString strExpected = QStringLiteral("Q");
+    for (int i = 0, n = nDescriptor; i < 5; ++i, n /= 26)
+        strExpected += QLatin1Char(static_cast<char>('A' + n % 26));
+    QCOMPARE(name.captured(1), strExpected);
+
+    const QString strJoined = m_dir.filePath(QStringLiteral("fonts.pdf"));
+    QFile file(strJoined);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(joined);
+    file.close();
+    QCOMPARE(PdfErrors(strJoined), QString());
+    QVERIFY(PdfText(strJoined, 1).contains(QStringLiteral("同一段文字 same text")));
+    QVERIFY(PdfText(strJoined, 2).contains(QStringLiteral("同一段文字 same text")));
+}
+
+// Two parts with the same page, a link on it: the pages' annotations are
+// equal in every byte, yet an annotation belongs to one page, so each page
+// keeps an annotation array and a link of its own.
+void TestPdfPartJoiner::annotationsStayWithTheirPage()
+{
+    const QByteArray part = WritePart({kLinkPage});
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString strError;
+    QVERIFY2(PdfPartJoiner::Join(PartsOf({part, part, part}, {{0}, {1}, {2}}), out, strError), qPrintable(strError));
+    const QByteArray joined = out.data();
+    QCOMPARE(joined.count("/Subtype /Link"), 3 * part.count("/Subtype /Link"));
+    QVERIFY(part.count("/Subtype /Link") >= 1);
+    const QRegularExpression annots(QStringLiteral("/Annots (\\d+) 0 R"));
+    QSet<QString> arrays;
+    for (auto it = annots.globalMatch(Latin1(joined)); it.hasNext();)
+        arrays.insert(it.next().captured(1));
+    QCOMPARE(arrays.size(), 3);
+
+    const QString strJoined = m_dir.filePath(QStringLiteral("links.pdf"));
+    QFile file(strJoined);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(joined);
+    file.close();
+    QCOMPARE(PdfErrors(strJoined), QString());
+    QCOMPARE(PdfLinks(strJoined), (QStringList{QStringLiteral("1 %1").arg(kLinkUrl), QStringLiteral("2 %1").arg(kLinkUrl),
+                                               QStringLiteral("3 %1").arg(kLinkUrl)}));
 }
 
 void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()

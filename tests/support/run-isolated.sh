@@ -14,8 +14,15 @@
 # purpose) the test runs in a process id namespace of its own, with its own
 # /proc, where it can choose the next id through /proc/sys/kernel/ns_last_pid.
 # That needs root; elsewhere the test finds it cannot choose and fails.
+#
+# With VOG_PRIVATE_MOUNTS=1 (tests that mount a small file system to fill it)
+# the test runs in a mount namespace of its own, so its mounts vanish with it.
+# That needs root; elsewhere the test finds it cannot mount and fails.
 set -euo pipefail
 base="$1"; shift
+if [ "${VOG_PRIVATE_MOUNTS:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_MOUNTS:-}" ] && unshare -m true 2>/dev/null; then
+    exec unshare -m --propagation private env VOG_IN_PRIVATE_MOUNTS=1 "$0" "$base" "$@"
+fi
 if [ "${VOG_PRIVATE_PID:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_PID:-}" ] && unshare -p -f --mount-proc true 2>/dev/null; then
     exec unshare -p -f --mount-proc env VOG_IN_PRIVATE_PID=1 "$0" "$base" "$@"
 fi

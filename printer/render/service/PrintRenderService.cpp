@@ -9,6 +9,7 @@
 #include "PrintObject/PrintReport.h"
 #include "Manager/CMetaStructResMgr.h"
 #include "model/pages/CVXRCache.h"
+#include "render/service/exportthreads.h"
 #include "render/service/pageheap.h"
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/pdfpartpainters.h"
@@ -25,8 +26,6 @@
 namespace {
 
 const QString kProgressText = QStringLiteral("正在打印第%1页，总共%2页。");
-const int kPagesPerExportWorker = 32;
-const int kMaxExportWorkers = 8;
 
 // Centimetres to pixels at PRINT_DPI: the product with 10 in single precision,
 // the rest in double.
@@ -83,8 +82,7 @@ void PrintRenderService::clearPages()
 {
     if (printReport)
         printReport->clear();
-    m_pixmaps.clear();
-    m_scaledPixmaps.clear();
+    m_guiPainting.ForgetPictures();
 }
 
 bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
@@ -103,7 +101,7 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     // pages that showed them without are transformed anew.
     if (printMode && vxrCache && vxrCache->getResMgr()->ForgetFailures())
         clearPages();
-    m_knownFonts = QSet<QString>(globalData.fontFamilies.begin(), globalData.fontFamilies.end());
+    m_guiPainting.ReadInstalledFonts();
 
     PageHeap::KeepPageBuffers();
     GiveSizeTo(printer);
@@ -114,10 +112,17 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     m_textLayouts.Clear();
     m_textFonts.Clear();
     const std::vector<int> pages = PagesInRange(*printer);
-    const int nWorkers = ExportWorkersFor(*printer, static_cast<int>(pages.size()));
-    if (nWorkers > 1) {
+    const int nWorkers = ExportThreads::For(*printer, static_cast<int>(pages.size()), pageCurrent >= 1,
+                                            m_nExportThreads, QThread::idealThreadCount());
+    if (nWorkers > 1)
         emEnd = PaintPdfParts(printer, pages, nWorkers, strError);
-    } else {
+    if (emEnd == RunEnd::NotJoined) {
+        // The parts are PDFs as this Qt writes them no longer: the user still
+        // gets the file, painted as any other.
+        qWarning().noquote() << QStringLiteral("%1; the export is painted again on one thread").arg(strError);
+        strError.clear();
+    }
+    if (nWorkers <= 1 || emEnd == RunEnd::NotJoined) {
         QPainter painter;
         if (!painter.begin(printer)) {
             emEnd = RunEnd::Failed;
@@ -230,20 +235,6 @@ int PrintRenderService::ProgressTotal(const QPrinter& printer) const
     return printer.printRange() == QPrinter::PageRange ? printer.toPage() - printer.fromPage() + 1 : pageCount;
 }
 
-int PrintRenderService::ExportWorkersFor(const QPrinter& printer, int nPages) const
-{
-    // Only what a PDF writer on a worker thread writes the same way: colour
-    // output in the plain PDF version, with a page on screen.
-    if (printer.outputFormat() != QPrinter::PdfFormat || printer.colorMode() != QPrinter::Color ||
-        printer.pdfVersion() != QPagedPaintDevice::PdfVersion_1_4 || pageCurrent < 1)
-        return 1;
-    if (m_nExportThreads > 0)
-        return qMin(m_nExportThreads, nPages);
-    // Each part embeds its own fonts and pictures: a worker is worth them
-    // only for a good number of pages.
-    return qBound(1, qMin(QThread::idealThreadCount(), nPages / kPagesPerExportWorker), kMaxExportWorkers);
-}
-
 PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, const std::vector<int>& pages,
                                                              int nWorkers, QString& strError)
 {
@@ -257,7 +248,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
         return RunEnd::Failed;
     }
     const QMargins printerMargins = printer->pageLayout().marginsPixels(printer->resolution());
-    PdfPartPainters painters(*this, *printer, nWorkers);
+    PdfPartPainters painters(*this, *printer, nWorkers, m_nPartMemoryLimit);
     // As on one thread, a cancel keeps the pages before it.
     RunEnd emEnd = RunEnd::Painted;
     const int nTotal = ProgressTotal(*printer);
@@ -276,15 +267,26 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
     }
     std::vector<PdfPartJoiner::Part> parts;
     QSet<QString> missingFonts;
-    if (!painters.Finish(parts, missingFonts, strError))
+    int nPartsOnDisk = 0;
+    if (!painters.Finish(parts, missingFonts, nPartsOnDisk, strError))
         return RunEnd::Failed;
     globalData.missingFonts.unite(missingFonts);
+    if (nPartsOnDisk > 0)
+        qInfo().noquote() << QStringLiteral("PDF export: %1 of %2 parts were kept in files beside %3")
+                                 .arg(nPartsOnDisk)
+                                 .arg(parts.size())
+                                 .arg(printer->outputFileName());
     if (parts.empty())
         return emEnd;   // cancelled before the first page: nothing to write
-    if (!PdfPartJoiner::Join(parts, file, strError))
+    if (!m_joinParts(parts, file, strError)) {
+        // A device that failed names its cause; otherwise the joiner refused a part.
+        if (file.error() == QFileDevice::NoError)
+            return RunEnd::NotJoined;
+        strError = QStringLiteral("写入失败：%1：%2").arg(DeviceName(*printer), file.errorString());
         return RunEnd::Failed;
+    }
     if (!file.commit()) {
-        strError = QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
+        strError = QStringLiteral("打印设备无法完成输出：%1（%2）").arg(DeviceName(*printer), file.errorString());
         return RunEnd::Failed;
     }
     return emEnd;
@@ -331,15 +333,14 @@ std::shared_ptr<Page> PrintRenderService::PreparePage(int pageNumber, QString& s
     return pPage;
 }
 
-void PrintRenderService::PaintForWorkerOf(const PrintRenderService& source)
+void PrintRenderService::PaintForWorkerOf(const PrintRenderService& source, ExportWorkerPainting& painting)
 {
     paper = source.paper;
     printMode = source.printMode;
     pageCount = source.pageCount;
     showGridline = source.showGridline;
     fileType = source.fileType;
-    m_knownFonts = source.m_knownFonts;
-    m_bWorker = true;
+    m_pPainting = &painting;
 }
 
 void PrintRenderService::PaintPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins)

@@ -3,6 +3,8 @@
 // printer or a printer set to PDF output, and records the task's state.
 
 #include "VogConstants.h"
+#include "render/service/paintingthread.h"
+#include "render/service/pdfpartjoiner.h"
 #include "render/service/printobjectkind.h"
 #include "render/service/textfonts.h"
 #include "render/service/textlayoutcache.h"
@@ -16,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +84,13 @@ public:
     // A PDF export of many pages paints on worker threads: at most this many,
     // 0 (the default) to choose by the number of pages and cores, 1 for none.
     void setExportThreads(int nThreads) { m_nExportThreads = nThreads; }
+    // The parts of a threaded export hold at most this many bytes in memory
+    // together; larger parts go to temporary files beside the target.
+    void setPartMemoryLimit(qint64 nBytes) { m_nPartMemoryLimit = nBytes; }
+    // Joins the parts of a threaded export (PdfPartJoiner::Join); a test
+    // gives one that refuses, to see the export painted on one thread.
+    using PartJoin = std::function<bool(const std::vector<PdfPartJoiner::Part>&, QIODevice&, QString&)>;
+    void setPartJoin(PartJoin join) { m_joinParts = std::move(join); }
     const QString& getTaskID() const { return taskID; }
     void setTaskID(const QString& strTaskID) { taskID = strTaskID; }
     EmPrintDataSourceType getFileType() const { return fileType; }
@@ -104,13 +114,13 @@ public:
     void Render(QPainter& painter, Page* page);
 
     // Sets this renderer up to paint, on a worker thread, pages that `source`
-    // prepared for its run: same paper, kind, page count and print mode. It
-    // then draws pictures as images, never pixmaps, and keeps the names of
-    // missing fonts in missingFonts() instead of the program's list.
-    void PaintForWorkerOf(const PrintRenderService& source);
+    // prepared for its run: same paper, kind, page count and print mode,
+    // painted the worker's way (`painting`, borrowed for the renderer's life).
+    void PaintForWorkerOf(const PrintRenderService& source, ExportWorkerPainting& painting);
     // Renders a prepared page as page nPageNumber with its corner at the margins.
     void PaintPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins);
-    const QSet<QString>& missingFonts() const { return m_missingFonts; }
+    // The installed font families as the running paint read them.
+    const QSet<QString>& installedFonts() const { return m_guiPainting.installedFonts(); }
 
     void DrawText(QPainter& painter, VXPrintObject* pObject);
     void DrawLine(QPainter& painter, VXPrintObject* pObject);
@@ -128,7 +138,8 @@ public:
                                       int lineSpacing, float angle);
 
 private:
-    enum class RunEnd { Painted, Cancelled, Failed };
+    // NotJoined: the parts of a threaded export could not be joined.
+    enum class RunEnd { Painted, Cancelled, Failed, NotJoined };
     struct KindedObject
     {
         ObjectKind emKind;
@@ -140,8 +151,6 @@ private:
     std::vector<int> PagesInRange(const QPrinter& printer) const;
     // The "of n" of the progress line.
     int ProgressTotal(const QPrinter& printer) const;
-    // How many threads paint the run's nPages pages; 1: this one, in order.
-    int ExportWorkersFor(const QPrinter& printer, int nPages) const;
     // Paints the pages on worker threads into parts joined into the printer's file.
     RunEnd PaintPdfParts(QPrinter* printer, const std::vector<int>& pages, int nWorkers, QString& strError);
     // The page from the page map, or transformed from the page cache, with
@@ -154,15 +163,6 @@ private:
     void CloseProgress() const;
     void ShowProgress(int nPage, int nTotal) const;
     bool CancelRequested() const;
-    // One pixmap per image (by its cache key), so a repeated image is converted
-    // once and a PDF embeds it once.
-    const QPixmap& PixmapOf(const QImage& image);
-    // A worker thread's copy: the picture as a pixmap of it would hold it.
-    const QImage& WorkerImageOf(const QImage& image);
-    template <typename Picture, typename ScaledOf>
-    void DrawPicture(QPainter& painter, const ImageObject& object, const Picture& picture, ScaledOf scaledOf,
-                     int nOffsetX, int nOffsetY);
-    void NoteFontFamily(const QString& strFamily);
     // Clips a text to its box and ends that clip again.
     void BeginTextClip(QPainter& painter, const QRectF& rect);
     void EndTextClip(QPainter& painter);
@@ -187,14 +187,11 @@ private:
     bool m_bPainting = false;
     bool m_bTaskFailed = false;
     QString m_strLastError;
-    QHash<qint64, QPixmap> m_pixmaps;
-    QHash<QPair<qint64, qint64>, QPixmap> m_scaledPixmaps;   // fitted copies by image key, box size packed
-    bool m_bWorker = false;   // paints on a worker thread: no pixmaps, no program-wide lists
-    QHash<qint64, QImage> m_workerImages;
-    QHash<QPair<qint64, qint64>, QImage> m_scaledWorkerImages;   // likewise
-    QSet<QString> m_missingFonts;   // a worker's, taken by the run that started it
+    GuiThreadPainting m_guiPainting;
+    PaintingThread* m_pPainting = &m_guiPainting;   // an export worker's own, once it is one
     int m_nExportThreads = 0;
-    QSet<QString> m_knownFonts;   // globalData.fontFamilies as a set, filled per paint
+    qint64 m_nPartMemoryLimit = 256LL << 20;
+    PartJoin m_joinParts = &PdfPartJoiner::Join;
     TextLayoutCache m_textLayouts;   // of the running paint: its device's layouts
     TextFonts m_textFonts;
     // The shown objects of the page being rendered, by layer in drawing order;

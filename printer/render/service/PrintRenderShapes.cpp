@@ -69,20 +69,6 @@ Qt::BrushStyle BrushStyleOf(int nCode)
     }
 }
 
-// Places a picture of one size (pw or ph) in a box side (w or h): the source
-// offset when the picture is larger, else the box position moves.
-void AlignSide(int nAlign, int nCentre, int nFar, int nBox, int nPicture, int& nPosition, int& nSource)
-{
-    nSource = 0;
-    if (nAlign != nCentre && nAlign != nFar)
-        return;
-    const int nSpare = qAbs(nBox - nPicture) / (nAlign == nCentre ? 2 : 1);
-    if (nBox < nPicture)
-        nSource = nSpare;
-    else
-        nPosition += nSpare;
-}
-
 // Outline of a filled area: rounded rectangle (1), ellipse (2), else the rectangle.
 QPainterPath AreaOutline(int nShape, const QRectF& rect)
 {
@@ -94,49 +80,6 @@ QPainterPath AreaOutline(int nShape, const QRectF& rect)
     else
         path.addRect(rect);
     return path;
-}
-
-// Pixmaps on the GUI thread, images on a worker thread: the same drawing.
-void DrawTiled(QPainter& painter, const QRect& rect, const QPixmap& pixmap)
-{
-    painter.drawTiledPixmap(rect, pixmap);
-}
-
-void DrawTiled(QPainter& painter, const QRect& rect, const QImage& image)
-{
-    painter.fillRect(rect, QBrush(image));
-}
-
-void DrawInto(QPainter& painter, const QRect& rect, const QPixmap& pixmap)
-{
-    painter.drawPixmap(rect, pixmap);
-}
-
-void DrawInto(QPainter& painter, const QRect& rect, const QImage& image)
-{
-    painter.drawImage(rect, image);
-}
-
-void DrawPart(QPainter& painter, const QPoint& at, const QPixmap& pixmap, const QRect& part)
-{
-    painter.drawPixmap(at.x(), at.y(), pixmap, part.x(), part.y(), part.width(), part.height());
-}
-
-void DrawPart(QPainter& painter, const QPoint& at, const QImage& image, const QRect& part)
-{
-    painter.drawImage(at.x(), at.y(), image, part.x(), part.y(), part.width(), part.height());
-}
-
-// The copy of a picture fitted into a box, made once per image and box.
-template <typename Picture>
-const Picture& FittedCopy(QHash<QPair<qint64, qint64>, Picture>& copies, const QImage& image, const Picture& picture,
-                          const QSize& box)
-{
-    const QPair<qint64, qint64> key(image.cacheKey(), (static_cast<qint64>(box.width()) << 32) | box.height());
-    auto it = copies.find(key);
-    if (it == copies.end())
-        it = copies.insert(key, picture.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation));
-    return *it;
 }
 
 }  // namespace
@@ -236,85 +179,5 @@ void PrintRenderService::DrawImage(QPainter& painter, VXPrintObject* pObject, in
     const QImage* pImage = pImageObject->getImage();
     if (fileType == PrintDataSourceBook || !pImage || pImage->isNull())
         return;
-    if (m_bWorker) {
-        const QImage& converted = WorkerImageOf(*pImage);
-        DrawPicture(
-            painter, *pImageObject, converted,
-            [&](const QSize& box) -> const QImage& {
-                return FittedCopy(m_scaledWorkerImages, *pImage, converted, box);
-            },
-            nOffsetX, nOffsetY);
-        return;
-    }
-    const QPixmap& pixmap = PixmapOf(*pImage);
-    DrawPicture(
-        painter, *pImageObject, pixmap,
-        [&](const QSize& box) -> const QPixmap& { return FittedCopy(m_scaledPixmaps, *pImage, pixmap, box); },
-        nOffsetX, nOffsetY);
-}
-
-template <typename Picture, typename ScaledOf>
-void PrintRenderService::DrawPicture(QPainter& painter, const ImageObject& object, const Picture& picture,
-                                     ScaledOf scaledOf, int nOffsetX, int nOffsetY)
-{
-    int pw = picture.width();
-    int ph = picture.height();
-    int x = static_cast<int>(nOffsetX + object.getLeft());
-    int y = static_cast<int>(nOffsetY + object.getTop());
-    const int w = static_cast<int>(object.getWidth());
-    const int h = static_cast<int>(object.getHeight());
-    int sx = 0;
-    int sy = 0;
-
-    painter.save();
-    switch (object.getPicLayout()) {
-    case 1:
-        // Tiles start at the painter's origin on some devices (PDF), so the
-        // origin is moved to the box.
-        painter.translate(x, y);
-        DrawTiled(painter, QRect(0, 0, w, h), picture);
-        break;
-    case 2:
-        DrawInto(painter, QRect(x, y, w, h), picture);
-        break;
-    case 3: {
-        const Picture& scaled = scaledOf(QSize(w, h));
-        pw = scaled.width();
-        ph = scaled.height();
-        AlignSide(object.getHAlign(), 2, 4, w, pw, x, sx);
-        AlignSide(object.getVAlign(), 32, 64, h, ph, y, sy);
-        DrawPart(painter, QPoint(x, y), scaled, QRect(sx, sy, pw, ph));
-        break;
-    }
-    case 0:
-    case 99:
-        AlignSide(object.getHAlign(), 2, 4, w, pw, x, sx);
-        AlignSide(object.getVAlign(), 32, 64, h, ph, y, sy);
-        DrawPart(painter, QPoint(x, y), picture, QRect(sx, sy, qMin(w, pw - sx), qMin(h, ph - sy)));
-        break;
-    default:
-        break;
-    }
-    painter.restore();
-}
-
-const QPixmap& PrintRenderService::PixmapOf(const QImage& image)
-{
-    auto it = m_pixmaps.find(image.cacheKey());
-    if (it == m_pixmaps.end())
-        it = m_pixmaps.insert(image.cacheKey(), QPixmap::fromImage(image));
-    return *it;
-}
-
-// The image in the format the GUI thread's pixmap of it has, so a worker's
-// PDF embeds the same picture data.
-const QImage& PrintRenderService::WorkerImageOf(const QImage& image)
-{
-    auto it = m_workerImages.find(image.cacheKey());
-    if (it == m_workerImages.end()) {
-        const QImage::Format emFormat =
-            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-        it = m_workerImages.insert(image.cacheKey(), image.convertToFormat(emFormat));
-    }
-    return *it;
+    m_pPainting->DrawPicture(painter, *pImageObject, *pImage, nOffsetX, nOffsetY);
 }

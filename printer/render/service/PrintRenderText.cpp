@@ -174,21 +174,6 @@ QString ReplacePageNumbers(QString strText, int nPage, int nPages)
 
 }  // namespace
 
-void PrintRenderService::NoteFontFamily(const QString& strFamily)
-{
-    if (m_bWorker) {
-        // The program's lists belong to the GUI thread; the run that started
-        // the worker adds these names when it ends.
-        if (!m_knownFonts.contains(strFamily))
-            m_missingFonts.insert(strFamily);
-        return;
-    }
-    if (m_knownFonts.size() != globalData.fontFamilies.size())
-        m_knownFonts = QSet<QString>(globalData.fontFamilies.begin(), globalData.fontFamilies.end());
-    if (!m_knownFonts.contains(strFamily))
-        globalData.missingFonts.insert(strFamily);
-}
-
 // On a page the clip is the page's rectangle: the text's part of it is set
 // and the page's set back, which costs the device much less than saving and
 // restoring the painter's whole state around each text that overflows.
@@ -213,7 +198,7 @@ void PrintRenderService::EndTextClip(QPainter& painter)
 void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
 {
     const auto* pText = static_cast<TextObject*>(pObject);
-    NoteFontFamily(pText->getFontName());
+    m_pPainting->NoteFontFamily(pText->getFontName());
 
     const QFont& font = m_textFonts.Of(painter.font(), *pText);
     // The layouts carry the font; the painter's stays the base of the next
@@ -292,6 +277,7 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
             fresh.layout.setCacheEnabled(true);
             fresh.dHeight = PlaceLines(fresh.layout, dLineWidth, m_textLayouts.Leading(font, pDevice), lineSpacing,
                                        rect.height(), fresh.dWidth);
+            m_pPainting->BeforeDrawing(*painter, fresh.layout);
         });
         const QTextLayout& layout = block.layout;
         const qreal dWidth = block.dWidth;
@@ -358,6 +344,7 @@ void PrintRenderService::qt_format_text_for_textangle(const QFont& font, const Q
         pLayout = std::make_unique<QTextLayout>(strVariant, font, painter->device());
         PrepareLayout(*pLayout, request, QTextOption::WrapAnywhere);
         dHeight = PlaceLines(*pLayout, dLineWidth, metrics.leading(), lineSpacing, -1, dWidth);
+        m_pPainting->BeforeDrawing(*painter, *pLayout);
         if (dWidth <= rect.width() && dHeight <= rect.height())
             break;
     }

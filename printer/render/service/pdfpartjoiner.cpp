@@ -30,10 +30,16 @@ class JoinedWriter
 public:
     explicit JoinedWriter(QIODevice& out) : m_out(out) {}
 
+    // A file on a full disk takes part of a block and fails only on the next
+    // write, which then tells the cause.
     bool Write(const char* pData, int nLength)
     {
-        if (m_out.write(pData, nLength) != nLength)
-            return false;
+        for (int nLeft = nLength; nLeft > 0;) {
+            const qint64 nDone = m_out.write(pData + (nLength - nLeft), nLeft);
+            if (nDone <= 0)
+                return false;
+            nLeft -= static_cast<int>(nDone);
+        }
         m_nWritten += nLength;
         return true;
     }
@@ -112,8 +118,38 @@ bool PlacePages(const std::vector<int>& positions, int nPages, std::vector<char>
     return true;
 }
 
+// The engine names a font subset "Q", five letters made of its descriptor's
+// object number, and "+": equal fonts of two parts differ in that name alone.
+// The name is compared without the five letters and written with letters of
+// the descriptor's number in the joined document. Gives where the letters
+// stand in the object's text, -1 when it names no subset.
+int SubsetTagAt(const QByteArray& text)
+{
+    static const QByteArray kKey("/FontName /Q");
+    const int nKey = text.indexOf(kKey);
+    if (nKey < 0)
+        return -1;
+    const int nTag = nKey + kKey.size();
+    if (nTag + 6 > text.size() || text[nTag + 5] != '+')
+        return -1;
+    for (int i = nTag; i < nTag + 5; ++i) {
+        if (text[i] < 'A' || text[i] > 'Z')
+            return -1;
+    }
+    return nTag;
+}
+
+void WriteSubsetTag(QByteArray& text, int nTag, int nNumber)
+{
+    for (int i = 0; i < 5; ++i) {
+        text[nTag + i] = static_cast<char>('A' + nNumber % 26);
+        nNumber /= 26;
+    }
+}
+
 // Objects of the same bytes once their references are renumbered are written
-// once: a picture on pages of several parts, its mask and their lengths. The
+// once: a picture on pages of several parts, its mask and their lengths, a
+// font every part embeds the same. The
 // bytes stay in the parts, which outlive the join.
 class SharedObjects
 {
@@ -159,6 +195,8 @@ public:
     {
         for (const int nPage : layout.pages)
             m_states[nPage] = State::Own;
+        for (const int nAnnotation : layout.annotations)
+            m_states[nAnnotation] = State::Own;
         Settle(layout.nPageTree, numbering.nPageTree);
         if (nPart == 1) {
             Own(layout.nCatalog, numbering.nCatalog);
@@ -232,6 +270,9 @@ private:
         const char* pData = m_bytes.constData() + nRest;
         const int nLength = pObject->nEnd - nRest;
         m_states[nOld] = State::Done;
+        const int nTag = SubsetTagAt(text);
+        if (nTag >= 0)
+            WriteSubsetTag(text, nTag, 0);
         if (m_newNumbers[nOld] == 0) {
             const int nShared = bOwn ? 0 : m_shared.FindOrAdd(text, pData, nLength, m_nNext);
             if (nShared != 0) {
@@ -240,6 +281,8 @@ private:
             }
             m_newNumbers[nOld] = m_nNext++;
         }
+        if (nTag >= 0)
+            WriteSubsetTag(text, nTag, m_newNumbers[nOld]);
         // Stream data goes from the part to the output without a copy.
         m_writer.StartObject(m_newNumbers[nOld]);
         if (!m_writer.Write(QByteArray::number(m_newNumbers[nOld]) + " 0 obj") || !m_writer.Write(text)

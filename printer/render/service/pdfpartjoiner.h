@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -12,7 +13,8 @@ class QIODevice;
 // Pages painted on several threads land in several PDFs, one per thread (a
 // "part"), each holding the pages its thread happened to paint. The joiner
 // renumbers every object of every part into one document, writes an object
-// equal in every byte to one written before only once, keeps the first
+// equal in every byte to one written before only once (but for a font
+// subset's name, and never a page or its annotations), keeps the first
 // part's document information and catalog and writes one page tree with the
 // pages in document order. Stream data is copied byte for byte, so nothing is
 // compressed again. Only the engine's own output is read: a classic xref
@@ -24,6 +26,7 @@ public:
     {
         QByteArray bytes;                // a whole PDF as QPdfWriter wrote it
         std::vector<int> pagePositions;  // [i]: 0-based place in the joined document of the part's i-th page
+        std::shared_ptr<void> storage;   // keeps the bytes' storage alive where they are not their own (a mapped file)
     };
     // Writes the joined document to `out` (already open for writing, empty;
     // a buffered file is to be flushed and checked by the caller).

@@ -348,6 +348,11 @@ bool PdfPartLayout::ReadPageTree(const QByteArray& bytes)
         seen[nPage] = 1;
         pages.push_back(nPage);
     }
+    annotations.clear();
+    for (const int nPage : pages) {
+        if (!ReadAnnotations(bytes, nPage))
+            return false;
+    }
     Lexer count(bytes, pTree->nBody, pTree->nEnd);
     if (!FindKey(count, "/Count") || count.IntegerOf(count.Next()) != static_cast<int>(pages.size()))
         return false;
@@ -361,6 +366,43 @@ bool PdfPartLayout::ReadPageTree(const QByteArray& bytes)
             ++nProcSetBegin;
     }
     return true;
+}
+
+// The page's /Annots: an array, or a reference to one; each of its entries
+// a reference or a dictionary.
+bool PdfPartLayout::ReadAnnotations(const QByteArray& bytes, int nPage)
+{
+    const Object* pPage = Find(nPage);
+    Lexer page(bytes, pPage->nBody, pPage->nEnd);
+    if (!FindKey(page, "/Annots"))
+        return true;
+    Lexer array = page;
+    Lexer reference = page;
+    int nArray = 0;
+    if (ReadReference(reference, nArray)) {
+        const Object* pArray = Find(nArray);
+        if (pArray == nullptr || IsDocumentObject(nArray))
+            return false;
+        annotations.push_back(nArray);
+        array = Lexer(bytes, pArray->nBody, pArray->nEnd);
+    }
+    if (!array.Is(array.Next(), "["))
+        return false;
+    for (;;) {
+        Lexer next = array;
+        if (next.Is(next.Next(), "]"))
+            return true;
+        Lexer entry = array;
+        int nAnnotation = 0;
+        if (ReadReference(entry, nAnnotation)) {
+            if (Find(nAnnotation) == nullptr || IsDocumentObject(nAnnotation))
+                return false;
+            annotations.push_back(nAnnotation);
+            array = entry;
+        } else if (!SkipValue(array)) {
+            return false;
+        }
+    }
 }
 
 bool PdfPartLayout::IsDocumentObject(int nNumber) const

@@ -27,6 +27,9 @@ struct PdfPartLayout
     int nPageTree = 0;
     std::vector<Object> objects;   // in file order
     std::vector<int> pages;        // the page objects' numbers, in page order
+    // The pages' annotation arrays and the annotations in them: each belongs
+    // to one page, even where two are equal in every byte.
+    std::vector<int> annotations;
     int nProcSetBegin = 0;         // the page tree's /ProcSet value; empty when it has none
     int nProcSetEnd = 0;
 
@@ -50,5 +53,6 @@ private:
     bool ReadXref(const QByteArray& bytes, int nXref, int nStartxref, int& nTrailer);
     bool ReadObjects(const QByteArray& bytes, int nXref);
     bool ReadPageTree(const QByteArray& bytes);
+    bool ReadAnnotations(const QByteArray& bytes, int nPage);
     std::vector<int> m_indexOf;   // by number: index into objects, -1 when absent
 };

@@ -2,13 +2,15 @@
 // The pages of a PDF export painted on worker threads, each worker into a PDF
 // of its own in memory; PdfPartJoiner makes one document of the parts.
 
+#include "BoundedWorkQueue.h"
+#include "render/service/glyphorder.h"
+#include "render/service/pdfpartbuffer.h"
 #include "render/service/pdfpartjoiner.h"
 
 #include <QPoint>
 #include <QSet>
 #include <QString>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,8 +26,9 @@ class PdfPartPainters
 {
 public:
     // Starts nWorkers threads painting like `source`, on PDFs with the
-    // printer's page layout, resolution, title and creator.
-    PdfPartPainters(const PrintRenderService& source, const QPrinter& printer, int nWorkers);
+    // printer's page layout, resolution, title and creator. Parts hold at
+    // most nMemoryLimit bytes in memory together; the rest go to files.
+    PdfPartPainters(const PrintRenderService& source, const QPrinter& printer, int nWorkers, qint64 nMemoryLimit);
     // Stops the workers: pages handed over and not painted yet are dropped.
     ~PdfPartPainters();
     PdfPartPainters(const PdfPartPainters&) = delete;
@@ -36,8 +39,10 @@ public:
     // worker failed.
     bool Paint(std::shared_ptr<Page> pPage, int nPageNumber, const QPoint& margins, QString& strError);
     // Waits until every page handed over is painted and ends the parts: the
-    // parts that hold pages and the font names the workers did not find.
-    bool Finish(std::vector<PdfPartJoiner::Part>& parts, QSet<QString>& missingFonts, QString& strError);
+    // parts that hold pages, the font names the workers did not find and how
+    // many parts went to files.
+    bool Finish(std::vector<PdfPartJoiner::Part>& parts, QSet<QString>& missingFonts, int& nPartsOnDisk,
+                QString& strError);
 
 private:
     struct Job
@@ -49,18 +54,18 @@ private:
     };
     class Worker;
 
-    // The next page for a worker; false when no more will come.
-    bool TakeJob(Job& job);
+    // Waits until every worker has painted its last page; false once the run failed.
+    bool WaitForEveryPage();
     // Keeps the first failure and stops every worker.
     void Fail(const QString& strError);
-    void StopAndJoin();
+    void Join();
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Job> m_jobs;
-    size_t m_nMaxWaiting;
+    BoundedWorkQueue<Job> m_jobs;   // its first failure stops the run
     int m_nHanded = 0;
-    bool m_bNoMorePages = false;
-    QString m_strError;   // the first worker's failure; set, it stops the run
+    std::mutex m_mutex;   // of the workers' count below
+    std::condition_variable m_workerDone;
+    int m_nWorkersDone = 0;   // workers past their last page
+    SharedGlyphOrder m_glyphOrder;
+    PartMemory m_partMemory;
     std::vector<std::unique_ptr<Worker>> m_workers;
 };

@@ -1,0 +1,17 @@
+#include "render/service/exportthreads.h"
+
+#include <QPrinter>
+#include <QtGlobal>
+
+int ExportThreads::For(const QPrinter& printer, int nPages, bool bPageOnScreen, int nAsked, int nCores)
+{
+    // Grey-scale output, another PDF version (PDF/A among them) and a real
+    // printer are written by the printer's own engine as a whole.
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.colorMode() != QPrinter::Color
+        || printer.pdfVersion() != QPagedPaintDevice::PdfVersion_1_4 || !bPageOnScreen
+        || printer.printRange() == QPrinter::CurrentPage || nPages < 2)
+        return 1;
+    if (nAsked > 0)
+        return qMin(nAsked, nPages);
+    return qBound(1, qMin(nCores, nPages / kPagesPerWorker), kMax);
+}

@@ -1,0 +1,105 @@
+#include "render/service/glyphorder.h"
+
+#include <QCryptographicHash>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Far outside any page: drawn there, a glyph is embedded and never seen.
+const QPointF kOutsideThePage(-100000, -100000);
+
+// A face by its font file's own tables, the same on every thread: a font
+// object is only valid on the thread that made it, and two sizes of a face
+// share one embedded font.
+QByteArray FaceKey(const QRawFont& font)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(font.familyName().toUtf8());
+    hash.addData(font.fontTable("head"));
+    hash.addData(font.fontTable("name"));
+    return hash.result();
+}
+
+}  // namespace
+
+void SharedGlyphOrder::AddAndRead(const QByteArray& face, const QVector<quint32>& glyphs, int nFrom,
+                                  QVector<quint32>& later)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Order& order = m_orders[face];
+    for (const quint32 nGlyph : glyphs) {
+        if (!order.known.contains(nGlyph)) {
+            order.known.insert(nGlyph);
+            order.glyphs.append(nGlyph);
+        }
+    }
+    later += order.glyphs.mid(nFrom);
+}
+
+void PartGlyphs::BeforeDrawing(QPainter& painter, const QTextLayout& layout)
+{
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        Face& face = FaceOf(run.rawFont());
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        // Most texts use glyphs the writer has: no lock then.
+        const bool bAllHanded = std::all_of(glyphs.begin(), glyphs.end(),
+                                            [&face](quint32 nGlyph) { return face.handed.contains(nGlyph); });
+        if (!bAllHanded)
+            CatchUp(painter, face, glyphs);
+    }
+}
+
+void PartGlyphs::Complete(QPainter& painter)
+{
+    for (const auto& pFace : m_faces)
+        CatchUp(painter, *pFace, {});
+}
+
+PartGlyphs::Face& PartGlyphs::FaceOf(const QRawFont& font)
+{
+    const auto known = m_faceOfFont.constFind(font);
+    if (known != m_faceOfFont.constEnd())
+        return **known;
+    const QByteArray key = FaceKey(font);
+    Face*& pFace = m_faceOfKey[key];
+    if (!pFace) {
+        m_faces.push_back(std::make_unique<Face>());
+        pFace = m_faces.back().get();
+        pFace->key = key;
+        pFace->font = font;
+    }
+    m_faceOfFont.insert(font, pFace);
+    return *pFace;
+}
+
+void PartGlyphs::CatchUp(QPainter& painter, Face& face, const QVector<quint32>& glyphs)
+{
+    QVector<quint32> later;
+    m_order.AddAndRead(face.key, glyphs, face.nHanded, later);
+    if (later.isEmpty())
+        return;
+    Hand(painter, face.font, later);
+    face.nHanded += later.size();
+    for (const quint32 nGlyph : later)
+        face.handed.insert(nGlyph);
+}
+
+void PartGlyphs::Hand(QPainter& painter, const QRawFont& font, const QVector<quint32>& glyphs)
+{
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(QVector<QPointF>(glyphs.size()));
+    // Unclipped, untransformed and with a pen: a writer leaves out text
+    // that is clipped away or drawn without a pen.
+    painter.save();
+    painter.resetTransform();
+    painter.setClipping(false);
+    painter.setPen(QPen(Qt::black));
+    painter.drawGlyphRun(kOutsideThePage, run);
+    painter.restore();
+}

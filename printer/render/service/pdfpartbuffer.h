@@ -1,0 +1,53 @@
+#pragma once
+// Where an export worker's PDF writer puts its part: in memory while the
+// parts of the run hold little, else in a temporary file beside the export's
+// target, so the memory of a large export does not grow with its output.
+
+#include <QIODevice>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QTemporaryFile;
+
+// The memory the parts of one run may hold together.
+class PartMemory
+{
+public:
+    explicit PartMemory(qint64 nLimit) : m_nLimit(nLimit) {}
+    // Takes nBytes of the limit; false, taking nothing, when they do not fit.
+    bool Take(qint64 nBytes);
+    void Give(qint64 nBytes) { m_nHeld -= nBytes; }
+
+private:
+    const qint64 m_nLimit;
+    std::atomic<qint64> m_nHeld{0};
+};
+
+class PdfPartBuffer : public QIODevice
+{
+public:
+    // strSpillFolder: where a part that does not fit goes (the target's
+    // folder; the system's temporary folder when that takes no file).
+    PdfPartBuffer(PartMemory& memory, const QString& strSpillFolder);
+    ~PdfPartBuffer() override;
+
+    // After the writer ended: the part's bytes, in memory or mapped from its
+    // file; `storage` keeps a file and its mapping alive (and removes the
+    // file once released). False with the reason when the file fails.
+    bool Take(QByteArray& bytes, std::shared_ptr<void>& storage, QString& strError);
+    bool onDisk() const { return m_pFile != nullptr; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* pData, qint64 nLength) override;
+
+private:
+    bool Spill();
+
+    PartMemory& m_memory;
+    const QString m_strSpillFolder;
+    QByteArray m_bytes;   // while in memory
+    std::shared_ptr<QTemporaryFile> m_pFile;   // once on disk
+};
