@@ -128,6 +128,7 @@ private slots:
     void eachFontOnce();
     void refusedPartsArePaintedOnOneThread();
     void partsPastTheMemoryLimitGoToFiles();
+    void fullDiskNamesItsCause_data();
     void fullDiskNamesItsCause();
     void threadsOnlyWherePartsWriteTheSame_data();
     void threadsOnlyWherePartsWriteTheSame();
@@ -323,10 +324,20 @@ void TestExportThreads::partsPastTheMemoryLimitGoToFiles()
              QStringList{QStringLiteral("limit-many.pdf")});
 }
 
-// A disk that fills up during the join: the run fails naming the cause, and
-// a file the export was to replace stays as it was.
+void TestExportThreads::fullDiskNamesItsCause_data()
+{
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("three threads") << 3;
+}
+
+// A disk that fills up during the export: the run fails naming the cause, and
+// a file the export was to replace stays as it was, on one thread as on
+// several.
 void TestExportThreads::fullDiskNamesItsCause()
 {
+    QFETCH(int, threads);
     QTemporaryDir disk;
     QVERIFY(disk.isValid());
     // A file system of 256 KiB in the test's own mount namespace.
@@ -340,7 +351,7 @@ void TestExportThreads::fullDiskNamesItsCause()
         earlier.write("the earlier export");
     }
     Run run;
-    run.nThreads = 3;
+    run.nThreads = threads;
     run.report = []() { return ChineseReport(64); };
     run.nPages = 64;
     QString strError;

@@ -13,6 +13,7 @@
 #include "render/service/pageheap.h"
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/pdfpartpainters.h"
+#include "render/service/pdfwrittenaside.h"
 #include "render/service/printdatatransservice.h"
 #include "render/service/storedlayout.h"
 
@@ -123,6 +124,7 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
         strError.clear();
     }
     if (nWorkers <= 1 || emEnd == RunEnd::NotJoined) {
+        PdfWrittenAside file(*printer);
         QPainter painter;
         if (!painter.begin(printer)) {
             emEnd = RunEnd::Failed;
@@ -142,6 +144,8 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
                 emEnd = RunEnd::Failed;
                 strError = QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
             }
+            if (emEnd != RunEnd::Failed && !file.Commit(strError))
+                emEnd = RunEnd::Failed;
         }
     }
     m_textLayouts.Clear();
