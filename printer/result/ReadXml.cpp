@@ -188,7 +188,10 @@ long long ReadXml::CutToLong(double dValue)
     return static_cast<long long>(dValue);
 }
 
-ReadXml::ReadXml() : m_nReadThreads(qBound(1, QThread::idealThreadCount() - 1, kMostReadThreads)) {}
+ReadXml::ReadXml()
+    : m_nReadThreads(qBound(1, QThread::idealThreadCount() - 1, kMostReadThreads)), m_nChunkBytes(kChunkBytes)
+{
+}
 
 ReadXml::~ReadXml() = default;
 
@@ -258,7 +261,7 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
 
 bool ReadXml::ReadWithChunks(QFile& file, bool& bRead)
 {
-    ResultDataChunks chunks(m_pMeta->GetHostPath(), m_nReadThreads, kChunkBytes, globalData.resultMaxRows);
+    ResultDataChunks chunks(m_pMeta->GetHostPath(), m_nReadThreads, m_nChunkBytes, globalData.resultMaxRows);
     {
         Utf8TextDevice scanned(file);
         if (!scanned.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !chunks.Prepare(scanned))

@@ -38,6 +38,9 @@ public:
     bool ReadXmlContent(const QString& strText);
     // Threads a local read reads rows on ahead of the reader; 0 reads in order.
     void setReadThreads(int nThreads) { m_nReadThreads = qMax(0, nThreads); }
+    // Bytes of data one thread reads at a time; small ones split small files
+    // into several chunks (the fuzz target's threaded read).
+    void setReadChunkBytes(int nBytes) { m_nChunkBytes = qMax(1, nBytes); }
 
     CExcelRptMeta* RptMeta() const { return m_pMeta; }
     void setRptMeta(CExcelRptMeta* pMeta) { m_pMeta = pMeta; }
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<ResultRowReader> m_pRowReader;   // of the current read
     ResultDataChunks* m_pChunks = nullptr;           // rows read ahead for the current read, not owned
     int m_nReadThreads;
+    int m_nChunkBytes;
     long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
     int m_nLastPace = -1;               // last row progress sent
 };
