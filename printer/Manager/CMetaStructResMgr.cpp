@@ -17,6 +17,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,6 +145,11 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
         LogFailure(m_strLastError);
         return false;
     }
+    return DecodeMetaStruct(std::move(answer), strXml);
+}
+
+bool CMetaStructResMgr::DecodeMetaStruct(QByteArray answer, QString& strXml)
+{
     const QString strAnswer = QString::fromLatin1(answer.constData());   // up to a first NUL
     answer.clear();
     qDebug().noquote() << LogExcerpt::Of(strAnswer);
@@ -153,6 +159,7 @@ bool CMetaStructResMgr::DownloadMetaStruct(CRemoteReqConf::CReportRequest& reque
         return false;
     }
     CResultEnvelope envelope;
+    QString strError;
     if (!envelope.Read(strAnswer, strError) || !envelope.Unpack(m_nMaxResultSize, strXml, strError)) {
         m_strLastError = strError;
         LogFailure(m_strLastError);

@@ -4,13 +4,13 @@
 
 #include "Service/remotereqconf.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVector>
 #include <memory>
 #include <string>
 
-class QByteArray;
 class QImage;
 class VogHttp;
 
@@ -48,6 +48,9 @@ public:
     // (true only when strXml holds a non-empty text). Also makes the request's
     // server the one that image requests may send their authId to.
     bool GetMetaStruct(CRemoteReqConf::CReportRequest& request, const QString& strBody, QString& strXml);
+    // The result text of a downloaded answer (an envelope, read up to a first
+    // NUL); what GetMetaStruct does with the answer it downloaded.
+    bool DecodeMetaStruct(QByteArray answer, QString& strXml);
     QString GetLastError() const;
     // Address of the latest result request, with its authId and session key hidden.
     const QString& getUrl() const;
