@@ -26,10 +26,10 @@ const int kLandscapePage = 4;
 // The picture every part paints: equal bytes in every part, written once in the joined file.
 QImage Picture()
 {
-    QImage image(64, 48, QImage::Format_RGB32);
+    QImage image(32, 24, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     QPainter painter(&image);
-    painter.fillRect(8, 8, 24, 16, Qt::yellow);
+    painter.fillRect(4, 4, 12, 8, Qt::yellow);
     return image;
 }
 
@@ -39,17 +39,21 @@ QPageLayout LayoutOf(int nPage)
                        nPage == kLandscapePage ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
+// Short texts in two small fonts: every glyph and font adds to the parts, and
+// the seeds (and what the fuzzer derives from them) are to stay small.
 void PaintPage(QPainter& painter, int nPage)
 {
     painter.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 16));
-    painter.drawText(QRect(30, 30, 400, 30), Qt::AlignLeft, QStringLiteral("第%1页 订单").arg(nPage + 1));
-    painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 11));
-    painter.drawText(QRect(30, 70, 400, 30), Qt::AlignLeft, QStringLiteral("Page %1 of the order list").arg(nPage + 1));
+    painter.drawText(QRect(30, 30, 400, 30), Qt::AlignLeft, QStringLiteral("第%1页").arg(nPage + 1));
+    const QFont latin(QStringLiteral("DejaVu Serif"), 11);
+    painter.setFont(latin);
+    painter.drawText(QRect(30, 70, 400, 30), Qt::AlignLeft, QStringLiteral("Page %1").arg(nPage + 1));
     painter.drawImage(QRect(30, 110, 128, 96), Picture());
     if (nPage == kLinkPage) {
         // The text layout hands an anchor to the PDF engine as a link annotation.
         QTextDocument document;
-        document.setHtml(QStringLiteral("<a href=\"https://example.com/orders\">orders</a>"));
+        document.setDefaultFont(latin);
+        document.setHtml(QStringLiteral("<a href=\"https://example.com/p\">Page</a>"));
         painter.save();
         painter.translate(30, 230);
         document.drawContents(&painter);

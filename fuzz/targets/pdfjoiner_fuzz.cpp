@@ -4,8 +4,9 @@
 // or reads outside a part.
 //
 // With VOG_FUZZ_KEEP_OUTPUTS=DIR every joined document is kept as
-// DIR/<SHA-1 of the input>.pdf (libFuzzer names corpus files by that digest),
-// so that scripts/fuzz can check the outputs with qpdf outside the loop.
+// DIR/<SHA-1 of the input>.pdf (libFuzzer names corpus files by that digest)
+// and its parts as DIR/<SHA-1>.part<i>.pdf, so that scripts/fuzz can check
+// them with qpdf outside the loop.
 
 #include "fuzztarget.h"
 #include "pdfjoinerinput.h"
@@ -22,18 +23,29 @@
 
 namespace {
 
-void KeepOutput(const uint8_t* data, size_t size, const QByteArray& output)
+void WriteKept(const QString& strPath, const QByteArray& bytes)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "pdfjoiner: cannot keep %s\n", qPrintable(strPath));
+        std::abort();
+    }
+}
+
+// The joined document and its parts, so that a check can tell a fault the
+// joiner made from one a part brought along.
+void KeepOutput(const uint8_t* data, size_t size, const std::vector<PdfPartJoiner::Part>& parts,
+                const QByteArray& output)
 {
     const QString strFolder = qEnvironmentVariable("VOG_FUZZ_KEEP_OUTPUTS");
     if (strFolder.isEmpty())
         return;
     const QByteArray digest = QCryptographicHash::hash(
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<int>(size)), QCryptographicHash::Sha1);
-    QFile file(QDir(strFolder).filePath(QString::fromLatin1(digest.toHex()) + QStringLiteral(".pdf")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(output) != output.size()) {
-        std::fprintf(stderr, "pdfjoiner: cannot keep the output in %s\n", qPrintable(strFolder));
-        std::abort();
-    }
+    const QString strStem = QDir(strFolder).filePath(QString::fromLatin1(digest.toHex()));
+    WriteKept(strStem + QStringLiteral(".pdf"), output);
+    for (size_t i = 0; i < parts.size(); ++i)
+        WriteKept(strStem + QStringLiteral(".part%1.pdf").arg(i), parts[i].bytes);
 }
 
 }  // namespace
@@ -62,6 +74,6 @@ VOG_FUZZ_TARGET(pdfjoiner)(const uint8_t* data, size_t size)
         std::abort();
     }
     if (bJoined)
-        KeepOutput(data, size, out.data());
+        KeepOutput(data, size, parts, out.data());
     return 0;
 }
