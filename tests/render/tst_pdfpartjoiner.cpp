@@ -114,6 +114,8 @@ private slots:
     void sharesEqualObjectsOnce();
     void equalFontsUnderOtherNamesOnce();
     void annotationsStayWithTheirPage();
+    void characterMapsOfEqualSizeShareTheFont_data();
+    void characterMapsOfEqualSizeShareTheFont();
     void refusesDamagedPartsAndWrongPositions_data();
     void refusesDamagedPartsAndWrongPositions();
     void reportsWriteFailure();
@@ -309,6 +311,55 @@ void TestPdfPartJoiner::annotationsStayWithTheirPage()
     QCOMPARE(PdfErrors(strJoined), QString());
     QCOMPARE(PdfLinks(strJoined), (QStringList{QStringLiteral("1 %1").arg(kLinkUrl), QStringLiteral("2 %1").arg(kLinkUrl),
                                                QStringLiteral("3 %1").arg(kLinkUrl)}));
+}
+
+void TestPdfPartJoiner::characterMapsOfEqualSizeShareTheFont_data()
+{
+    QTest::addColumn<QByteArray>("changedRange");   // the second part's first character map range
+    QTest::addColumn<int>("extraFonts");
+
+    // The engine copies stray bytes into the maps of fonts of many glyphs:
+    // equal fonts then differ in their maps' bytes alone.
+    QTest::newRow("other bytes, same size") << QByteArray("<0000> <0000> <0001>") << 0;
+    QTest::newRow("another size") << QByteArray("<0000> <0000> <00001>") << 1;
+}
+
+void TestPdfPartJoiner::characterMapsOfEqualSizeShareTheFont()
+{
+    QFETCH(QByteArray, changedRange);
+    QFETCH(int, extraFonts);
+    const QByteArray part = WritePart({0});
+    const QByteArray firstRange("<0000> <0000> <0000>");
+    const int nMap = part.indexOf(firstRange);
+    QVERIFY(nMap > 0);
+    QByteArray changed = part;
+    changed.replace(nMap, firstRange.size(), changedRange);
+    if (changed.size() != part.size()) {
+        // The xref table then follows: the offsets after the map shift.
+        const int nShift = changed.size() - part.size();
+        const int nXref = changed.lastIndexOf("\nxref\n") + 1;
+        QByteArray table = changed.mid(nXref);
+        const QRegularExpression entry(QStringLiteral("(\\d{10}) 00000 n"));
+        QString strTable = Latin1(table);
+        for (auto it = entry.globalMatch(Latin1(table)); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const qint64 nOffset = match.captured(1).toLongLong();
+            if (nOffset > nMap)
+                strTable.replace(match.capturedStart(1), 10, QStringLiteral("%1").arg(nOffset + nShift, 10, 10, QLatin1Char('0')));
+        }
+        const int nStart = strTable.indexOf(QStringLiteral("startxref\n")) + 10;
+        const int nEnd = strTable.indexOf(QLatin1Char('\n'), nStart);
+        strTable.replace(nStart, nEnd - nStart, QString::number(nXref));
+        // The map's own /Length and its length object are not read by the joiner.
+        changed = changed.left(nXref) + strTable.toLatin1();
+    }
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString strError;
+    QVERIFY2(PdfPartJoiner::Join(PartsOf({part, changed}, {{0}, {1}}), out, strError), qPrintable(strError));
+    QCOMPARE(out.data().count("/Subtype /Type0"), part.count("/Subtype /Type0") + extraFonts);
+    QCOMPARE(out.data().count("/FontFile2"), part.count("/FontFile2"));
 }
 
 void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()

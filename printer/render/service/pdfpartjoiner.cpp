@@ -147,6 +147,13 @@ void WriteSubsetTag(QByteArray& text, int nTag, int nNumber)
     }
 }
 
+// A font of many glyphs gets from the engine a character map (/ToUnicode)
+// with stray memory in it, so the maps of two parts' equal fonts differ in
+// bytes, though not in size: the engine makes the map from the font's glyph
+// list, which the font's shared descendant (glyph program and widths) pins.
+// A font is therefore compared with its map's number left out and the map's
+// size in its place, and a font shared keeps the map written first.
+
 // Objects of the same bytes once their references are renumbered are written
 // once: a picture on pages of several parts, its mask and their lengths, a
 // font every part embeds the same. The
@@ -154,22 +161,30 @@ void WriteSubsetTag(QByteArray& text, int nTag, int nNumber)
 class SharedObjects
 {
 public:
-    // The number of an object written before with this text and data; when
-    // there is none, records this one as object nNumber and gives 0.
-    int FindOrAdd(const QByteArray& text, const char* pData, int nLength, int nNumber)
+    // The number of an object written before with this text and data; 0
+    // when there is none.
+    int Find(const QByteArray& text, const char* pData, int nLength) const
     {
-        const std::size_t nHash = qHashBits(pData, static_cast<std::size_t>(nLength), qHash(text));
-        const auto range = m_entries.equal_range(nHash);
+        const auto range = m_entries.equal_range(HashOf(text, pData, nLength));
         for (auto it = range.first; it != range.second; ++it) {
             const Entry& entry = it->second;
             if (entry.nLength == nLength && entry.text == text && std::memcmp(entry.pData, pData, nLength) == 0)
                 return entry.nNumber;
         }
-        m_entries.emplace(nHash, Entry{nNumber, text, pData, nLength});
         return 0;
+    }
+    // Records an object written as nNumber.
+    void Add(const QByteArray& text, const char* pData, int nLength, int nNumber)
+    {
+        m_entries.emplace(HashOf(text, pData, nLength), Entry{nNumber, text, pData, nLength});
     }
 
 private:
+    static std::size_t HashOf(const QByteArray& text, const char* pData, int nLength)
+    {
+        return qHashBits(pData, static_cast<std::size_t>(nLength), qHash(text));
+    }
+
     struct Entry
     {
         int nNumber;
@@ -209,10 +224,18 @@ public:
         }
     }
 
+    // Writes what the document and the pages refer to; an object nothing
+    // refers to is left out.
     bool Run(QString& strError)
     {
-        for (const PdfPartLayout::Object& object : m_layout.objects) {
-            if (NewNumberOf(object.nNumber, 0) == 0) {
+        std::vector<int> roots = m_layout.pages;
+        if (m_nPart == 1) {
+            roots.push_back(m_layout.nCatalog);
+            if (m_layout.nInfo != 0)
+                roots.push_back(m_layout.nInfo);
+        }
+        for (const int nRoot : roots) {
+            if (NewNumberOf(nRoot, 0) == 0) {
                 strError = m_strError;
                 return false;
             }
@@ -261,7 +284,12 @@ private:
         m_states[nOld] = State::Busy;
         QByteArray text;
         int nRest = 0;
-        const auto refer = [this, nDepth](int nTarget) { return NewNumberOf(nTarget, nDepth + 1); };
+        // A font's character map is written only once the font is known not
+        // to be shared; it stands as kPending until then.
+        const int nCMap = bOwn ? 0 : m_layout.CharacterMapOfFont(m_bytes, *pObject);
+        const auto refer = [this, nDepth, nCMap](int nTarget) {
+            return nTarget == nCMap ? kPending : NewNumberOf(nTarget, nDepth + 1);
+        };
         if (!m_layout.AppendRenumbered(m_bytes, *pObject, refer, text, nRest)) {
             if (m_strError.isEmpty())
                 m_strError = CannotJoin(QStringLiteral("第%1段的对象%2有误").arg(m_nPart).arg(nOld));
@@ -273,13 +301,22 @@ private:
         const int nTag = SubsetTagAt(text);
         if (nTag >= 0)
             WriteSubsetTag(text, nTag, 0);
+        QByteArray key = text;
+        if (nCMap != 0)
+            key += "%character map of " + QByteArray::number(m_layout.Find(nCMap)->nEnd - m_layout.Find(nCMap)->nBody);
         if (m_newNumbers[nOld] == 0) {
-            const int nShared = bOwn ? 0 : m_shared.FindOrAdd(text, pData, nLength, m_nNext);
+            const int nShared = bOwn ? 0 : m_shared.Find(key, pData, nLength);
             if (nShared != 0) {
                 m_newNumbers[nOld] = nShared;
                 return nShared;
             }
+        }
+        if (nCMap != 0 && !WriteCharacterMap(nCMap, nDepth, text))
+            return 0;
+        if (m_newNumbers[nOld] == 0) {
             m_newNumbers[nOld] = m_nNext++;
+            if (!bOwn)
+                m_shared.Add(key, pData, nLength, m_newNumbers[nOld]);
         }
         if (nTag >= 0)
             WriteSubsetTag(text, nTag, m_newNumbers[nOld]);
@@ -292,6 +329,19 @@ private:
         }
         return m_newNumbers[nOld];
     }
+
+    // Writes the font's character map and puts its number in the font's text.
+    bool WriteCharacterMap(int nCMap, int nDepth, QByteArray& text)
+    {
+        const int nNew = NewNumberOf(nCMap, nDepth + 1);
+        if (nNew == 0)
+            return false;
+        text.replace(QByteArray::number(kPending) + " 0 R", QByteArray::number(nNew) + " 0 R");
+        return true;
+    }
+
+    // Stands for a number not given yet; no part has that many objects.
+    static constexpr int kPending = 999999999;
 
     const QByteArray& m_bytes;
     const PdfPartLayout& m_layout;

@@ -410,6 +410,18 @@ bool PdfPartLayout::IsDocumentObject(int nNumber) const
     return nNumber == nCatalog || nNumber == nPageTree || (nInfo != 0 && nNumber == nInfo);
 }
 
+int PdfPartLayout::CharacterMapOfFont(const QByteArray& bytes, const Object& object) const
+{
+    Lexer subtype(bytes, object.nBody, object.nEnd);
+    if (!FindKey(subtype, "/Subtype") || !subtype.Is(subtype.Next(), "/Type0"))
+        return 0;
+    Lexer map(bytes, object.nBody, object.nEnd);
+    int nMap = 0;
+    if (!FindKey(map, "/ToUnicode") || !ReadReference(map, nMap) || Find(nMap) == nullptr || IsDocumentObject(nMap))
+        return 0;
+    return nMap;
+}
+
 const PdfPartLayout::Object* PdfPartLayout::Find(int nNumber) const
 {
     if (nNumber <= 0 || nNumber >= nSize || m_indexOf[nNumber] < 0)

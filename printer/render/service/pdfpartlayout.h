@@ -48,6 +48,9 @@ struct PdfPartLayout
     bool AppendRenumbered(const QByteArray& bytes, const Object& object,
                           const std::function<int(int)>& newNumberOf, QByteArray& text, int& nRest) const;
     const Object* Find(int nNumber) const;
+    // The character map (/ToUnicode) of a composite font (/Subtype /Type0);
+    // 0 when the object is none or has none.
+    int CharacterMapOfFont(const QByteArray& bytes, const Object& object) const;
 
 private:
     bool ReadXref(const QByteArray& bytes, int nXref, int nStartxref, int& nTrailer);
