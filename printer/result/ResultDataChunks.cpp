@@ -51,17 +51,15 @@ private:
 
 ResultDataChunks::ResultDataChunks(std::string strHostPath, int nThreads, int nChunkBytes, long long nMaxRows)
     : m_strHostPath(std::move(strHostPath)), m_nThreads(qMax(0, nThreads)), m_nChunkBytes(nChunkBytes),
-      m_nMaxRows(nMaxRows)
+      m_nMaxRows(nMaxRows), m_queue(static_cast<size_t>(m_nThreads))
 {
 }
 
 ResultDataChunks::~ResultDataChunks()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bScanEnded = true;
-    }
-    m_changed.notify_all();
+    // Prepare joins the workers once its scan ends; any left here were
+    // stopped halfway by an exception, and their chunks are not wanted.
+    m_queue.stop();
     for (std::thread& worker : m_workers)
         worker.join();
 }
@@ -71,23 +69,17 @@ bool ResultDataChunks::Prepare(QIODevice& text)
     // Where no more threads can be made, the scan reads the chunks itself.
     try {
         for (int i = 0; i < m_nThreads; ++i)
-            m_workers.emplace_back([this] { Work(); });
+            m_workers.emplace_back([this] { ReadQueued(); });
     } catch (const std::system_error&) {
     }
     ResultDataScan scan(
         [this](QByteArray chunk, const ResultDataRegion& region) { AddChunk(std::move(chunk), region.nLastRow); },
         m_nChunkBytes, m_nMaxRows);
     const bool bScanned = scan.Scan(text);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bScanEnded = true;
-    }
-    m_changed.notify_all();
-    ReadQueued(false);
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_nUnread == 0; });
-    }
+    m_queue.close();
+    // The scan's thread reads the chunks still queued; the workers end with
+    // the ones they are reading.
+    ReadQueued();
     for (std::thread& worker : m_workers)
         worker.join();
     m_workers.clear();
@@ -96,57 +88,21 @@ bool ResultDataChunks::Prepare(QIODevice& text)
 
 void ResultDataChunks::AddChunk(QByteArray text, long long nLastRow)
 {
-    Chunk* pOwnTurn = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_chunks.push_back(std::make_unique<Chunk>());
-        m_chunks.back()->text = std::move(text);
-        m_chunks.back()->nLastRow = nLastRow;
-        m_queue.push_back(m_chunks.back().get());
-        ++m_nUnread;
-        // The scan reads a chunk itself when the workers fall behind, so that
-        // the text waiting to be read stays one chunk per thread.
-        if (m_queue.size() > static_cast<size_t>(m_nThreads)) {
-            pOwnTurn = m_queue.front();
-            m_queue.pop_front();
-        }
-    }
-    m_changed.notify_one();
-    if (!pOwnTurn)
-        return;
-    ReadChunk(*pOwnTurn);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        --m_nUnread;
-    }
-    m_changed.notify_all();
-}
-
-void ResultDataChunks::Work()
-{
-    ReadQueued(true);
-}
-
-void ResultDataChunks::ReadQueued(bool bWait)
-{
-    for (;;) {
-        Chunk* pChunk = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (bWait)
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_bScanEnded; });
-            if (m_queue.empty())
-                return;
-            pChunk = m_queue.front();
-            m_queue.pop_front();
-        }
+    m_chunks.push_back(std::make_unique<Chunk>());
+    Chunk* pChunk = m_chunks.back().get();
+    pChunk->text = std::move(text);
+    pChunk->nLastRow = nLastRow;
+    // The scan reads a chunk itself when the workers fall behind, so that
+    // the text waiting to be read stays one chunk per thread.
+    if (!m_queue.tryPush(pChunk))
         ReadChunk(*pChunk);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            --m_nUnread;
-        }
-        m_changed.notify_all();
-    }
+}
+
+void ResultDataChunks::ReadQueued()
+{
+    Chunk* pChunk = nullptr;
+    while (m_queue.take(pChunk))
+        ReadChunk(*pChunk);
 }
 
 void ResultDataChunks::ReadChunk(Chunk& chunk) const

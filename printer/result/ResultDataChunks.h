@@ -2,16 +2,14 @@
 // The rows of a result's "Data" elements read on several threads ahead of the
 // main reader, which reads the rest of the text with those contents blanked.
 
+#include "BoundedWorkQueue.h"
 #include "CExcelRptSheet.h"
 #include "ResultDataScan.h"
 
 #include <QIODevice>
 
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,21 +74,16 @@ private:
 
     void AddChunk(QByteArray text, long long nLastRow);
     void ReadChunk(Chunk& chunk) const;
-    void Work();
-    // Takes and reads queued chunks until none is left; with bWait, waits for more.
-    void ReadQueued(bool bWait);
+    // Takes and reads queued chunks until no more will come.
+    void ReadQueued();
     bool Assemble(const ResultDataScan& scan);
 
     std::string m_strHostPath;
     int m_nThreads;
     int m_nChunkBytes;
     long long m_nMaxRows;
-    std::vector<std::unique_ptr<Chunk>> m_chunks;   // in the order of the text
-    std::deque<Chunk*> m_queue;
-    int m_nUnread = 0;            // chunks queued or being read
-    bool m_bScanEnded = false;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<Chunk>> m_chunks;   // in the order of the text; made by the scan's thread only
+    BoundedWorkQueue<Chunk*> m_queue;               // chunks for the workers, one waiting per thread
     std::vector<std::thread> m_workers;
     std::vector<Region> m_regions;
     std::map<qint64, Region*> m_byOffset;
