@@ -93,6 +93,21 @@ QString Latin1(const QByteArray& bytes)
     return QString::fromLatin1(bytes.constData(), bytes.size());
 }
 
+// The first capture of every match of the pattern in the PDF's bytes.
+QSet<QString> Captured(const QRegularExpression& pattern, const QByteArray& bytes)
+{
+    QSet<QString> captured;
+    for (auto it = pattern.globalMatch(Latin1(bytes)); it.hasNext();)
+        captured.insert(it.next().captured(1));
+    return captured;
+}
+
+bool WriteFile(const QString& strPath, const QByteArray& bytes)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 std::vector<PdfPartJoiner::Part> PartsOf(const QVector<QByteArray>& bytes, const QVector<QVector<int>>& positions)
 {
     std::vector<PdfPartJoiner::Part> parts;
@@ -211,17 +226,10 @@ void TestPdfPartJoiner::sharesEqualObjectsOnce()
     QCOMPARE(joined.count("/Subtype /Image"), part.count("/Subtype /Image"));
     QVERIFY(part.count("/Subtype /Image") >= 2);
     const QByteArray kids = joined.mid(joined.indexOf("/Kids"), joined.indexOf("/Count") - joined.indexOf("/Kids"));
-    const QRegularExpression reference(QStringLiteral("(\\d+) 0 R"));
-    QSet<QString> pages;
-    for (auto it = reference.globalMatch(QString::fromLatin1(kids)); it.hasNext();)
-        pages.insert(it.next().captured(1));
-    QCOMPARE(pages.size(), 6);
+    QCOMPARE(Captured(QRegularExpression(QStringLiteral("(\\d+) 0 R")), kids).size(), 6);
 
     const QString strOne = m_dir.filePath(QStringLiteral("one.pdf"));
-    QFile one(strOne);
-    QVERIFY(one.open(QIODevice::WriteOnly));
-    one.write(part);
-    one.close();
+    QVERIFY(WriteFile(strOne, part));
     const QImage expected = PdfRaster(strOne, 1);
     for (int i = 1; i <= 6; ++i)
         QCOMPARE(PdfRaster(strJoined, i), expected);
@@ -275,10 +283,7 @@ void TestPdfPartJoiner::equalFontsUnderOtherNamesOnce()
     QCOMPARE(name.captured(1), strExpected);
 
     const QString strJoined = m_dir.filePath(QStringLiteral("fonts.pdf"));
-    QFile file(strJoined);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(joined);
-    file.close();
+    QVERIFY(WriteFile(strJoined, joined));
     QCOMPARE(PdfErrors(strJoined), QString());
     QVERIFY(PdfText(strJoined, 1).contains(QStringLiteral("同一段文字 same text")));
     QVERIFY(PdfText(strJoined, 2).contains(QStringLiteral("同一段文字 same text")));
@@ -297,17 +302,10 @@ void TestPdfPartJoiner::annotationsStayWithTheirPage()
     const QByteArray joined = out.data();
     QCOMPARE(joined.count("/Subtype /Link"), 3 * part.count("/Subtype /Link"));
     QVERIFY(part.count("/Subtype /Link") >= 1);
-    const QRegularExpression annots(QStringLiteral("/Annots (\\d+) 0 R"));
-    QSet<QString> arrays;
-    for (auto it = annots.globalMatch(Latin1(joined)); it.hasNext();)
-        arrays.insert(it.next().captured(1));
-    QCOMPARE(arrays.size(), 3);
+    QCOMPARE(Captured(QRegularExpression(QStringLiteral("/Annots (\\d+) 0 R")), joined).size(), 3);
 
     const QString strJoined = m_dir.filePath(QStringLiteral("links.pdf"));
-    QFile file(strJoined);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(joined);
-    file.close();
+    QVERIFY(WriteFile(strJoined, joined));
     QCOMPARE(PdfErrors(strJoined), QString());
     QCOMPARE(PdfLinks(strJoined), (QStringList{QStringLiteral("1 %1").arg(kLinkUrl), QStringLiteral("2 %1").arg(kLinkUrl),
                                                QStringLiteral("3 %1").arg(kLinkUrl)}));
