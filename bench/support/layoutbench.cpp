@@ -31,15 +31,27 @@ const double kMillionTimeRatio = 11;   // at most, 1,000,000 against 100,000 row
 const long kMillionPeakMB = 2500;      // at most, at 1,000,000 rows
 const double kMiBPerMB = 1e6 / (1024.0 * 1024.0);
 
+// The PDF export of a run to PDF: on one thread, and as the print client's
+// export runs it, on the threads the renderer chooses.
+const int kOneThread = 1;
+const int kAsTheClient = 0;
+const int kExportModes[] = {kOneThread, kAsTheClient};
+
 struct Figures
 {
     bool bOk = false;
     double dFirstPageSeconds = 0;
     double dTotalSeconds = 0;
+    double dExportSeconds = 0;   // of a run to PDF
     int nPages = 0;
     long lPeakResidentMiB = 0;
     qint64 nPdfBytes = 0;
 };
+
+const char* ExportModeName(int nExportThreads)
+{
+    return nExportThreads == kOneThread ? "one thread" : "as client";
+}
 
 bool WriteFile(const QString& strPath, const QByteArray& content)
 {
@@ -56,23 +68,24 @@ long PeakResidentMiB()
 
 // Engine, transformer and renderer into a PDF file.
 Figures RunToPdf(const LayoutBenchmark& benchmark, const QString& strTemplate, const QString& strData,
-                 const QString& strPdf)
+                 const QString& strPdf, int nExportThreads)
 {
     Figures figures;
     ReportPdf::Figures pdf;
     QString strError;
-    figures.bOk = ReportPdf::Run(strTemplate, strData, strPdf, pdf, strError);
+    figures.bOk = ReportPdf::Run(strTemplate, strData, strPdf, pdf, strError, nExportThreads);
     if (!figures.bOk)
         std::fprintf(stderr, "%s: %s\n", benchmark.szName, qPrintable(strError));
     figures.dFirstPageSeconds = pdf.dFirstPageSeconds;
     figures.dTotalSeconds = pdf.dTotalSeconds;
+    figures.dExportSeconds = pdf.dExportSeconds;
     figures.nPages = pdf.nPages;
     figures.nPdfBytes = pdf.nPdfBytes;
     figures.lPeakResidentMiB = PeakResidentMiB();
     return figures;
 }
 
-Figures RunOnce(QApplication& app, const LayoutBenchmark& benchmark, int nRows)
+Figures RunOnce(QApplication& app, const LayoutBenchmark& benchmark, int nRows, int nExportThreads)
 {
     Figures figures;
     QTemporaryDir dir;
@@ -84,7 +97,7 @@ Figures RunOnce(QApplication& app, const LayoutBenchmark& benchmark, int nRows)
         return figures;
     }
     if (benchmark.bToPdf)
-        return RunToPdf(benchmark, strTemplate, strData, dir.filePath(QStringLiteral("bench.pdf")));
+        return RunToPdf(benchmark, strTemplate, strData, dir.filePath(QStringLiteral("bench.pdf")), nExportThreads);
 
     CVXRCache cache;
     CVXRJet jet;
@@ -122,47 +135,68 @@ Figures RunOnce(QApplication& app, const LayoutBenchmark& benchmark, int nRows)
     return figures;
 }
 
-void PrintHeading(bool bToPdf)
+double MiB(qint64 nBytes)
 {
-    std::printf("%10s %12s %10s %8s %10s %12s%s\n", "records", "first page", "total", "pages", "pages/s",
-                "peak RSS", bToPdf ? "          PDF" : "");
+    return nBytes / (1024.0 * 1024.0);
 }
 
-void PrintRow(int nRows, const Figures& figures)
+void PrintHeading(bool bToPdf)
+{
+    std::printf("%10s %12s %10s %8s %10s %12s", "records", "first page", "total", "pages", "pages/s", "peak RSS");
+    if (bToPdf)
+        std::printf(" %12s %10s %12s", "PDF", "export", "export on");
+    std::printf("\n");
+}
+
+void PrintRow(int nRows, const Figures& figures, bool bToPdf, int nExportThreads)
 {
     std::printf("%10d %10.0f ms %7.0f ms %8d %10.0f %8ld MiB", nRows, figures.dFirstPageSeconds * 1000,
                 figures.dTotalSeconds * 1000, figures.nPages,
                 figures.dTotalSeconds > 0 ? figures.nPages / figures.dTotalSeconds : 0.0, figures.lPeakResidentMiB);
-    if (figures.nPdfBytes > 0)
-        std::printf(" %8.1f MiB", figures.nPdfBytes / (1024.0 * 1024.0));
+    if (bToPdf)
+        std::printf(" %8.1f MiB %7.0f ms %12s", MiB(figures.nPdfBytes), figures.dExportSeconds * 1000,
+                    ExportModeName(nExportThreads));
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// The export of both modes side by side, at one number of records.
+void PrintExportComparison(int nRows, const Figures& oneThread, const Figures& asTheClient)
+{
+    std::printf("%d records, %d pages: export on one thread %.0f ms, PDF %.2f MiB, peak %ld MiB | as the client "
+                "%.0f ms, PDF %.2f MiB, peak %ld MiB | %.1f times as fast, %.0f %% of the size\n",
+                nRows, asTheClient.nPages, oneThread.dExportSeconds * 1000, MiB(oneThread.nPdfBytes),
+                oneThread.lPeakResidentMiB, asTheClient.dExportSeconds * 1000, MiB(asTheClient.nPdfBytes),
+                asTheClient.lPeakResidentMiB, oneThread.dExportSeconds / asTheClient.dExportSeconds,
+                100.0 * asTheClient.nPdfBytes / oneThread.nPdfBytes);
 }
 
 // The machine-readable line a child process prints for its parent.
 void PrintForParent(const Figures& figures)
 {
-    std::printf("%d %.6f %.6f %d %ld %lld\n", figures.bOk ? 1 : 0, figures.dFirstPageSeconds,
-                figures.dTotalSeconds, figures.nPages, figures.lPeakResidentMiB,
+    std::printf("%d %.6f %.6f %.6f %d %ld %lld\n", figures.bOk ? 1 : 0, figures.dFirstPageSeconds,
+                figures.dTotalSeconds, figures.dExportSeconds, figures.nPages, figures.lPeakResidentMiB,
                 static_cast<long long>(figures.nPdfBytes));
 }
 
-bool RunChild(int nRows, Figures& figures)
+bool RunChild(int nRows, int nExportThreads, Figures& figures)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QString::number(nRows), QStringLiteral("--for-parent")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::number(nRows), QStringLiteral("--for-parent"), QString::number(nExportThreads)});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return false;
     const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (fields.size() != 6)
+    if (fields.size() != 7)
         return false;
     figures.bOk = fields.at(0) == QLatin1String("1");
     figures.dFirstPageSeconds = fields.at(1).toDouble();
     figures.dTotalSeconds = fields.at(2).toDouble();
-    figures.nPages = fields.at(3).toInt();
-    figures.lPeakResidentMiB = fields.at(4).toLong();
-    figures.nPdfBytes = fields.at(5).toLongLong();
+    figures.dExportSeconds = fields.at(3).toDouble();
+    figures.nPages = fields.at(4).toInt();
+    figures.lPeakResidentMiB = fields.at(5).toLong();
+    figures.nPdfBytes = fields.at(6).toLongLong();
     return figures.bOk;
 }
 
@@ -177,15 +211,18 @@ Figures MedianOf(const std::vector<Figures>& runs)
 {
     std::vector<double> firstPages;
     std::vector<double> totals;
+    std::vector<double> exports;
     std::vector<long> peaks;
     for (const Figures& run : runs) {
         firstPages.push_back(run.dFirstPageSeconds);
         totals.push_back(run.dTotalSeconds);
+        exports.push_back(run.dExportSeconds);
         peaks.push_back(run.lPeakResidentMiB);
     }
     Figures median = runs.front();
     median.dFirstPageSeconds = Median(firstPages);
     median.dTotalSeconds = Median(totals);
+    median.dExportSeconds = Median(exports);
     median.lPeakResidentMiB = Median(peaks);
     return median;
 }
@@ -218,21 +255,21 @@ int RunMillion(const LayoutBenchmark& benchmark)
     PrintHeading(benchmark.bToPdf);
     std::vector<Figures> baseRuns(kRepeats);
     for (Figures& run : baseRuns) {
-        if (!RunChild(kMillionBase, run)) {
+        if (!RunChild(kMillionBase, kAsTheClient, run)) {
             std::fprintf(stderr, "%s: a run failed\n", benchmark.szName);
             return 1;
         }
-        PrintRow(kMillionBase, run);
+        PrintRow(kMillionBase, run, benchmark.bToPdf, kAsTheClient);
     }
     const Figures base = MedianOf(baseRuns);
     Figures million;
-    if (!RunChild(kMillion, million)) {
+    if (!RunChild(kMillion, kAsTheClient, million)) {
         std::fprintf(stderr, "%s: a run failed\n", benchmark.szName);
         return 1;
     }
-    PrintRow(kMillion, million);
+    PrintRow(kMillion, million, benchmark.bToPdf, kAsTheClient);
     std::printf("median of %d runs at %d rows:\n", kRepeats, kMillionBase);
-    PrintRow(kMillionBase, base);
+    PrintRow(kMillionBase, base, benchmark.bToPdf, kAsTheClient);
     std::printf("time ratio %d / %d rows: %.1f (at most %.0f wanted)\n", kMillion, kMillionBase,
                 million.dTotalSeconds / base.dTotalSeconds, kMillionTimeRatio);
     std::printf("%d rows: peak %ld MiB (under %ld MB = %.0f MiB wanted)\n", kMillion, million.lPeakResidentMiB,
@@ -242,6 +279,36 @@ int RunMillion(const LayoutBenchmark& benchmark)
                 kMillionBase, kMillion);
     PrintCellFigures(benchmark, kMillion, million);
     return 0;
+}
+
+// A run to PDF exports on one thread and as the client; a layout run has no
+// export. The client's way comes last.
+std::vector<int> ExportModes(const LayoutBenchmark& benchmark)
+{
+    if (benchmark.bToPdf)
+        return {std::begin(kExportModes), std::end(kExportModes)};
+    return {kAsTheClient};
+}
+
+// Runs nRows rows nRepeats times in each mode, each run in a process of its
+// own, so its peak memory is its own and the engine starts cold; the medians
+// in the order of ExportModes.
+bool RunSize(const LayoutBenchmark& benchmark, int nRows, int nRepeats, std::vector<Figures>& medians)
+{
+    for (const int nExportThreads : ExportModes(benchmark)) {
+        std::vector<Figures> runs;
+        for (int i = 0; i < nRepeats; ++i) {
+            Figures figures;
+            if (!RunChild(nRows, nExportThreads, figures)) {
+                std::fprintf(stderr, "%s: the run of %d rows failed\n", benchmark.szName, nRows);
+                return false;
+            }
+            PrintRow(nRows, figures, benchmark.bToPdf, nExportThreads);
+            runs.push_back(figures);
+        }
+        medians.push_back(MedianOf(runs));
+    }
+    return true;
 }
 
 }  // namespace
@@ -262,41 +329,53 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
 
     if (argc > 1 && qstrcmp(argv[1], "--million") == 0)
         return RunMillion(benchmark);
-    if (argc > 1) {
-        const Figures figures = RunOnce(app, benchmark, QString::fromLocal8Bit(argv[1]).toInt());
-        if (argc > 2 && qstrcmp(argv[2], "--for-parent") == 0) {
-            PrintForParent(figures);
-        } else {
-            PrintHeading(benchmark.bToPdf);
-            PrintRow(QString::fromLocal8Bit(argv[1]).toInt(), figures);
-        }
+    if (argc > 2 && qstrcmp(argv[2], "--for-parent") == 0) {
+        const int nExportThreads = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : kAsTheClient;
+        const Figures figures = RunOnce(app, benchmark, QString::fromLocal8Bit(argv[1]).toInt(), nExportThreads);
+        PrintForParent(figures);
+        return figures.bOk ? 0 : 1;
+    }
+    if (argc > 1 && !benchmark.bToPdf) {
+        const Figures figures = RunOnce(app, benchmark, QString::fromLocal8Bit(argv[1]).toInt(), kAsTheClient);
+        PrintHeading(benchmark.bToPdf);
+        PrintRow(QString::fromLocal8Bit(argv[1]).toInt(), figures, benchmark.bToPdf, kAsTheClient);
         return figures.bOk ? 0 : 1;
     }
 
-    // Each run has a process of its own, so its peak memory is its own and the
-    // engine starts cold; the median of three runs steadies the figures on a
-    // busy machine.
-    std::vector<Figures> medians;
-    PrintHeading(benchmark.bToPdf);
-    for (int nRows : kSizes) {
-        std::vector<Figures> runs;
-        for (int i = 0; i < kRepeats; ++i) {
-            Figures figures;
-            if (!RunChild(nRows, figures)) {
-                std::fprintf(stderr, "%s: the run of %d rows failed\n", benchmark.szName, nRows);
-                return 1;
-            }
-            PrintRow(nRows, figures);
-            runs.push_back(figures);
-        }
-        medians.push_back(MedianOf(runs));
+    // The median of three runs steadies the figures on a busy machine; one
+    // run of the number of rows asked for.
+    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+    int nRepeats = kRepeats;
+    if (argc > 1) {
+        sizes = {QString::fromLocal8Bit(argv[1]).toInt()};
+        nRepeats = 1;
     }
-    std::printf("median of %d runs:\n", kRepeats);
-    for (std::size_t i = 0; i < medians.size(); ++i)
-        PrintRow(kSizes[i], medians.at(i));
-    std::printf("time ratio %d / %d rows: %.1f (at most 12 wanted)\n", kSizes[1], kSizes[0],
-                medians.at(1).dTotalSeconds / medians.at(0).dTotalSeconds);
-    PrintAims(benchmark, medians.at(1));
-    PrintCellFigures(benchmark, kSizes[1], medians.at(1));
+    std::vector<std::vector<Figures>> medians;   // by size, then by export mode
+    PrintHeading(benchmark.bToPdf);
+    for (const int nRows : sizes) {
+        medians.emplace_back();
+        if (!RunSize(benchmark, nRows, nRepeats, medians.back()))
+            return 1;
+    }
+    if (nRepeats > 1) {
+        std::printf("median of %d runs:\n", nRepeats);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            for (std::size_t j = 0; j < medians.at(i).size(); ++j)
+                PrintRow(sizes.at(i), medians.at(i).at(j), benchmark.bToPdf, ExportModes(benchmark).at(j));
+        }
+    }
+    if (benchmark.bToPdf) {
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            PrintExportComparison(sizes.at(i), medians.at(i).front(), medians.at(i).back());
+    }
+    if (sizes.size() < 2)
+        return 0;
+    // The aims are of the client's way.
+    const Figures& small = medians.at(0).back();
+    const Figures& large = medians.at(1).back();
+    std::printf("time ratio %d / %d rows: %.1f (at most 12 wanted)\n", sizes.at(1), sizes.at(0),
+                large.dTotalSeconds / small.dTotalSeconds);
+    PrintAims(benchmark, large);
+    PrintCellFigures(benchmark, sizes.at(1), large);
     return 0;
 }

@@ -7,6 +7,11 @@
 //                     process of its own; prints every run, the medians and
 //                     the ratio of the median total times
 //   bench_NAME N      one run of N rows in this process
+//
+// A run into a PDF file exports each time on one thread and as the print
+// client does (on the threads the renderer chooses), each run in a process of
+// its own (so also with N), and prints both exports side by side; its ratio
+// and aims are of the client's way. --million runs the client's way only.
 //   bench_NAME --million
 //                     100,000 and 1,000,000 rows, one run each in a process
 //                     of its own, and how time and memory grow between them
@@ -22,7 +27,7 @@ struct LayoutBenchmark
     int nCellsPerRecord = 0;            // text cells a detail record makes
     double dWantedSeconds = 0;          // the aim for 100,000 rows; 0: none
     long lWantedMB = 0;                 // the aim for the peak at 100,000 rows; 0: none
-    bool bToPdf = false;   // end with every page painted into a PDF file, not with the layout
+    bool bToPdf = false;   // end with every page painted into a PDF file (both ways), not with the layout
 };
 
 int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark);

@@ -62,7 +62,7 @@ bool RunForPaper(RunState& state)
 }  // namespace
 
 bool Run(const QString& strTemplate, const QString& strData, const QString& strPdf, Figures& figures,
-         QString& strError)
+         QString& strError, int nExportThreads)
 {
     RunState state;
     QEventLoop loop;
@@ -108,13 +108,16 @@ bool Run(const QString& strTemplate, const QString& strData, const QString& strP
     renderer.setPageCount(figures.nPages);
     renderer.setPageCurrent(1);
     renderer.setPrintMode(true);
+    renderer.setExportThreads(nExportThreads);
     QPrinter printer;
     RenderTest::SetUpPdfPrinter(printer, strPdf);
+    const double dExportStart = timer.nsecsElapsed() / 1e9;
     if (!renderer.paint(&printer, false)) {
         strError = QStringLiteral("the PDF was not painted: %1").arg(renderer.getLastError());
         return false;
     }
     figures.dTotalSeconds = timer.nsecsElapsed() / 1e9;
+    figures.dExportSeconds = figures.dTotalSeconds - dExportStart;
     figures.nPdfBytes = QFileInfo(strPdf).size();
     return true;
 }

@@ -14,14 +14,17 @@ struct Figures
 {
     double dFirstPageSeconds = 0;   // from the start of the run to page 1 transformed
     double dTotalSeconds = 0;       // from the start of the run to the PDF file closed
+    double dExportSeconds = 0;      // the renderer's paint into the PDF file
     int nPages = 0;
     qint64 nPdfBytes = 0;
 };
 
 // Template and data are local files. Needs a GUI application and a task store
-// under HOME (the renderer reads the template's stored layout). False with the
-// reason when the run fails or the PDF cannot be written.
+// under HOME (the renderer reads the template's stored layout). nExportThreads
+// as PrintRenderService::setExportThreads takes it: 0 lets the renderer choose,
+// as the print client's export does. False with the reason when the run fails
+// or the PDF cannot be written.
 bool Run(const QString& strTemplate, const QString& strData, const QString& strPdf, Figures& figures,
-         QString& strError);
+         QString& strError, int nExportThreads = 0);
 
 }  // namespace ReportPdf
