@@ -10,6 +10,7 @@
 #include "PrintObject/PrintReport.h"
 #include "render/service/PrintRenderService.h"
 #include "rendertestutil.h"
+#include "textpages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,28 +23,12 @@ namespace {
 
 std::shared_ptr<Page> TextHeavyPage(int nPage)
 {
-    QVector<VXPrintObject*> objects;
-    auto* pBand = new PolygonObject;
-    pBand->setWidth(700);
-    pBand->setHeight(40);
-    pBand->setBackColor(0xFFEEDDCC);
-    pBand->setStyle(0);
-    objects << pBand;
-    for (int nLine = 0; nLine < 60; ++nLine) {
-        objects << RenderTest::MakeText(
-            QStringLiteral("Row %1 of page %2: quantity 1,234.50 amount 98,765.43 [@Page]/[@Pages]")
-                .arg(nLine + 1)
-                .arg(nPage),
-            QRect(10, 50 + nLine * 17, 680, 16));
-        auto* pRule = new LineObject;
-        pRule->setX1(10);
-        pRule->setX2(690);
-        pRule->setY1(66 + nLine * 17);
-        pRule->setY2(66 + nLine * 17);
-        pRule->setTableLine(true);
-        objects << pRule;
-    }
-    return RenderTest::PageOf(objects);
+    QStringList lines;
+    for (int nLine = 0; nLine < 60; ++nLine)
+        lines << QStringLiteral("Row %1 of page %2: quantity 1,234.50 amount 98,765.43 [@Page]/[@Pages]")
+                     .arg(nLine + 1)
+                     .arg(nPage);
+    return BenchPages::TextPage(lines, QStringLiteral("DejaVu Sans"), 17);
 }
 
 void Run(int nPages, const QString& strKeepPath = QString())

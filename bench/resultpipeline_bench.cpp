@@ -1,12 +1,14 @@
 // The finished-result pipeline on generated results (rows x 20 columns,
 // merged regions, progress bars, a diagonal header and pictures from the
 // fixture server, three sheets): read time, paging time to FirstPageComplete,
-// pages per second, peak memory, PDF export time and size; then the same
-// result paged five more times, with the peak memory of each run. Each figure
-// is followed by its target for 100,000 rows on an 8-core machine.
+// pages per second, peak memory, PDF export time, size and the fonts pdffonts
+// lists, on one thread and as the print client exports (on the threads the
+// renderer chooses), side by side; then the same result paged five more times,
+// with the peak memory of each run. Each figure is followed by its target for
+// 100,000 rows on an 8-core machine.
 //   build/bench/bench_resultpipeline            (10,000 and 100,000 rows, and their ratio)
 //   build/bench/bench_resultpipeline 50000      (one run of N rows)
-//   build/bench/bench_resultpipeline 2000 a.pdf (keeps the PDF of the run)
+//   build/bench/bench_resultpipeline 2000 a.pdf (keeps the PDF of the client's export)
 
 #include "benchhome.h"
 #include "FixtureServer.h"
@@ -14,6 +16,7 @@
 #include "PrintObject/PrintReport.h"
 #include "VxEvents.h"
 #include "model/pages/CVXRCache.h"
+#include "pdfexport.h"
 #include "render/service/PrintRenderService.h"
 #include "rendertestutil.h"
 #include "result/ReadXml.h"
@@ -26,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -77,8 +79,26 @@ double PageOnce(CExcelRptMeta& meta, CVXRCache& cache, Paper& paper, int& pages)
 struct RunTimes
 {
     double paging = -1;
-    double exporting = -1;
+    double exportingOnOneThread = -1;
+    double exporting = -1;   // as the client
 };
+
+// One export of every page with its own peak memory; false after printing why not.
+bool ExportOnce(PrintRenderService& renderer, int threads, const QString& pdf, int pages,
+                BenchExport::Figures& figures)
+{
+    ResetPeak();
+    QString error;
+    if (!BenchExport::ExportPdf(renderer, threads, pdf, figures, error)) {
+        std::printf("  export failed: %s\n", qPrintable(error));
+        return false;
+    }
+    std::printf("  export %-13s %.2f s, %.0f pages/s, PDF %.1f MiB, %s, peak memory %.0f MiB%s\n",
+                threads == 1 ? "on 1 thread:" : "as client:", figures.dSeconds, pages / figures.dSeconds,
+                figures.nBytes / 1048576.0, qPrintable(BenchExport::FontsText(figures.nFonts)), StatusMiB("VmHWM"),
+                threads == 1 ? "" : " (target: under 9 s, over 250 pages/s)");
+    return true;
+}
 
 // Runs the pipeline for a result of `rows` rows.
 RunTimes Run(const QString& host, int rows, const QString& keepPdf)
@@ -121,22 +141,22 @@ RunTimes Run(const QString& host, int rows, const QString& keepPdf)
                 "(target: under 1.5 s)\n",
                 times.paging, pages, pages / times.paging, StatusMiB("VmHWM"));
 
+    // The renderer as the preview hands it to the export dialog: page 1 on
+    // screen, the pages made from the cache as they are painted.
     PrintRenderService renderer;
     RenderTest::SetUpRenderer(renderer, std::make_shared<PrintReport>(), pages);
     renderer.setPaper(paper);
     renderer.setVXRCache(&cache);
     const QString pdf = keepPdf.isEmpty() ? dir.filePath(QStringLiteral("result.pdf")) : keepPdf;
-    QPrinter printer;
-    RenderTest::SetUpPdfPrinter(printer, pdf);
-    timer.restart();
-    if (!renderer.paint(&printer, false)) {
-        std::printf("  export failed: %s\n", qPrintable(renderer.getLastError()));
+    BenchExport::Figures oneThread;
+    BenchExport::Figures asClient;
+    if (!ExportOnce(renderer, 1, dir.filePath(QStringLiteral("one-thread.pdf")), pages, oneThread)
+        || !ExportOnce(renderer, 0, pdf, pages, asClient))
         return times;
-    }
-    times.exporting = timer.nsecsElapsed() / 1e9;
-    std::printf("  export: %.2f s, %.0f pages/s, PDF %.1f MiB, peak memory %.0f MiB (target: under 9 s, over 250 "
-                "pages/s)\n",
-                times.exporting, pages / times.exporting, QFileInfo(pdf).size() / 1048576.0, StatusMiB("VmHWM"));
+    times.exportingOnOneThread = oneThread.dSeconds;
+    times.exporting = asClient.dSeconds;
+    std::printf("  export as client against on 1 thread: %.1f times as fast, %.0f %% of the size\n",
+                oneThread.dSeconds / asClient.dSeconds, 100.0 * asClient.nBytes / oneThread.nBytes);
 
     // The preview pages the same model again: the pages and the images drawn
     // for them go with the emptied cache, so the peak stays where it was.
@@ -180,8 +200,11 @@ int main(int argc, char* argv[])
     const RunTimes large = Run(host, 100000, QString());
     if (small.paging > 0 && large.paging > 0)
         std::printf("paging 100,000 rows took %.1f times as long as 10,000 rows\n", large.paging / small.paging);
+    if (small.exportingOnOneThread > 0 && large.exportingOnOneThread > 0)
+        std::printf("export on one thread of 100,000 rows took %.1f times as long as 10,000 rows\n",
+                    large.exportingOnOneThread / small.exportingOnOneThread);
     if (small.exporting > 0 && large.exporting > 0)
-        std::printf("export of 100,000 rows took %.1f times as long as 10,000 rows (target: at most 11)\n",
+        std::printf("export as client of 100,000 rows took %.1f times as long as 10,000 rows (target: at most 11)\n",
                     large.exporting / small.exporting);
     return 0;
 }

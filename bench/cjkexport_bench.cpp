@@ -1,0 +1,112 @@
+// PDF export of Chinese text, on one thread and as the renderer chooses (the
+// print client's way): pages of 30 lines of 40 ideographs in WenQuanYi Micro
+// Hei. Each page goes on through the CJK Unified Ideographs where the page
+// before stopped, so different pages use different glyphs, as the pages of a
+// real report do; a part painted on a worker thread embeds the subset of the
+// font its own pages use. Prints per number of pages the size of both PDFs,
+// their ratio, the fonts pdffonts lists in each and both export times.
+//   build/bench/bench_cjkexport          (64, 128, 256, 512 and 2,000 pages)
+//   build/bench/bench_cjkexport 1000     (one run of N pages)
+//   build/bench/bench_cjkexport 64 DIR   (keeps both PDFs of the run in DIR, to look at)
+
+#include "benchhome.h"
+#include "pdfexport.h"
+#include "rendertestutil.h"
+#include "textpages.h"
+
+#include "PrintObject/PrintReport.h"
+#include "render/service/PrintRenderService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+const QString kFontFamily = QStringLiteral("WenQuanYi Micro Hei");
+const int kLinesPerPage = 30;
+const int kCharactersPerLine = 40;
+const int kLinePitch = 30;   // pixels: a 10 pt ideograph is about 14 high
+// U+4E00 to U+9FA5, the ideographs of Unicode 1.1, which the font holds every one of.
+const char16_t kFirstIdeograph = 0x4E00;
+const int kIdeographs = 0x9FA5 - 0x4E00 + 1;
+
+std::shared_ptr<Page> ChinesePage(int nPage)
+{
+    const int nPageStart = nPage * kLinesPerPage * kCharactersPerLine;
+    QStringList lines;
+    for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
+        QString strLine;
+        for (int nColumn = 0; nColumn < kCharactersPerLine; ++nColumn) {
+            const int nIndex = (nPageStart + nLine * kCharactersPerLine + nColumn) % kIdeographs;
+            strLine += QChar(static_cast<char16_t>(kFirstIdeograph + nIndex));
+        }
+        lines << strLine;
+    }
+    return BenchPages::TextPage(lines, kFontFamily, kLinePitch);
+}
+
+bool Export(const std::shared_ptr<PrintReport>& pReport, int nPages, int nThreads, const QString& strPath,
+            BenchExport::Figures& figures)
+{
+    PrintRenderService renderer;
+    RenderTest::SetUpRenderer(renderer, pReport, nPages);
+    QString strError;
+    if (BenchExport::ExportPdf(renderer, nThreads, strPath, figures, strError))
+        return true;
+    std::printf("%d pages on %s: the export failed: %s\n", nPages, nThreads == 1 ? "one thread" : "threads",
+                qPrintable(strError));
+    return false;
+}
+
+void Run(int nPages, const QString& strKeepFolder = QString())
+{
+    QVector<std::shared_ptr<Page>> pages;
+    for (int i = 0; i < nPages; ++i)
+        pages << ChinesePage(i);
+    const std::shared_ptr<PrintReport> pReport = RenderTest::ReportOf(pages);
+    QTemporaryDir dir;
+    const QDir folder(strKeepFolder.isEmpty() ? dir.path() : strKeepFolder);
+    BenchExport::Figures single;
+    BenchExport::Figures threaded;
+    if (!Export(pReport, nPages, 1, folder.filePath(QStringLiteral("one-thread.pdf")), single)
+        || !Export(pReport, nPages, 0, folder.filePath(QStringLiteral("as-client.pdf")), threaded))
+        return;
+    std::printf("%5d pages: one thread %7.2f MiB, %s, %6.2f s | as client %7.2f MiB, %s, %6.2f s | size %5.0f %%\n",
+                nPages, single.nBytes / 1048576.0, qPrintable(BenchExport::FontsText(single.nFonts)),
+                single.dSeconds, threaded.nBytes / 1048576.0, qPrintable(BenchExport::FontsText(threaded.nFonts)),
+                threaded.dSeconds, 100.0 * threaded.nBytes / single.nBytes);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchHome home;
+    QApplication::setAttribute(Qt::AA_Use96Dpi);
+    QApplication app(argc, argv);
+    // The store traces every statement at debug level; the figures are what this program is for.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    if (!home.MakeStore()) {
+        std::printf("the task store in the temporary HOME cannot be made\n");
+        return 1;
+    }
+    if (!QFontDatabase().families().contains(kFontFamily)) {
+        std::printf("the font %s is not installed (Debian package fonts-wqy-microhei, in scripts/packages.txt)\n",
+                    qPrintable(kFontFamily));
+        return 1;
+    }
+    if (argc > 1) {
+        Run(QString::fromLocal8Bit(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+        return 0;
+    }
+    for (int nPages : {64, 128, 256, 512, 2000})
+        Run(nPages);
+    return 0;
+}
