@@ -5,6 +5,14 @@
 
 #include <limits>
 
+namespace {
+
+// The memory a part takes from the run's limit at a time: the engine writes
+// in small pieces, and the parts share one counter.
+const qint64 kReservation = 1 << 20;
+
+}  // namespace
+
 bool PartMemory::Take(qint64 nBytes)
 {
     qint64 nHeld = m_nHeld.load();
@@ -23,13 +31,18 @@ PdfPartBuffer::PdfPartBuffer(PartMemory& memory, const QString& strSpillFolder)
 
 PdfPartBuffer::~PdfPartBuffer()
 {
-    m_memory.Give(m_bytes.size());
+    m_memory.Give(m_nReserved);
 }
 
 qint64 PdfPartBuffer::writeData(const char* pData, qint64 nLength)
 {
-    if (!m_pFile && !m_memory.Take(nLength) && !Spill())
-        return -1;
+    if (!m_pFile && m_bytes.size() + nLength > m_nReserved) {
+        const qint64 nMore = qMax(kReservation, m_bytes.size() + nLength - m_nReserved);
+        if (m_memory.Take(nMore))
+            m_nReserved += nMore;
+        else if (!Spill())
+            return -1;
+    }
     if (m_pFile) {
         const qint64 nWritten = m_pFile->write(pData, nLength);
         if (nWritten != nLength)
@@ -56,7 +69,8 @@ bool PdfPartBuffer::Spill()
         setErrorString(pFile->errorString());
         return false;
     }
-    m_memory.Give(m_bytes.size());
+    m_memory.Give(m_nReserved);
+    m_nReserved = 0;
     m_bytes = QByteArray();
     m_pFile = std::move(pFile);
     return true;

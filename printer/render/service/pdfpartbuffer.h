@@ -49,5 +49,6 @@ private:
     PartMemory& m_memory;
     const QString m_strSpillFolder;
     QByteArray m_bytes;   // while in memory
+    qint64 m_nReserved = 0;   // of the run's limit, for m_bytes
     std::shared_ptr<QTemporaryFile> m_pFile;   // once on disk
 };
