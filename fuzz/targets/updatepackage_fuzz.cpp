@@ -5,6 +5,7 @@
 // folder "update" below a fresh root, and unpacked into that folder, as the
 // update client does. Afterwards:
 //   - the root holds nothing but the folder: no entry went beside it;
+//   - the process's current folder holds what it held before;
 //   - no place outside the folder that an entry name points at (an absolute
 //     name, a name with ".." steps) has come into being;
 //   - a refused package wrote nothing: the folder holds the archive alone;
@@ -102,7 +103,10 @@ VOG_FUZZ_TARGET(updatepackage)(const uint8_t* data, size_t size)
                                                                                   : QVector<ZipArchive::Entry>();
     const QList<QPair<QString, bool>> outside = OutsidePlaces(entries, strFolder);
 
+    const QStringList current = Listing(QDir::currentPath());
     const bool bUnpacked = UpdatePackage(SmallLimits()).Unpack(strPackage, strFolder, strError);
+    if (Listing(QDir::currentPath()) != current)
+        Fail("something was written into the current folder:", Listing(QDir::currentPath()).join(QLatin1Char(' ')));
 
     if (Listing(strRoot) != QStringList{kFolderName})
         Fail("something was written beside the folder:", Listing(strRoot).join(QLatin1Char(' ')));

@@ -82,6 +82,14 @@ QString NameProblem(const QString& strName)
     return QString();
 }
 
+// Where a cleaned relative name goes below the root. Not QDir::filePath: it
+// takes a name beginning with ":" for one of Qt's resources and gives it back
+// as it is, which the file functions then place in the current folder.
+QString PlaceBelow(const QDir& root, const QString& strRelative)
+{
+    return root.path() + QLatin1Char('/') + strRelative;
+}
+
 bool InsideFolder(const QString& strPath, const QString& strFolder)
 {
     const QString strCanonical = QFileInfo(strPath).canonicalFilePath();
@@ -102,13 +110,13 @@ public:
     // The reason the entry cannot be written where it goes, or empty.
     QString Problem(const Entry& entry)
     {
-        const QFileInfo target(m_root.filePath(entry.strRelative));
+        const QFileInfo target(PlaceBelow(m_root, entry.strRelative));
         if (!entry.zip.bDir && (target.exists() || target.isSymLink()))
             return QStringLiteral("cannot write entry \"%1\": File exists").arg(entry.zip.strName);
         QStringList missing;   // folders on the way that do not exist yet
         QString strFolder = entry.zip.bDir ? entry.strRelative : ParentOf(entry.strRelative);
         while (!strFolder.isEmpty() && !m_fine.contains(strFolder)) {
-            const QFileInfo folder(m_root.filePath(strFolder));
+            const QFileInfo folder(PlaceBelow(m_root, strFolder));
             if (folder.exists() || folder.isSymLink()) {
                 if (!folder.isDir() || !InsideFolder(folder.filePath(), m_root.path()))
                     return QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);
@@ -196,7 +204,7 @@ bool CheckContents(ZipArchive& archive, const UpdatePackage::Limits& limits, con
 bool WriteEntries(ZipArchive& archive, const QDir& root, const QVector<Entry>& entries, QString& strError)
 {
     for (const Entry& entry : entries) {
-        const QString strTarget = root.filePath(entry.strRelative);
+        const QString strTarget = PlaceBelow(root, entry.strRelative);
         const QString strParent = entry.zip.bDir ? strTarget : QFileInfo(strTarget).path();
         if (!root.mkpath(strParent) || !InsideFolder(strParent, root.path())) {
             strError = QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);

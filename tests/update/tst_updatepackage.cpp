@@ -23,6 +23,7 @@ private slots:
     void fileName_data();
     void fileName();
     void unpacksPlainEntries();
+    void unpacksNamesLikeResourcePaths();
     void refusesHostileArchives_data();
     void refusesHostileArchives();
     void bombStaysSmall();
@@ -118,6 +119,25 @@ void TestUpdatePackage::unpacksPlainEntries()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(file.readAll() == written.second, qPrintable(written.first));
     }
+}
+
+// Qt takes a path beginning with ":" for one of its resources: such entry
+// names are plain names below the folder all the same, and nothing goes to
+// the current folder of the process.
+void TestUpdatePackage::unpacksNamesLikeResourcePaths()
+{
+    QTemporaryDir current;
+    const QString strOldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    QVERIFY(Prepare(MakeZip({Dir(":fonts"), File(":fonts/a.ttf", "font"), File(":lib/b.so", "lib"),
+                             File(":readme", "text")})));
+    QString strError;
+    const bool bUnpacked = UpdatePackage().Unpack(m_strZip, m_strFolder, strError);
+    QVERIFY(QDir::setCurrent(strOldCurrent));
+    QVERIFY2(bUnpacked, qPrintable(strError));
+    QCOMPARE(Tree(current.path()), QStringList());
+    QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/:fonts", "update/:fonts/a.ttf", "update/:lib",
+                                                   "update/:lib/b.so", "update/:readme", "update/pkg.zip"}));
 }
 
 void TestUpdatePackage::refusesHostileArchives_data()
