@@ -1,13 +1,17 @@
 // PDF export of Chinese text, on one thread and as the renderer chooses (the
 // print client's way): pages of 30 lines of 40 ideographs in WenQuanYi Micro
-// Hei. Each page goes on through the CJK Unified Ideographs where the page
-// before stopped, so different pages use different glyphs, as the pages of a
-// real report do; a part painted on a worker thread embeds the subset of the
-// font its own pages use. Prints per number of pages the size of both PDFs,
-// their ratio, the fonts pdffonts lists in each and both export times.
+// Hei, in two kinds of text:
+// - a report's: characters in no order from a set the size of everyday
+//   Chinese (3,500), each page drawing its own, so pages share most glyphs;
+// - every ideograph in turn: each page goes on through the CJK Unified
+//   Ideographs where the page before stopped, so a document of 512 pages
+//   uses all 20,902 of them. Each part of a threaded export hands its writer
+//   every glyph of the run, so this is the threaded file's largest overhead.
+// Prints per number of pages the size of both PDFs, their ratio, the fonts
+// pdffonts lists in each and both export times.
 //   build/bench/bench_cjkexport          (64, 128, 256, 512 and 2,000 pages)
 //   build/bench/bench_cjkexport 1000     (one run of N pages)
-//   build/bench/bench_cjkexport 64 DIR   (keeps both PDFs of the run in DIR, to look at)
+//   build/bench/bench_cjkexport 64 DIR   (keeps both PDFs of the last run in DIR, to look at)
 
 #include "benchhome.h"
 #include "pdfexport.h"
@@ -21,6 +25,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -33,15 +38,21 @@ const int kLinePitch = 30;   // pixels: a 10 pt ideograph is about 14 high
 // U+4E00 to U+9FA5, the ideographs of Unicode 1.1, which the font holds every one of.
 const char16_t kFirstIdeograph = 0x4E00;
 const int kIdeographs = 0x9FA5 - 0x4E00 + 1;
+const int kEverydayCharacters = 3500;
 
-std::shared_ptr<Page> ChinesePage(int nPage)
+enum class Text { Report, EveryIdeograph };
+
+std::shared_ptr<Page> ChinesePage(int nPage, Text emText)
 {
     const int nPageStart = nPage * kLinesPerPage * kCharactersPerLine;
+    QRandomGenerator random(static_cast<quint32>(nPage));
     QStringList lines;
     for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
         QString strLine;
         for (int nColumn = 0; nColumn < kCharactersPerLine; ++nColumn) {
-            const int nIndex = (nPageStart + nLine * kCharactersPerLine + nColumn) % kIdeographs;
+            const int nIndex = emText == Text::Report
+                                   ? static_cast<int>(random.bounded(kEverydayCharacters))
+                                   : (nPageStart + nLine * kCharactersPerLine + nColumn) % kIdeographs;
             strLine += QChar(static_cast<char16_t>(kFirstIdeograph + nIndex));
         }
         lines << strLine;
@@ -62,11 +73,11 @@ bool Export(const std::shared_ptr<PrintReport>& pReport, int nPages, int nThread
     return false;
 }
 
-void Run(int nPages, const QString& strKeepFolder = QString())
+void Run(int nPages, Text emText, const QString& strKeepFolder = QString())
 {
     QVector<std::shared_ptr<Page>> pages;
     for (int i = 0; i < nPages; ++i)
-        pages << ChinesePage(i);
+        pages << ChinesePage(i, emText);
     const std::shared_ptr<PrintReport> pReport = RenderTest::ReportOf(pages);
     QTemporaryDir dir;
     const QDir folder(strKeepFolder.isEmpty() ? dir.path() : strKeepFolder);
@@ -102,11 +113,13 @@ int main(int argc, char* argv[])
                     qPrintable(kFontFamily));
         return 1;
     }
-    if (argc > 1) {
-        Run(QString::fromLocal8Bit(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
-        return 0;
+    const QList<int> sizes = argc > 1 ? QList<int>{QString::fromLocal8Bit(argv[1]).toInt()}
+                                      : QList<int>{64, 128, 256, 512, 2000};
+    const QString strKeepFolder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    for (const Text emText : {Text::Report, Text::EveryIdeograph}) {
+        std::printf(emText == Text::Report ? "A report's text:\n" : "Every ideograph in turn:\n");
+        for (const int nPages : sizes)
+            Run(nPages, emText, strKeepFolder);
     }
-    for (int nPages : {64, 128, 256, 512, 2000})
-        Run(nPages);
     return 0;
 }
