@@ -112,7 +112,7 @@ std::vector<PdfPartJoiner::Part> PartsOf(const QVector<QByteArray>& bytes, const
 {
     std::vector<PdfPartJoiner::Part> parts;
     for (int i = 0; i < bytes.size(); ++i)
-        parts.push_back({bytes.at(i), std::vector<int>(positions.at(i).begin(), positions.at(i).end())});
+        parts.push_back({bytes.at(i), std::vector<int>(positions.at(i).begin(), positions.at(i).end()), nullptr});
     return parts;
 }
 
