@@ -2,8 +2,11 @@
 // bytes of the text up to its first zero byte decoded whole and encoded again,
 // however the blocks and the reads cut its characters.
 //
-// Input: two bytes choose the block size (1 to 64 KiB), one byte the size of
-// each read from the device (1 to 255, 0 for 8 KiB); the rest is the text.
+// Input: two bytes choose the block size (1 to 64 KiB): the first from 1 to
+// 256 bytes, the second the power of two it is multiplied by (1 to 256), so
+// that blocks smaller than a short text, which cut it in many places, come up
+// as often as large ones. One byte chooses the size of each read from the
+// device (1 to 255, 0 for 8 KiB); the rest is the text.
 
 #include "fuzztarget.h"
 
@@ -46,7 +49,7 @@ VOG_FUZZ_TARGET(utf8text)(const uint8_t* data, size_t size)
 {
     if (size < 3 || size > vog::fuzz::kMaxInputBytes)
         return 0;
-    const int nBlockBytes = 1 + (data[0] | data[1] << 8);
+    const int nBlockBytes = (1 + data[0]) << (data[1] % 9);
     const int nReadBytes = data[2] == 0 ? 8192 : data[2];
     const QByteArray text(reinterpret_cast<const char*>(data + 3), static_cast<int>(size - 3));
 
