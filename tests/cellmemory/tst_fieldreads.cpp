@@ -87,6 +87,9 @@ private slots:
     void computedNamesNeedEveryField();
     void scriptsKeepLuaInCharge();
     void aGlobalSetLaterWins();
+    void bandValuesAsLuaGivesThem_data();
+    void bandValuesAsLuaGivesThem();
+    void comparisonsAndStringsKeepTheDirectRead();
 };
 
 void TestFieldReads::directReadIsLuaText_data()
@@ -214,6 +217,81 @@ void TestFieldReads::aGlobalSetLaterWins()
     pParser->updateFieldValue(&row.fields);
     QVERIFY(pParser->ExecExpr(QStringLiteral("x"), value));
     QCOMPARE(value.toString(), QStringLiteral("1"));
+}
+
+// The template of one detail band showing these texts, in order.
+QString BandTemplate(const QStringList& texts)
+{
+    QString strXml = QStringLiteral("<Report><Sections><Detail><Os>");
+    for (const QString& strText : texts)
+        strXml += QStringLiteral("<O Calculated=\"1\" Text=\"%1\"/>").arg(strText.toHtmlEscaped());
+    return strXml + QStringLiteral("</Os></Detail></Sections></Report>");
+}
+
+// The band's texts evaluated in order after the record is set, each as
+// Describe gives it, or "<failed>".
+QStringList BandValues(CScriptParser& parser, const QStringList& texts)
+{
+    QStringList values;
+    for (const QString& strText : texts) {
+        QVariant value;
+        values << (parser.ExecExpr(strText, value) ? Describe(value) : QStringLiteral("<failed>"));
+    }
+    return values;
+}
+
+void TestFieldReads::bandValuesAsLuaGivesThem_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("extraField");   // a fourth field, holding "own"
+
+    // Each text may change what a later one reads; the direct read must see
+    // the same. Texts the fuzz target luasandbox found to differ:
+    QTest::newRow("statement after the value") << QStringList{"1; x = 5", "x"} << QString();
+    QTest::newRow("assignment before a failure") << QStringList{"1 x = 5 error('stop')", "x"} << QString();
+    QTest::newRow("function declared in the value") << QStringList{"(function() function x() end end)() or ''", "x"}
+                                                    << QString();
+    QTest::newRow("field named like the host's result") << QStringList{"x", "returnValue", "y * 2", "returnValue"}
+                                                        << QStringLiteral("returnValue");
+    QTest::newRow("plain reads") << QStringList{"x", "y * 2", "x .. y"} << QString();
+}
+
+void TestFieldReads::bandValuesAsLuaGivesThem()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, extraField);
+    const auto read = [&](const CTemplateCode& code) {
+        auto pParser = MakeParser(code);
+        Row row(1, 2, 3);
+        if (!extraField.isEmpty()) {
+            auto* pField = new CVXField;
+            pField->setName(extraField);
+            pField->Value = QStringLiteral("own");
+            row.fields.m_Items.append(pField);
+        }
+        pParser->updateFieldValue(&row.fields);
+        return BandValues(*pParser, texts);
+    };
+    // Without the template's code every read goes through Lua.
+    QCOMPARE(read(CodeOf(BandTemplate(texts))), read(CTemplateCode()));
+}
+
+void TestFieldReads::comparisonsAndStringsKeepTheDirectRead()
+{
+    // An "=" of a comparison, a string or a comment assigns nothing: x is
+    // still answered without a global.
+    const QStringList texts{"x == 1 and y ~= 1 and y <= 3 and y >= 0 and 'a=b' .. \"c=d\" .. [==[e=f]==] --[[g=h]] -- i=j",
+                            "x"};
+    auto pParser = MakeParser(CodeOf(BandTemplate(texts)));
+    Row row(1, 2, 3);
+    pParser->updateFieldValue(&row.fields);
+    QCOMPARE(GlobalType(*pParser, "x"), LUA_TNUMBER);   // the first text reads it through Lua
+    QCOMPARE(BandValues(*pParser, texts), QStringList({"QString:a=bc=de=f:set", "QString:1:set"}));
+
+    auto pOnlyName = MakeParser(CodeOf(BandTemplate({"'a=b'", "x"})));
+    pOnlyName->updateFieldValue(&row.fields);
+    QCOMPARE(GlobalType(*pOnlyName, "x"), LUA_TNIL);   // answered directly: no global needed
+    QCOMPARE(BandValues(*pOnlyName, {"x"}), QStringList({"QString:1:set"}));
 }
 
 QTEST_GUILESS_MAIN(TestFieldReads)

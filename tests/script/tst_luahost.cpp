@@ -221,7 +221,7 @@ void TestLuaHost::repeatedExpressionSeesNewGlobals()
         QCOMPARE(value, QVariant(QString::number(i * 10 + 1)));
     }
     QVERIFY(pHost->ExecExpr(QStringLiteral("returnValue"), value));
-    QCOMPARE(value, QVariant(QString()));   // reset after each success
+    QCOMPARE(value, QVariant(QString()));   // as before the evaluations: they leave no trace there
 }
 
 void TestLuaHost::repeatedFailureKeepsItsText()

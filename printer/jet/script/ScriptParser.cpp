@@ -30,14 +30,19 @@ void UseCNumericLocale()
         std::setlocale(LC_NUMERIC, "C");
 }
 
-// Runs the compiled expression chunk below it, then takes "returnValue" and
-// resets it: all inside the protected call, since a template may have given
-// the globals table metamethods that raise errors.
+// Runs the compiled expression chunk below it and takes "returnValue", which
+// then holds again what it held before: an evaluation leaves no trace there,
+// so that it leaves the globals as a text the host answers itself does (a
+// field named "returnValue" keeps its value). All inside the protected call,
+// since a template may have given the globals table metamethods that raise
+// errors.
 int EvaluateChunk(lua_State* L)
 {
+    lua_getglobal(L, pReturnValueVarName);
+    lua_insert(L, 1);   // below the chunk
     lua_call(L, 0, 0);
     lua_getglobal(L, pReturnValueVarName);
-    lua_pushliteral(L, "");
+    lua_pushvalue(L, 1);
     lua_setglobal(L, pReturnValueVarName);
     return 1;
 }

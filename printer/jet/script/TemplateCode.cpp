@@ -25,6 +25,65 @@ bool IsBareName(const QString& strText)
     return true;
 }
 
+// The length of the long bracket "[[", "[=[", .. at nAt (its "="s and both
+// "["), or 0 when none opens there.
+int LongBracketAt(const QString& strText, int nAt)
+{
+    if (nAt >= strText.size() || strText.at(nAt) != QLatin1Char('['))
+        return 0;
+    int i = nAt + 1;
+    while (i < strText.size() && strText.at(i) == QLatin1Char('='))
+        ++i;
+    return i < strText.size() && strText.at(i) == QLatin1Char('[') ? i + 1 - nAt : 0;
+}
+
+// Past the end of the long string or comment whose opening bracket of
+// nOpening characters ends just before nFrom.
+int PastLongBracket(const QString& strText, int nFrom, int nOpening)
+{
+    const QString strClose = QLatin1Char(']') + QString(nOpening - 2, QLatin1Char('=')) + QLatin1Char(']');
+    const int nClose = strText.indexOf(strClose, nFrom);
+    return nClose < 0 ? strText.size() : nClose + strClose.size();
+}
+
+// Whether the text holds an assignment: an "=" outside strings and comments
+// that is no part of "==", "~=", "<=" or ">=". Strings and comments are
+// skipped as Lua reads them; one that does not end ends the text, as Lua would
+// not compile it.
+bool HasAssignment(const QString& strText)
+{
+    const int nLength = strText.size();
+    for (int i = 0; i < nLength; ++i) {
+        const QChar c = strText.at(i);
+        const QChar next = i + 1 < nLength ? strText.at(i + 1) : QChar();
+        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            const int nOpening = LongBracketAt(strText, i + 2);
+            if (nOpening > 0) {
+                i = PastLongBracket(strText, i + 2 + nOpening, nOpening) - 1;
+            } else {
+                const int nLineEnd = strText.indexOf(QLatin1Char('\n'), i);
+                i = nLineEnd < 0 ? nLength : nLineEnd;
+            }
+        } else if (const int nOpening = LongBracketAt(strText, i)) {
+            i = PastLongBracket(strText, i + nOpening, nOpening) - 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < nLength && strText.at(j) != c)
+                j += strText.at(j) == QLatin1Char('\\') ? 2 : 1;   // an escaped character is no end
+            i = j;
+        } else if (c == QLatin1Char('=')) {
+            if (next == QLatin1Char('=')) {
+                ++i;   // "=="
+                continue;
+            }
+            const QChar before = i > 0 ? strText.at(i - 1) : QChar();
+            if (before != QLatin1Char('~') && before != QLatin1Char('<') && before != QLatin1Char('>'))
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 CTemplateCode::CTemplateCode(const QDomElement& root) : m_bRead(true)
@@ -64,7 +123,10 @@ void CTemplateCode::Read(const QDomElement& element)
 
 void CTemplateCode::AddText(const QString& strText, bool bScript)
 {
-    if (bScript && !strText.trimmed().isEmpty())
+    // An expression that assigns a global (a statement after the value, as
+    // in "x; total = 0") changes globals between evaluations as an event
+    // script does, and so does one that declares a function (below).
+    if (bScript ? !strText.trimmed().isEmpty() : HasAssignment(strText))
         m_bScripts = true;
     if (!bScript && IsBareName(strText)) {
         m_BareNames.insert(strText);
@@ -77,7 +139,10 @@ void CTemplateCode::AddText(const QString& strText, bool bScript)
         if (bWord && nStart < 0) {
             nStart = i;
         } else if (!bWord && nStart >= 0) {
-            m_CodeWords.insert(strText.mid(nStart, i - nStart));
+            const QString strWord = strText.mid(nStart, i - nStart);
+            if (strWord == QLatin1String("function"))
+                m_bScripts = true;
+            m_CodeWords.insert(strWord);
             nStart = -1;
         }
     }
