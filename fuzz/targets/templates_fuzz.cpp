@@ -22,6 +22,7 @@
 #include "model/VXReport/VXRReport/data/CVXRDatasource.h"
 #include "model/pages/CVXRCache.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -191,18 +193,28 @@ void CompareReadings(const QByteArray& text)
 }
 
 // Lays the template out with the data set until a second page is made, the
-// run is cancelled for taking too long, or it ends otherwise. The engine runs on its own worker; its events
-// arrive here queued, as in the print client.
+// run is cancelled for taking too long, or it ends otherwise. The engine runs
+// on its own worker; its events arrive here queued, as in the print client.
+// Every call of Run ends in exactly one ending event, and nothing of a run
+// comes after its ending event.
 void LayOutFirstPage(const Input& input)
 {
     CVXRCache cache;
-    CVXRJet jet;
+    auto pJet = std::make_unique<CVXRJet>();
+    CVXRJet& jet = *pJet;
     jet.setScriptTimeLimit(kScriptTimeLimitMs);
     const long lFormat = input.bBook ? kBookFormat : kReportFormat;
 
     QObject receiver;
     QEventLoop loop;
-    bool bEnded = false;
+    int nRuns = 0;      // calls of Run
+    int nEndings = 0;   // ending events that arrived
+    const auto arrived = [&](bool bEnding) {
+        if (nEndings >= nRuns)
+            Fail("an event of the run came after its ending event");
+        if (bEnding)
+            ++nEndings;
+    };
     VxEvents* pEvents = VxEvents::get();
     // On the worker, at once: the first page is enough, and the rest of a
     // long layout would only cost time. A second page is let come, so that a
@@ -211,35 +223,48 @@ void LayOutFirstPage(const Input& input)
         if (pCache == &cache && nPages > 1)
             jet.Cancel();
     }, Qt::DirectConnection);
+    QObject::connect(pEvents, &VxEvents::NewPageComplete, &receiver, [&](void* pCache, int) {
+        if (pCache == &cache)
+            arrived(false);
+    }, Qt::QueuedConnection);
     QObject::connect(pEvents, &VxEvents::FirstPageComplete, &receiver, [&](void* pCache, int, QString) {
         if (pCache != &cache && pCache != nullptr)
             return;
-        bEnded = true;
+        arrived(true);
         loop.quit();
     }, Qt::QueuedConnection);
     QObject::connect(pEvents, &VxEvents::UpdatePageByVXPaper, &receiver, [&](void* pCache, int) {
         if (pCache != &cache)
             return;
+        arrived(true);
         // The paper is settled: the second pass lays the loaded template out.
+        ++nRuns;
         bool bOk = false;
         if (!jet.Run(&cache, FileSourceLocal, QString(), FileSourceLocal, QString(), lFormat, kPageWidth,
                      kPageHeight, QString(), QString(), false, false, bOk))
             Fail("the second pass was refused");
     }, Qt::QueuedConnection);
 
+    ++nRuns;
     bool bOk = false;
-    if (!jet.Run(&cache, kTextSource, QString::fromUtf8(input.templateText), kTextSource,
-                 QString::fromUtf8(input.dataText), lFormat, kPageWidth, kPageHeight, QString(), QString(), false,
-                 false, bOk))
-        return;   // refused before the worker took it (an empty template)
-    // Again on every tick: the second pass after the paper is a run of its own.
-    QTimer cancelTimer;
-    QObject::connect(&cancelTimer, &QTimer::timeout, &receiver, [&jet] { jet.Cancel(); });
-    cancelTimer.start(kRunCancelMs);
-    QTimer::singleShot(kRunEndLimitMs, &receiver, [] { Fail("the run did not end"); });
-    loop.exec();
-    if (!bEnded)
-        Fail("the event loop left before the run ended");
+    // A refusal (an empty template) has sent its ending event already.
+    if (jet.Run(&cache, kTextSource, QString::fromUtf8(input.templateText), kTextSource,
+                QString::fromUtf8(input.dataText), lFormat, kPageWidth, kPageHeight, QString(), QString(), false,
+                false, bOk)) {
+        // Again on every tick: the second pass after the paper is a run of its own.
+        QTimer cancelTimer;
+        QObject::connect(&cancelTimer, &QTimer::timeout, &receiver, [&jet] { jet.Cancel(); });
+        cancelTimer.start(kRunCancelMs);
+        QTimer endLimit;
+        QObject::connect(&endLimit, &QTimer::timeout, &receiver, [] { Fail("the run did not end"); });
+        endLimit.start(kRunEndLimitMs);
+        loop.exec();
+    }
+    // The worker ends with the engine; then every event it sent is here.
+    pJet.reset();
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    if (nEndings != nRuns)
+        Fail("a run did not end with exactly one ending event");
 }
 
 }  // namespace
