@@ -66,7 +66,7 @@ VOG_FUZZ_TARGET(pdfjoiner)(const uint8_t* data, size_t size)
         parts.push_back(std::move(part));
     }
     QBuffer out;
-    out.open(QIODevice::WriteOnly);
+    out.open(QIODevice::WriteOnly);   // a buffer in memory always opens
     QString strError;
     const bool bJoined = PdfPartJoiner::Join(parts, out, strError);
     if (bJoined ? out.data().isEmpty() : strError.isEmpty()) {
