@@ -73,6 +73,8 @@ private slots:
     void binaryChunkRefused();
     void memoryCap();
     void cancelStopsEndlessScript();
+    void copyingInstructionsLookSoon_data();
+    void copyingInstructionsLookSoon();
     void luaErrorRunsCppDestructors();
     void hostileGlobalMetatable();
     void numbersUnderCommaLocale();
@@ -468,6 +470,35 @@ void TestLuaHost::cancelStopsEndlessScript()
     VogTest::MessageCapture capture;
     QVERIFY(!pHost->ExecExpr(QStringLiteral("(function() while true do end end)()"), value));
     QVERIFY(capture.Contains(QString::fromUtf8(CLuaSandbox::CancelMessage)));
+}
+
+void TestLuaHost::copyingInstructionsLookSoon_data()
+{
+    QTest::addColumn<QString>("strScript");
+    // Every round copies 4 MiB in one or two instructions.
+    QTest::newRow("string.rep") << "n = 0 while true do n = n + 1 local s = string.rep('x', 4194304) end";
+    QTest::newRow("concatenation")
+        << "n = 0 local half = string.rep('x', 2097152) while true do n = n + 1 local s = half .. half end";
+    QTest::newRow("table.concat") << "n = 0 local t = {} for i = 1, 64 do t[i] = string.rep('x', 65536) end "
+                                     "while true do n = n + 1 local s = table.concat(t) end";
+}
+
+void TestLuaHost::copyingInstructionsLookSoon()
+{
+    // Looks at the stop reason spaced by instructions alone would let a
+    // hundred rounds, 400 MiB of copying, pass before the stop.
+    QFETCH(QString, strScript);
+    auto pHost = MakeHost();
+    std::atomic<bool> bCancel{true};
+    pHost->setCancelFlag(&bCancel);
+    VogTest::MessageCapture capture;
+    QVERIFY(!pHost->RegisterDyFunction(strScript));
+    QVERIFY(capture.Contains(QString::fromUtf8(CLuaSandbox::CancelMessage)));
+
+    bCancel = false;
+    QVariant rounds;
+    QVERIFY(pHost->ExecExpr(QStringLiteral("n"), rounds));
+    QVERIFY2(rounds.toInt() <= 5, qPrintable(rounds.toString()));
 }
 
 void TestLuaHost::luaErrorRunsCppDestructors()

@@ -13,6 +13,11 @@ namespace {
 // Instructions between two looks at the cancel flag: rare enough to cost
 // nothing measurable, often enough to stop an endless loop at once.
 const int CancelHookInterval = 1000;
+// New memory after which the next instruction looks at once: a few
+// instructions can each copy megabytes (string.rep, "..", table.concat), and
+// a thousand of them would run far past the time limit. A look per MiB costs
+// nothing next to filling the MiB.
+const std::size_t BytesBetweenLooks = std::size_t(1) << 20;
 // table.move copies element by element inside C, nils included, so its work
 // is not bounded by memory; a table this long would not fit under the cap anyway.
 const lua_Integer MaxMovedElements = lua_Integer(1) << 24;
@@ -104,7 +109,8 @@ void CLuaSandbox::Wrap(const char* szLibrary, const char* szName, lua_CFunction 
 
 void* CLuaSandbox::Allocate(void* pUserData, void* pBlock, std::size_t nOldSize, std::size_t nNewSize)
 {
-    Memory& memory = static_cast<CLuaSandbox*>(pUserData)->m_Memory;
+    CLuaSandbox* pSandbox = static_cast<CLuaSandbox*>(pUserData);
+    Memory& memory = pSandbox->m_Memory;
     // Without a block, the old size names the kind of object, not a size.
     const std::size_t nHeld = pBlock ? nOldSize : 0;
     if (nNewSize == 0) {
@@ -120,7 +126,19 @@ void* CLuaSandbox::Allocate(void* pUserData, void* pBlock, std::size_t nOldSize,
     if (!pNew)
         return nullptr;
     memory.nUsed = memory.nUsed - nHeld + nNewSize;
+    if (nNewSize > nHeld)
+        pSandbox->CountNewMemory(nNewSize - nHeld);
     return pNew;
+}
+
+void CLuaSandbox::CountNewMemory(std::size_t nBytes)
+{
+    m_Memory.nSinceLook += nBytes;
+    // lua_sethook may be called at any moment, even from inside Lua's own work.
+    if (m_Memory.nSinceLook >= BytesBetweenLooks && !m_bLookSoon && m_pState) {
+        m_bLookSoon = true;
+        lua_sethook(m_pState, &CLuaSandbox::CancelHook, LUA_MASKCOUNT, 1);
+    }
 }
 
 int CLuaSandbox::Panic(lua_State* L)
@@ -138,9 +156,14 @@ void CLuaSandbox::Warn(void*, const char*, int)
 
 const CLuaSandbox* CLuaSandbox::Of(lua_State* L)
 {
+    return OwnerOf(L);
+}
+
+CLuaSandbox* CLuaSandbox::OwnerOf(lua_State* L)
+{
     void* pUserData = nullptr;
     lua_getallocf(L, &pUserData);
-    return static_cast<const CLuaSandbox*>(pUserData);
+    return static_cast<CLuaSandbox*>(pUserData);
 }
 
 const char* CLuaSandbox::StopReason() const
@@ -162,6 +185,15 @@ void CLuaSandbox::CheckStop(lua_State* L)
 
 void CLuaSandbox::CancelHook(lua_State* L, lua_Debug*)
 {
+    if (CLuaSandbox* pSandbox = OwnerOf(L)) {
+        pSandbox->m_Memory.nSinceLook = 0;
+        if (L == pSandbox->m_pState)
+            pSandbox->m_bLookSoon = false;
+    }
+    // The early look CountNewMemory asked for is done: back to the interval,
+    // also in a coroutine made meanwhile, which took the count of its maker.
+    if (lua_gethookcount(L) != CancelHookInterval)
+        lua_sethook(L, &CLuaSandbox::CancelHook, LUA_MASKCOUNT, CancelHookInterval);
     CheckStop(L);
 }
 

@@ -77,12 +77,17 @@ private:
         std::size_t nUsed = 0;
         std::size_t nLimit = DefaultMemoryLimit;
         bool bEnforced = false;
+        std::size_t nSinceLook = 0;   // allocated since the hook last looked for a stop reason
     };
 
     static void* Allocate(void* pUserData, void* pBlock, std::size_t nOldSize, std::size_t nNewSize);
     static int Panic(lua_State* L);
     static void Warn(void* pUserData, const char* szMessage, int bToContinue);
     static void CancelHook(lua_State* L, lua_Debug* pDebug);
+    static CLuaSandbox* OwnerOf(lua_State* L);
+    // Counts memory a script took and has the next instruction look for a
+    // stop reason once enough was taken since the last look.
+    void CountNewMemory(std::size_t nBytes);
     static int LoadTextOnly(lua_State* L);
     static int Print(lua_State* L);
     static int SetMetatable(lua_State* L);
@@ -100,4 +105,5 @@ private:
     int m_nGuardDepth = 0;
     QDeadlineTimer m_Deadline;           // of the outermost running guard
     lua_State* m_pState = nullptr;
+    bool m_bLookSoon = false;            // the main thread's hook runs at the next instruction
 };
