@@ -8,7 +8,7 @@
 // No listener and no network are involved.
 //
 // The first byte of an input tells how the rest arrives:
-//   bits 0-1  in 1 to 4 pieces of equal size, each read by the service apart
+//   bits 0-1  in 1 to 4 chunks of equal size, each read by the service apart
 //             (the empty line that ends the head may fall between two)
 //   bit 2     the page keeps its side open after sending, so a request
 //             without framing ends at the service's pause; else it closes
@@ -245,7 +245,7 @@ VOG_FUZZ_TARGET(request)(const uint8_t* data, size_t size)
     if (size < 1 || size > kMaxRequestInputBytes)
         return 0;
     vog::fuzz::EnsureApplication();
-    const int nPieces = 1 + (data[0] & 3);
+    const int nChunks = 1 + (data[0] & 3);
     const bool bKeepOpen = (data[0] & 4) != 0;
     const auto pBudget = std::make_shared<CRequestBudget>(kBudgets[(data[0] >> 3) & 3]);
     const char* pRequest = reinterpret_cast<const char*>(data) + 1;
@@ -265,10 +265,10 @@ VOG_FUZZ_TARGET(request)(const uint8_t* data, size_t size)
 
     QByteArray answer;
     bool bServiceClosed = false;
-    // Each piece is read by the service before the next is sent.
-    for (int i = 0; i < nPieces && !bServiceClosed; ++i) {
-        const qint64 nFrom = nRequest * i / nPieces;
-        const qint64 nTo = nRequest * (i + 1) / nPieces;
+    // Each chunk is read by the service before the next is sent.
+    for (int i = 0; i < nChunks && !bServiceClosed; ++i) {
+        const qint64 nFrom = nRequest * i / nChunks;
+        const qint64 nTo = nRequest * (i + 1) / nChunks;
         if (!WriteAll(fdPage, pRequest + nFrom, nTo - nFrom))
             break;
         ProcessUntil(kFreeWaitMs, [&] { return !pConnection || Unread(fds[0]) == 0; });
