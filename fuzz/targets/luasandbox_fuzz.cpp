@@ -233,9 +233,7 @@ Outcome LayOutRecords(const Input& input, bool bReadCode)
         pField->setName(spec.strName);
         fields.m_Items.append(pField);
     }
-    // As JET_EventFire_Section wraps an event script.
-    const QString strEvent = QStringLiteral("function onVogPrintEvent() \n") + input.strScript
-                             + QStringLiteral("\n end\nreturnValue = onVogPrintEvent();");
+    const QString strEvent = CVXRScriptParser::EventChunk(input.strScript);
 
     Outcome outcome;
     const auto evaluate = [&](const QString& strText) {

@@ -447,11 +447,8 @@ short CVXRJet::JET_EventFire_Section(CVXRJetInfo* pJetInfo, JETSectionLayout* pL
             return 0;
         }
         strContext += QStringLiteral("pJetInfo->pParser != NULL");
-        const QString strChunk = QStringLiteral("function onVogPrintEvent") + QStringLiteral("() \n") + strScript
-                                 + QStringLiteral("\n end") + QStringLiteral("\n")
-                                 + QStringLiteral("returnValue = onVogPrintEvent") + QStringLiteral("();");
         // A script that fails is logged by the parser; the layout goes on.
-        pParser->RegisterDyFunction(strChunk);
+        pParser->RegisterDyFunction(CVXRScriptParser::EventChunk(strScript));
         strContext += QStringLiteral("after RegisterDyFunction");
     } catch (...) {
         ErrReport(pJetInfo, lPage, strContext);

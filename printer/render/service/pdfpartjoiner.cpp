@@ -302,8 +302,10 @@ private:
         if (nTag >= 0)
             WriteSubsetTag(text, nTag, 0);
         QByteArray key = text;
-        if (nCMap != 0)
-            key += "%character map of " + QByteArray::number(m_layout.Find(nCMap)->nEnd - m_layout.Find(nCMap)->nBody);
+        if (nCMap != 0) {
+            const PdfPartLayout::Object* pMap = m_layout.Find(nCMap);
+            key += "%character map of " + QByteArray::number(pMap->nEnd - pMap->nBody);
+        }
         if (m_newNumbers[nOld] == 0) {
             const int nShared = bOwn ? 0 : m_shared.Find(key, pData, nLength);
             if (nShared != 0) {

@@ -123,6 +123,12 @@ CVXRScriptParser::~CVXRScriptParser()
         gVXRScriptParser = nullptr;
 }
 
+QString CVXRScriptParser::EventChunk(const QString& strScript)
+{
+    return QStringLiteral("function onVogPrintEvent() \n") + strScript
+           + QStringLiteral("\n end\nreturnValue = onVogPrintEvent();");
+}
+
 void CVXRScriptParser::CreateSysGlobalVariant()
 {
     CVXScriptParser::CreateSysGlobalVariant();

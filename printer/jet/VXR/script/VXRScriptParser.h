@@ -42,6 +42,10 @@ public:
     void CreateSysGlobalVariant() override;
     void CreateSysGlobalFunction() override;
 
+    // The chunk a section's event script runs as: the script wrapped in a
+    // function whose result lands in returnValue.
+    static QString EventChunk(const QString& strScript);
+
     void setPage(long lPage) { m_lPage = lPage; }
     long getPage() const { return m_lPage; }
     void IncreasePage() { ++m_lPage; }
