@@ -19,6 +19,8 @@ BoundedReply::BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, cons
     connect(pReply, &QNetworkReply::metaDataChanged, this, &BoundedReply::CheckClaimedLength);
     connect(pReply, &QNetworkReply::readyRead, this, &BoundedReply::ReadAvailable);
     m_deadline.setSingleShot(true);
+    // Precise: a coarse timer may fire up to 5 % early, ending a "3 s" download after 2.85 s.
+    m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this,
             [this] { Stop(kTooSlow.arg(m_bounds.nSeconds).arg(m_strAddress)); });
     m_deadline.start(m_bounds.nSeconds * 1000);

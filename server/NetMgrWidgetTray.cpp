@@ -4,6 +4,7 @@
 
 #include "NetMgrWidget.h"
 
+#include "DetachedStart.h"
 #include "about/CVOGPrinterAboutDlg.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMenu>
-#include <QProcess>
 
 #include <cstdlib>
 
@@ -74,8 +74,9 @@ void NetMgrWidget::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason rea
 void NetMgrWidget::on_showMainAction()
 {
     const QString strProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/vogTaskViewer");
-    if (!QProcess::startDetached(strProgram, {m_strServiceUUID}))
-        qDebug().noquote() << "\r\nStart vogTaskViewer failed.\r\n";
+    QString strError;
+    if (!StartDetachedProgram(strProgram, {m_strServiceUUID}, nullptr, strError))
+        qDebug().noquote() << "\r\nStart vogTaskViewer failed.\r\n" + strError;
 }
 
 void NetMgrWidget::on_aboutAction()

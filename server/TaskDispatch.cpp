@@ -1,12 +1,12 @@
 #include "TaskDispatch.h"
 
+#include "DetachedStart.h"
 #include "ProcessStat.h"
 #include "VogDB.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QProcess>
 
 #include <sys/types.h>
 
@@ -153,8 +153,11 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
     const QString strProgram = QCoreApplication::applicationDirPath() + QLatin1Char('/') + kPrintClientName;
     qDebug().noquote() << "\r\n" + strProgram + "\r\n";
     qint64 nPid = 0;
-    if (!QProcess::startDetached(strProgram, {strTaskUUID}, QString(), &nPid))
+    QString strError;
+    if (!StartDetachedProgram(strProgram, {strTaskUUID}, &nPid, strError)) {
+        qWarning().noquote() << strError;
         return false;
+    }
     VogDB* pDb = Store();
     // A client whose record failed here still writes its own as it starts.
     if (!pDb || !Kept(pDb->RecordPrintClient(strTaskUUID, nPid, ProcessStat::StartTicksOf(nPid))))

@@ -1,32 +1,23 @@
 #include "clienttask.h"
 
+#include "measuredrun.h"
 #include "storedtask.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 
 namespace ClientTest {
 
 namespace {
 
-QString DayLogPath()
+// The client names its day file by the date it starts on; a run across
+// midnight leaves two. The tests read them all, oldest first, so no test
+// depends on the clock.
+QFileInfoList DayLogFiles()
 {
-    return QDir::home().filePath(".vogprint/logs/" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
-}
-
-// "VmHWM" of the process's status, in KiB; 0 when it cannot be read.
-qint64 PeakResidentKiB(qint64 nPid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
+    return QDir(QDir::home().filePath(".vogprint/logs"))
+        .entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
 }
 
 }  // namespace
@@ -43,26 +34,18 @@ bool ClientTask::Seed(const QString& strReqParams, QString& strError, const QStr
 
 bool ClientTask::Run(qint64& nPid, QString& strError, qint64* pPeakKiB) const
 {
-    QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(env);
-    client.start(VOG_PRINTER_PROGRAM, {m_strTaskId});
-    if (!client.waitForStarted()) {
-        strError = "vogPrinter does not start: " + client.errorString();
+    if (pPeakKiB)
+        env = VogTest::WithoutFreedMemoryQuarantine(env);
+    VogTest::MeasuredRun run;
+    if (!VogTest::RunMeasured(VOG_PRINTER_PROGRAM, {m_strTaskId}, env, VogTest::HungProgramMs(), run, strError))
         return false;
-    }
-    nPid = client.processId();
-    // No time limit of our own: ctest's timeout ends a client that hangs.
-    while (!client.waitForFinished(pPeakKiB ? 100 : -1)) {
-        if (pPeakKiB)
-            *pPeakKiB = qMax(*pPeakKiB, PeakResidentKiB(nPid));
-    }
-    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
-        strError = QString("vogPrinter ended with status %1, code %2: %3")
-                       .arg(client.exitStatus())
-                       .arg(client.exitCode())
-                       .arg(QString::fromUtf8(client.readAllStandardError()));
+    nPid = run.nPid;
+    if (pPeakKiB)
+        *pPeakKiB = run.nPeakKiB;
+    if (!run.ExitedCleanly()) {
+        strError = QStringLiteral("vogPrinter of task %1 %2").arg(m_strTaskId, run.Describe());
         return false;
     }
     return true;
@@ -75,13 +58,19 @@ std::shared_ptr<CRequestInfo> ClientTask::ReadRow() const
 
 QString DayLog()
 {
-    QFile file(DayLogPath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    QString strText;
+    for (const QFileInfo& day : DayLogFiles()) {
+        QFile file(day.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            strText += QString::fromUtf8(file.readAll());
+    }
+    return strText;
 }
 
 void RemoveDayLog()
 {
-    QFile::remove(DayLogPath());
+    for (const QFileInfo& day : DayLogFiles())
+        QFile::remove(day.filePath());
 }
 
 }  // namespace ClientTest

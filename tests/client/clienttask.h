@@ -20,9 +20,9 @@ public:
     bool Seed(const QString& strReqParams, QString& strError, const QString& strBatch = QString(),
               CRequestInfo::EmPrintStatus eStatus = CRequestInfo::Waiting) const;
     // Runs vogPrinter on the offscreen platform until it ends by itself; false
-    // with why when it does not start or ends otherwise than with exit code 0.
-    // pPeakKiB, when given, receives the client's peak resident memory as its
-    // /proc status showed it last before the end.
+    // with why when it does not start, ends otherwise than with exit code 0, or
+    // still runs after VogTest::HungProgramMs() (it is killed then). pPeakKiB, when given,
+    // receives the client's peak resident memory over its whole life.
     bool Run(qint64& nPid, QString& strError, qint64* pPeakKiB = nullptr) const;
     std::shared_ptr<CRequestInfo> ReadRow() const;
 
@@ -30,9 +30,9 @@ private:
     QString m_strTaskId;
 };
 
-// Today's day log of the client under the test's HOME.
+// The day log of the client under the test's HOME: every day file, oldest first.
 QString DayLog();
-// Removes today's day log, so a case reads only its own lines.
+// Removes the day files, so a case reads only its own lines.
 void RemoveDayLog();
 
 }  // namespace ClientTest

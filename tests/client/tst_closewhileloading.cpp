@@ -67,8 +67,14 @@ bool AskToClose(const QString& strWindow)
     event.type = Atom(pConnection, "WM_PROTOCOLS");
     event.data.data32[0] = Atom(pConnection, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(pConnection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    const bool bSent = xcb_flush(pConnection) > 0;
+    // Checked, so the request check below waits for the server's answer: a
+    // message flushed and disconnected at once can be dropped with the
+    // connection before the server has passed it on.
+    const xcb_void_cookie_t cookie = xcb_send_event_checked(pConnection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                                            reinterpret_cast<const char*>(&event));
+    xcb_generic_error_t* pError = xcb_request_check(pConnection, cookie);
+    const bool bSent = pError == nullptr && !xcb_connection_has_error(pConnection);
+    free(pError);
     xcb_disconnect(pConnection);
     return bSent;
 }

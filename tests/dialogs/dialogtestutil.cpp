@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLocale>
 #include <QFile>
 #include <QDir>
 #include <QPixmap>
@@ -49,6 +51,13 @@ void RemoveStore()
 void ClickBox(QAbstractButton* pButton)
 {
     QTest::mouseClick(pButton, Qt::LeftButton, Qt::NoModifier, QPoint(6, pButton->height() / 2));
+}
+
+void TypeNumber(QDoubleSpinBox* pBox, double dValue)
+{
+    pBox->setFocus();
+    pBox->selectAll();
+    QTest::keyClicks(pBox, QLocale().toString(dValue, 'f', pBox->decimals()));
 }
 
 bool StoredPaper(const QString& strKey, QString* pPaperInfo, QString* pRawPaperInfo)

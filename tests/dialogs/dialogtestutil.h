@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QDialog;
+class QDoubleSpinBox;
 
 namespace DialogTest {
 
@@ -47,6 +48,10 @@ void RemoveStore();
 
 // Clicks a check box or radio button on its indicator, where a click counts.
 void ClickBox(QAbstractButton* pButton);
+
+// Types the number into the box as a user of the process's locale would
+// write it ("2.50" or "2,50"), over what the box held.
+void TypeNumber(QDoubleSpinBox* pBox, double dValue);
 
 // The stored paperInfo and rawPaperInfo of a key; false when no row exists.
 bool StoredPaper(const QString& strKey, QString* pPaperInfo, QString* pRawPaperInfo = nullptr);

@@ -55,12 +55,6 @@ private:
     {
         QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(eButton), Qt::LeftButton);
     }
-    static void type(QDoubleSpinBox* pBox, const QString& strValue)
-    {
-        pBox->setFocus();
-        pBox->selectAll();
-        QTest::keyClicks(pBox, strValue);
-    }
     double shown(QDialog& dialog, const char* pName)
     {
         return child<QDoubleSpinBox>(dialog, pName)->value();
@@ -186,8 +180,8 @@ void TestPageConfigDialog::landscapeA5WithNewMargins()
         pSizes->setFocus();
         QTest::keyClick(pSizes, Qt::Key_Down);
         QCOMPARE(pSizes->currentText(), QStringLiteral("A5"));
-        type(child<QDoubleSpinBox>(dialog, "doubleSpinBoxLeft"), QStringLiteral("2.5"));
-        type(child<QDoubleSpinBox>(dialog, "doubleSpinBoxTop"), QStringLiteral("0.75"));
+        DialogTest::TypeNumber(child<QDoubleSpinBox>(dialog, "doubleSpinBoxLeft"), 2.5);
+        DialogTest::TypeNumber(child<QDoubleSpinBox>(dialog, "doubleSpinBoxTop"), 0.75);
         click(dialog, QDialogButtonBox::Ok);
     });
     QCOMPARE(nResult, int(QDialog::Accepted));
@@ -392,7 +386,7 @@ void TestPageConfigDialog::printerOwnUserSize()
     const int nResult = DialogTest::RunModal(dialog, [&]() {
         pSizes->setCurrentIndex(1);
         QVERIFY(child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth")->isEnabled());
-        type(child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth"), QStringLiteral("8"));
+        DialogTest::TypeNumber(child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth"), 8);
         click(dialog, QDialogButtonBox::Ok);
     });
     QCOMPARE(nResult, int(QDialog::Accepted));
@@ -404,14 +398,13 @@ void TestPageConfigDialog::printerOwnUserSize()
 void TestPageConfigDialog::noPrinters_data()
 {
     QTest::addColumn<QString>("choice");     // the size picked in the list; empty keeps the shown one
-    QTest::addColumn<QString>("width");      // typed into the width box (only a custom size takes it)
+    QTest::addColumn<double>("width");       // cm typed into the width box (only a custom size takes it); 0: none
     QTest::addColumn<int>("size");           // QPageSize::PageSizeId stored
     QTest::addColumn<float>("storedWidth");  // cm
-    QTest::newRow("template size kept") << QString() << QStringLiteral("30") << int(QPageSize::A4) << 21.0f;
-    QTest::newRow("A3 chosen") << QStringLiteral("A3") << QString() << int(QPageSize::A3) << 29.7f;
-    QTest::newRow("Legal chosen") << QStringLiteral("Legal") << QString() << int(QPageSize::Legal) << 21.59f;
-    QTest::newRow("custom size") << QStringLiteral("用户定义大小") << QStringLiteral("30") << int(QPageSize::Custom)
-                                 << 30.0f;
+    QTest::newRow("template size kept") << QString() << 30.0 << int(QPageSize::A4) << 21.0f;
+    QTest::newRow("A3 chosen") << QStringLiteral("A3") << 0.0 << int(QPageSize::A3) << 29.7f;
+    QTest::newRow("Legal chosen") << QStringLiteral("Legal") << 0.0 << int(QPageSize::Legal) << 21.59f;
+    QTest::newRow("custom size") << QStringLiteral("用户定义大小") << 30.0 << int(QPageSize::Custom) << 30.0f;
 }
 
 // With no printer installed the standard sizes are offered, and the chosen one
@@ -419,7 +412,7 @@ void TestPageConfigDialog::noPrinters_data()
 void TestPageConfigDialog::noPrinters()
 {
     QFETCH(QString, choice);
-    QFETCH(QString, width);
+    QFETCH(double, width);
     QFETCH(int, size);
     QFETCH(float, storedWidth);
 
@@ -443,9 +436,9 @@ void TestPageConfigDialog::noPrinters()
                 QTest::keyClick(pSizes, nTarget > pSizes->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
             QCOMPARE(pSizes->currentText(), choice);
         }
-        if (!width.isEmpty())
-            type(child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth"), width);
-        type(child<QDoubleSpinBox>(dialog, "doubleSpinBoxRight"), QStringLiteral("2"));
+        if (width > 0)
+            DialogTest::TypeNumber(child<QDoubleSpinBox>(dialog, "doubleSpinBoxWidth"), width);
+        DialogTest::TypeNumber(child<QDoubleSpinBox>(dialog, "doubleSpinBoxRight"), 2);
         click(dialog, QDialogButtonBox::Ok);
     });
     QCOMPARE(nResult, int(QDialog::Accepted));

@@ -68,14 +68,7 @@ QByteArray DeepXml(const char* szRoot, int nLevels)
 // Peak resident memory of this process in KiB.
 long PeakMemoryKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
+    return long(VogTest::PeakResidentBytes(QCoreApplication::applicationPid()) / 1024);
 }
 
 int ModeOf(const QString& strPath)
@@ -402,8 +395,8 @@ void TestHardening::storeFolderIsPrivate()
     const QString strFolder = QDir::homePath() + QStringLiteral("/.vogprint");
     QVERIFY(!QFileInfo::exists(strFolder));
     InitLogFile();
-    const QString strDay = QStringLiteral("%1/logs/%2.log")
-                               .arg(strFolder, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QVERIFY(gFileLog != nullptr);
+    const QString strDay = gFileLog->fileName();
     bool bStoreOpened = false;
     {
         VogDB store;

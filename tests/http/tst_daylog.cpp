@@ -20,20 +20,20 @@
 
 namespace {
 
-QString Today()
-{
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 QString LogFolder()
 {
     return QDir::homePath() + QStringLiteral("/.vogprint/logs");
 }
 
-QString TodayFile()
+// The day file this process opened: named by the date it opened on, which is
+// not always the date a check runs on.
+QString OpenedDayFile()
 {
-    return LogFolder() + QLatin1Char('/') + Today() + QStringLiteral(".log");
+    return gFileLog ? gFileLog->fileName() : QString();
 }
+
+// Today's file name in the data tables, replaced by the date the case runs on.
+const QString kOpenedDay = QStringLiteral("<opened day>.log");
 
 QStringList ReadLines(const QString& strPath)
 {
@@ -43,6 +43,16 @@ QStringList ReadLines(const QString& strPath)
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    return lines;
+}
+
+// The lines of every day file, oldest first: runs of other processes may
+// cross midnight.
+QStringList ReadAllDayLines()
+{
+    QStringList lines;
+    for (const QString& strName : QDir(LogFolder()).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
+        lines += ReadLines(LogFolder() + QLatin1Char('/') + strName);
     return lines;
 }
 
@@ -102,7 +112,7 @@ void TestDayLog::prunesOldDayFiles_data()
     QTest::addColumn<QStringList>("remaining");   // after InitLogFile, today's file included
 
     const QStringList ten = PastDayFiles(10);
-    const QString today = Today() + ".log";
+    const QString today = kOpenedDay;
     // mid() and + yield a QList<QString>; the table column wants a QStringList.
     auto join = [](const QStringList& a, const QStringList& b) { return QStringList(a + b); };
     QTest::newRow("ten old days, none today") << ten << join(ten.mid(3), {today});
@@ -121,18 +131,26 @@ void TestDayLog::prunesOldDayFiles()
     QFETCH(QStringList, existing);
     QFETCH(QStringList, remaining);
 
-    if (!existing.isEmpty())
-        QVERIFY(QDir().mkpath(LogFolder()));
-    for (const QString& strName : existing) {
-        QFile file(LogFolder() + QLatin1Char('/') + strName);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("old\n");
-    }
-    InitLogFile();
+    // Today's name is taken just before the day file opens; a case that
+    // crossed midnight meanwhile would expect the wrong day and runs again.
+    QString strToday;
+    do {
+        strToday = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+        QVERIFY(QDir(LogFolder()).removeRecursively());
+        if (!existing.isEmpty())
+            QVERIFY(QDir().mkpath(LogFolder()));
+        for (const QString& strName : existing) {
+            QFile file(LogFolder() + QLatin1Char('/') + QString(strName).replace(kOpenedDay, strToday));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old\n");
+        }
+        InitLogFile();
+    } while (QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log") != strToday);
     QVERIFY(gFileLog != nullptr);
-    QCOMPARE(gFileLog->fileName(), TodayFile());
+    QCOMPARE(OpenedDayFile(), LogFolder() + QLatin1Char('/') + strToday);
 
     QStringList found = QDir(LogFolder()).entryList(QDir::Files, QDir::Name);
+    remaining.replaceInStrings(kOpenedDay, strToday);
     std::sort(remaining.begin(), remaining.end());
     QCOMPARE(found, remaining);
 }
@@ -187,13 +205,13 @@ void TestDayLog::writesLineFormat()
                                      function.isNull() ? nullptr : function.constData(), nullptr);
     LogMessageOutput(static_cast<QtMsgType>(type), context, message);
 
-    const QStringList lines = ReadLines(TodayFile());
+    const QStringList lines = ReadLines(OpenedDayFile());
     QCOMPARE(lines.size(), 1);
     const QRegularExpressionMatch match = kLine.match(lines.first());
     QVERIFY2(match.hasMatch(), qPrintable(lines.first()));
     QCOMPARE(match.captured(1), QString::fromLatin1(msgHead[type]));
     QCOMPARE(lines.first().mid(8 + 3 + 21), expectedTail);   // head, " | ", time
-    QFile raw(TodayFile());
+    QFile raw(OpenedDayFile());
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(raw.readAll().endsWith(expectedTail.toUtf8() + '\n'));
 }
@@ -222,7 +240,7 @@ void TestDayLog::filtersByLevel()
         LogMessageOutput(type, context, QStringLiteral("m"));
 
     QStringList heads;
-    for (const QString& strLine : ReadLines(TodayFile()))
+    for (const QString& strLine : ReadLines(OpenedDayFile()))
         heads << strLine.left(8);
     QCOMPARE(heads, written);
 }
@@ -247,7 +265,7 @@ void TestDayLog::threadsWriteWholeLines()
         QVERIFY(pThread->wait());
     qInstallMessageHandler(previous);
 
-    const QStringList lines = ReadLines(TodayFile());
+    const QStringList lines = ReadLines(OpenedDayFile());
     QCOMPARE(lines.size(), kThreads * kLines);
     const QRegularExpression body(QStringLiteral(R"(^thread (\d) line (\d+) x{60}$)"));
     std::vector<int> next(kThreads, 0);
@@ -268,7 +286,7 @@ void TestDayLog::secondStartAppends()
     QCOMPARE(QProcess::execute(strProgram, {"first run"}), 0);
     QCOMPARE(QProcess::execute(strProgram, {QStringLiteral("第二次")}), 0);
 
-    const QStringList lines = ReadLines(TodayFile());
+    const QStringList lines = ReadAllDayLines();
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].endsWith(" | first run"), qPrintable(lines[0]));
     QVERIFY2(lines[1].endsWith(QStringLiteral(" | 第二次")), qPrintable(lines[1]));

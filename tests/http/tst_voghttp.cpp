@@ -6,9 +6,14 @@
 #include "VogHttp.h"
 #include "testsupport.h"
 
-#include <QTcpServer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using VogTest::DeadlineWatch;
 using VogTest::FixtureAnswer;
@@ -61,13 +66,36 @@ QString DeadlineName(CallKind kind)
     return QString();
 }
 
-// A port on 127.0.0.1 that nothing listens on.
-quint16 ClosedPort()
+// A port on 127.0.0.1 that refuses connections while this object lives: bound
+// but never listened on, so no other program can take it meanwhile (a port
+// merely closed again could be reused by another test at once).
+class RefusingPort
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();   // closed again when probe goes
-}
+public:
+    RefusingPort() : m_nFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nLength = sizeof address;
+        if (m_nFd >= 0 && bind(m_nFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && getsockname(m_nFd, reinterpret_cast<sockaddr*>(&address), &nLength) == 0)
+            m_nPort = ntohs(address.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (m_nFd >= 0)
+            close(m_nFd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    quint16 Port() const { return m_nPort; }   // 0 when no port could be bound
+
+private:
+    int m_nFd;
+    quint16 m_nPort = 0;
+};
 
 }  // namespace
 
@@ -309,7 +337,9 @@ void TestVogHttp::refusedPortFails()
     QFETCH(QString, form);
     QFETCH(QString, pattern);
 
-    const QString strAddress = QStringLiteral("http://127.0.0.1:%1/api/x").arg(ClosedPort());
+    const RefusingPort refusing;
+    QVERIFY(refusing.Port() != 0);
+    const QString strAddress = QStringLiteral("http://127.0.0.1:%1/api/x").arg(refusing.Port());
     VogHttp http;
     const VogTest::MessageCapture capture;
     const CallResult result = RunCall(http, form, strAddress + "?sessionKey=s", "", "{}", FieldMap{{"a", "1"}});
@@ -499,11 +529,18 @@ void TestVogHttp::boundsEachCall()
     const VogTest::MessageCapture capture;
     CallResult result;
     // The deadline of the kind ends every call that the byte cap does not end first.
-    DeadlineWatch watch(*m_pServer, DeadlineName(CallKind(kind)), DeadlineSeconds(CallKind(kind)) * 1000);
+    const int nDeadlineMs = DeadlineSeconds(CallKind(kind)) * 1000;
+    DeadlineWatch watch(*m_pServer, DeadlineName(CallKind(kind)), nDeadlineMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
     watch.Run([&] {
         result = RunCall(http, form, m_pServer->Url("api/big?authId=secret"), "", "{}", FieldMap{{"a", "1"}});
     });
+    const qint64 nElapsedMs = elapsed.elapsed();
     QVERIFY2(!watch.Fired(), qPrintable(watch.Failure()));
+    // A call ended by its deadline waited the whole of it.
+    QVERIFY2(!result.strError.contains(QStringLiteral("秒内完成")) || nElapsedMs >= nDeadlineMs,
+             qPrintable(QStringLiteral("ended after %1 ms by a deadline of %2 ms").arg(nElapsedMs).arg(nDeadlineMs)));
     if (reason.isEmpty()) {
         QVERIFY2(result.bOk, qPrintable(result.strError));
         QCOMPARE(result.answer, answer.bodyBytes);

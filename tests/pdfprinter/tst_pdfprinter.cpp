@@ -14,6 +14,9 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 const int kToolWaitMs = 120000;   // apt-get may run when a package is missing
@@ -25,11 +28,19 @@ struct ToolRun
     QString strOutput;   // standard output and error together
 };
 
-ToolRun Run(const QString& strProgram, const QStringList& arguments, const QString& strCupsServer)
+// The locale a tool runs in: the test's own reads of lpstat are in English;
+// the script runs in whatever locale its user has.
+const QString kEnglishTools = QStringLiteral("C");
+const QString kUsersLocale;   // the test's own
+
+ToolRun Run(const QString& strProgram, const QStringList& arguments, const QString& strCupsServer,
+            const QString& strLocale = kEnglishTools)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CUPS_SERVER"), strCupsServer);
+    if (!strLocale.isEmpty())
+        environment.insert(QStringLiteral("LC_ALL"), strLocale);
     // lpadmin lives in /usr/sbin.
     environment.insert(QStringLiteral("PATH"), environment.value(QStringLiteral("PATH")) + QStringLiteral(":/usr/sbin"));
     process.setProcessEnvironment(environment);
@@ -44,17 +55,9 @@ ToolRun Run(const QString& strProgram, const QStringList& arguments, const QStri
     return run;
 }
 
-ToolRun RunScript(const QStringList& arguments, const QString& strCupsServer)
+ToolRun RunScript(const QStringList& arguments, const QString& strCupsServer, const QString& strLocale = kUsersLocale)
 {
-    return Run(QStringLiteral(VOG_SOURCE_DIR "/scripts/pdf-printer"), arguments, strCupsServer);
-}
-
-// The folder after "PDF files of NAME land in: " in what the script said.
-QString StatedFolder(const QString& strOutput)
-{
-    static const QRegularExpression kLandIn(QStringLiteral("^PDF files of \\S+ land in: (.+)$"),
-                                            QRegularExpression::MultilineOption);
-    return kLandIn.match(strOutput).captured(1).trimmed();
+    return Run(QStringLiteral(VOG_SOURCE_DIR "/scripts/pdf-printer"), arguments, strCupsServer, strLocale);
 }
 
 // "cups-pdf:/NAME" from "device for QUEUE: cups-pdf:/NAME"; empty when the
@@ -86,6 +89,53 @@ QString PdfTexts(const QString& strFolder)
         strTexts += QString::fromUtf8(pdftotext.readAllStandardOutput());
     }
     return strTexts;
+}
+
+// A cups-pdf folder setting as it is for the user the script tells it for:
+// the one who called sudo, or who runs it.
+QString ForPrintingUser(QString strFolder)
+{
+    const QByteArray user = qgetenv("SUDO_USER");
+    const passwd* pUser = user.isEmpty() ? getpwuid(getuid()) : getpwnam(user.constData());
+    if (!pUser)
+        return strFolder;
+    return strFolder.replace(QStringLiteral("${HOME}"), QFile::decodeName(pUser->pw_dir))
+        .replace(QStringLiteral("${USER}"), QFile::decodeName(pUser->pw_name));
+}
+
+// Waits until a PDF in the folder holds the text.
+bool PrintedTo(const QString& strFolder, const QString& strMark)
+{
+    const QDeadlineTimer deadline(kPrintWaitMs);
+    while (!PdfTexts(strFolder).contains(strMark) && !deadline.hasExpired())
+        QTest::qWait(200);
+    return PdfTexts(strFolder).contains(strMark);
+}
+
+// Prints a page of text to the queue as a user would, with lp; the mark it
+// carries is returned in strMark.
+bool PrintMarkedPage(const QString& strQueue, const QString& strCupsServer, const QTemporaryDir& dir,
+                     QString& strMark, QString& strError)
+{
+    strMark = QStringLiteral("pdf printer check %1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    QFile page(dir.filePath(QStringLiteral("page.txt")));
+    if (!page.open(QIODevice::WriteOnly)) {
+        strError = page.errorString();
+        return false;
+    }
+    page.write(strMark.toUtf8() + '\n');
+    page.close();
+    const ToolRun lp = Run(QStringLiteral("lp"), {QStringLiteral("-d"), strQueue, page.fileName()}, strCupsServer);
+    strError = lp.strOutput;
+    return lp.bOk;
+}
+
+// The folder after "PDF files of NAME land in: " in what the script said.
+QString StatedFolder(const QString& strOutput)
+{
+    static const QRegularExpression kLandIn(QStringLiteral("^PDF files of \\S+ land in: (.+)$"),
+                                            QRegularExpression::MultilineOption);
+    return kLandIn.match(strOutput).captured(1).trimmed();
 }
 
 // A queue the script added: removed again, with the settings file the script
@@ -160,6 +210,11 @@ private slots:
     void initTestCase();
     void printsWhereItSays();
     void secondRunChangesNothing();
+    void secondRunMovesTheFolder_data();
+    void secondRunMovesTheFolder();
+    void otherQueueIsRefused();
+    void usage_data();
+    void usage();
     void systemSettingsFolder();
     void defaultPrinter_data();
     void defaultPrinter();
@@ -199,26 +254,16 @@ void TestPdfPrinter::printsWhereItSays()
     QVERIFY2(script.strOutput.contains(QStringLiteral("The default printer stays %1.").arg(m_strDefaultQueue)),
              qPrintable(script.strOutput));
 
-    // A page of text printed as a user would, with lp.
-    const QString strMark = QStringLiteral("pdf printer check %1").arg(QUuid::createUuid().toString(QUuid::Id128));
-    const QString strPage = output.filePath(QStringLiteral("page.txt"));
-    QFile page(strPage);
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write(strMark.toUtf8() + '\n');
-    page.close();
-    const ToolRun lp = Run(QStringLiteral("lp"), {QStringLiteral("-d"), strQueue, strPage}, m_strCupsServer);
-    QVERIFY2(lp.bOk, qPrintable(lp.strOutput));
-
-    const QDeadlineTimer deadline(kPrintWaitMs);
-    while (!PdfTexts(strFolder).contains(strMark) && !deadline.hasExpired())
-        QTest::qWait(200);
-    QVERIFY2(PdfTexts(strFolder).contains(strMark),
+    QString strMark;
+    QString strError;
+    QVERIFY2(PrintMarkedPage(strQueue, m_strCupsServer, output, strMark, strError), qPrintable(strError));
+    QVERIFY2(PrintedTo(strFolder, strMark),
              qPrintable(QStringLiteral("no PDF with \"%1\" in %2; the script said:\n%3")
                             .arg(strMark, strFolder, script.strOutput)));
 }
 
-// Run again for a queue that exists, the script leaves it and its settings as
-// they are and still says where its PDFs land.
+// Run again for a queue that exists, without a folder, the script leaves it
+// and its settings as they are and still says where its PDFs land.
 void TestPdfPrinter::secondRunChangesNothing()
 {
     const QString strQueue = QStringLiteral("vogtest%1b").arg(QCoreApplication::applicationPid());
@@ -234,20 +279,105 @@ void TestPdfPrinter::secondRunChangesNothing()
     const QByteArray firstSettings = settings.readAll();
     settings.close();
 
-    const ToolRun second = RunScript(
-        {QStringLiteral("--queue"), strQueue, QStringLiteral("--output"), output.filePath(QStringLiteral("second"))},
-        m_strCupsServer);
+    const ToolRun second = RunScript({QStringLiteral("--queue"), strQueue}, m_strCupsServer);
     QVERIFY2(second.bOk, qPrintable(second.strOutput));
-    QVERIFY2(second.strOutput.contains(QStringLiteral("exists already")), qPrintable(second.strOutput));
+    QVERIFY2(second.strOutput.contains(QStringLiteral("exists already")) && second.strOutput.contains("nothing changed"),
+             qPrintable(second.strOutput));
     QCOMPARE(StatedFolder(second.strOutput), strFirst);
     QCOMPARE(DeviceOf(strQueue, m_strCupsServer), QStringLiteral("cups-pdf:/") + strQueue);
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), firstSettings);
-    QVERIFY(!QFileInfo::exists(output.filePath(QStringLiteral("second"))));
+}
+
+// A folder named for a queue that exists moves its files there: the queue is
+// kept, its settings name the new folder, and a page printed afterwards lands
+// there and not in the old one. A queue that took the machine's settings gets
+// its own.
+void TestPdfPrinter::secondRunMovesTheFolder_data()
+{
+    QTest::addColumn<bool>("ownSettingsFirst");
+    QTest::newRow("own settings before") << true;
+    QTest::newRow("the machine's settings before") << false;
+}
+
+void TestPdfPrinter::secondRunMovesTheFolder()
+{
+    QFETCH(bool, ownSettingsFirst);
+    const QString strQueue = QStringLiteral("vogtest%1e").arg(QCoreApplication::applicationPid());
+    AddedQueue added(strQueue, m_strCupsServer);
+    QTemporaryDir output(QStringLiteral("/tmp/vog-pdfprinter.XXXXXX"));
+    QVERIFY(output.isValid());
+    const QString strFirst = output.filePath(QStringLiteral("first"));
+    const QString strSecond = output.filePath(QStringLiteral("second"));
+    QStringList firstArguments{QStringLiteral("--queue"), strQueue};
+    if (ownSettingsFirst)
+        firstArguments << QStringLiteral("--output") << strFirst;
+    const ToolRun first = RunScript(firstArguments, m_strCupsServer);
+    QVERIFY2(first.bOk, qPrintable(first.strOutput));
+
+    const ToolRun second = RunScript({QStringLiteral("--queue"), strQueue, QStringLiteral("--output"), strSecond},
+                                     m_strCupsServer);
+    QVERIFY2(second.bOk, qPrintable(second.strOutput));
+    QVERIFY2(second.strOutput.contains(QStringLiteral("exists already")), qPrintable(second.strOutput));
+    QCOMPARE(StatedFolder(second.strOutput), strSecond);
+    QCOMPARE(DeviceOf(strQueue, m_strCupsServer), QStringLiteral("cups-pdf:/") + strQueue);
+
+    QString strMark;
+    QString strError;
+    QVERIFY2(PrintMarkedPage(strQueue, m_strCupsServer, output, strMark, strError), qPrintable(strError));
+    QVERIFY2(PrintedTo(strSecond, strMark), qPrintable(QStringLiteral("no PDF with \"%1\" in %2; the script said:\n%3")
+                                                           .arg(strMark, strSecond, second.strOutput)));
+    QVERIFY(!PdfTexts(strFirst).contains(strMark));
+}
+
+// A queue of that name that prints elsewhere is not made a PDF printer.
+void TestPdfPrinter::otherQueueIsRefused()
+{
+    const QString strQueue = QStringLiteral("vogtest%1f").arg(QCoreApplication::applicationPid());
+    AddedQueue added(strQueue, m_strCupsServer);
+    const QString strDevice = QStringLiteral("socket://127.0.0.1:9");
+    const ToolRun add = Run(QStringLiteral("lpadmin"),
+                            {QStringLiteral("-p"), strQueue, QStringLiteral("-v"), strDevice, QStringLiteral("-P"),
+                             QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")},
+                            m_strCupsServer);
+    QVERIFY2(add.bOk, qPrintable(add.strOutput));
+    QTemporaryDir output(QStringLiteral("/tmp/vog-pdfprinter.XXXXXX"));
+    QVERIFY(output.isValid());
+
+    const ToolRun script = RunScript({QStringLiteral("--queue"), strQueue, QStringLiteral("--output"), output.path()},
+                                     m_strCupsServer);
+    QVERIFY2(!script.bOk, qPrintable(script.strOutput));
+    QVERIFY2(script.strOutput.contains(QStringLiteral("the queue %1 exists and is not a PDF printer (device %2)")
+                                           .arg(strQueue, strDevice)),
+             qPrintable(script.strOutput));
+    QCOMPARE(DeviceOf(strQueue, m_strCupsServer), strDevice);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(strQueue)));
+}
+
+// Asked for its usage, or given a word it does not know, the script says how
+// to call it and changes nothing.
+void TestPdfPrinter::usage_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("--help") << "--help" << true;
+    QTest::newRow("-h") << "-h" << true;
+    QTest::newRow("unknown word") << "--frobnicate" << false;
+}
+
+void TestPdfPrinter::usage()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, ok);
+    const ToolRun script = RunScript({word, QStringLiteral("--queue"), QStringLiteral("vogneveradded")},
+                                     m_strCupsServer);
+    QCOMPARE(script.bOk, ok);
+    QVERIFY2(script.strOutput.startsWith(QStringLiteral("usage: ")), qPrintable(script.strOutput));
+    QVERIFY(DeviceOf(QStringLiteral("vogneveradded"), m_strCupsServer).isEmpty());
 }
 
 // Without --output the queue prints with the machine's cups-pdf settings, and
-// the script names the folder those settings give.
+// the script names the folder those settings give the user.
 void TestPdfPrinter::systemSettingsFolder()
 {
     QFile settings(QStringLiteral("/etc/cups/cups-pdf.conf"));
@@ -262,20 +392,25 @@ void TestPdfPrinter::systemSettingsFolder()
     const ToolRun script = RunScript({QStringLiteral("--queue"), strQueue}, m_strCupsServer);
     QVERIFY2(script.bOk, qPrintable(script.strOutput));
     QCOMPARE(DeviceOf(strQueue, m_strCupsServer), QStringLiteral("cups-pdf:/"));
-    QCOMPARE(StatedFolder(script.strOutput), strOut);
+    // The folder as it is for the user, not the setting's ${HOME}/PDF.
+    QCOMPARE(StatedFolder(script.strOutput), ForPrintingUser(strOut));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(strQueue)));
 }
 
 void TestPdfPrinter::defaultPrinter_data()
 {
     QTest::addColumn<bool>("hasDefault");   // the scheduler has a default printer before the script runs
-    QTest::newRow("a default printer is kept") << true;
-    QTest::newRow("none: the new queue becomes it") << false;
+    QTest::addColumn<QString>("locale");    // the user's, in which CUPS answers translated
+    QTest::newRow("a default printer is kept") << true << "C.UTF-8";
+    QTest::newRow("none: the new queue becomes it") << false << "C.UTF-8";
+    QTest::newRow("a default printer is kept, German") << true << "de_DE.UTF-8";
+    QTest::newRow("none: the new queue becomes it, German") << false << "de_DE.UTF-8";
 }
 
 void TestPdfPrinter::defaultPrinter()
 {
     QFETCH(bool, hasDefault);
+    QFETCH(QString, locale);
     SchedulerWithoutDefault ownScheduler;
     QString strServer = m_strCupsServer;
     if (!hasDefault) {
@@ -289,7 +424,7 @@ void TestPdfPrinter::defaultPrinter()
     QVERIFY(output.isValid());
 
     const ToolRun script = RunScript({QStringLiteral("--queue"), strQueue, QStringLiteral("--output"), output.path()},
-                                     strServer);
+                                     strServer, locale);
     QVERIFY2(script.bOk, qPrintable(script.strOutput));
     const QString strExpected = hasDefault ? m_strDefaultQueue : strQueue;
     QCOMPARE(DefaultPrinter(strServer), strExpected);

@@ -337,15 +337,12 @@ void TestPreviewActions::PageSetupToA5()
         DialogTest::ClickBox(pDialog->findChild<QRadioButton*>("radioButtonLandscape"));
         auto* pSizes = pDialog->findChild<QComboBox*>("comboBoxPaperSize");
         pSizes->setCurrentIndex(pSizes->findData(QPageSize::key(QPageSize::A5)));
-        const QList<QPair<const char*, QString>> margins{{"doubleSpinBoxLeft", "1.50"},
-                                                         {"doubleSpinBoxRight", "0.80"},
-                                                         {"doubleSpinBoxTop", "2.00"},
-                                                         {"doubleSpinBoxBottom", "1.20"}};
-        for (const auto& margin : margins) {
-            auto* pBox = pDialog->findChild<QDoubleSpinBox*>(margin.first);
-            pBox->selectAll();
-            QTest::keyClicks(pBox, margin.second);
-        }
+        const QList<QPair<const char*, double>> margins{{"doubleSpinBoxLeft", 1.5},
+                                                        {"doubleSpinBoxRight", 0.8},
+                                                        {"doubleSpinBoxTop", 2.0},
+                                                        {"doubleSpinBoxBottom", 1.2}};
+        for (const auto& margin : margins)
+            DialogTest::TypeNumber(pDialog->findChild<QDoubleSpinBox*>(margin.first), margin.second);
         bDriven = true;
         QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
                           Qt::LeftButton);

@@ -18,6 +18,7 @@ private slots:
     void emptyValueLeavesOutUntouched_data();
     void emptyValueLeavesOutUntouched();
     void weekdayName();
+    void groupingFollowsTheLocale();
 };
 
 void TestVarFormat::initTestCase()
@@ -120,6 +121,17 @@ void TestVarFormat::weekdayName()
     std::wstring out;
     QVERIFY(VarFormat::format(L"2023年5月6日", L"yyyy年M月d日 aaaa", &out));
     QCOMPARE(QString::fromStdWString(out), QStringLiteral("2023年5月6日 Saturday"));
+}
+
+// A grouped number is written as the process's locale writes numbers.
+void TestVarFormat::groupingFollowsTheLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::wstring out;
+    const bool bFormatted = VarFormat::format(L"-1234.5", L"#,##0.00", &out);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY(bFormatted);
+    QCOMPARE(QString::fromStdWString(out), QStringLiteral("-1.234,50"));
 }
 
 QTEST_GUILESS_MAIN(TestVarFormat)

@@ -1,33 +1,16 @@
 // resultfetch: downloads a finished result from a report server through the
-// resource manager, as the print client does, and reports what it used.
+// resource manager, as the print client does, and reports what it got.
 //
 //   resultfetch <port> [fileName]      server on 127.0.0.1:<port>
 //
-// Prints "xml-chars=<n>" or "error=<last error>", then "peak-rss-kb=<n>", the
-// peak resident memory of this process. Exits 0 when the download worked.
+// Prints "xml-chars=<n>" or "error=<last error>"; its runner measures its peak
+// memory. Exits 0 when the download worked.
 
 #include "Manager/CMetaStructResMgr.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QRegularExpression>
 
 #include <cstdio>
-
-namespace {
-
-// The VmHWM line of /proc/self/status, in kB; -1 when it cannot be read.
-long PeakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression peak(QStringLiteral("^VmHWM:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = peak.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLong() : -1;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -52,6 +35,5 @@ int main(int argc, char* argv[])
         std::printf("xml-chars=%d\n", strXml.size());
     else
         std::printf("error=%s\n", manager.GetLastError().toUtf8().constData());
-    std::printf("peak-rss-kb=%ld\n", PeakResidentKb());
     return bOk ? 0 : 1;
 }

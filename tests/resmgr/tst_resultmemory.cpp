@@ -1,11 +1,12 @@
 // Memory of a result download whose envelope claims a huge size: it fails at
-// once in a child process whose peak resident memory stays small.
+// once in a child process whose peak resident memory, as the kernel counts it,
+// stays small.
 
 #include "FixtureServer.h"
 #include "resmgrtestutil.h"
+#include "measuredrun.h"
 #include "testsupport.h"
 
-#include <QProcess>
 #include <QtTest>
 
 using VogTest::FixtureAnswer;
@@ -47,17 +48,16 @@ void TestResultMemory::hugeClaimFailsSmall()
                               strError),
              qPrintable(strError));
 
-    QProcess child;
-    child.start(VogTest::SiblingProgram("resultfetch"), {QString::number(server.Port())});
-    QVERIFY2(child.waitForFinished(120000), qPrintable(child.errorString()));
-    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(child.exitCode(), 1);
-    QCOMPARE(lines.value(0), expected);
-    QVERIFY2(lines.value(1).startsWith("peak-rss-kb="), qPrintable(lines.join('|')));
-    const long nPeakKb = lines.value(1).mid(12).toLong();
-    qInfo().noquote() << "child" << lines.value(1);
-    QVERIFY2(nPeakKb > 0, qPrintable(lines.value(1)));
-    QVERIFY2(nPeakKb < 100 * 1024, qPrintable(lines.value(1)));
+    VogTest::MeasuredRun run;
+    QVERIFY2(VogTest::RunMeasured(VogTest::SiblingProgram("resultfetch"), {QString::number(server.Port())},
+                                  VogTest::WithoutFreedMemoryQuarantine(QProcessEnvironment::systemEnvironment()),
+                                  VogTest::HungProgramMs(), run, strError),
+             qPrintable(strError));
+    QVERIFY2(!run.bTimedOut && run.nSignal == 0 && run.nExitCode == 1, qPrintable(run.Describe()));
+    const QStringList lines = QString::fromUtf8(run.output).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(expected), qPrintable(run.Describe()));
+    qInfo().noquote() << "child peak" << run.nPeakKiB << "KiB";
+    QVERIFY2(run.nPeakKiB > 0 && run.nPeakKiB < 100 * 1024, qPrintable(QString::number(run.nPeakKiB)));
     QCOMPARE(server.Requests().size(), 1);
 }
 

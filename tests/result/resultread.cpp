@@ -1,15 +1,13 @@
 // resultread: reads a local result file as the print client does and reports
-// what it read and the peak memory of doing so.
+// what it read; its runner measures its peak memory.
 //
 //   resultread <file> <threads> <maxRows>     threads 0 reads in order
 //
-// Prints "read=<1|0> rows=<n> error=<last error>", then "peak-rss-kb=<n>".
+// Prints "read=<1|0> rows=<n> error=<last error>".
 // Exits 0 when the file was read.
 
 #include "GlobalData.h"
 #include "result/ReadXml.h"
-
-#include "testsupport.h"
 
 #include <QCoreApplication>
 
@@ -40,6 +38,5 @@ int main(int argc, char* argv[])
             nRows += pSection->GetRows()->size();
     }
     std::printf("read=%d rows=%lld error=%s\n", bRead ? 1 : 0, nRows, reader.GetLastError().toUtf8().constData());
-    std::printf("peak-rss-kb=%lld\n", VogTest::PeakResidentBytes(QCoreApplication::applicationPid()) / 1024);
     return bRead ? 0 : 1;
 }

@@ -10,10 +10,10 @@
 #include "result/ResultDataChunks.h"
 #include "VxEvents.h"
 
+#include "measuredrun.h"
 #include "testsupport.h"
 
 #include <QBuffer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -66,6 +66,16 @@ QString Result(int nRows, const QString& strLineEnd, const QString& strInside = 
 QByteArray InSection(const QByteArray& strSection)
 {
     return "<MetaStruct><Sheets><Sheet><Body><Detail>" + strSection + "</Detail></Body></Sheet></Sheets></MetaStruct>";
+}
+
+// The "read=… rows=… error=…" line a resultread run printed; empty when none.
+QString ReadReport(const QByteArray& output)
+{
+    for (const QString& strLine : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
+        if (strLine.startsWith(QLatin1String("read=")))
+            return strLine;
+    }
+    return QString();
 }
 
 }  // namespace
@@ -391,15 +401,22 @@ void TestResultChunks::rowsPassedOverCostNoMemory()
     QList<qint64> peaks;
     // Seven threads, as on a machine of eight cores.
     for (const QString& strThreads : {QStringLiteral("0"), QStringLiteral("7")}) {
-        QProcess child;
-        child.start(VogTest::SiblingProgram(QStringLiteral("resultread")),
-                    {strPath, strThreads, QString::number(maxRows)});
-        QVERIFY2(child.waitForFinished(300000), qPrintable(child.errorString()));
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QVERIFY2(lines.size() == 2 && lines.at(1).startsWith(QLatin1String("peak-rss-kb=")), qPrintable(lines.join('|')));
-        reports << lines.at(0);
-        peaks << lines.at(1).mid(12).toLongLong();
-        qInfo().noquote() << "threads" << strThreads << lines.join(QLatin1Char(' '));
+        // The peak comes from the kernel, with the sanitizer's quarantine of
+        // freed memory off: in a sanitizer build it would count memory the
+        // reader gave back long ago.
+        VogTest::MeasuredRun run;
+        QString strError;
+        QVERIFY2(VogTest::RunMeasured(VogTest::SiblingProgram(QStringLiteral("resultread")),
+                                      {strPath, strThreads, QString::number(maxRows)},
+                                      VogTest::WithoutFreedMemoryQuarantine(QProcessEnvironment::systemEnvironment()),
+                                      VogTest::HungProgramMs(), run, strError),
+                 qPrintable(strError));
+        QVERIFY2(!run.bTimedOut && run.nSignal == 0, qPrintable(run.Describe()));
+        const QString strReport = ReadReport(run.output);
+        QVERIFY2(!strReport.isEmpty(), qPrintable(run.Describe()));
+        reports << strReport;
+        peaks << run.nPeakKiB;
+        qInfo().noquote() << "threads" << strThreads << strReport << "peak" << run.nPeakKiB << "KiB";
     }
     QCOMPARE(reports.at(1), reports.at(0));
     QVERIFY(peaks.at(0) > 0);

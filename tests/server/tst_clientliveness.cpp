@@ -12,6 +12,7 @@
 #include "VogDB.h"
 #include "servicetestutil.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -70,15 +71,16 @@ bool StartImposter(qint64 nPid, const QString& strFolder, QProcess& imposter, QS
     return false;
 }
 
-// Waits until the process has ended; it is reaped when it was a child of ours.
-bool WaitForEnd(qint64 nPid, int nTimeoutMs)
+// Waits until the process has ended and its parent has reaped it, so its pid
+// is free again; the parent is the service that started it, or this test
+// once the service is gone.
+bool WaitUntilReaped(qint64 nPid, int nTimeoutMs)
 {
-    ProcessStat stat;
-    for (int nWaited = 0; nWaited < nTimeoutMs; nWaited += 50) {
-        if (!ProcessStat::Read(nPid, stat) || stat.HasEnded()) {
-            ::waitpid(static_cast<pid_t>(nPid), nullptr, WNOHANG);
+    QDeadlineTimer deadline(nTimeoutMs);
+    while (!deadline.hasExpired()) {
+        ::waitpid(static_cast<pid_t>(nPid), nullptr, WNOHANG);
+        if (!QFile::exists(QStringLiteral("/proc/%1").arg(nPid)))
             return true;
-        }
         QThread::msleep(50);
     }
     return false;
@@ -99,8 +101,8 @@ private slots:
 
 void TestClientLiveness::initTestCase()
 {
-    // The clients the service starts detached become our children when their
-    // first parent ends, so the test can reap a killed one.
+    // The clients the service starts become our children when the service
+    // ends, so the test can reap them then.
     QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
 }
 
@@ -124,7 +126,7 @@ void TestClientLiveness::reusedPidIsNotTheClient()
     QCOMPARE(ReadTask(strTaskId)->GetPrintStartTicks(), ProcessStat::StartTicksOf(nPid));
 
     QVERIFY(KillClient(nPid));
-    QCOMPARE(::waitpid(static_cast<pid_t>(nPid), nullptr, 0), static_cast<pid_t>(nPid));
+    QVERIFY2(WaitUntilReaped(nPid, kWaitMs), "the killed stand-in was not reaped");
     QTemporaryDir folder;
     QProcess imposter;
     const auto stopImposter = qScopeGuard([&imposter] {
@@ -145,6 +147,10 @@ void TestClientLiveness::lateClientIsNotSettled()
     QString strError;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
     const QByteArray standIn = QStringLiteral(R"({"registerDelayMs": %1, "end": 0})").arg(kLateRegisterMs).toUtf8();
+    // Started before the stand-in's wait begins, so the time it measures is
+    // never shorter than that wait.
+    QElapsedTimer polling;
+    polling.start();
     const QString strTaskId = Ask(StandInTask(standIn)).value("content").toObject().value("taskId").toString();
     QVERIFY(!strTaskId.isEmpty());
 
@@ -156,8 +162,6 @@ void TestClientLiveness::lateClientIsNotSettled()
 
     // Polled as a page polls, past the service's wait for an unknown client.
     QStringList codes;
-    QElapsedTimer polling;
-    polling.start();
     while (ReadTask(strTaskId)->getStatus() != CRequestInfo::Completed && polling.elapsed() < 2 * kLateRegisterMs
            && !codes.contains("print_exception")) {
         codes.append(StatusCode(strTaskId));
@@ -192,7 +196,7 @@ void TestClientLiveness::clientKeepsAnEndItFinds()
         QCOMPARE(nRowsChanged, 1);
     }
 
-    QVERIFY2(WaitForEnd(pTask->GetPrintPID(), kWaitMs), "the stand-in did not end");
+    QVERIFY2(WaitUntilReaped(pTask->GetPrintPID(), kWaitMs), "the stand-in did not end");
     const auto pAfter = ReadTask(strTaskId);
     QCOMPARE(pAfter->getStatus(), int(CRequestInfo::Failed));
     QCOMPARE(pAfter->GetErrorDesc(), QString("ended elsewhere"));

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QtTest>
 #include <memory>
 
@@ -118,6 +119,9 @@ private slots:
 
 void TestTransformObjects::initTestCase()
 {
+    // Number formats follow the process's locale; the expected texts are
+    // written in English.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // A store without a layout row for these pages.
     VogDB db;
     QVERIFY(db.Open());
