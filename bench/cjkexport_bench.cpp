@@ -11,7 +11,7 @@
 // pdffonts lists in each and both export times.
 //   build/bench/bench_cjkexport          (64, 128, 256, 512 and 2,000 pages)
 //   build/bench/bench_cjkexport 1000     (one run of N pages)
-//   build/bench/bench_cjkexport 64 DIR   (keeps both PDFs of the last run in DIR, to look at)
+//   build/bench/bench_cjkexport 64 DIR   (keeps both PDFs of the last run in DIR, made when missing)
 
 #include "benchhome.h"
 #include "pdfexport.h"
@@ -116,6 +116,8 @@ int main(int argc, char* argv[])
     const QList<int> sizes = argc > 1 ? QList<int>{QString::fromLocal8Bit(argv[1]).toInt()}
                                       : QList<int>{64, 128, 256, 512, 2000};
     const QString strKeepFolder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!strKeepFolder.isEmpty() && !MakeOutputFolder(strKeepFolder))
+        return 1;
     for (const Text emText : {Text::Report, Text::EveryIdeograph}) {
         std::printf(emText == Text::Report ? "A report's text:\n" : "Every ideograph in turn:\n");
         for (const int nPages : sizes)

@@ -67,7 +67,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (argc > 1) {
-        Run(QString::fromLocal8Bit(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+        const QString strKeepPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+        if (!strKeepPath.isEmpty() && !MakeOutputFolder(QFileInfo(strKeepPath).absolutePath()))
+            return 1;
+        Run(QString::fromLocal8Bit(argv[1]).toInt(), strKeepPath);
         return 0;
     }
     for (int nPages : {100, 500})

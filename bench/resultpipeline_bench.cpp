@@ -193,7 +193,10 @@ int main(int argc, char* argv[])
     }
     const QString host = server.Url(QString());
     if (argc > 1) {
-        Run(host, QString::fromLocal8Bit(argv[1]).toInt(), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+        const QString keepPdf = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+        if (!keepPdf.isEmpty() && !MakeOutputFolder(QFileInfo(keepPdf).absolutePath()))
+            return 1;
+        Run(host, QString::fromLocal8Bit(argv[1]).toInt(), keepPdf);
         return 0;
     }
     const RunTimes small = Run(host, 10000, QString());

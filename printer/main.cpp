@@ -1,5 +1,6 @@
 // vogPrinter: runs the print task named by its only argument.
 
+#include "ChineseQtTexts.h"
 #include "DayLog.h"
 #include "FontHelper.h"
 #include "GlobalData.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QStyleFactory>
 #include <QTextCodec>
-#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -21,9 +21,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QString strTaskId = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
     FontHelper::loadFonts();
-    QTranslator translator;
-    if (translator.load(QStringLiteral(":/lang/qt_zh_CN.qm")))
-        app.installTranslator(&translator);
+    InstallChineseQtTexts(app);
     int nExit = 0;
     {
         VogPrint print;

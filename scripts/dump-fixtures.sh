@@ -21,9 +21,22 @@
 #       what a reader sees of it: its text with word positions and a digest of
 #       each page's pixels. The PDF files themselves differ from run to run
 #       (date, font subset names, object order), so they are not compared.
+#
+#   scripts/dump-fixtures.sh --help
+#       shows this text
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/setup.sh
+source "$ROOT/scripts/setup.sh"
+# setup.sh stops at the first failure; here a pair that fails is told and the
+# rest still run.
+set +e
+case "${1:-}" in
+-h | --help) show_usage ;;
+--results | --compare) ;;
+-* | "") show_usage 2 ;;
+esac
 BASELINE=""
 RESULTS=0
 if [[ "${1:-}" == "--results" ]]; then

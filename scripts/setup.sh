@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
-# Shared by scripts/run and scripts/test: installs the missing Debian packages of
-# scripts/packages.txt and builds the project in build/. Safe to run again.
+# Installs the missing Debian packages of scripts/packages.txt and builds the
+# whole project in build/. Safe to run again. The other scripts take its
+# functions from it; scripts/run and scripts/test do this and more.
+#
+#   scripts/setup.sh          (as root)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+
+# show_usage [STATUS]: prints the comment at the head of the running script,
+# which says how to call it, and exits with STATUS: 0 (the default) on
+# standard output, for --help; anything else on standard error, for a word
+# the script does not know.
+show_usage() {
+    local status="${1:-0}"
+    # The comment lines after the first, up to the first line that is none.
+    local text
+    text="$(sed -n '2,${/^#/!q;s/^# \{0,1\}//p}' "$0")"
+    if [ "$status" -eq 0 ]; then
+        echo "$text"
+    else
+        echo "$text" >&2
+    fi
+    exit "$status"
+}
 
 install_missing_packages() {
     local wanted
@@ -57,3 +77,14 @@ build_project() {
     configure_project "$@"
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
+
+# Run by itself rather than sourced: install and build.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    case "${1:-}" in
+    "") ;;
+    -h | --help) show_usage ;;
+    *) show_usage 2 ;;
+    esac
+    install_missing_packages
+    build_project
+fi

@@ -67,8 +67,12 @@ def write_png(path, rows, width, height):
 
 
 def main():
+    if sys.argv[1:2] in (["-h"], ["--help"]):
+        print(__doc__)
+        return
     if len(sys.argv) not in (3, 7):
-        raise SystemExit(__doc__)
+        sys.stderr.write(__doc__)
+        raise SystemExit(2)
     box = tuple(int(value) for value in sys.argv[3:7]) if len(sys.argv) == 7 else None
     rows, width, height = rgb_rows(read_screen(sys.argv[1]), box)
     write_png(sys.argv[2], rows, width, height)

@@ -1,5 +1,6 @@
 // The print service: a tray program that takes print requests from web pages.
 
+#include "ChineseQtTexts.h"
 #include "NetMgrWidget.h"
 #include "qtsingleapplication/QtSingleApplication.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     app.m_bActivationOn = false;
     if (app.IsRunning())
         return 0;
+    InstallChineseQtTexts(app);
 
     NetMgrWidget window(nullptr);
     window.hide();

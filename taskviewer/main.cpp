@@ -1,6 +1,7 @@
 // vogTaskViewer <serviceUUID>: the tasks of one print service instance.
 
 #include "CTaskViewerWin.h"
+#include "ChineseQtTexts.h"
 #include "qtsingleapplication/QtSingleApplication.h"
 
 int main(int argc, char* argv[])
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     const QString strServiceUUID = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
     if (app.IsRunning())
         return 0;
+    InstallChineseQtTexts(app);
     CTaskViewerWin window;
     window.SetServiceUUID(strServiceUUID);
     window.showNormal();

@@ -1,11 +1,13 @@
 // The bounded work queue between producers and worker threads: order, the
 // bound, closing, the first failure and the items left at the end, with real
-// threads. A thread waiting inside the queue is recognised by the kernel's word
-// for it (asleep in /proc/TID/stat), so no case guesses a time.
+// threads. A thread waiting inside the queue is recognised by what the kernel
+// says it waits for (a futex word inside the queue object, in
+// /proc/TID/syscall), so no case guesses a time, and a thread that merely
+// sleeps elsewhere (on a lock of the allocator, say) does not count.
 
 #include "BoundedWorkQueue.h"
-#include "ProcessStat.h"
 
+#include <QFile>
 #include <QtTest>
 
 #include <algorithm>
@@ -15,12 +17,28 @@
 #include <memory>
 #include <numeric>
 #include <thread>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 const int kWaitMs = 10000;
+
+// Whether the thread is blocked in a futex wait whose word lies in the object.
+// /proc/TID/syscall reads "202 0xUADDR ..." (futex is call 202 on x86_64) for a
+// thread blocked in that call, "running" or another call otherwise.
+bool WaitsOnFutexIn(qint64 nThreadId, const void* pObject, size_t nSize)
+{
+    QFile syscall(QStringLiteral("/proc/self/task/%1/syscall").arg(nThreadId));
+    if (!syscall.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = syscall.readAll().simplified().split(' ');
+    bool bOk = false;
+    const quintptr nAddress = fields.value(1).toULongLong(&bOk, 16);
+    const quintptr nBegin = reinterpret_cast<quintptr>(pObject);
+    return fields.value(0) == QByteArray::number(SYS_futex) && bOk && nAddress >= nBegin && nAddress < nBegin + nSize;
+}
 
 // Runs one function on a thread of its own and tells its kernel thread id.
 class TestThread
@@ -38,14 +56,12 @@ public:
     TestThread(const TestThread&) = delete;
     TestThread& operator=(const TestThread&) = delete;
 
-    // True once the function sleeps in the kernel before it returned: the
-    // functions of these cases sleep nowhere but inside the queue.
-    bool WaitUntilAsleep() const
+    // True once the function waits in the kernel on a futex inside the object
+    // [pObject, pObject + nSize): a lock or condition of the queue.
+    bool WaitUntilWaitingIn(const void* pObject, size_t nSize) const
     {
-        return QTest::qWaitFor([this]() {
-            ProcessStat stat;
-            return !m_bDone && m_nThreadId > 0 && ProcessStat::Read(m_nThreadId, stat) && stat.cState == 'S';
-        }, kWaitMs);
+        return QTest::qWaitFor([&]() { return !m_bDone && m_nThreadId > 0 && WaitsOnFutexIn(m_nThreadId, pObject, nSize); },
+                               kWaitMs);
     }
     bool WaitUntilDone() const
     {
@@ -76,9 +92,14 @@ struct QueueCase
         threads.push_back(std::make_unique<TestThread>(std::move(body)));
         return *threads.back();
     }
-    bool WaitUntilAllAsleep() const
+    // Every thread waits inside the queue.
+    bool WaitUntilAllWaiting() const
     {
-        return std::all_of(threads.begin(), threads.end(), [](const auto& p) { return p->WaitUntilAsleep(); });
+        return std::all_of(threads.begin(), threads.end(), [this](const auto& p) { return WaitUntilWaiting(*p); });
+    }
+    bool WaitUntilWaiting(const TestThread& thread) const
+    {
+        return thread.WaitUntilWaitingIn(&queue, sizeof queue);
     }
     bool WaitUntilAllDone() const
     {
@@ -183,7 +204,7 @@ void TestBoundedWorkQueue::producerWaitsWhileFull()
     });
     for (int nTaken = 0; nTaken < nItems - maxWaiting; ++nTaken) {
         QTRY_COMPARE_WITH_TIMEOUT(nPushed.load(), maxWaiting + nTaken, kWaitMs);
-        QVERIFY(producer.WaitUntilAsleep());
+        QVERIFY(run.WaitUntilWaiting(producer));
         QCOMPARE(nPushed.load(), maxWaiting + nTaken);
         // A full queue refuses what would have to wait and leaves it with the caller.
         auto pRefused = std::make_unique<int>(-1);
@@ -221,7 +242,7 @@ void TestBoundedWorkQueue::endWakesWaitingTakers()
                 ++nGot;
         });
     }
-    QVERIFY(run.WaitUntilAllAsleep());
+    QVERIFY(run.WaitUntilAllWaiting());
     if (stop)
         run.queue.stop();
     else
@@ -268,7 +289,7 @@ void TestBoundedWorkQueue::failureWakesEveryone()
                 ++nSucceeded;
         });
     }
-    QVERIFY(run.WaitUntilAllAsleep());
+    QVERIFY(run.WaitUntilAllWaiting());
     run.queue.fail(strFirst);
     run.queue.fail(QStringLiteral("a later failure"));
     QVERIFY(run.WaitUntilAllDone());

@@ -632,9 +632,12 @@ void TestTaskStore::busyFileIsRetried_data()
     QTest::addColumn<bool>("releaseAtFirstRetry");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("pidAfter");
-    QTest::addColumn<int>("retries");
-    QTest::newRow("lock released while retrying") << true << 0 << 1 << 1;
-    QTest::newRow("lock held throughout") << false << 1 << 0 << 3;
+    QTest::addColumn<int>("minRetries");
+    QTest::addColumn<int>("maxRetries");
+    // Released once the first retry is logged: on a busy machine the release
+    // can come after the next busy wait has begun, so one more retry is fine.
+    QTest::newRow("lock released while retrying") << true << 0 << 1 << 1 << 2;
+    QTest::newRow("lock held throughout") << false << 1 << 0 << 3 << 3;
 }
 
 // A program outside the semaphore (a database tool, say) holds the file: the
@@ -672,7 +675,10 @@ void TestTaskStore::busyFileIsRetried()
     errors += worker.readAllStandardError();
 
     QTEST(worker.exitCode(), "exitCode");
-    QTEST(static_cast<int>(errors.count("task store busy, retrying")), "retries");
+    QFETCH(int, minRetries);
+    QFETCH(int, maxRetries);
+    const int nRetries = static_cast<int>(errors.count("task store busy, retrying"));
+    QVERIFY2(nRetries >= minRetries && nRetries <= maxRetries, errors.constData());
     QCOMPARE(errors.contains("task store statement failed: database is locked"), !releaseAtFirstRetry);
 
     VogDB db;

@@ -1,9 +1,10 @@
 // The resources the programs name: present, readable, of the expected size and,
 // for icon files, with all their sizes; the Chinese Qt translation loads.
 
+#include "ChineseQtTexts.h"
+
 #include <QImage>
 #include <QImageReader>
-#include <QTranslator>
 #include <QtTest>
 
 class TestResources : public QObject
@@ -70,11 +71,15 @@ void TestResources::iconHasAllSizes()
     QCOMPARE(sides, (QList<int>{16, 32, 48, 64}));
 }
 
+// Qt's own texts, as every program installs them at start: the standard
+// buttons and the file dialog's in Chinese beside the programs' own texts.
 void TestResources::chineseQtTranslation()
 {
-    QTranslator translator;
-    QVERIFY(translator.load(":/lang/qt_zh_CN.qm"));
-    QVERIFY(!translator.isEmpty());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Save"));
+    QVERIFY(InstallChineseQtTexts(*QCoreApplication::instance()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("保存"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("文件名称(&N)："));
 }
 
 QTEST_GUILESS_MAIN(TestResources)
