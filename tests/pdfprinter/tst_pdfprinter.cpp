@@ -372,7 +372,8 @@ void TestPdfPrinter::usage()
     const ToolRun script = RunScript({word, QStringLiteral("--queue"), QStringLiteral("vogneveradded")},
                                      m_strCupsServer);
     QCOMPARE(script.bOk, ok);
-    QVERIFY2(script.strOutput.startsWith(QStringLiteral("usage: ")), qPrintable(script.strOutput));
+    QVERIFY2(script.strOutput.contains(QStringLiteral("scripts/pdf-printer [--queue NAME] [--output FOLDER]")),
+             qPrintable(script.strOutput));
     QVERIFY(DeviceOf(QStringLiteral("vogneveradded"), m_strCupsServer).isEmpty());
 }
 
