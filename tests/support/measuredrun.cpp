@@ -77,7 +77,7 @@ QString MeasuredRun::Describe() const
 {
     QString strHow;
     if (bTimedOut)
-        strHow = QStringLiteral("still running after %1 s, killed").arg(nTimeLimitMs / 1000);
+        strHow = QStringLiteral("did not end within %1 s and was killed").arg(nTimeLimitMs / 1000);
     else if (nSignal != 0)
         strHow = QStringLiteral("ended by signal %1").arg(nSignal);
     else

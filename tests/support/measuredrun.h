@@ -21,8 +21,8 @@ struct MeasuredRun
     QByteArray output;        // standard output and error, interleaved
 
     bool ExitedCleanly() const { return !bTimedOut && nSignal == 0 && nExitCode == 0; }
-    // How it ended ("ended with exit code 3", "ended by signal 11", "still
-    // running after 60 s, killed"), then its output.
+    // How it ended ("ended with exit code 3", "ended by signal 11", "did not
+    // end within 60 s and was killed"), then its output.
     QString Describe() const;
 };
 

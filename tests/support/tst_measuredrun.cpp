@@ -1,0 +1,93 @@
+// The runner of the tests' child programs: how a child ended, what it wrote,
+// its time limit, and a peak memory that does not depend on how long the
+// child lived.
+
+#include "measuredrun.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <csignal>
+
+class TestMeasuredRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void endings_data();
+    void endings();
+    void peakOfAShortLife();
+    void hungChildIsKilled();
+    void missingProgram();
+};
+
+void TestMeasuredRun::endings_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("clean exit") << "echo out; echo err >&2" << 0 << 0 << QByteArray("out\nerr\n");
+    QTest::newRow("exit code") << "exit 3" << 3 << 0 << QByteArray();
+    QTest::newRow("signal") << "kill -SEGV $$" << -1 << int(SIGSEGV) << QByteArray();
+    QTest::newRow("a grandchild keeps the output open") << "sleep 10 & echo left" << 0 << 0 << QByteArray("left\n");
+}
+
+void TestMeasuredRun::endings()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(int, signal);
+    QFETCH(QByteArray, output);
+    VogTest::MeasuredRun run;
+    QString strError;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY2(VogTest::RunMeasured("/bin/sh", {"-c", script}, QProcessEnvironment::systemEnvironment(), 20000, run,
+                                  strError),
+             qPrintable(strError));
+    QVERIFY2(elapsed.elapsed() < 8000, "the run waited for the grandchild (which ends by itself), not for the child");
+    QVERIFY(!run.bTimedOut);
+    QCOMPARE(run.nExitCode, exitCode);
+    QCOMPARE(run.nSignal, signal);
+    QCOMPARE(run.output, output);
+    QCOMPARE(run.ExitedCleanly(), exitCode == 0 && signal == 0);
+}
+
+// A child that takes 64 MiB and ends at once: sampling /proc while it runs
+// would mostly see nothing; the kernel's account of the ended child has it.
+void TestMeasuredRun::peakOfAShortLife()
+{
+    VogTest::MeasuredRun run;
+    QString strError;
+    QVERIFY2(VogTest::RunMeasured("/usr/bin/python3", {"-c", "b = bytearray(64 << 20)"},
+                                  QProcessEnvironment::systemEnvironment(), 20000, run, strError),
+             qPrintable(strError));
+    QVERIFY2(run.ExitedCleanly(), qPrintable(run.Describe()));
+    QVERIFY2(run.nPeakKiB >= 64 * 1024 && run.nPeakKiB < 512 * 1024, qPrintable(QString::number(run.nPeakKiB)));
+}
+
+void TestMeasuredRun::hungChildIsKilled()
+{
+    VogTest::MeasuredRun run;
+    QString strError;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY2(VogTest::RunMeasured("/bin/sleep", {"60"}, QProcessEnvironment::systemEnvironment(), 300, run, strError),
+             qPrintable(strError));
+    QVERIFY(elapsed.elapsed() >= 300 && elapsed.elapsed() < 30000);
+    QVERIFY(run.bTimedOut);
+    QVERIFY(!run.ExitedCleanly());
+    QVERIFY2(run.Describe().startsWith("did not end within 0 s and was killed"), qPrintable(run.Describe()));
+}
+
+void TestMeasuredRun::missingProgram()
+{
+    VogTest::MeasuredRun run;
+    QString strError;
+    QVERIFY(!VogTest::RunMeasured("/nonexistent/program", {}, QProcessEnvironment::systemEnvironment(), 1000, run,
+                                  strError));
+    QVERIFY2(strError.startsWith("cannot start /nonexistent/program: No such file"), qPrintable(strError));
+}
+
+QTEST_GUILESS_MAIN(TestMeasuredRun)
+#include "tst_measuredrun.moc"
