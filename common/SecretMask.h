@@ -11,7 +11,11 @@ namespace SecretMask {
 // The address with its user info (name and password) replaced by "***" and
 // every value of its query and fragment too; scheme, host, port, path and the
 // key names are kept: "http://***@h/p?authId=***&type=***#access_token=***".
-// An address without a scheme ("h:8080/p?k=v") is read the same way.
+// An address without a scheme ("h:8080/p?k=v") is read the same way. A value
+// ends at "&", at "#" (in a query), where an address cannot go on (white space,
+// a quote, a closing bracket, punctuation beyond ASCII such as "，") and before
+// letters beyond ASCII that end the address ("v=2不存在"): what follows the
+// address ("不存在，请联系管理员") is masked as by Text.
 QString Address(const QString& strUrl);
 
 // The address as an error text names it: read as the network calls read it (a
@@ -19,18 +23,28 @@ QString Address(const QString& strUrl);
 // masked: "http://***@h:8080/p".
 QString NamedAddress(const QString& strUrl);
 
-// Free text (an error text, a log line): every address in it masked as by
-// Address, and the value after "authId=", "sessionKey=" or "vog_session_key="
-// wherever such a pair stands. An address without a scheme is recognised by a
-// host with a dot or a port followed by a path ("reports.example.test/x?k=v",
-// "host:8080/p?k=v"); other text (times, file paths) is left as it is.
+// Free text (an error text, a log line), read once from front to back:
+// - every address in it masked as by Address. Without a scheme an address is
+//   recognised by user info with a password ("u:pw@intranet",
+//   "u:pw@[fe80::1]:8080/a"), a user name before a port or a path
+//   ("u@intranet/x"), or a host with a dot, brackets or a port before a path
+//   ("reports.example.test/x?k=v", "host:8080/p?k=v"); mail addresses, file
+//   paths and times stay as they are;
+// - the value after every secret key (see below), the key compared without
+//   regard to case and escapes ("authid", "auth\u0049d", "auth%49d"), with
+//   blanks around its "=" or ":" ("authId = v", "\"authId\": \"v\""). A
+//   quoted value is masked to its closing quote, a bare one to where an
+//   address value would end or to ",", ";" or "]"; an authorization value
+//   keeps its scheme ("Authorization: Bearer ***").
+// The secret keys: "authId", "sessionKey", "vog_session_key",
+// "authorization", "token", "access_token", "password" and "secret".
 QString Text(const QString& strText);
 
-// A request text (JSON): parsed, then the values of "authId", "sessionKey" and
-// "vog_session_key" at any depth, every value below "requestHeaders" but the
-// header names, and every address as by Address are masked. Keys are read after
-// their escapes are decoded, so "auth\u0049d" is found too. Text that is not
-// JSON becomes "***" as a whole.
+// A request text (JSON): parsed, then the values of the secret keys (as Text
+// names them) at any depth, every value below "requestHeaders" but the header
+// names, and every address as by Address are masked. Keys are read after their
+// escapes are decoded, so "auth\u0049d" is found too. Text that is not JSON
+// becomes "***" as a whole.
 QString Request(const QString& strJson);
 
 }  // namespace SecretMask

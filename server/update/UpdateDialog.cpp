@@ -151,11 +151,15 @@ bool UpdateDialog::SavePackage(const QByteArray& package)
         return false;
     }
     file.close();
-    // A package that cannot be unpacked still counts as downloaded: its
-    // checksum matched what the server announced, and installing moves no
-    // files. The reason is kept in the log.
-    if (!UpdatePackage().Unpack(strFile, m_strUpdateTempPath, strError))
+    // A package that cannot be unpacked is a failed update: nothing of it may
+    // be recorded as installed, not even an earlier download's checksum.
+    if (!UpdatePackage().Unpack(strFile, m_strUpdateTempPath, strError)) {
+        m_strPackageMd5.clear();
+        m_pUi->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
         qWarning().noquote() << "update package not unpacked:" << strError;
+        TellFailure(nullptr, QMessageBox::Information, QStringLiteral("更新包解压失败：%1").arg(strError));
+        return false;
+    }
     m_strPackageMd5 = m_pFileInfo->getFileMd5();
     return true;
 }

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
+#include <QtDebug>
+
+#include <climits>
 
 namespace {
 
@@ -21,6 +24,10 @@ struct Entry
 
 // A refusal names at most this many characters of an entry name.
 const int kNamedCharacters = 60;
+// What the file systems take: a name in a folder, and a whole path as the
+// file calls take it (its closing NUL byte included).
+const int kMaxPartBytes = NAME_MAX;
+const int kMaxPathBytes = PATH_MAX - 1;
 
 QString ShortName(const QString& strName)
 {
@@ -90,6 +97,30 @@ QString PlaceBelow(const QDir& root, const QString& strRelative)
     return root.path() + QLatin1Char('/') + strRelative;
 }
 
+// The reason the file system cannot hold a cleaned relative name below the
+// root, or empty. Found while checking: a name that failed only when its turn
+// to be written came would leave the entries before it on the disk.
+QString FileSystemProblem(const QString& strName, const QString& strRelative, const QDir& root)
+{
+    for (const QStringRef& part : strRelative.splitRef(QLatin1Char('/'))) {
+        const int nBytes = QFile::encodeName(part.toString()).size();
+        if (nBytes > kMaxPartBytes) {
+            return QStringLiteral("entry name \"%1\" has a part of %2 bytes, more than %3")
+                .arg(ShortName(strName))
+                .arg(nBytes)
+                .arg(kMaxPartBytes);
+        }
+    }
+    const int nPathBytes = QFile::encodeName(PlaceBelow(root, strRelative)).size();
+    if (nPathBytes > kMaxPathBytes) {
+        return QStringLiteral("entry name \"%1\" makes a path of %2 bytes, more than %3")
+            .arg(ShortName(strName))
+            .arg(nPathBytes)
+            .arg(kMaxPathBytes);
+    }
+    return QString();
+}
+
 bool InsideFolder(const QString& strPath, const QString& strFolder)
 {
     const QString strCanonical = QFileInfo(strPath).canonicalFilePath();
@@ -153,13 +184,18 @@ bool CheckEntries(const ZipArchive& archive, const QDir& root, const UpdatePacka
             strError = QStringLiteral("entry \"%1\" is no plain file or folder").arg(zip.strName);
             return false;
         }
+        const Entry entry{zip, QDir::cleanPath(zip.strName)};
+        const QString strFileSystem = FileSystemProblem(zip.strName, entry.strRelative, root);
+        if (!strFileSystem.isEmpty()) {
+            strError = strFileSystem;
+            return false;
+        }
         // The stated sizes refuse a package early; the inflated bytes are counted again.
         nTotal += zip.nSize;
         if (zip.nSize > limits.nMaxEntryBytes || nTotal > limits.nMaxTotalBytes) {
             strError = QStringLiteral("entry \"%1\" is too large (%2 bytes)").arg(zip.strName).arg(zip.nSize);
             return false;
         }
-        const Entry entry{zip, QDir::cleanPath(zip.strName)};
         if (files.contains(entry.strRelative) || (zip.bDir && folders.contains(entry.strRelative))) {
             strError = QStringLiteral("entry name \"%1\" appears twice").arg(zip.strName);
             return false;
@@ -201,34 +237,88 @@ bool CheckContents(ZipArchive& archive, const UpdatePackage::Limits& limits, con
     return true;
 }
 
+// What an unpack has made, taken away again unless it is kept: a write that
+// fails after others (a full disk) leaves nothing of the package behind.
+class MadeEntries
+{
+public:
+    explicit MadeEntries(const QDir& root) : m_root(root) {}
+    MadeEntries(const MadeEntries&) = delete;
+    MadeEntries& operator=(const MadeEntries&) = delete;
+    ~MadeEntries()
+    {
+        if (m_bKept)
+            return;
+        for (auto it = m_made.crbegin(); it != m_made.crend(); ++it) {
+            // What cannot be removed is left: the unpack fails with its own reason either way.
+            if (!(QFileInfo(*it).isDir() ? QDir().rmdir(*it) : QFile::remove(*it)))
+                qWarning().noquote() << "cannot remove" << *it << "of a package that failed to unpack";
+        }
+    }
+
+    // The folder below the root, with the folders it lies in; each is looked
+    // at on the disk once.
+    bool MakeFolder(const QString& strRelative)
+    {
+        if (strRelative.isEmpty() || m_folders.contains(strRelative))
+            return true;
+        if (!MakeFolder(ParentOf(strRelative)))
+            return false;
+        const QString strPath = PlaceBelow(m_root, strRelative);
+        if (!QFileInfo(strPath).isDir()) {
+            if (!QDir().mkdir(strPath))
+                return false;
+            m_made.append(strPath);
+        }
+        m_folders.insert(strRelative);
+        return true;
+    }
+    void AddFile(const QString& strPath) { m_made.append(strPath); }
+    void Keep() { m_bKept = true; }
+
+private:
+    const QDir& m_root;
+    QStringList m_made;     // in the order they were made
+    QSet<QString> m_folders;   // relative to the root, there already or made
+    bool m_bKept = false;
+};
+
 bool WriteEntries(ZipArchive& archive, const QDir& root, const QVector<Entry>& entries, QString& strError)
 {
+    MadeEntries made(root);
     for (const Entry& entry : entries) {
-        const QString strTarget = PlaceBelow(root, entry.strRelative);
-        const QString strParent = entry.zip.bDir ? strTarget : QFileInfo(strTarget).path();
-        if (!root.mkpath(strParent) || !InsideFolder(strParent, root.path())) {
+        const QString strFolder = entry.zip.bDir ? entry.strRelative : ParentOf(entry.strRelative);
+        if (!made.MakeFolder(strFolder) || !InsideFolder(PlaceBelow(root, strFolder), root.path())) {
             strError = QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);
             return false;
         }
         if (entry.zip.bDir)
             continue;
+        const QString strTarget = PlaceBelow(root, entry.strRelative);
         QFile file(strTarget);
+        const auto cannotWrite = [&file, &entry] {
+            return QStringLiteral("cannot write entry \"%1\": %2").arg(entry.zip.strName, file.errorString());
+        };
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            strError = QStringLiteral("cannot write entry \"%1\": %2").arg(entry.zip.strName, file.errorString());
+            strError = cannotWrite();
             return false;
         }
-        const ZipArchive::Sink write = [&file, &entry](const char* pData, qint64 nSize, QString& strWriteError) {
+        made.AddFile(strTarget);
+        const ZipArchive::Sink write = [&file, &cannotWrite](const char* pData, qint64 nSize, QString& strWriteError) {
             if (file.write(pData, nSize) == nSize)
                 return true;
-            strWriteError =
-                QStringLiteral("cannot write entry \"%1\": %2").arg(entry.zip.strName, file.errorString());
+            strWriteError = cannotWrite();
             return false;
         };
-        if (!archive.Extract(entry.zip, entry.zip.nSize, write, strError)) {
-            file.remove();   // a half-written file is no part of the package
+        if (!archive.Extract(entry.zip, entry.zip.nSize, write, strError))
+            return false;
+        file.close();   // what the file still held back is written here, and may fail
+        if (file.error() != QFileDevice::NoError) {
+            strError = cannotWrite();
             return false;
         }
     }
+    made.Keep();
     return true;
 }
 

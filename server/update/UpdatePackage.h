@@ -29,10 +29,12 @@ public:
 
     // Writes the entries of strZipFile below strFolder: directories and regular
     // files only, none with a name over the limits of length and depth (checked
-    // first), an absolute name, a ".." step or a name used twice, none over the
-    // limits of size (counted on the inflated bytes), none replacing a file
+    // first), an absolute name, a ".." step, a name used twice or one the file
+    // system cannot hold (a part over 255 bytes, a path over 4095), none over
+    // the limits of size (counted on the inflated bytes), none replacing a file
     // that exists, each holding its stated size and checksum. A package with
-    // one bad entry writes nothing.
+    // one bad entry writes nothing; a write that fails all the same (a full
+    // disk) takes back what the package wrote.
     bool Unpack(const QString& strZipFile, const QString& strFolder, QString& strError) const;
 
 private:

@@ -42,6 +42,8 @@ const int kClientRunMarginMs = 10000;
 // The client's own memory runs to some tens of MiB (more under the sanitizers);
 // an unbounded download reaches gigabytes within the deadline.
 const qint64 kMemoryCeilingKiB = 500 * 1024;
+// What a report server says after naming a template it does not have.
+const QString kMissingReason = QStringLiteral("不存在，请联系管理员");
 
 QString FileText(const QString& strRelative)
 {
@@ -129,6 +131,7 @@ private slots:
     void secretsStayMasked();
     void addressSecretsStayMasked_data();
     void addressSecretsStayMasked();
+    void resultLoadErrorMasked();
     void dayLogPerRecord();
 
 private:
@@ -296,23 +299,27 @@ void TestClientLimits::addressSecretsStayMasked_data()
     QTest::addColumn<QStringList>("secrets");
     QTest::addColumn<QStringList>("shown");     // in the stored error text; %1 as above
 
+    // The server's answer names the address with a reason right after it (see
+    // kMissingReason), which stays readable behind the masked address.
     const QString strQtText = "Error transferring http://***@%1/missing - server replied: Not Found";
     QTest::newRow("user and password, http")
         << "http://u1name:p1word@%1/missing" << 0 << QStringList{"u1name", "p1word"}
-        << QStringList{strQtText, "请求地址:http://***@%1/missing"};
+        << QStringList{strQtText, "请求地址:http://***@%1/missing", "模板http://***@%1/missing" + kMissingReason};
     QTest::newRow("user and password, https (no TLS there)")
         << "https://u2name:p2word@%1/missing" << 0 << QStringList{"u2name", "p2word"}
         << QStringList{"请求地址:https://***@%1/missing"};
-    QTest::newRow("user name alone") << "http://u3name@%1/missing" << 0 << QStringList{"u3name"}
-                                     << QStringList{strQtText, "请求地址:http://***@%1/missing"};
+    QTest::newRow("user name alone")
+        << "http://u3name@%1/missing" << 0 << QStringList{"u3name"}
+        << QStringList{strQtText, "请求地址:http://***@%1/missing", "模板http://***@%1/missing" + kMissingReason};
     QTest::newRow("no scheme, token in the query")
         << "%1/missing?token=t4oken" << 0 << QStringList{"t4oken"}
         << QStringList{"Error transferring http://%1/missing?token=*** - server replied: Not Found",
-                       "请求地址:%1/missing?token=***"};
+                       "请求地址:%1/missing?token=***", "模板%1/missing?token=***" + kMissingReason};
     QTest::newRow("access token in the fragment")
         << "http://%1/missing#access_token=t5oken" << 0 << QStringList{"t5oken"}
         << QStringList{"Error transferring http://%1/missing#access_token=*** - server replied: Not Found",
-                       "请求地址:http://%1/missing#access_token=***"};
+                       "请求地址:http://%1/missing#access_token=***",
+                       "模板http://%1/missing#access_token=***" + kMissingReason};
     // The refusal does not pass the report engine: only the task record masks it.
     QTest::newRow("refused address with user and password")
         << "http://u6name:p6word@%1/missing" << 1 << QStringList{"u6name", "p6word"}
@@ -321,7 +328,8 @@ void TestClientLimits::addressSecretsStayMasked_data()
 
 // Secrets in the user info or fragment of an address, or in the query of one
 // without a scheme, reach neither the error text the store holds (read past the
-// masking of its reader) nor the day log; host and path stay readable.
+// masking of its reader), nor the day log, nor the record the task viewer
+// saves; host, path and the reason after the address stay readable.
 void TestClientLimits::addressSecretsStayMasked()
 {
     QFETCH(QString, templateUrl);
@@ -329,10 +337,12 @@ void TestClientLimits::addressSecretsStayMasked()
     QFETCH(QStringList, secrets);
     QFETCH(QStringList, shown);
 
-    QString strError;
-    QVERIFY2(m_pServer->SetAnswer("/missing", FixtureAnswer::Status(404, "no such template"), strError),
-             qPrintable(strError));
     const QString strHost = QStringLiteral("127.0.0.1:%1").arg(m_pServer->Port());
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/missing",
+                                  FixtureAnswer::Status(404, "模板" + templateUrl.arg(strHost) + kMissingReason),
+                                  strError),
+             qPrintable(strError));
     QJsonObject request = TemplateRequest(*m_pServer, "missing", "data");
     request.insert("templateUrl", QJsonObject{{"url", templateUrl.arg(strHost)}, {"urlType", urlType}});
 
@@ -341,10 +351,47 @@ void TestClientLimits::addressSecretsStayMasked()
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
     const QString strStored = VogTest::StoredErrorDesc(pRow->getTaskUUID());
     const QString strLog = ClientTest::DayLog();
-    for (const QString& strShown : shown)
+    const QString strRecordPath = QDir::temp().filePath("record.log");
+    QVERIFY(TaskRecordFile::Write(strRecordPath, *pRow));
+    QSettings record(strRecordPath, QSettings::IniFormat);
+    record.setIniCodec("GB2312");
+    const QString strSaved = record.value("errorDesc").toString();
+    for (const QString& strShown : shown) {
         QVERIFY2(strStored.contains(strShown.arg(strHost)), qPrintable(strStored));
-    QVERIFY2(strLog.contains(strHost + "/missing"), qPrintable(strLog));
+        QVERIFY2(strSaved.contains(strShown.arg(strHost)), qPrintable(strSaved));
+        QVERIFY2(strLog.contains(strShown.arg(strHost)), qPrintable(strShown.arg(strHost)));
+    }
     for (const QString& strSecret : secrets) {
+        QVERIFY2(!strStored.contains(strSecret), qPrintable(strStored));
+        QVERIFY2(!strSaved.contains(strSecret), qPrintable(strSaved));
+        QVERIFY2(!strLog.contains(strSecret), qPrintable(strSecret));
+    }
+}
+
+// A result the client cannot read ends the task with the reader's reason and
+// the result's address; the address's credentials reach neither the error text
+// the store holds nor the day log.
+void TestClientLimits::resultLoadErrorMasked()
+{
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("/ctx/qjServlet",
+                                  FixtureAnswer::Status(200, PrintTest::ResultEnvelope("<html>维护中</html>"), "text/xml"),
+                                  strError),
+             qPrintable(strError));
+    QString strRequest = PrintTest::ResultRequest(kModeLoadOnly, "Result", m_pServer->Port(), "r.xml");
+    strRequest.replace("auth-1", "S6auth").replace("sk-9", "S7session");
+
+    std::shared_ptr<CRequestInfo> pRow;
+    QVERIFY(RunTask(strRequest, pRow));
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
+    const QString strStored = VogTest::StoredErrorDesc(pRow->getTaskUUID());
+    const QString strShown = QStringLiteral("加载中间结果失败! 错误信息：不是中间结果文件， 请求地址：%1ctx/qjServlet?type=***")
+                                 .arg(m_pServer->BaseUrl());
+    QVERIFY2(strStored.startsWith(strShown), qPrintable(strStored));
+    QVERIFY2(strStored.contains("&authId=***&"), qPrintable(strStored));
+    const QString strLog = ClientTest::DayLog();
+    QVERIFY2(strLog.contains(strShown), qPrintable(strLog));
+    for (const QString& strSecret : QStringList{"S6auth", "S7session"}) {
         QVERIFY2(!strStored.contains(strSecret), qPrintable(strStored));
         QVERIFY2(!strLog.contains(strSecret), qPrintable(strSecret));
     }

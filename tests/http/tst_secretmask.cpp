@@ -1,5 +1,6 @@
 // The one masking of secrets: addresses and free texts as logs and error texts
-// carry them, and texts that must pass unchanged. (Request texts:
+// carry them, each secret masked to where its syntax ends, and texts that must
+// pass unchanged. (Request texts:
 // tests/taskviewer/tst_taskrecord.cpp; the same secrets through the real print
 // client: tests/http/tst_clientlimits.cpp.)
 
@@ -37,6 +38,22 @@ void TestSecretMask::address_data()
     QTest::newRow("at sign in the path is no user info") << "http://h/users/@me?k=v" << "http://h/users/@me?k=***";
     QTest::newRow("no scheme") << "conf/get?key=s1" << "conf/get?key=***";
     QTest::newRow("no scheme, user info and port") << "u:pw1@h:8080/p?authId=a1" << "***@h:8080/p?authId=***";
+    QTest::newRow("IPv6 host with user info") << "http://u:pw1@[fe80::1]:8080/a?k=v" << "http://***@[fe80::1]:8080/a?k=***";
+    QTest::newRow("password holding an at sign") << "http://u:p@ss@h/p" << "http://***@h/p";
+    // A value ends where its syntax does; what follows the address stays.
+    QTest::newRow("Chinese reason after a value")
+        << QStringLiteral("http://h/t.vxr?v=2不存在，请联系管理员") << QStringLiteral("http://h/t.vxr?v=***不存在，请联系管理员");
+    QTest::newRow("full-width comma after a value")
+        << QStringLiteral("http://h/p?k=v，请稍后重试") << QStringLiteral("http://h/p?k=***，请稍后重试");
+    QTest::newRow("no scheme, one-label host, Chinese after")
+        << QStringLiteral("h/x?k=v出错了") << QStringLiteral("h/x?k=***出错了");
+    QTest::newRow("fragment after a secret") << "http://h/p?authId=s#frag=1" << "http://h/p?authId=***#frag=***";
+    QTest::newRow("Chinese letters inside a value") << QStringLiteral("http://h/q?fileName=报表.xml&finished=true")
+                                                    << QStringLiteral("http://h/q?fileName=***&finished=***");
+    QTest::newRow("Chinese path kept") << QStringLiteral("http://h/报表/a.vxr?token=t1")
+                                       << QStringLiteral("http://h/报表/a.vxr?token=***");
+    QTest::newRow("text after the address as free text")
+        << QStringLiteral("http://h/p?k=v 重试 token=t1，失败") << QStringLiteral("http://h/p?k=*** 重试 token=***，失败");
 }
 
 void TestSecretMask::namedAddress_data()
@@ -47,6 +64,7 @@ void TestSecretMask::namedAddress_data()
     QTest::newRow("user info masked") << "https://alice:pw1@h/p" << "https://***@h/p";
     QTest::newRow("missing scheme is http") << "h.example.test/p?token=t1" << "http://h.example.test/p";
     QTest::newRow("file address as it is") << "file:///tmp/t.vxr" << "file:///tmp/t.vxr";
+    QTest::newRow("IPv6 host with user info") << "http://u:pw1@[fe80::1]:8080/p?x=1" << "http://***@[fe80::1]:8080/p";
 }
 
 void TestSecretMask::namedAddress()
@@ -93,6 +111,61 @@ void TestSecretMask::text_data()
     QTest::newRow("file name with a question") << "删除 report.vxr? 是" << "删除 report.vxr? 是";
     QTest::newRow("mail address") << "ask admin@example.test about it" << "ask admin@example.test about it";
     QTest::newRow("address without secrets") << "GET http://h:8080/a/b.vxr done" << "GET http://h:8080/a/b.vxr done";
+
+    // What follows a masked value stays as it was.
+    QTest::newRow("Chinese reason right after an address")
+        << QStringLiteral("模板http://h/t.vxr?v=2不存在，请联系管理员")
+        << QStringLiteral("模板http://h/t.vxr?v=***不存在，请联系管理员");
+    QTest::newRow("full-width comma right after an address")
+        << QStringLiteral("地址http://h/p?authId=s1，请稍后重试") << QStringLiteral("地址http://h/p?authId=***，请稍后重试");
+    QTest::newRow("full-width comma after a key's value")
+        << QStringLiteral("authId=abc，请重新登录") << QStringLiteral("authId=***，请重新登录");
+    QTest::newRow("fragment after a secret")
+        << QStringLiteral("打开http://h/p?authId=s#frag=1失败") << QStringLiteral("打开http://h/p?authId=***#frag=***失败");
+    QTest::newRow("following parameters") << "authId=s1&type=a;sessionKey=s2;path=/ x"
+                                          << "authId=***&type=a;sessionKey=***;path=/ x";
+
+    // User info in every form an address takes.
+    QTest::newRow("no scheme, no path") << "u:S3cret@reports.example.test" << "***@reports.example.test";
+    QTest::newRow("no scheme, port, no path")
+        << QStringLiteral("连接 u:S3cret@host:8443 失败") << QStringLiteral("连接 ***@host:8443 失败");
+    QTest::newRow("no scheme, IPv6 host") << "u:S3cret@[fe80::1]:8080/a" << "***@[fe80::1]:8080/a";
+    QTest::newRow("no scheme, one-label host") << "u:S3cret@intranet/report" << "***@intranet/report";
+    QTest::newRow("no scheme, user name and one-label host") << "alice@intranet/report" << "***@intranet/report";
+    QTest::newRow("IPv6 host with a scheme")
+        << QStringLiteral("地址（ http://u:pw@[::1]:81/t?k=v ）") << QStringLiteral("地址（ http://***@[::1]:81/t?k=*** ）");
+    QTest::newRow("no scheme, IPv6 host without user info") << "[fe80::1]:8080/a?k=v" << "[fe80::1]:8080/a?k=***";
+
+    // Quoted values to their closing quote.
+    QTest::newRow("JSON value with a blank") << "{\"authId\": \"S3cret part2\"}" << "{\"authId\": \"***\"}";
+    QTest::newRow("JSON value with a blank, more after")
+        << "{\"authId\": \"tok en\", \"n\": 1}" << "{\"authId\": \"***\", \"n\": 1}";
+    QTest::newRow("escaped quote inside") << "{\"token\":\"a\\\"b c\",\"n\":1}" << "{\"token\":\"***\",\"n\":1}";
+    QTest::newRow("JSON inside a JSON text")
+        << "{\\\"sessionKey\\\":\\\"s 1\\\",\\\"n\\\":1}" << "{\\\"sessionKey\\\":\\\"***\\\",\\\"n\\\":1}";
+    QTest::newRow("single quotes") << "password='p 1' next" << "password='***' next";
+    QTest::newRow("quote never closed") << "\"password\": \"abc def\nnext line" << "\"password\": \"***\nnext line";
+
+    // Keys without regard to case and escapes, blanks around the separator.
+    QTest::newRow("keys in other cases") << "authid=s1 sessionkey=s2 AUTHID=s3" << "authid=*** sessionkey=*** AUTHID=***";
+    QTest::newRow("blanks around =") << "authId = s3cret" << "authId = ***";
+    QTest::newRow("key with a JSON escape") << "{\"auth\\u0049d\":\"S3\"}" << "{\"auth\\u0049d\":\"***\"}";
+    QTest::newRow("key with a percent escape") << "auth%49d=s1" << "auth%49d=***";
+    QTest::newRow("key after an escaped line break")
+        << "\"msg\":\"x\\nauthId=s1\"" << "\"msg\":\"x\\nauthId=***\"";
+    QTest::newRow("address after an escaped line break")
+        << "\"msg\":\"x\\nhttp://u:pw@h.test/p\"" << "\"msg\":\"x\\nhttp://***@h.test/p\"";
+    QTest::newRow("authorization header") << "Authorization: Bearer S3cret" << "Authorization: Bearer ***";
+    QTest::newRow("authorization without a scheme")
+        << QStringLiteral("authorization: S3cret，未授权") << QStringLiteral("authorization: ***，未授权");
+    QTest::newRow("common secret keys") << "token=t1, password: p1; secret=s1 access_token=a1"
+                                        << "token=***, password: ***; secret=*** access_token=***";
+
+    // Nothing else.
+    QTest::newRow("longer names") << "tokens=5 mytoken=x token_type=bearer" << "tokens=5 mytoken=x token_type=bearer";
+    QTest::newRow("key without a separator")
+        << QStringLiteral("token expired，请重新登录") << QStringLiteral("token expired，请重新登录");
+    QTest::newRow("object under a secret key") << "{\"token\":{\"kind\":\"a\"}}" << "{\"token\":{\"kind\":\"a\"}}";
 }
 
 void TestSecretMask::text()

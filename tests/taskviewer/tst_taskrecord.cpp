@@ -232,9 +232,15 @@ void TestTaskRecord::savedErrorTextMasked_data()
         << "地址（ https://u2:p2word@h.test/t ）" << "地址（ https://***@h.test/t ）" << "p2word";
     QTest::newRow("user name alone") << "请求地址:http://u3name@h.test/t" << "请求地址:http://***@h.test/t" << "u3name";
     QTest::newRow("no scheme, token in the query")
-        << "请求地址:reports.example.test/x?token=t4oken" << "请求地址:reports.example.test/x?token=***" << "t4oken";
+        << "请求地址:reports.example.test/x?token=t4oken，请联系管理员"
+        << "请求地址:reports.example.test/x?token=***，请联系管理员" << "t4oken";
     QTest::newRow("access token in the fragment")
-        << "请求地址:http://h.test/cb#access_token=t5oken" << "请求地址:http://h.test/cb#access_token=***" << "t5oken";
+        << "请求地址:http://h.test/cb#access_token=t5oken不存在" << "请求地址:http://h.test/cb#access_token=***不存在"
+        << "t5oken";
+    QTest::newRow("no scheme, password, no path")
+        << "连接u6:p6word@reports.example.test失败" << "连接***@reports.example.test失败" << "p6word";
+    QTest::newRow("credential with a Chinese reason")
+        << "authId=a7uth，请重新登录" << "authId=***，请重新登录" << "a7uth";
     QTest::newRow("no address, nothing masked")
         << "下载失败，12:30 重试 /tmp/a.b/c?d" << "下载失败，12:30 重试 /tmp/a.b/c?d" << QString();
 }
@@ -291,6 +297,9 @@ void TestTaskRecord::maskedRequest_data()
     QTest::newRow("address query values")
         << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=t1&type=a\",\"urlType\":0}}"
         << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=***&type=***\",\"urlType\":0}}";
+    QTest::newRow("keys in other cases and common secret keys")
+        << "{\"AuthID\":\"a1\",\"password\":\"p1\",\"Authorization\":\"Bearer b1\",\"n\":1}"
+        << "{\"AuthID\":\"***\",\"Authorization\":\"***\",\"n\":1,\"password\":\"***\"}";
     QTest::newRow("address user info and fragment")
         << "{\"dataUrl\":{\"url\":\"https://u:p1@h/d#access_token=t1\"},\"note\":\"from h.test:81/x?k=t2\"}"
         << "{\"dataUrl\":{\"url\":\"https://***@h/d#access_token=***\"},\"note\":\"from h.test:81/x?k=***\"}";

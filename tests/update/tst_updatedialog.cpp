@@ -1,7 +1,8 @@
 // The update dialog and the server address dialog, driven as a person would
 // against the fixture server standing in for the update server: the check
 // texts, the download into a fresh temporary folder, archives that try to
-// write outside it, and the install step with and without a running client.
+// write outside it or cannot be unpacked, and the install step with and
+// without a running client.
 
 #include "FixtureServer.h"
 #include "UpdateDialog.h"
@@ -100,6 +101,7 @@ private slots:
     void hostileArchives();
     void packageRefusedBeforeWriting_data();
     void packageRefusedBeforeWriting();
+    void refusedAfterAnUnpackedPackage();
     void installRecordsPackage();
     void installWithRunningClient();
     void changeAddress();
@@ -283,24 +285,51 @@ void TestUpdateDialog::downloadIntoFreshFolder()
 void TestUpdateDialog::hostileArchives_data()
 {
     QTest::addColumn<QList<ZipEntry>>("entries");
+    QTest::addColumn<QString>("reason");   // after "更新包解压失败："
 
-    QTest::newRow("entry with ..") << QList<ZipEntry>{File("ok", "ok"), File("a/../../escaped", "out")};
-    QTest::newRow("name ../x") << QList<ZipEntry>{File("../escaped", "out")};
-    QTest::newRow("two steps up") << QList<ZipEntry>{File("../../escaped", "out")};
-    QTest::newRow("absolute name") << QList<ZipEntry>{File(QDir::tempPath() + "/escaped", "out")};
+    QTest::newRow("entry with ..") << QList<ZipEntry>{File("ok", "ok"), File("a/../../escaped", "out")}
+                                   << "entry name \"a/../../escaped\" leaves its folder";
+    QTest::newRow("name ../x") << QList<ZipEntry>{File("../escaped", "out")}
+                               << "entry name \"../escaped\" leaves its folder";
+    QTest::newRow("two steps up") << QList<ZipEntry>{File("../../escaped", "out")}
+                                  << "entry name \"../../escaped\" leaves its folder";
+    QTest::newRow("absolute name") << QList<ZipEntry>{File(QDir::tempPath() + "/escaped", "out")}
+                                   << "absolute entry name \"" + QDir::tempPath() + "/escaped\"";
     QTest::newRow("link out and a file through it")
-        << QList<ZipEntry>{Link("escaped", QDir::tempPath()), File("escaped/through-link", "out")};
+        << QList<ZipEntry>{Link("escaped", QDir::tempPath()), File("escaped/through-link", "out")}
+        << "entry \"escaped\" is no plain file or folder";
+    // Fails only when written, after the first entry.
+    const QString strLongPart = QString(296, 'x') + ".txt";
+    QTest::newRow("part of a name over 255 bytes")
+        << QList<ZipEntry>{File("a.txt", "a"), File("b/" + strLongPart, "b")}
+        << "entry name \"b/" + strLongPart.left(58) + "…\" has a part of 300 bytes, more than 255";
 }
 
+// A package that cannot be unpacked is a failed update: the user is told why,
+// it cannot be installed, and the next check offers it again.
 void TestUpdateDialog::hostileArchives()
 {
     QFETCH(QList<ZipEntry>, entries);
+    QFETCH(QString, reason);
 
     // The sandbox holds the test's HOME and TMPDIR: nothing below it may change
     // but the new folder.
     const QString strSandbox = QFileInfo(QDir::tempPath()).absolutePath();
     const QStringList before = TreeWithoutRecords(strSandbox);
+    ModalScript script;
+    script.Add(script.Press("确定"));
     auto pDialog = DownloadedDialog(MakeZip(entries));
+    QVERIFY2(script.Done(), "no message box told the user that the package was not unpacked");
+    QCOMPARE(script.Seen(), QStringList{QStringLiteral("检查更新|更新包解压失败：") + reason});
+    QCOMPARE(Progress(*pDialog), 70);
+    QTest::mouseClick(BoxButton(*pDialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(!BoxButton(*pDialog, QDialogButtonBox::Ok)->isEnabled());
+    QCOMPARE(pDialog->result(), int(QDialog::Rejected));
+    QCOMPARE(Setting("Update/md5"), QString());
+    UpdateDialog again;
+    QVERIFY(DownloadButton(again)->isEnabled());
+    QApplication::setQuitOnLastWindowClosed(true);
+
     const QString strFolder = pDialog->getUpdateTempPath();
     QVERIFY(!strFolder.isEmpty());
     const QString strRelative = QDir(strSandbox).relativeFilePath(strFolder);
@@ -345,6 +374,33 @@ void TestUpdateDialog::packageRefusedBeforeWriting()
     QVERIFY(pDialog->getUpdateTempPath().isEmpty());
     QCOMPARE(Progress(*pDialog), 20);
     QVERIFY(!BoxButton(*pDialog, QDialogButtonBox::Ok)->isEnabled());
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// A package that cannot be unpacked after one that could: neither is
+// installed from the dialog, the earlier one not in the later one's stead.
+void TestUpdateDialog::refusedAfterAnUnpackedPackage()
+{
+    auto pDialog = DownloadedDialog(MakeZip({File("vogPrinter", "new client")}));
+    QVERIFY(BoxButton(*pDialog, QDialogButtonBox::Ok)->isEnabled());
+
+    const QByteArray refused = MakeZip({File("../escaped", "out")});
+    AnswerRecord(RecordJson(Md5(refused), "3.0"));
+    QString strError;
+    QVERIFY2(m_server.SetAnswer(kContentPath, FixtureAnswer::Bytes(refused), strError), qPrintable(strError));
+    ModalScript script;
+    script.Add(EnterUrl(script, ServerUrl(), "确定"));
+    QTest::mouseClick(BoxButton(*pDialog, QDialogButtonBox::Reset), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done(), kWaitMs);
+    QVERIFY(Shown(*pDialog).contains(QStringLiteral("新版本：3.0")));
+    script.Add(script.Press("确定"));
+    QTest::mouseClick(DownloadButton(*pDialog), Qt::LeftButton);
+    QVERIFY2(script.Done(), "no message box told the user that the package was not unpacked");
+    QCOMPARE(script.Seen().last(), QStringLiteral("检查更新|更新包解压失败：entry name \"../escaped\" leaves its folder"));
+
+    QTest::mouseClick(BoxButton(*pDialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(pDialog->result(), int(QDialog::Rejected));
+    QCOMPARE(Setting("Update/md5"), QString());
     QApplication::setQuitOnLastWindowClosed(true);
 }
 

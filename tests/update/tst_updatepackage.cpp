@@ -1,5 +1,6 @@
 // The checks of a downloaded update package: its checksum, its file name, and
-// an unpack that writes plain files into its own folder and nothing elsewhere.
+// an unpack that writes plain files into its own folder and nothing elsewhere,
+// all of the package or nothing of it.
 
 #include "UpdatePackage.h"
 #include "testsupport.h"
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace UpdateTest;
 using VogTest::PeakResidentBytes;
@@ -30,6 +34,10 @@ private slots:
     void refusesNoArchive();
     void boundsNameLengthAndDepth_data();
     void boundsNameLengthAndDepth();
+    void boundsWholePath_data();
+    void boundsWholePath();
+    void failedWriteTakesBackTheEntries_data();
+    void failedWriteTakesBackTheEntries();
     void refusesThousandsOfFoldersAtOnce();
     void unpacksManyEntriesInADeepTree();
 
@@ -187,6 +195,19 @@ void TestUpdatePackage::refusesHostileArchives_data()
                                         << "entry \"a\" is both a file and a folder";
     QTest::newRow("file named like a folder") << QList<ZipEntry>{Dir("a"), File("a", "x")}
                                               << "entry \"a\" is both a file and a folder";
+    // Names the file system cannot hold, refused before the entries ahead of them are written.
+    const QString strLongPart = QString(296, 'x') + ".txt";
+    QTest::newRow("part of a name over 255 bytes")
+        << QList<ZipEntry>{File("a.txt", "a"), File("b/" + strLongPart, "b")}
+        << "entry name \"b/" + strLongPart.left(58) + "…\" has a part of 300 bytes, more than 255";
+    QTest::newRow("folder over 255 bytes") << QList<ZipEntry>{File("a.txt", "a"), Dir(QString(256, 'd'))}
+                                           << "entry name \"" + QString(60, 'd') + "…\" has a part of 256 bytes, more than 255";
+    QTest::newRow("86 Chinese characters, 258 bytes")
+        << QList<ZipEntry>{File("a.txt", "a"), File(QString(86, QChar(0x62a5)), "x")}
+        << "entry name \"" + QString(60, QChar(0x62a5)) + "…\" has a part of 258 bytes, more than 255";
+    // A name is read up to a NUL byte, where the file calls would end it too.
+    QTest::newRow("NUL byte") << QList<ZipEntry>{File("a", "1"), File(QString("a") + QChar(0) + "b", "2")}
+                              << "entry name \"a\" appears twice";
 }
 
 void TestUpdatePackage::refusesHostileArchives()
@@ -267,6 +288,11 @@ void TestUpdatePackage::boundsNameLengthAndDepth_data()
     QTest::newRow("within 4096 bytes, 2048 deep")
         << QList<ZipEntry>{Dir(folders(2048))}
         << "entry name \"" + folders(30) + "…\" is 2048 folders deep, more than 64" << untouched;
+    QTest::newRow("part of 255 bytes") << QList<ZipEntry>{File(QString(255, 'p'), "x")} << QString()
+                                       << QStringList{"update", "update/pkg.zip", "update/" + QString(255, 'p')};
+    QTest::newRow("part of 85 Chinese characters, 255 bytes")
+        << QList<ZipEntry>{File(QString(85, QChar(0x62a5)), "x")} << QString()
+        << QStringList{"update", "update/pkg.zip", "update/" + QString(85, QChar(0x62a5))};
     QTest::newRow("checked before the other entries")
         << QList<ZipEntry>{Link("evil", "/etc"), File("../x", "out"), File(folders(65) + "f", "x")}
         << "entry name \"" + folders(30) + "…\" is 65 folders deep, more than 64" << untouched;
@@ -284,6 +310,74 @@ void TestUpdatePackage::boundsNameLengthAndDepth()
     QCOMPARE(strError, error);
     QCOMPARE(bUnpacked, error.isEmpty());
     QCOMPARE(Tree(m_pParent->path()), tree);
+}
+
+void TestUpdatePackage::boundsWholePath_data()
+{
+    QTest::addColumn<int>("bytesOver");   // beyond the longest path the file calls take
+    QTest::newRow("4095 bytes") << 0;
+    QTest::newRow("4096 bytes") << 1;
+}
+
+void TestUpdatePackage::boundsWholePath()
+{
+    QFETCH(int, bytesOver);
+
+    // Parts of 200 bytes, and a last one that makes the path as long as asked.
+    QVERIFY(Prepare(QByteArray()));
+    const QString strRoot = QFileInfo(m_strFolder).canonicalFilePath();
+    int nLeft = 4095 + bytesOver - QFile::encodeName(strRoot).size() - 1;
+    QString strName;
+    for (; nLeft > 201; nLeft -= 201)
+        strName += QString(200, 'd') + '/';
+    strName += QString(nLeft, 'f');
+    QFile zip(m_strZip);
+    QVERIFY(zip.open(QIODevice::WriteOnly));
+    QVERIFY(zip.write(MakeZip({File("a.txt", "a"), File(strName, "x")})) > 0);
+    zip.close();
+
+    QString strError;
+    const bool bUnpacked = UpdatePackage().Unpack(m_strZip, m_strFolder, strError);
+    if (bytesOver == 0) {
+        QVERIFY2(bUnpacked, qPrintable(strError));
+        QVERIFY(QFileInfo(strRoot + "/" + strName).isFile());
+        return;
+    }
+    QVERIFY(!bUnpacked);
+    QCOMPARE(strError, "entry name \"" + strName.left(60) + "…\" makes a path of 4096 bytes, more than 4095");
+    QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
+}
+
+// A write that fails all the same, here past the largest file the process may
+// write, takes back what the package wrote before it: while its data is
+// written, or when the file writes what it held back as it is closed.
+void TestUpdatePackage::failedWriteTakesBackTheEntries_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("fails while written") << 256 * 1024;
+    QTest::newRow("fails when closed") << 10 * 1024;
+}
+
+void TestUpdatePackage::failedWriteTakesBackTheEntries()
+{
+    QFETCH(int, bytes);
+
+    QVERIFY(Prepare(MakeZip({File("a.txt", "a"), File("b/c/big", QByteArray(bytes, 'b')), File("d.txt", "d")})));
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QString strError;
+    const bool bUnpacked = UpdatePackage().Unpack(m_strZip, m_strFolder, strError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!bUnpacked);
+    QVERIFY2(strError.startsWith("cannot write entry \"b/c/big\": "), qPrintable(strError));
+    QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
 }
 
 void TestUpdatePackage::refusesThousandsOfFoldersAtOnce()
