@@ -11,8 +11,9 @@
 //                 with raw positions one position byte per page, then the bytes
 //
 // Without raw positions the pages of all parts, counted together, get the
-// places 0..N-1 in an order the seed shuffles; raw positions may be anything,
-// which the joiner must refuse unless they happen to be 0..N-1 each once.
+// places 0..N-1 in an order the seed shuffles; raw positions may be anything
+// (255 reads as a page left out), which the joiner must refuse unless those
+// not left out happen to be 0..N-1 each once.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -33,6 +34,7 @@ namespace joinerinput {
 
 constexpr int kMostParts = 3;
 constexpr uint8_t kRawPositions = 0x04;
+constexpr uint8_t kLeftOut = 0xFF;   // a raw position: the page is left out
 
 // The places 0..nPages-1 in the order a small generator draws from the seed.
 inline std::vector<int> ShuffledPlaces(int nPages, uint8_t nSeed)
@@ -70,7 +72,12 @@ inline bool ReadJoinerInput(const uint8_t* data, size_t size, std::vector<Joiner
         for (int j = 0; j < nPartPages; ++j) {
             if (bRawPositions && nAt >= size)
                 return false;
-            part.pagePositions.push_back(bRawPositions ? data[nAt++] : nPages + j);
+            if (bRawPositions) {
+                const uint8_t nRaw = data[nAt++];
+                part.pagePositions.push_back(nRaw == joinerinput::kLeftOut ? -1 : nRaw);
+            } else {
+                part.pagePositions.push_back(nPages + j);
+            }
         }
         nPages += nPartPages;
         if (i == nParts - 1 || nLength > size - nAt)

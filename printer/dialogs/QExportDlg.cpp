@@ -286,10 +286,12 @@ void QExportDlg::openExportedFile()
 }
 
 // An existing file is replaced only when the user says so, here or in the file
-// dialog that chose it (which asks the same question itself).
+// dialog that chose it (which asks the same question itself). A link is
+// replaced itself, never followed, so one pointing nowhere is asked about too.
 bool QExportDlg::replaceAllowed()
 {
-    if (!QFileInfo::exists(targetPath()) || targetPath() == m_strChosenPath)
+    const QFileInfo target(targetPath());
+    if (!(target.exists() || target.isSymLink()) || targetPath() == m_strChosenPath)
         return true;
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
                     QStringLiteral("文件【%1】已存在，是否替换？").arg(targetPath()), QMessageBox::Yes | QMessageBox::No,

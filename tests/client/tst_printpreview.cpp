@@ -23,6 +23,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace RenderTest;
@@ -302,7 +305,9 @@ void TestPrintPreview::printThatCannotStart_data()
     const QString strUnopened = QDir::temp().filePath(QStringLiteral("missing/out.pdf"));
     QTest::newRow("no printer") << false << QStringLiteral("错误|打印失败：没有可用的打印机，无法开始打印");
     QTest::newRow("a printer that does not open")
-        << true << QStringLiteral("错误|打印失败：无法在打印设备上开始绘制：%1").arg(strUnopened);
+        << true
+        << QStringLiteral("错误|打印失败：无法在打印设备上开始绘制：%1（%2）")
+               .arg(strUnopened, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 // 打印 without a printer to print on: the user is told why, and the task stays

@@ -468,25 +468,36 @@ void TestExportDlg::answerQuestion(const QString& strButton, QString& strSeen)
 
 void TestExportDlg::replaceExisting_data()
 {
+    QTest::addColumn<bool>("link");   // a link pointing nowhere at the target, else a file
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("yes replaces the file") << QStringLiteral("是") << true;
-    QTest::newRow("no keeps the file") << QStringLiteral("否") << false;
+    QTest::newRow("yes replaces the file") << false << QStringLiteral("是") << true;
+    QTest::newRow("no keeps the file") << false << QStringLiteral("否") << false;
+    QTest::newRow("yes replaces a dangling link itself") << true << QStringLiteral("是") << true;
+    QTest::newRow("no keeps a dangling link") << true << QStringLiteral("否") << false;
 }
 
-// A PDF export over an existing file asks first; only "是" replaces it.
+// A PDF export over an existing file asks first; only "是" replaces it. A
+// link there is asked about too, even one pointing nowhere, and replaced
+// itself: the file it points to is never made.
 void TestExportDlg::replaceExisting()
 {
+    QFETCH(bool, link);
     QFETCH(QString, answer);
     QFETCH(bool, replaced);
 
     const QString strTarget = QDir::homePath() + QStringLiteral("/Documents/r.pdf");
+    const QString strPointedTo = QDir::homePath() + QStringLiteral("/planted.pdf");
     QVERIFY(QDir().mkpath(QFileInfo(strTarget).absolutePath()));
     const QByteArray earlier("an earlier export");
     QFile old(strTarget);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write(earlier);
-    old.close();
+    if (link) {
+        QVERIFY(QFile::link(strPointedTo, strTarget));
+    } else {
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+        old.close();
+    }
 
     QExportDlg dialog(nullptr, QStringLiteral("r"), 3);
     dialog.setRptType(PrintDataSourceReport);
@@ -495,17 +506,19 @@ void TestExportDlg::replaceExisting()
     const int nResult = runExport(dialog, [&]() { answerQuestion(answer, strQuestion); });
     QCOMPARE(nResult, int(QDialog::Accepted));
     QCOMPARE(strQuestion, QStringLiteral("提示|文件【%1】已存在，是否替换？").arg(strTarget));
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    const QByteArray now = old.readAll();
-    old.close();
+    QVERIFY(!QFileInfo::exists(strPointedTo));
+    QCOMPARE(QFileInfo(strTarget).isSymLink(), link && !replaced);
     if (replaced) {
         QCOMPARE(RenderTest::PdfPageCount(strTarget), 3);
         QVERIFY(RenderTest::PdfText(strTarget, 1).contains(QStringLiteral("page1 text")));
         QCOMPARE(child<QLabel>(dialog, "procTipLabel")->text(), QStringLiteral("导出完成！"));
-    } else {
-        QCOMPARE(now, earlier);
-        QVERIFY(child<QLabel>(dialog, "procTipLabel")->text().isEmpty());
+        return;
     }
+    if (!link) {
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), earlier);
+    }
+    QVERIFY(child<QLabel>(dialog, "procTipLabel")->text().isEmpty());
 }
 
 // A file chosen in the file dialog was confirmed there: the export does not

@@ -172,6 +172,39 @@ QString PdfText(const QString& strPath, int nPage)
                                       QStringLiteral("-layout"), strPath, QStringLiteral("-")}));
 }
 
+namespace {
+
+QString WithoutSpaces(const QString& strText)
+{
+    QString strResult;
+    strResult.reserve(strText.size());
+    for (const QChar ch : strText) {
+        if (!ch.isSpace())
+            strResult += ch;
+    }
+    return strResult;
+}
+
+}  // namespace
+
+QString PdfTextWithoutSpaces(const QString& strPath)
+{
+    return WithoutSpaces(QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {strPath, QStringLiteral("-")})));
+}
+
+int PdfGlyphsDrawn(const QString& strPath)
+{
+    // The format of one element per glyph: the device writes the codes of
+    // fonts it cannot read as characters, white space among them.
+    QByteArray errors;
+    const QByteArray text = RunTool(QStringLiteral("gs"),
+                                    {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                                     QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
+                                     QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"), strPath},
+                                    &errors);
+    return errors == "failed" ? -1 : text.count("<char ");
+}
+
 QVector<PdfWord> PdfWords(const QString& strPath, int nPage)
 {
     const QString strPage = QString::number(nPage);

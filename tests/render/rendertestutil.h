@@ -65,6 +65,11 @@ QString PdfErrors(const QString& strPath);
 // The link annotations as "page URL", pages counted from 1.
 QStringList PdfLinks(const QString& strPath);
 QString PdfText(const QString& strPath, int nPage);
+// The text of every page, without white space.
+QString PdfTextWithoutSpaces(const QString& strPath);
+// How many glyphs the PDF draws, on its pages or outside them: Ghostscript's
+// text device writes an element for every glyph drawn; -1 when it fails.
+int PdfGlyphsDrawn(const QString& strPath);
 // The embedded fonts as pdffonts lists them, each "name type", sorted.
 QStringList PdfFonts(const QString& strPath);
 // One word of a page as pdftotext -bbox reads it, its box in points from the

@@ -1,9 +1,11 @@
 // PDF exports painted on worker threads: every page the same as painted on
 // one thread and at its place, whatever the number of threads, the printer's
-// sheet layout or the print range; each font embedded once; font names the
-// workers did not find reach the program's list; parts the joiner refuses
-// give the file painted on one thread; parts past the memory limit go to
-// files. And which runs get threads at all.
+// sheet layout or the print range; each font embedded once; the text read
+// back the pages' text and no glyph drawn beyond the pages', on one thread as
+// threaded; font names the workers did not find reach the program's list;
+// parts the joiner refuses give the file painted on one thread; parts past
+// the memory limit go to files, and a part that cannot fails the export with
+// the cause, as a worker that throws does. And which runs get threads at all.
 
 #include "GlobalData.h"
 #include "PrintObject/Page.h"
@@ -24,6 +26,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sys/mount.h>
 
 using namespace RenderTest;
@@ -102,6 +105,76 @@ std::shared_ptr<PrintReport> ChineseReport(int nPages)
     return ReportOf(pages);
 }
 
+// Pages of lines of text, and the text they hold without white space.
+struct TextReport
+{
+    std::shared_ptr<PrintReport> pReport;
+    QString strText;
+};
+
+const int kLinesPerPage = 30;
+
+// Lines of 40 ideographs in WenQuanYi Micro Hei; every ideograph in turn
+// (U+4E00 to U+9FA5, each page going on where the page before stopped), or
+// characters in no order from the 3,000 first.
+TextReport ChineseText(int nPages, bool bEveryIdeograph)
+{
+    const int nIdeographs = 0x9FA5 - 0x4E00 + 1;
+    TextReport text;
+    QVector<std::shared_ptr<Page>> pages;
+    for (int i = 0; i < nPages; ++i) {
+        QVector<VXPrintObject*> lines;
+        for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
+            QString strLine;
+            for (int nChar = 0; nChar < 40; ++nChar) {
+                const int nIndex = bEveryIdeograph ? ((i * kLinesPerPage + nLine) * 40 + nChar) % nIdeographs
+                                                   : (i * 37 + nLine * 41 + nChar * 3) % 3000;
+                strLine += QChar(0x4E00 + nIndex);
+            }
+            text.strText += strLine;
+            lines << Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
+                            QStringLiteral("WenQuanYi Micro Hei"), 0, false);
+        }
+        pages << PageOf(lines);
+    }
+    text.pReport = ReportOf(pages);
+    return text;
+}
+
+// Latin lines in a Type 1 face (no font tables), regular and bold in turn.
+TextReport Type1Text(int nPages)
+{
+    TextReport text;
+    QVector<std::shared_ptr<Page>> pages;
+    for (int i = 0; i < nPages; ++i) {
+        QVector<VXPrintObject*> lines;
+        for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
+            const QString strLine = QStringLiteral("Page%1line%2:Quick,brownfoxesjump;lazydogs(%3)!")
+                                        .arg(i + 1)
+                                        .arg(nLine + 1)
+                                        .arg(QChar(QLatin1Char('A' + (i + nLine) % 26)));
+            text.strText += strLine;
+            TextObject* pText = Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
+                                       QStringLiteral("Nimbus Sans"), 0, false);
+            pText->setFontBold(nLine % 2 == 1);
+            lines << pText;
+        }
+        pages << PageOf(lines);
+    }
+    text.pReport = ReportOf(pages);
+    return text;
+}
+
+// How many characters of `actual` differ from `expected`, a missing or
+// extra one counting as one.
+int CharactersDiffering(const QString& actual, const QString& expected)
+{
+    int nDiffering = qAbs(actual.size() - expected.size());
+    for (int i = 0; i < qMin(actual.size(), expected.size()); ++i)
+        nDiffering += actual.at(i) != expected.at(i) ? 1 : 0;
+    return nDiffering;
+}
+
 // Every page the same in text and pixels in both files.
 void CompareAllPages(const QString& strExpected, const QString& strActual, int nPages)
 {
@@ -126,6 +199,10 @@ private slots:
     void missingFontsReachTheProgram();
     void eachFontOnce_data();
     void eachFontOnce();
+    void textIsThePagesText_data();
+    void textIsThePagesText();
+    void workerThatThrowsFailsTheExport();
+    void partThatCannotGoToAFileFailsWithTheCause();
     void refusedPartsArePaintedOnOneThread();
     void partsPastTheMemoryLimitGoToFiles();
     void fullDiskNamesItsCause_data();
@@ -275,6 +352,127 @@ void TestExportThreads::eachFontOnce()
         QVERIFY2(PdfRaster(strMany, nPage) == PdfRaster(strOne, nPage),
                  qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
     }
+}
+
+void TestExportThreads::textIsThePagesText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("threads");
+    for (const int nThreads : {1, 4}) {
+        const QString strRoad = nThreads == 1 ? QStringLiteral("one thread") : QStringLiteral("four threads");
+        QTest::newRow(qPrintable(QStringLiteral("report, ") + strRoad)) << QStringLiteral("report") << nThreads;
+        QTest::newRow(qPrintable(QStringLiteral("every ideograph, ") + strRoad))
+            << QStringLiteral("every ideograph") << nThreads;
+        QTest::newRow(qPrintable(QStringLiteral("Type 1, ") + strRoad)) << QStringLiteral("Type 1") << nThreads;
+    }
+}
+
+// What a reader extracts is what the pages show: the character maps are
+// right for fonts of many runs of consecutive characters, no glyph is drawn
+// but the pages' own (Ghostscript's text device counts glyphs drawn anywhere),
+// and a face without font tables is embedded once per style.
+void TestExportThreads::textIsThePagesText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, threads);
+    const int nPages = 64;
+    const TextReport report = text == QLatin1String("Type 1") ? Type1Text(nPages)
+                                                              : ChineseText(nPages, text == QLatin1String("every ideograph"));
+    const QString strPath = m_dir.filePath(QStringLiteral("text.pdf"));
+    Run run;
+    run.report = [&report]() { return report.pReport; };
+    run.nPages = nPages;
+    run.nThreads = threads;
+    QString strError;
+    QVERIFY2(Export(run, strPath, strError), qPrintable(strError));
+
+    const int nDiffering = CharactersDiffering(PdfTextWithoutSpaces(strPath), report.strText);
+    QVERIFY2(nDiffering == 0, qPrintable(QStringLiteral("%1 of %2 characters read back differ")
+                                             .arg(nDiffering)
+                                             .arg(report.strText.size())));
+    QCOMPARE(PdfGlyphsDrawn(strPath), report.strText.size());
+    QCOMPARE(PdfErrors(strPath), QString());
+    QStringList faces;
+    for (const QString& strFont : PdfFonts(strPath))
+        faces << strFont.section(QLatin1Char('+'), -1);   // without the subset's letters
+    QVERIFY2(QStringList(faces).removeDuplicates() == 0, qPrintable(faces.join(QStringLiteral(", "))));
+    if (text == QLatin1String("Type 1"))
+        QCOMPARE(faces.size(), 2);
+}
+
+// A worker that throws (here a print object whose class cannot be told)
+// fails the export with a text; the program goes on, and an earlier file
+// stays as it was.
+void TestExportThreads::workerThatThrowsFailsTheExport()
+{
+    struct ThrowingText : TextObject
+    {
+        TextObject* GetClassType() override { throw std::bad_alloc(); }
+    };
+    const QString strTarget = m_dir.filePath(QStringLiteral("throws.pdf"));
+    {
+        QFile earlier(strTarget);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier export");
+    }
+    Run run;
+    run.nThreads = 3;
+    run.report = [this]() {
+        std::shared_ptr<PrintReport> pReport = RichReport(m_opaque, m_alpha, 12);
+        pReport->getPage(7)->AddObject(new ThrowingText);
+        return pReport;
+    };
+    QString strError;
+    QVERIFY(!Export(run, strTarget, strError));
+    QCOMPARE(strError, QStringLiteral("导出PDF的线程出错：std::bad_alloc"));
+    QFile earlier(strTarget);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("the earlier export"));
+}
+
+// Parts past a limit of a few KiB go to files, but neither the target's
+// folder (read-only; the target, a file mounted there, is written in place)
+// nor the temporary folder takes one: the export fails with that cause, and
+// the earlier file stays as it was.
+void TestExportThreads::partThatCannotGoToAFileFailsWithTheCause()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString strWritable = base.filePath(QStringLiteral("writable"));
+    const QString strReadOnly = base.filePath(QStringLiteral("read-only"));
+    QVERIFY(QDir().mkpath(strWritable) && QDir().mkpath(strReadOnly));
+    const QString strEarlier = strWritable + QStringLiteral("/report.pdf");
+    const QString strTarget = strReadOnly + QStringLiteral("/report.pdf");
+    const auto mount = [](const QString& strWhat, const QString& strWhere, unsigned long nFlags) {
+        return ::mount(qPrintable(strWhat), qPrintable(strWhere), "tmpfs", nFlags, nullptr) == 0;
+    };
+    if (!mount(QStringLiteral("vogtest"), strReadOnly, 0))
+        QFAIL(qPrintable(QStringLiteral("cannot mount a file system (run as root, through run-isolated.sh): %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    for (const QString& strPath : {strEarlier, strTarget}) {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the earlier export");
+    }
+    const bool bMounted = mount(strEarlier, strTarget, MS_BIND)
+                          && ::mount(nullptr, qPrintable(strReadOnly), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(strReadOnly));
+    Run run;
+    run.nThreads = 3;
+    run.configure = [](PrintRenderService& renderer) { renderer.setPartMemoryLimit(4096); };
+    QString strError;
+    const bool bPainted = bMounted && Export(run, strTarget, strError);
+    qputenv("TMPDIR", savedTemp);
+    ::umount(qPrintable(strTarget));
+    ::umount(qPrintable(strReadOnly));
+    QVERIFY2(bMounted, std::strerror(errno));
+    QVERIFY(!bPainted);
+    QCOMPARE(strError, QStringLiteral("写入失败：%1：无法创建临时文件：%2")
+                           .arg(strTarget, QString::fromLocal8Bit(std::strerror(EROFS))));
+    QFile earlier(strEarlier);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("the earlier export"));
 }
 
 // A part the joiner refuses (here one damaged on purpose, as a part of a

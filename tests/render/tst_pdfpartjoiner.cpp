@@ -3,6 +3,7 @@
 // drawn as one writer would draw it, and a picture every part holds embedded
 // once; damaged parts and wrong page positions are refused with their reason.
 
+#include "render/service/charactermap.h"
 #include "render/service/pdfpartjoiner.h"
 #include "rendertestutil.h"
 
@@ -129,8 +130,10 @@ private slots:
     void sharesEqualObjectsOnce();
     void equalFontsUnderOtherNamesOnce();
     void annotationsStayWithTheirPage();
-    void characterMapsOfEqualSizeShareTheFont_data();
-    void characterMapsOfEqualSizeShareTheFont();
+    void characterMapsAreComparedByTheirEntries_data();
+    void characterMapsAreComparedByTheirEntries();
+    void characterMapAsTheEngineMeantIt_data();
+    void characterMapAsTheEngineMeantIt();
     void refusesDamagedPartsAndWrongPositions_data();
     void refusesDamagedPartsAndWrongPositions();
     void reportsWriteFailure();
@@ -311,18 +314,19 @@ void TestPdfPartJoiner::annotationsStayWithTheirPage()
                                                QStringLiteral("3 %1").arg(kLinkUrl)}));
 }
 
-void TestPdfPartJoiner::characterMapsOfEqualSizeShareTheFont_data()
+void TestPdfPartJoiner::characterMapsAreComparedByTheirEntries_data()
 {
     QTest::addColumn<QByteArray>("changedRange");   // the second part's first character map range
     QTest::addColumn<int>("extraFonts");
 
-    // The engine copies stray bytes into the maps of fonts of many glyphs:
-    // equal fonts then differ in their maps' bytes alone.
-    QTest::newRow("other bytes, same size") << QByteArray("<0000> <0000> <0001>") << 0;
+    QTest::newRow("the same map") << QByteArray("<0000> <0000> <0000>") << 0;
+    QTest::newRow("another entry, same size") << QByteArray("<0000> <0000> <0001>") << 1;
     QTest::newRow("another size") << QByteArray("<0000> <0000> <00001>") << 1;
 }
 
-void TestPdfPartJoiner::characterMapsOfEqualSizeShareTheFont()
+// Two parts' equal fonts are one font only where their character maps have
+// the same entries.
+void TestPdfPartJoiner::characterMapsAreComparedByTheirEntries()
 {
     QFETCH(QByteArray, changedRange);
     QFETCH(int, extraFonts);
@@ -358,6 +362,38 @@ void TestPdfPartJoiner::characterMapsOfEqualSizeShareTheFont()
     QVERIFY2(PdfPartJoiner::Join(PartsOf({part, changed}, {{0}, {1}}), out, strError), qPrintable(strError));
     QCOMPARE(out.data().count("/Subtype /Type0"), part.count("/Subtype /Type0") + extraFonts);
     QCOMPARE(out.data().count("/FontFile2"), part.count("/FontFile2"));
+}
+
+void TestPdfPartJoiner::characterMapAsTheEngineMeantIt_data()
+{
+    QTest::addColumn<QByteArray>("map");        // as the engine wrote it
+    QTest::addColumn<QByteArray>("repaired");   // empty: not a map as the engine writes it
+
+    const QByteArray header("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    const QByteArray trailer("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+    const QByteArray first("<0000> <0000> <0000>\n<0001> <0002> <4E00>\n");
+    const QByteArray second("<0003> <0003> [<4E05> ]\n<0004> <0005> <4E07>\n");
+    // Each later block begins with as many stray bytes as the block before held.
+    const QByteArray stray = QByteArray("\0Q\x8e\x96\x8dU\0\0", 8) + first.mid(8);
+    QTest::newRow("one block") << header + "2 beginbfrange\n" + first + "endbfrange\n" + trailer
+                               << header + "2 beginbfrange\n" + first + "endbfrange\n" + trailer;
+    QTest::newRow("stray bytes before the second block")
+        << header + "2 beginbfrange\n" + first + "endbfrange\n2 beginbfrange\n" + stray + second + "endbfrange\n" + trailer
+        << header + "4 beginbfrange\n" + first + second + "endbfrange\n" + trailer;
+    QTest::newRow("ranges going back") << header + "2 beginbfrange\n" + second + first + "endbfrange\n" + trailer
+                                       << QByteArray();
+    QTest::newRow("no ranges' end") << header + "2 beginbfrange\n" + first + trailer << QByteArray();
+}
+
+void TestPdfPartJoiner::characterMapAsTheEngineMeantIt()
+{
+    QFETCH(QByteArray, map);
+    QFETCH(QByteArray, repaired);
+    QByteArray written;
+    QCOMPARE(charactermap::Repair(map.constData(), map.size(), written), !repaired.isEmpty());
+    if (!repaired.isEmpty())
+        QCOMPARE(written, repaired);
 }
 
 void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()
@@ -413,8 +449,8 @@ void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()
                                       << QVector<QVector<int>>{pagesA, {1, 4, 3}}
                                       << strPrefix + "页位置3出现了两次";
     QTest::newRow("negative position") << QVector<QByteArray>{partA, partB}
-                                       << QVector<QVector<int>>{pagesA, {1, -1, 5}}
-                                       << strPrefix + "页位置-1不在0到6之间";
+                                       << QVector<QVector<int>>{pagesA, {1, -2, 5}}
+                                       << strPrefix + "页位置-2不在0到6之间";
 }
 
 void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions()

@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace RenderTest;
 
 namespace {
@@ -404,7 +407,8 @@ void TestRenderPdf::unwritablePathFails()
     SetUpPdfPrinter(printer, strPath);
 
     QVERIFY(!renderer.paint(&printer, false));
-    const QString strError = QStringLiteral("无法在打印设备上开始绘制：%1").arg(strPath);
+    const QString strError =
+        QStringLiteral("无法在打印设备上开始绘制：%1（%2）").arg(strPath, QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(renderer.getLastError(), strError);
     QVERIFY(!QFile::exists(strPath));
     const auto pTask = ReadTask(kTask);

@@ -9,18 +9,18 @@
 #include "PrintObject/PrintReport.h"
 #include "Manager/CMetaStructResMgr.h"
 #include "model/pages/CVXRCache.h"
+#include "render/service/exporttarget.h"
 #include "render/service/exportthreads.h"
 #include "render/service/pageheap.h"
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/pdfpartpainters.h"
-#include "render/service/pdfwrittenaside.h"
 #include "render/service/printdatatransservice.h"
+#include "render/service/printerpdfpart.h"
 #include "render/service/storedlayout.h"
 
 #include <QDateTime>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QThread>
 #include <QtDebug>
 
@@ -49,9 +49,8 @@ QString DeviceName(const QPrinter& printer)
 
 // Why a paint could not begin; a printer with neither name nor file is the
 // one Qt gives when the system offers no printer.
-QString NotStartedText(const QPrinter& printer)
+QString NotStartedText(const QString& strDevice)
 {
-    const QString strDevice = DeviceName(printer);
     if (strDevice.isEmpty())
         return QStringLiteral("没有可用的打印机，无法开始打印");
     return QStringLiteral("无法在打印设备上开始绘制：%1").arg(strDevice);
@@ -112,41 +111,34 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     RunEnd emEnd = RunEnd::Painted;
     m_textLayouts.Clear();
     m_textFonts.Clear();
+    m_strDeviceName = DeviceName(*printer);
+    // A PDF file is written through ExportTarget, on one thread as threaded.
+    std::unique_ptr<ExportTarget> pTarget;
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        pTarget = std::make_unique<ExportTarget>(printer->outputFileName());
+        if (!pTarget->Open(strError))
+            emEnd = RunEnd::Failed;
+    }
     const std::vector<int> pages = PagesInRange(*printer);
-    const int nWorkers = ExportThreads::For(*printer, static_cast<int>(pages.size()), pageCurrent >= 1,
-                                            m_nExportThreads, QThread::idealThreadCount());
-    if (nWorkers > 1)
-        emEnd = PaintPdfParts(printer, pages, nWorkers, strError);
+    const int nWorkers = pTarget ? ExportThreads::For(*printer, static_cast<int>(pages.size()), pageCurrent >= 1,
+                                                      m_nExportThreads, QThread::idealThreadCount())
+                                 : 1;
+    if (emEnd != RunEnd::Failed && nWorkers > 1)
+        emEnd = PaintPdfParts(printer, pages, nWorkers, *pTarget, strError);
     if (emEnd == RunEnd::NotJoined) {
         // The parts are PDFs as this Qt writes them no longer: the user still
         // gets the file, painted as any other.
         qWarning().noquote() << QStringLiteral("%1; the export is painted again on one thread").arg(strError);
         strError.clear();
-    }
-    if (nWorkers <= 1 || emEnd == RunEnd::NotJoined) {
-        PdfWrittenAside file(*printer);
-        QPainter painter;
-        if (!painter.begin(printer)) {
+        pTarget = std::make_unique<ExportTarget>(printer->outputFileName());
+        if (!pTarget->Open(strError))
             emEnd = RunEnd::Failed;
-            strError = NotStartedText(*printer);
-        } else {
-            if (pageCurrent < 1) {
-                CloseProgress();
-                qWarning() << "pageCurrent=" << pageCurrent;
-                painter.end();
-                m_strLastError = QStringLiteral("没有可打印的当前页");
-                return false;
-            }
-            emEnd = PaintRange(painter, printer, strError);
-            // Ending the painter finishes the print job or the PDF file, so the
-            // state is written only after it.
-            if (!painter.end() && emEnd != RunEnd::Failed) {
-                emEnd = RunEnd::Failed;
-                strError = QStringLiteral("打印设备无法完成输出：%1").arg(DeviceName(*printer));
-            }
-            if (emEnd != RunEnd::Failed && !file.Commit(strError))
-                emEnd = RunEnd::Failed;
-        }
+    }
+    if (emEnd != RunEnd::Failed && (nWorkers <= 1 || emEnd == RunEnd::NotJoined))
+        emEnd = PaintOnThisThread(printer, pTarget.get(), strError);
+    if (emEnd == RunEnd::NoCurrentPage) {
+        m_strLastError = QStringLiteral("没有可打印的当前页");
+        return false;
     }
     m_textLayouts.Clear();
     m_textFonts.Clear();
@@ -184,6 +176,38 @@ void PrintRenderService::GiveSizeTo(QPrinter* printer) const
         printer->setPageSize(QPageSize(QSizeF(dWidth, dHeight), QPageSize::Millimeter));
 }
 
+PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* printer, ExportTarget* pTarget,
+                                                                 QString& strError)
+{
+    std::unique_ptr<PrinterPdfPart> pPart;
+    if (pTarget) {
+        pPart = std::make_unique<PrinterPdfPart>(*printer);
+        if (!pPart->Open(pTarget->folder(), strError))
+            return RunEnd::Failed;
+    }
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        strError = NotStartedText(m_strDeviceName);
+        return RunEnd::Failed;
+    }
+    if (pageCurrent < 1) {
+        CloseProgress();
+        qWarning() << "pageCurrent=" << pageCurrent;
+        painter.end();
+        return RunEnd::NoCurrentPage;
+    }
+    RunEnd emEnd = PaintRange(painter, printer, strError);
+    // Ending the painter finishes the print job or the PDF file, so the
+    // state is written only after it.
+    if (!painter.end() && emEnd != RunEnd::Failed) {
+        strError = QStringLiteral("打印设备无法完成输出：%1").arg(m_strDeviceName);
+        return RunEnd::Failed;
+    }
+    if (emEnd != RunEnd::Failed && pPart && !(pPart->WriteTo(*pTarget, strError) && pTarget->Commit(strError)))
+        return RunEnd::Failed;
+    return emEnd;
+}
+
 PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPrinter* printer,
                                                           QString& strError)
 {
@@ -206,7 +230,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPr
         if (CancelRequested())
             return RunEnd::Cancelled;
         if (!bFirstPage && !printer->newPage()) {
-            strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(DeviceName(*printer));
+            strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(m_strDeviceName);
             return RunEnd::Failed;
         }
         bFirstPage = false;
@@ -240,19 +264,10 @@ int PrintRenderService::ProgressTotal(const QPrinter& printer) const
 }
 
 PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, const std::vector<int>& pages,
-                                                             int nWorkers, QString& strError)
+                                                             int nWorkers, ExportTarget& target, QString& strError)
 {
-    // Written aside and renamed once whole: a failed export leaves an earlier
-    // file as it was. A folder that takes no new file still lets an existing
-    // one be written over, as on one thread.
-    QSaveFile file(printer->outputFileName());
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        strError = NotStartedText(*printer);
-        return RunEnd::Failed;
-    }
     const QMargins printerMargins = printer->pageLayout().marginsPixels(printer->resolution());
-    PdfPartPainters painters(*this, *printer, nWorkers, m_nPartMemoryLimit);
+    PdfPartPainters painters(*this, *printer, target.path(), nWorkers, m_nPartMemoryLimit);
     // As on one thread, a cancel keeps the pages before it.
     RunEnd emEnd = RunEnd::Painted;
     const int nTotal = ProgressTotal(*printer);
@@ -269,6 +284,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
         if (!painters.Paint(pPage, nPage, QPoint(pageLeftMargins, pageTopMargins), strError))
             return RunEnd::Failed;
     }
+    // Released after the join: the parts' memory counts until then.
     std::vector<PdfPartJoiner::Part> parts;
     QSet<QString> missingFonts;
     int nPartsOnDisk = 0;
@@ -279,21 +295,17 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
         qInfo().noquote() << QStringLiteral("PDF export: %1 of %2 parts were kept in files beside %3")
                                  .arg(nPartsOnDisk)
                                  .arg(parts.size())
-                                 .arg(printer->outputFileName());
+                                 .arg(target.path());
     if (parts.empty())
         return emEnd;   // cancelled before the first page: nothing to write
-    if (!m_joinParts(parts, file, strError)) {
+    if (!m_joinParts(parts, target.device(), strError)) {
         // A device that failed names its cause; otherwise the joiner refused a part.
-        if (file.error() == QFileDevice::NoError)
+        if (target.device().error() == QFileDevice::NoError)
             return RunEnd::NotJoined;
-        strError = QStringLiteral("写入失败：%1：%2").arg(DeviceName(*printer), file.errorString());
+        strError = QStringLiteral("写入失败：%1：%2").arg(target.path(), target.device().errorString());
         return RunEnd::Failed;
     }
-    if (!file.commit()) {
-        strError = QStringLiteral("打印设备无法完成输出：%1（%2）").arg(DeviceName(*printer), file.errorString());
-        return RunEnd::Failed;
-    }
-    return emEnd;
+    return target.Commit(strError) ? emEnd : RunEnd::Failed;
 }
 
 bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString& strError)
@@ -347,12 +359,28 @@ void PrintRenderService::PaintForWorkerOf(const PrintRenderService& source, Expo
     m_pPainting = &painting;
 }
 
+void PrintRenderService::LearnPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins)
+{
+    paintingPage = nPageNumber;
+    pageLeftMargins = margins.x();
+    pageTopMargins = margins.y();
+    m_textLayouts.Hold();
+    m_bLearningPage = true;
+    // Texts in the order Render draws them.
+    for (VXPrintObject* pObject : page.getPrintObjects()) {
+        if (pObject && !(printMode && pObject->getPrintHide()) && KindOf(pObject) == ObjectKind::Text)
+            DrawText(painter, pObject);
+    }
+    m_bLearningPage = false;
+}
+
 void PrintRenderService::PaintPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins)
 {
     paintingPage = nPageNumber;
     pageLeftMargins = margins.x();
     pageTopMargins = margins.y();
     Render(painter, &page);
+    m_textLayouts.ReleaseHeld();
 }
 
 void PrintRenderService::ApplyStoredLayout(Page* page) const

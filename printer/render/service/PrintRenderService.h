@@ -25,6 +25,7 @@
 
 class CVXRCache;
 class ImageObject;
+class ExportTarget;
 class Page;
 class Paper;
 class PrintInfoDialog;
@@ -117,6 +118,11 @@ public:
     // prepared for its run: same paper, kind, page count and print mode,
     // painted the worker's way (`painting`, borrowed for the renderer's life).
     void PaintForWorkerOf(const PrintRenderService& source, ExportWorkerPainting& painting);
+    // Lays the texts of a prepared page out as PaintPreparedPage will draw
+    // them, without drawing: the painting learns their glyphs before the page
+    // begins (PaintingThread::TextLaidOut), and PaintPreparedPage draws them
+    // without laying them out again.
+    void LearnPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins);
     // Renders a prepared page as page nPageNumber with its corner at the margins.
     void PaintPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins);
     // The installed font families as the running paint read them.
@@ -139,20 +145,24 @@ public:
 
 private:
     // NotJoined: the parts of a threaded export could not be joined.
-    enum class RunEnd { Painted, Cancelled, Failed, NotJoined };
+    // NoCurrentPage: refused, the preview shows no page.
+    enum class RunEnd { Painted, Cancelled, Failed, NotJoined, NoCurrentPage };
     struct KindedObject
     {
         ObjectKind emKind;
         VXPrintObject* pObject;
     };
 
+    // Paints on the GUI thread; a PDF file (pTarget) goes through a part of one.
+    RunEnd PaintOnThisThread(QPrinter* printer, ExportTarget* pTarget, QString& strError);
     RunEnd PaintRange(QPainter& painter, QPrinter* printer, QString& strError);
     // The print range's page numbers, in order; CurrentPage and Selection give none.
     std::vector<int> PagesInRange(const QPrinter& printer) const;
     // The "of n" of the progress line.
     int ProgressTotal(const QPrinter& printer) const;
-    // Paints the pages on worker threads into parts joined into the printer's file.
-    RunEnd PaintPdfParts(QPrinter* printer, const std::vector<int>& pages, int nWorkers, QString& strError);
+    // Paints the pages on worker threads into parts joined into the target.
+    RunEnd PaintPdfParts(QPrinter* printer, const std::vector<int>& pages, int nWorkers, ExportTarget& target,
+                         QString& strError);
     // The page from the page map, or transformed from the page cache, with
     // the stored layout applied; null with the reason when it cannot be made.
     std::shared_ptr<Page> PreparePage(int pageNumber, QString& strError);
@@ -187,6 +197,7 @@ private:
     bool m_bPainting = false;
     bool m_bTaskFailed = false;
     QString m_strLastError;
+    QString m_strDeviceName;   // of the running paint: the printer's name or its file, for messages
     GuiThreadPainting m_guiPainting;
     PaintingThread* m_pPainting = &m_guiPainting;   // an export worker's own, once it is one
     int m_nExportThreads = 0;
@@ -198,4 +209,5 @@ private:
     // kept between pages for their capacity.
     std::array<std::vector<KindedObject>, kLayerCount> m_layers;
     std::optional<QRect> m_pageClip;   // the clip Render set for the page it draws
+    bool m_bLearningPage = false;   // texts are laid out, not drawn (LearnPreparedPage)
 };

@@ -206,7 +206,7 @@ void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
     // it, so only the colour changes: the painter then leaves the device
     // alone when the next line or text asks for the pen it has.
     const QColor color = IntToQColor(static_cast<int>(pText->getForeColor()));
-    if (painter.pen().color() != color || painter.pen().style() == Qt::NoPen) {
+    if (!m_bLearningPage && (painter.pen().color() != color || painter.pen().style() == Qt::NoPen)) {
         QPen pen = painter.pen();
         pen.setColor(color);
         if (pen.style() == Qt::NoPen)
@@ -235,10 +235,12 @@ void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
     const float fAngle = pText->getTextAngle();
     if (static_cast<int>(fAngle) != 0) {
         // Rotated lines move the origin and may clip: both end with the text.
-        painter.save();
+        if (!m_bLearningPage)
+            painter.save();
         qt_format_text_for_textangle(font, rect, 0, &option, strText, nullptr, 0, nullptr, 0, &painter,
                                      pText->getLineSpacing(), fAngle);
-        painter.restore();
+        if (!m_bLearningPage)
+            painter.restore();
     } else {
         qt_format_text(font, rect, 0, &option, strText, nullptr, 0, nullptr, 0, &painter, pText->getLineSpacing());
     }
@@ -277,7 +279,7 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
             fresh.layout.setCacheEnabled(true);
             fresh.dHeight = PlaceLines(fresh.layout, dLineWidth, m_textLayouts.Leading(font, pDevice), lineSpacing,
                                        rect.height(), fresh.dWidth);
-            m_pPainting->BeforeDrawing(*painter, fresh.layout);
+            m_pPainting->TextLaidOut(fresh.layout);
         });
         const QTextLayout& layout = block.layout;
         const qreal dWidth = block.dWidth;
@@ -289,6 +291,8 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
         const bool bFits = dWidth <= rect.width() && dHeight <= rect.height();
         if (!bFits && v + 1 < variants.size())
             continue;
+        if (m_bLearningPage)
+            return;
         if (brect)
             *brect = bounds;
 
@@ -332,9 +336,6 @@ void PrintRenderService::qt_format_text_for_textangle(const QFont& font, const Q
         const float fWidth = static_cast<float>(rect.height()) / fSin - static_cast<float>(metrics.height()) / fTan;
         dLineWidth = fWidth > 0 ? fWidth : 0;
     }
-    if (option && option->wrapMode() == QTextOption::NoWrap)
-        painter->setClipRect(rect, Qt::IntersectClip);
-
     // The first length variant whose block fits the rectangle, else the last.
     const QStringList variants = PreparedVariants(text, tf);
     std::unique_ptr<QTextLayout> pLayout;
@@ -344,10 +345,14 @@ void PrintRenderService::qt_format_text_for_textangle(const QFont& font, const Q
         pLayout = std::make_unique<QTextLayout>(strVariant, font, painter->device());
         PrepareLayout(*pLayout, request, QTextOption::WrapAnywhere);
         dHeight = PlaceLines(*pLayout, dLineWidth, metrics.leading(), lineSpacing, -1, dWidth);
-        m_pPainting->BeforeDrawing(*painter, *pLayout);
+        m_pPainting->TextLaidOut(*pLayout);
         if (dWidth <= rect.width() && dHeight <= rect.height())
             break;
     }
+    if (m_bLearningPage)
+        return;
+    if (option && option->wrapMode() == QTextOption::NoWrap)
+        painter->setClipRect(rect, Qt::IntersectClip);
     const QTextLayout& layout = *pLayout;
     if (brect)
         *brect = QRectF(rect.topLeft(), QSizeF(dWidth, dHeight));

@@ -5,20 +5,21 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include <algorithm>
 
 namespace {
 
-// Far outside any page: drawn there, a glyph is embedded and never seen.
-const QPointF kOutsideThePage(-100000, -100000);
-
-// A face by its font file's own tables, the same on every thread: a font
-// object is only valid on the thread that made it, and two sizes of a face
-// share one embedded font.
+// A face by its names, style and its font file's own tables, the same on
+// every thread: a font object is only valid on the thread that made it, and
+// two sizes of a face share one embedded font. A face without tables (a
+// Type 1 font) is told from the others of its family by its style.
 QByteArray FaceKey(const QRawFont& font)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(font.familyName().toUtf8());
+    for (const QString& strName : {font.familyName(), font.styleName()}) {
+        hash.addData(strName.toUtf8());
+        hash.addData("\0", 1);
+    }
+    hash.addData(QByteArray::number(font.weight()) + ' ' + QByteArray::number(static_cast<int>(font.style())));
     hash.addData(font.fontTable("head"));
     hash.addData(font.fontTable("name"));
     return hash.result();
@@ -40,21 +41,33 @@ void SharedGlyphOrder::AddAndRead(const QByteArray& face, const QVector<quint32>
     later += order.glyphs.mid(nFrom);
 }
 
-void PartGlyphs::BeforeDrawing(QPainter& painter, const QTextLayout& layout)
+void PartGlyphs::Learn(const QTextLayout& layout)
 {
     for (const QGlyphRun& run : layout.glyphRuns()) {
         Face& face = FaceOf(run.rawFont());
-        const QVector<quint32> glyphs = run.glyphIndexes();
-        // Most texts use glyphs the writer has: no lock then.
-        const bool bAllHanded = std::all_of(glyphs.begin(), glyphs.end(),
-                                            [&face](quint32 nGlyph) { return face.handed.contains(nGlyph); });
-        if (!bAllHanded)
-            CatchUp(painter, face, glyphs);
+        for (const quint32 nGlyph : run.glyphIndexes()) {
+            // Most glyphs the writer has already. One learned twice joins the order once.
+            if (face.handed.contains(nGlyph))
+                continue;
+            if (face.learned.isEmpty())
+                m_learned.push_back(&face);
+            face.learned.append(nGlyph);
+        }
     }
+}
+
+void PartGlyphs::HandLearned(QPainter& painter)
+{
+    for (Face* pFace : m_learned) {
+        CatchUp(painter, *pFace, pFace->learned);
+        pFace->learned.clear();
+    }
+    m_learned.clear();
 }
 
 void PartGlyphs::Complete(QPainter& painter)
 {
+    HandLearned(painter);
     for (const auto& pFace : m_faces)
         CatchUp(painter, *pFace, {});
 }
@@ -95,11 +108,12 @@ void PartGlyphs::Hand(QPainter& painter, const QRawFont& font, const QVector<qui
     run.setGlyphIndexes(glyphs);
     run.setPositions(QVector<QPointF>(glyphs.size()));
     // Unclipped, untransformed and with a pen: a writer leaves out text
-    // that is clipped away or drawn without a pen.
+    // that is clipped away or drawn without a pen. Where on the page does
+    // not matter: the page is left out.
     painter.save();
     painter.resetTransform();
     painter.setClipping(false);
     painter.setPen(QPen(Qt::black));
-    painter.drawGlyphRun(kOutsideThePage, run);
+    painter.drawGlyphRun(QPointF(0, 0), run);
     painter.restore();
 }

@@ -4,13 +4,15 @@
 //
 // A PDF writer embeds of each font the glyphs its pages used, numbered in the
 // order it first met them. Parts painted on several threads meet glyphs in
-// different orders, so each would embed a font of its own. Instead a glyph a
-// worker is about to draw first joins the run's shared order of its font, and
+// different orders, so each would embed a font of its own. Instead the worker
+// lays a page's texts out before it paints the page (learning the glyphs);
+// the glyphs its writer lacks join the run's shared order of their font, and
 // the worker hands its writer every glyph of that order it has not handed yet,
-// in that order, drawn far outside the page, where no viewer shows it and no
-// text extraction reads it. Each part's font is so a beginning of the shared
-// order; once every page is painted, each part is handed the rest. Every part
-// then embeds the same font in the same bytes, and the joiner writes it once.
+// in that order, drawn on a page of the part's own that the joiner leaves out,
+// so no glyph is drawn on a page of the document but those the page shows.
+// Each part's font is so a beginning of the shared order; once every page is
+// painted, each part is handed the rest. Every part then embeds the same font
+// in the same bytes, and the joiner writes it once.
 
 #include <QByteArray>
 #include <QHash>
@@ -52,10 +54,14 @@ public:
     PartGlyphs(const PartGlyphs&) = delete;
     PartGlyphs& operator=(const PartGlyphs&) = delete;
 
-    // Before the lines of a laid-out text are drawn on the part's painter.
-    void BeforeDrawing(QPainter& painter, const QTextLayout& layout);
-    // After the run's last page is painted: every face the part used gets
-    // the rest of its order.
+    // Notes the glyphs of a laid-out text that the writer was not handed yet.
+    void Learn(const QTextLayout& layout);
+    bool HasLearned() const { return !m_learned.empty(); }
+    // On a page the joiner leaves out: hands the writer the shared order of
+    // each face up to the glyphs learned.
+    void HandLearned(QPainter& painter);
+    // After the run's last page is painted, on a page the joiner leaves out:
+    // every face the part used gets the rest of its order.
     void Complete(QPainter& painter);
 
 private:
@@ -65,6 +71,7 @@ private:
         QRawFont font;         // one of the worker's fonts of the face: its glyphs are drawn with it
         int nHanded = 0;       // the beginning of the order the writer has
         QSet<quint32> handed;  // its glyphs
+        QVector<quint32> learned;   // not handed yet, in the order met
     };
 
     Face& FaceOf(const QRawFont& font);
@@ -74,6 +81,7 @@ private:
 
     SharedGlyphOrder& m_order;
     std::vector<std::unique_ptr<Face>> m_faces;
+    std::vector<Face*> m_learned;   // faces with learned glyphs, in the order met
     QHash<QByteArray, Face*> m_faceOfKey;
     QHash<QRawFont, Face*> m_faceOfFont;   // fonts of the worker's thread, any size
 };

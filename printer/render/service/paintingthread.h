@@ -24,8 +24,8 @@ public:
     // Draws the object's picture, its box moved by the offsets.
     virtual void DrawPicture(QPainter& painter, const ImageObject& object, const QImage& image, int nOffsetX,
                              int nOffsetY) = 0;
-    // Called before the lines of a laid-out text are drawn.
-    virtual void BeforeDrawing(QPainter& painter, const QTextLayout& layout) = 0;
+    // Called when a text is laid out, before its lines are drawn.
+    virtual void TextLaidOut(const QTextLayout& layout) = 0;
 };
 
 // The renderer's own thread: pictures as pixmaps, one per image, so a
@@ -43,7 +43,7 @@ public:
     void NoteFontFamily(const QString& strFamily) override;
     void DrawPicture(QPainter& painter, const ImageObject& object, const QImage& image, int nOffsetX,
                      int nOffsetY) override;
-    void BeforeDrawing(QPainter&, const QTextLayout&) override {}
+    void TextLaidOut(const QTextLayout&) override {}
 
 private:
     const QPixmap& PixmapOf(const QImage& image);
@@ -67,16 +67,17 @@ public:
     // The families the worker's texts asked for that are not installed, for
     // the run that started it to add to the program's list.
     const QSet<QString>& missingFonts() const { return m_missingFonts; }
+    // Glyphs of the texts laid out that the worker's writer lacks, handed on
+    // a page the joiner leaves out (PartGlyphs).
+    bool HasGlyphsToHand() const { return m_glyphs.HasLearned(); }
+    void HandGlyphs(QPainter& painter) { m_glyphs.HandLearned(painter); }
     // After the run's last page: see PartGlyphs::Complete.
     void CompleteFonts(QPainter& painter) { m_glyphs.Complete(painter); }
 
     void NoteFontFamily(const QString& strFamily) override;
     void DrawPicture(QPainter& painter, const ImageObject& object, const QImage& image, int nOffsetX,
                      int nOffsetY) override;
-    void BeforeDrawing(QPainter& painter, const QTextLayout& layout) override
-    {
-        m_glyphs.BeforeDrawing(painter, layout);
-    }
+    void TextLaidOut(const QTextLayout& layout) override { m_glyphs.Learn(layout); }
 
 private:
     // The picture in the format the GUI thread's pixmap of it has, so the

@@ -1,7 +1,8 @@
 #pragma once
 // Where an export worker's PDF writer puts its part: in memory while the
-// parts of the run hold little, else in a temporary file beside the export's
-// target, so the memory of a large export does not grow with its output.
+// parts of the run hold little, else in a file of the export's own beside the
+// export's target, so the memory of a large export does not grow with its
+// output.
 
 #include <QIODevice>
 #include <QString>
@@ -9,9 +10,8 @@
 #include <atomic>
 #include <memory>
 
-class QTemporaryFile;
-
-// The memory the parts of one run may hold together.
+// The memory the parts of one run may hold together, from their first byte
+// until the join is done with them.
 class PartMemory
 {
 public:
@@ -19,6 +19,7 @@ public:
     // Takes nBytes of the limit; false, taking nothing, when they do not fit.
     bool Take(qint64 nBytes);
     void Give(qint64 nBytes) { m_nHeld -= nBytes; }
+    qint64 held() const { return m_nHeld; }
 
 private:
     const qint64 m_nLimit;
@@ -34,10 +35,11 @@ public:
     ~PdfPartBuffer() override;
 
     // After the writer ended: the part's bytes, in memory or mapped from its
-    // file; `storage` keeps a file and its mapping alive (and removes the
-    // file once released). False with the reason when the file fails.
+    // file; `storage` keeps them alive and their memory taken from the run's
+    // limit until released. False with the cause when a write of the part
+    // failed (the engine goes on past a failed write) or its file does.
     bool Take(QByteArray& bytes, std::shared_ptr<void>& storage, QString& strError);
-    bool onDisk() const { return m_pFile != nullptr; }
+    bool onDisk() const { return m_bSpilled; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -45,10 +47,15 @@ protected:
 
 private:
     bool Spill();
+    bool WriteToFile(const char* pData, qint64 nLength);
+    qint64 Fail(const QString& strCause);
 
     PartMemory& m_memory;
     const QString m_strSpillFolder;
     QByteArray m_bytes;   // while in memory
     qint64 m_nReserved = 0;   // of the run's limit, for m_bytes
-    std::shared_ptr<QTemporaryFile> m_pFile;   // once on disk
+    bool m_bSpilled = false;
+    int m_nFile = -1;         // once on disk, until the part is taken
+    qint64 m_nFileSize = 0;
+    QString m_strFailure;     // the first failed write's cause
 };

@@ -1,10 +1,12 @@
 #include "render/service/pdfpartjoiner.h"
 
+#include "render/service/charactermap.h"
 #include "render/service/pdfpartlayout.h"
 
 #include <QHash>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -51,7 +53,8 @@ public:
             m_offsets.resize(nNumber + 1, 0);
         m_offsets[nNumber] = m_nWritten;
     }
-    bool WriteXrefAndTrailer(const Numbering& numbering);
+    // idValue: the first part's /ID, empty when it has none.
+    bool WriteXrefAndTrailer(const Numbering& numbering, const QByteArray& idValue);
     QString Failed() const;
 
 private:
@@ -65,7 +68,7 @@ QString JoinedWriter::Failed() const
     return CannotJoin(QStringLiteral("写入失败：%1").arg(m_out.errorString()));
 }
 
-bool JoinedWriter::WriteXrefAndTrailer(const Numbering& numbering)
+bool JoinedWriter::WriteXrefAndTrailer(const Numbering& numbering, const QByteArray& idValue)
 {
     const qint64 nXref = m_nWritten;
     QByteArray text;
@@ -81,7 +84,10 @@ bool JoinedWriter::WriteXrefAndTrailer(const Numbering& numbering)
     text += "trailer\n<<\n/Size " + QByteArray::number(static_cast<int>(m_offsets.size())) + "\n";
     if (numbering.nInfo != 0)
         text += "/Info " + QByteArray::number(numbering.nInfo) + " 0 R\n";
-    text += "/Root " + QByteArray::number(numbering.nCatalog) + " 0 R\n>>\nstartxref\n";
+    text += "/Root " + QByteArray::number(numbering.nCatalog) + " 0 R\n";
+    if (!idValue.isEmpty())
+        text += "/ID " + idValue + "\n";
+    text += ">>\nstartxref\n";
     text += QByteArray::number(nXref) + "\n%%EOF\n";
     return Write(text);
 }
@@ -105,6 +111,8 @@ QByteArray PageTreeText(const Numbering& numbering, const PdfPartLayout& first, 
 bool PlacePages(const std::vector<int>& positions, int nPages, std::vector<char>& placed, QString& strError)
 {
     for (const int nPosition : positions) {
+        if (nPosition == PdfPartJoiner::kLeftOut)
+            continue;
         if (nPosition < 0 || nPosition >= nPages) {
             strError = CannotJoin(QStringLiteral("页位置%1不在0到%2之间").arg(nPosition).arg(nPages - 1));
             return false;
@@ -148,11 +156,9 @@ void WriteSubsetTag(QByteArray& text, int nTag, int nNumber)
 }
 
 // A font of many glyphs gets from the engine a character map (/ToUnicode)
-// with stray memory in it, so the maps of two parts' equal fonts differ in
-// bytes, though not in size: the engine makes the map from the font's glyph
-// list, which the font's shared descendant (glyph program and widths) pins.
-// A font is therefore compared with its map's number left out and the map's
-// size in its place, and a font shared keeps the map written first.
+// with stray bytes in it, different in each part: a font is compared with its
+// map's number left out and the map as the engine meant it in its place, and
+// that map is written.
 
 // Objects of the same bytes once their references are renumbered are written
 // once: a picture on pages of several parts, its mask and their lengths, a
@@ -203,9 +209,10 @@ private:
 class PartWriter
 {
 public:
-    PartWriter(const QByteArray& bytes, const PdfPartLayout& layout, int nPart, const Numbering& numbering,
+    PartWriter(const PdfPartJoiner::Part& part, const PdfPartLayout& layout, int nPart, const Numbering& numbering,
                SharedObjects& shared, JoinedWriter& writer, int& nNext)
-        : m_bytes(bytes), m_layout(layout), m_nPart(nPart), m_shared(shared), m_writer(writer), m_nNext(nNext),
+        : m_bytes(part.bytes), m_positions(part.pagePositions), m_layout(layout), m_nPart(nPart), m_shared(shared),
+          m_writer(writer), m_nNext(nNext),
           m_newNumbers(layout.nSize, 0), m_states(layout.nSize, State::New)
     {
         for (const int nPage : layout.pages)
@@ -224,11 +231,15 @@ public:
         }
     }
 
-    // Writes what the document and the pages refer to; an object nothing
-    // refers to is left out.
+    // Writes what the document and the pages in it refer to; an object
+    // nothing of them refers to is left out.
     bool Run(QString& strError)
     {
-        std::vector<int> roots = m_layout.pages;
+        std::vector<int> roots;
+        for (std::size_t i = 0; i < m_layout.pages.size(); ++i) {
+            if (m_positions[i] != PdfPartJoiner::kLeftOut)
+                roots.push_back(m_layout.pages[i]);
+        }
         if (m_nPart == 1) {
             roots.push_back(m_layout.nCatalog);
             if (m_layout.nInfo != 0)
@@ -302,9 +313,16 @@ private:
         if (nTag >= 0)
             WriteSubsetTag(text, nTag, 0);
         QByteArray key = text;
+        QByteArray map;   // the repaired map; empty: the map is written as it stands
         if (nCMap != 0) {
             const PdfPartLayout::Object* pMap = m_layout.Find(nCMap);
-            key += "%character map of " + QByteArray::number(pMap->nEnd - pMap->nBody);
+            int nData = 0;
+            int nDataLength = 0;
+            if (!m_layout.PlainStreamData(m_bytes, *pMap, nData, nDataLength)
+                || !charactermap::Repair(m_bytes.constData() + nData, nDataLength, map))
+                map.clear();
+            key += "%character map\n";
+            key += map.isEmpty() ? m_bytes.mid(pMap->nBody, pMap->nEnd - pMap->nBody) : map;
         }
         if (m_newNumbers[nOld] == 0) {
             const int nShared = bOwn ? 0 : m_shared.Find(key, pData, nLength);
@@ -313,7 +331,7 @@ private:
                 return nShared;
             }
         }
-        if (nCMap != 0 && !WriteCharacterMap(nCMap, nDepth, text))
+        if (nCMap != 0 && !WriteCharacterMap(nCMap, nDepth, map, text))
             return 0;
         if (m_newNumbers[nOld] == 0) {
             m_newNumbers[nOld] = m_nNext++;
@@ -332,20 +350,38 @@ private:
         return m_newNumbers[nOld];
     }
 
-    // Writes the font's character map and puts its number in the font's text.
-    bool WriteCharacterMap(int nCMap, int nDepth, QByteArray& text)
+    // Writes the font's character map, the repaired one where there is one,
+    // and puts its number in the font's text.
+    bool WriteCharacterMap(int nCMap, int nDepth, const QByteArray& repaired, QByteArray& text)
     {
-        const int nNew = NewNumberOf(nCMap, nDepth + 1);
+        const int nNew = repaired.isEmpty() ? NewNumberOf(nCMap, nDepth + 1) : WriteStream(nCMap, repaired);
         if (nNew == 0)
             return false;
         text.replace(QByteArray::number(kPending) + " 0 R", QByteArray::number(nNew) + " 0 R");
         return true;
     }
 
+    // Writes data of the joiner's own as a new stream standing for object nOld.
+    int WriteStream(int nOld, const QByteArray& data)
+    {
+        const int nNew = m_nNext++;
+        m_newNumbers[nOld] = nNew;
+        m_states[nOld] = State::Done;
+        m_writer.StartObject(nNew);
+        if (!m_writer.Write(QByteArray::number(nNew) + " 0 obj\n<<\n/Length " + QByteArray::number(data.size())
+                            + "\n>>\nstream\n")
+            || !m_writer.Write(data) || !m_writer.Write("\nendstream\nendobj\n")) {
+            m_strError = m_writer.Failed();
+            return 0;
+        }
+        return nNew;
+    }
+
     // Stands for a number not given yet; no part has that many objects.
     static constexpr int kPending = 999999999;
 
     const QByteArray& m_bytes;
+    const std::vector<int>& m_positions;
     const PdfPartLayout& m_layout;
     const int m_nPart;
     SharedObjects& m_shared;
@@ -381,7 +417,8 @@ bool PdfPartJoiner::Join(const std::vector<Part>& parts, QIODevice& out, QString
                                       .arg(parts[i].pagePositions.size()));
             return false;
         }
-        nPages += static_cast<int>(layouts[i].pages.size());
+        nPages += static_cast<int>(std::count_if(parts[i].pagePositions.begin(), parts[i].pagePositions.end(),
+                                                 [](int nPosition) { return nPosition != kLeftOut; }));
     }
     std::vector<char> placed(nPages, 0);
     for (const Part& part : parts) {
@@ -405,14 +442,18 @@ bool PdfPartJoiner::Join(const std::vector<Part>& parts, QIODevice& out, QString
     }
     SharedObjects shared;
     for (std::size_t i = 0; i < layouts.size(); ++i) {
-        PartWriter part(parts[i].bytes, layouts[i], static_cast<int>(i) + 1, numbering, shared, writer, nNext);
+        PartWriter part(parts[i], layouts[i], static_cast<int>(i) + 1, numbering, shared, writer, nNext);
         if (!part.Run(strError))
             return false;
-        for (std::size_t j = 0; j < layouts[i].pages.size(); ++j)
-            numbering.pages[parts[i].pagePositions[j]] = part.NewNumber(layouts[i].pages[j]);
+        for (std::size_t j = 0; j < layouts[i].pages.size(); ++j) {
+            if (parts[i].pagePositions[j] != kLeftOut)
+                numbering.pages[parts[i].pagePositions[j]] = part.NewNumber(layouts[i].pages[j]);
+        }
     }
     writer.StartObject(numbering.nPageTree);
-    if (!writer.Write(PageTreeText(numbering, layouts[0], parts[0].bytes)) || !writer.WriteXrefAndTrailer(numbering)) {
+    const QByteArray id = parts[0].bytes.mid(layouts[0].nIdBegin, layouts[0].nIdEnd - layouts[0].nIdBegin).trimmed();
+    if (!writer.Write(PageTreeText(numbering, layouts[0], parts[0].bytes))
+        || !writer.WriteXrefAndTrailer(numbering, id)) {
         strError = writer.Failed();
         return false;
     }

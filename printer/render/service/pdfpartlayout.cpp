@@ -235,8 +235,15 @@ bool PdfPartLayout::Read(const QByteArray& bytes, QString& strReason)
     }
     Lexer trailer(bytes, nTrailer, nStartxref);
     Lexer info = trailer;
+    Lexer id = trailer;
+    bool bId = true;
+    if (FindKey(id, "/ID")) {
+        nIdBegin = id.Pos();
+        bId = SkipValue(id);
+        nIdEnd = id.Pos();
+    }
     if (!FindKey(trailer, "/Root") || !ReadReference(trailer, nCatalog)
-        || (FindKey(info, "/Info") && !ReadReference(info, nInfo))) {
+        || (FindKey(info, "/Info") && !ReadReference(info, nInfo)) || !bId) {
         strReason = QStringLiteral("的文件尾有误");
         return false;
     }
@@ -420,6 +427,39 @@ int PdfPartLayout::CharacterMapOfFont(const QByteArray& bytes, const Object& obj
     if (!FindKey(map, "/ToUnicode") || !ReadReference(map, nMap) || Find(nMap) == nullptr || IsDocumentObject(nMap))
         return 0;
     return nMap;
+}
+
+bool PdfPartLayout::PlainStreamData(const QByteArray& bytes, const Object& object, int& nData, int& nLength) const
+{
+    Lexer filter(bytes, object.nBody, object.nEnd);
+    if (FindKey(filter, "/Filter"))
+        return false;
+    Lexer length(bytes, object.nBody, object.nEnd);
+    if (!FindKey(length, "/Length"))
+        return false;
+    Lexer reference = length;
+    int nLengthObject = 0;
+    if (ReadReference(reference, nLengthObject)) {
+        const Object* pLength = Find(nLengthObject);
+        if (pLength == nullptr)
+            return false;
+        length = Lexer(bytes, pLength->nBody, pLength->nEnd);
+    }
+    nLength = length.IntegerOf(length.Next());
+    // The dictionary, then "stream" and an end of line.
+    Lexer keyword(bytes, object.nBody, object.nEnd);
+    if (nLength < 0 || !SkipValue(keyword) || !keyword.Is(keyword.Next(), "stream"))
+        return false;
+    nData = keyword.Pos();
+    if (nData < object.nEnd && bytes[nData] == '\r')
+        ++nData;
+    if (nData >= object.nEnd || bytes[nData] != '\n')
+        return false;
+    ++nData;
+    if (nLength > object.nEnd - nData)
+        return false;
+    Lexer end(bytes, nData + nLength, object.nEnd);
+    return end.Is(end.Next(), "endstream");
 }
 
 const PdfPartLayout::Object* PdfPartLayout::Find(int nNumber) const

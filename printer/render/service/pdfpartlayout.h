@@ -32,6 +32,8 @@ struct PdfPartLayout
     std::vector<int> annotations;
     int nProcSetBegin = 0;         // the page tree's /ProcSet value; empty when it has none
     int nProcSetEnd = 0;
+    int nIdBegin = 0;              // the trailer's /ID value (PDF/A); empty when it has none
+    int nIdEnd = 0;
 
     // False with a short reason (a phrase after the part's name) when the
     // bytes are no PDF as the engine writes it.
@@ -51,6 +53,9 @@ struct PdfPartLayout
     // The character map (/ToUnicode) of a composite font (/Subtype /Type0);
     // 0 when the object is none or has none.
     int CharacterMapOfFont(const QByteArray& bytes, const Object& object) const;
+    // Where the data of an unfiltered stream object lies; false when the
+    // object is no stream, is filtered or its /Length misses its "endstream".
+    bool PlainStreamData(const QByteArray& bytes, const Object& object, int& nData, int& nLength) const;
 
 private:
     bool ReadXref(const QByteArray& bytes, int nXref, int nStartxref, int& nTrailer);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -37,6 +38,7 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
+    // Throws std::system_error when no thread can be made.
     void Start() { m_thread = std::thread([this]() { Run(); }); }
     void Join()
     {
@@ -49,6 +51,8 @@ public:
 
 private:
     void Run();
+    void Paint();
+    bool WaitForEveryPage() { return m_owner.WaitForEveryPage(m_bCountedDone); }
 
     PdfPartPainters& m_owner;
     const PartSettings m_settings;
@@ -57,11 +61,26 @@ private:
     std::thread m_thread;
     PdfPartJoiner::Part m_part;
     bool m_bOnDisk = false;   // the part went to a file
+    bool m_bCountedDone = false;   // among the workers past their last page
 };
 
 // The writer, its buffer and the painter are made on the worker's thread, which
-// they then belong to; a worker that gets no page writes no part.
+// they then belong to; a worker that gets no page writes no part. Whatever a
+// worker throws fails the run with a text; the program goes on.
 void PdfPartPainters::Worker::Run()
+{
+    try {
+        Paint();
+    } catch (const std::exception& error) {
+        m_owner.Fail(QStringLiteral("导出PDF的线程出错：%1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        m_owner.Fail(QStringLiteral("导出PDF的线程出错"));
+    }
+    // A worker without pages, or one that failed, counts as past its last page too.
+    m_owner.WorkerDone(m_bCountedDone);
+}
+
+void PdfPartPainters::Worker::Paint()
 {
     PdfPartBuffer buffer(m_owner.m_partMemory, m_settings.strSpillFolder);
     QPdfWriter writer(&buffer);
@@ -70,34 +89,58 @@ void PdfPartPainters::Worker::Run()
     writer.setTitle(m_settings.strTitle);
     writer.setCreator(m_settings.strCreator);
     QPainter painter;
+    // The next page of the part; false once the run failed.
+    const auto startPage = [&](int nPosition) {
+        if (painter.isActive() ? writer.newPage() : painter.begin(&writer)) {
+            m_part.pagePositions.push_back(nPosition);
+            return true;
+        }
+        m_owner.Fail((painter.isActive() ? QStringLiteral("打印设备无法开始新的一页：%1")
+                                         : QStringLiteral("无法在打印设备上开始绘制：%1"))
+                         .arg(m_settings.strFileName));
+        return false;
+    };
+    // Texts are laid out on the writer's painter, so the part begins with a
+    // page of its own; glyphs are handed only on such pages.
+    bool bOnLeftOutPage = false;
+    const auto toLeftOutPage = [&]() {
+        bOnLeftOutPage = bOnLeftOutPage || startPage(PdfPartJoiner::kLeftOut);
+        return bOnLeftOutPage;
+    };
     Job job;
     while (m_owner.m_jobs.take(job)) {
-        if (painter.isActive() ? !writer.newPage() : !painter.begin(&writer)) {
-            m_owner.Fail((painter.isActive() ? QStringLiteral("打印设备无法开始新的一页：%1")
-                                             : QStringLiteral("无法在打印设备上开始绘制：%1"))
-                             .arg(m_settings.strFileName));
-            break;
+        if (!painter.isActive() && !toLeftOutPage())
+            return;
+        // Before the page begins, so that glyphs its writer lacks are handed first.
+        m_renderer.LearnPreparedPage(painter, *job.pPage, job.nPageNumber, job.margins);
+        if (m_painting.HasGlyphsToHand()) {
+            if (!toLeftOutPage())
+                return;
+            m_painting.HandGlyphs(painter);
         }
+        if (!startPage(job.nPosition))
+            return;
+        bOnLeftOutPage = false;
         m_renderer.PaintPreparedPage(painter, *job.pPage, job.nPageNumber, job.margins);
         job.pPage.reset();
-        m_part.pagePositions.push_back(job.nPosition);
     }
-    // Glyphs other workers met after this one's last page complete its fonts.
-    if (m_owner.WaitForEveryPage() && painter.isActive())
-        m_painting.CompleteFonts(painter);
     if (!painter.isActive())
         return;
+    // Glyphs other workers met after this one's last page complete its fonts.
+    if (!WaitForEveryPage() || !toLeftOutPage())
+        return;
+    m_painting.CompleteFonts(painter);
     QString strError;
     if (!painter.end() || !buffer.Take(m_part.bytes, m_part.storage, strError)) {
-        m_owner.Fail(QStringLiteral("打印设备无法完成输出：%1（%2）")
+        m_owner.Fail(QStringLiteral("写入失败：%1：%2")
                          .arg(m_settings.strFileName, strError.isEmpty() ? buffer.errorString() : strError));
         return;
     }
     m_bOnDisk = buffer.onDisk();
 }
 
-PdfPartPainters::PdfPartPainters(const PrintRenderService& source, const QPrinter& printer, int nWorkers,
-                                 qint64 nMemoryLimit)
+PdfPartPainters::PdfPartPainters(const PrintRenderService& source, const QPrinter& printer,
+                                 const QString& strTarget, int nWorkers, qint64 nMemoryLimit)
     : m_jobs(static_cast<size_t>(2 * qMax(1, nWorkers))), m_partMemory(nMemoryLimit)
 {
     PartSettings settings;
@@ -105,17 +148,25 @@ PdfPartPainters::PdfPartPainters(const PrintRenderService& source, const QPrinte
     settings.nResolution = printer.resolution();
     settings.strTitle = printer.docName();
     settings.strCreator = printer.creator();
-    settings.strFileName = printer.outputFileName();
+    settings.strFileName = strTarget;
     settings.strSpillFolder = QFileInfo(settings.strFileName).absolutePath();
-    for (int i = 0; i < nWorkers; ++i) {
-        auto pWorker = std::make_unique<Worker>(*this, source, settings);
-        try {
-            pWorker->Start();
-        } catch (const std::system_error&) {
-            break;   // the workers already running paint every page
-        }
-        m_workers.push_back(std::move(pWorker));
+    // Every worker is made before the first starts: the workers read how
+    // many run only once all are started.
+    for (int i = 0; i < nWorkers; ++i)
+        m_workers.push_back(std::make_unique<Worker>(*this, source, settings));
+    std::size_t nStarted = 0;
+    try {
+        for (; nStarted < m_workers.size(); ++nStarted)
+            m_workers[nStarted]->Start();
+    } catch (const std::system_error&) {
+        // The workers already running paint every page.
     }
+    m_workers.resize(nStarted);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nWorkersRunning = static_cast<int>(nStarted);
+    }
+    m_workerDone.notify_all();
     if (m_workers.empty())
         m_jobs.fail(QStringLiteral("无法启动导出PDF的线程"));
 }
@@ -147,17 +198,32 @@ bool PdfPartPainters::Finish(std::vector<PdfPartJoiner::Part>& parts, QSet<QStri
     return true;
 }
 
-bool PdfPartPainters::WaitForEveryPage()
+void PdfPartPainters::CountDone(bool& bCounted)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    if (bCounted)
+        return;
+    bCounted = true;
     ++m_nWorkersDone;
     m_workerDone.notify_all();
+}
+
+void PdfPartPainters::WorkerDone(bool& bCounted)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CountDone(bCounted);
+}
+
+bool PdfPartPainters::WaitForEveryPage(bool& bCounted)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    CountDone(bCounted);
     QString strFailure;
     m_workerDone.wait(lock, [this, &strFailure]() {
-        return m_jobs.failed(strFailure) || m_nWorkersDone == static_cast<int>(m_workers.size());
+        return m_jobs.failed(strFailure) || (m_nWorkersRunning > 0 && m_nWorkersDone == m_nWorkersRunning);
     });
     return !m_jobs.failed(strFailure);
 }
+
 
 void PdfPartPainters::Fail(const QString& strError)
 {

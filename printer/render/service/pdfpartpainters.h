@@ -26,9 +26,12 @@ class PdfPartPainters
 {
 public:
     // Starts nWorkers threads painting like `source`, on PDFs with the
-    // printer's page layout, resolution, title and creator. Parts hold at
-    // most nMemoryLimit bytes in memory together; the rest go to files.
-    PdfPartPainters(const PrintRenderService& source, const QPrinter& printer, int nWorkers, qint64 nMemoryLimit);
+    // printer's page layout, resolution, title and creator, for the file
+    // strTarget. Parts hold at most nMemoryLimit bytes in memory together,
+    // until they are released after the join; the rest go to files in the
+    // target's folder.
+    PdfPartPainters(const PrintRenderService& source, const QPrinter& printer, const QString& strTarget,
+                    int nWorkers, qint64 nMemoryLimit);
     // Stops the workers: pages handed over and not painted yet are dropped.
     ~PdfPartPainters();
     PdfPartPainters(const PdfPartPainters&) = delete;
@@ -54,8 +57,12 @@ private:
     };
     class Worker;
 
-    // Waits until every worker has painted its last page; false once the run failed.
-    bool WaitForEveryPage();
+    // Counts the calling worker past its last page (once; bCounted tells) and
+    // waits until every worker is; false once the run failed.
+    bool WaitForEveryPage(bool& bCounted);
+    // Counts the calling worker past its last page, when it has not counted yet.
+    void WorkerDone(bool& bCounted);
+    void CountDone(bool& bCounted);   // under m_mutex
     // Keeps the first failure and stops every worker.
     void Fail(const QString& strError);
     void Join();
@@ -65,6 +72,7 @@ private:
     std::mutex m_mutex;   // of the workers' count below
     std::condition_variable m_workerDone;
     int m_nWorkersDone = 0;   // workers past their last page
+    int m_nWorkersRunning = 0;   // set once every worker is started
     SharedGlyphOrder m_glyphOrder;
     PartMemory m_partMemory;
     std::vector<std::unique_ptr<Worker>> m_workers;

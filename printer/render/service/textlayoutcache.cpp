@@ -42,13 +42,19 @@ const TextLayoutCache::Block& TextLayoutCache::Get(const Key& key, QPaintDevice*
     const auto it = m_blocks.find(key);
     if (it != m_blocks.end())
         return *it->second;
+    const auto held = m_held.find(key);
+    if (held != m_held.end())
+        return *held->second;
     // Most texts of a report are values drawn once (numbers, names, ids):
     // a block is kept from the second drawing of its key on, the first is
     // laid out in the spare block. A hash shared by two keys only keeps a
     // block early.
     if (FirstSight(KeyHash()(key))) {
-        m_pSpare = std::make_unique<Block>(key.strText, key.font, pDevice);
-        fill(*m_pSpare);
+        auto pBlock = std::make_unique<Block>(key.strText, key.font, pDevice);
+        fill(*pBlock);
+        if (m_bHolding)
+            return *m_held.emplace(key, std::move(pBlock)).first->second;
+        m_pSpare = std::move(pBlock);
         return *m_pSpare;
     }
     if (m_blocks.size() >= kMaxBlocks || m_nCharacters + key.strText.size() > kMaxCharacters) {
@@ -89,8 +95,15 @@ qreal TextLayoutCache::Leading(const QFont& font, QPaintDevice* pDevice)
     return *it;
 }
 
+void TextLayoutCache::ReleaseHeld()
+{
+    m_held.clear();
+    m_bHolding = false;
+}
+
 void TextLayoutCache::Clear()
 {
+    ReleaseHeld();
     m_blocks.clear();
     m_nCharacters = 0;
     m_seen.clear();

@@ -54,6 +54,11 @@ public:
     // The block stays valid until the next call. Kept for later calls are
     // the blocks of keys asked for more than once.
     const Block& Get(const Key& key, QPaintDevice* pDevice, const std::function<void(Block&)>& fill);
+    // While held, a block laid out for a key asked for the first time is kept
+    // too, until ReleaseHeld: a page's texts laid out before the page is
+    // drawn are then drawn without a second layout.
+    void Hold() { m_bHolding = true; }
+    void ReleaseHeld();
     // The font's leading on the device, measured once per font.
     qreal Leading(const QFont& font, QPaintDevice* pDevice);
     void Clear();
@@ -72,6 +77,8 @@ private:
     std::vector<quint64> m_seen;   // one bit per hash value of the keys asked for so far
     int m_nSeen = 0;               // bits set
     std::unique_ptr<Block> m_pSpare;          // the block of a key asked for the first time
+    bool m_bHolding = false;
+    std::unordered_map<Key, std::unique_ptr<Block>, KeyHash> m_held;   // first sights while held
     QHash<QFont, qreal> m_leadings;
     const QPaintDevice* m_pLeadingDevice = nullptr;
 };

@@ -1,0 +1,57 @@
+#pragma once
+// The file a PDF export writes, written safely in any folder.
+//
+// The bytes go through one descriptor into a file of the export's own in the
+// target's folder, without a name where the file system allows it (else under
+// a name of its own, ".vogexport-<pid>-...", which the next export into the
+// folder removes when the process that made it was killed), and the file
+// takes the target's place in one step once it is whole: an earlier file stays
+// as it was until then, and a killed export leaves nothing behind. Nothing is
+// ever opened by the target's name but in the one case below, so a link
+// planted there is never followed: it is replaced itself, as any other file.
+// A new file's mode follows the umask; a file replaced keeps its mode and,
+// where the user may give it, its group. A folder that takes no new file
+// still lets an existing file be written over (opened without following a
+// link), as before. Every error text names the target.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+class ExportTarget
+{
+public:
+    explicit ExportTarget(const QString& strPath);
+    // A file not committed is gone with it.
+    ~ExportTarget();
+    ExportTarget(const ExportTarget&) = delete;
+    ExportTarget& operator=(const ExportTarget&) = delete;
+
+    // Opens the folder and the export's own file in it; false with the
+    // reason when the folder does not take the file.
+    bool Open(QString& strError);
+    // What the export writes to (open after Open).
+    QFile& device() { return m_file; }
+    const QString& path() const { return m_strPath; }
+    QString folder() const;
+    // Drops what was written, to write the file anew.
+    bool Rewind(QString& strError);
+    // Writes the file out to the disk and puts it in the target's place.
+    bool Commit(QString& strError);
+
+private:
+    enum class Way { Unnamed, Named, Direct };
+
+    void KeepModeOfReplaced();
+    bool PutInPlace(QString& strError);
+    QString Failed(const QString& strCause) const;
+
+    const QString m_strPath;
+    QByteArray m_name;        // the target's name in its folder
+    int m_nFolder = -1;
+    int m_nFile = -1;
+    Way m_emWay = Way::Unnamed;
+    QByteArray m_ownName;     // Way::Named: the file's name until it takes the target's
+    QFile m_file;             // on m_nFile
+    bool m_bCommitted = false;
+};
