@@ -258,20 +258,6 @@ bool VogDB::IsFileReplaced() const
            || file.st_ino != m_fileInode;
 }
 
-bool VogDB::CheckIntegrity()
-{
-    QString strVerdict;
-    const bool bRan = Run(QStringLiteral("PRAGMA quick_check"), {}, [&strVerdict](QSqlQuery& rows) {
-        if (rows.next())
-            strVerdict = rows.value(0).toString();
-    });
-    if (bRan && strVerdict != QLatin1String("ok")) {
-        qCritical().noquote() << "the task store is damaged:" << strVerdict;
-        m_bFoundCorrupt = true;
-    }
-    return bRan;
-}
-
 bool VogDB::MoveFileAside(QString& strKeptAs, QString& strError)
 {
     if (m_semSqlite.Acquire(gSemaphoreWaitMs) != StoreSemaphore::Acquired::Yes) {

@@ -59,9 +59,6 @@ public:
     // Whether a statement of this connection found the file corrupt, or not a
     // database at all.
     bool FoundCorrupt() const { return m_bFoundCorrupt; }
-    // Reads the whole file; a file that is not whole counts as corrupt
-    // (FoundCorrupt). False when the check could not run.
-    bool CheckIntegrity();
     // Closes the connection and renames the file it opened (and its journal)
     // to a name beside it with the moment in it, under the semaphore, so that
     // the next Open makes a new store. Nothing is moved when the path names

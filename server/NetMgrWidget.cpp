@@ -48,8 +48,8 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
 
     VogDB::SetSemaphoreWaitLimit(kStoreWaitMs);
     m_dispatch.SetStoreMovedAsideHandler([this](const QString& strKeptAs) { ShowStoreMovedAside(strKeptAs); });
-    m_dispatch.CheckStore();
     // Tasks whose client died while no service watched (or with an earlier service).
+    // Their reads scan the whole task table: a damaged store is found and made anew here.
     const int nSettled = m_liveness.SettleAbandonedTasks();
     if (nSettled > 0)
         qInfo().noquote() << nSettled << "tasks whose print client had gone were marked failed.";

@@ -60,11 +60,6 @@ CServiceStore::EmResult CServiceStore::Run(const std::function<bool(VogDB&)>& ac
     }
 }
 
-void CServiceStore::CheckWholeFile()
-{
-    Run([](VogDB& db) { return db.CheckIntegrity() && !db.FoundCorrupt(); });
-}
-
 bool CServiceStore::Renewed(VogDB& db)
 {
     QString strKeptAs;

@@ -33,10 +33,6 @@ public:
     // its place: it must give the same result when run again.
     EmResult Run(const std::function<bool(VogDB&)>& access);
 
-    // Reads the whole file, so that a damaged one is moved aside before the
-    // first request needs it.
-    void CheckWholeFile();
-
     // Told the name a corrupt file was kept under, once it has been moved aside.
     void SetMovedAsideHandler(std::function<void(const QString& strKeptAs)> handler);
 

@@ -48,11 +48,6 @@ CTaskDispatch::EmReadResult CTaskDispatch::ReadResultOf(CServiceStore::EmResult 
     }
 }
 
-void CTaskDispatch::CheckStore()
-{
-    m_store.CheckWholeFile();
-}
-
 void CTaskDispatch::SetStoreMovedAsideHandler(std::function<void(const QString&)> handler)
 {
     m_store.SetMovedAsideHandler(std::move(handler));

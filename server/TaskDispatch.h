@@ -60,9 +60,6 @@ public:
     // Writes the columns of the record that change during a task's life.
     bool UpdateTask(const CRequestInfo& info);
 
-    // Reads the whole store once, before the first request: a damaged file is
-    // moved aside and a new store made.
-    void CheckStore();
     // Told the name a corrupt store file was kept under when it was moved aside.
     void SetStoreMovedAsideHandler(std::function<void(const QString& strKeptAs)> handler);
 

@@ -537,7 +537,7 @@ void TestTaskStore::damagedFileIsMovedAside_data()
     QTest::newRow("truncated") << "truncated" << true;
 }
 
-// A file SQLite finds damaged, on opening or by a check of the whole file, is
+// A file SQLite finds damaged, on opening or when a statement reads it, is
 // renamed beside the store with the moment in its name; the next open makes
 // a new store.
 void TestTaskStore::damagedFileIsMovedAside()
@@ -568,9 +568,10 @@ void TestTaskStore::damagedFileIsMovedAside()
     {
         VogTest::MessageCapture capture;
         VogDB db;
-        // A damaged file may already fail to open, or only its check may find it.
+        // A damaged file may already fail to open, or only a read of its pages finds it.
+        TaskList list;
         if (db.Open())
-            db.CheckIntegrity();
+            db.ReadRequestInfo(list, QString(), {});
         QCOMPARE(db.FoundCorrupt(), corrupt);
         if (!corrupt)
             return;
@@ -583,9 +584,8 @@ void TestTaskStore::damagedFileIsMovedAside()
     QVERIFY(ReadFile(strKeptAs) == before);
     VogDB db;
     QVERIFY(db.Open());
-    QVERIFY(db.CheckIntegrity());
-    QVERIFY(!db.FoundCorrupt());
     QVERIFY(db.WriteRequestInfo(MakeTask("new", "S", CRequestInfo::Waiting)));
+    QCOMPARE(RawValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     QCOMPARE(PermissionBits(VogDB::DefaultFilePath()), 0600);
 }
 
