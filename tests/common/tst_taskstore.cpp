@@ -758,21 +758,26 @@ void TestTaskStore::failedSemaphoreAcquireFailsTheOperation()
     QCOMPARE(pInfo->GetPrintPID(), 0LL);
 }
 
-// Our semaphore is the one QSystemSemaphore makes for the key: programs that
-// take it either way exclude each other.
+// Our semaphore is the one QSystemSemaphore makes for the key: a program that
+// holds it through QSystemSemaphore keeps us out, and we get it once it is given back.
 void TestTaskStore::semaphoreIsQtsOwn()
 {
-    const QString strKey = QStringLiteral("vogtest_") + CreateUUID();
-    QSystemSemaphore qtSemaphore(strKey, 1, QSystemSemaphore::Open);
-    QVERIFY(QFile::exists(StoreSemaphore::KeyFileOf(strKey)));
+    const QString strKey = VogDB::SemaphoreKey();
+    {
+        const QSystemSemaphore qtSemaphore(strKey, 1, QSystemSemaphore::Open);
+        QVERIFY(QFile::exists(StoreSemaphore::KeyFileOf(strKey)));
+    }
+    VogTest::HeldStore holder;
+    QString strError;
+    QVERIFY2(holder.HoldSemaphore(3000, strError), qPrintable(strError));
     StoreSemaphore ours(strKey);
-    QVERIFY(qtSemaphore.acquire());
-    QCOMPARE(ours.Acquire(100), StoreSemaphore::Acquired::TimedOut);
-    QVERIFY(qtSemaphore.release());
+    const StoreSemaphore::Acquired whileHeld = ours.Acquire(100);
+    if (whileHeld == StoreSemaphore::Acquired::Yes)
+        ours.Release();   // the cases after this one need the store
+    QCOMPARE(whileHeld, StoreSemaphore::Acquired::TimedOut);
+    QVERIFY2(holder.WaitForRelease(30000), "the holder did not give the semaphore back");
     QCOMPARE(ours.Acquire(5000), StoreSemaphore::Acquired::Yes);
     ours.Release();
-    QVERIFY(qtSemaphore.acquire());
-    QVERIFY(qtSemaphore.release());
 }
 
 // A program holding the semaphore is stopped: a statement of another fails

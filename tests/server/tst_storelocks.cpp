@@ -32,6 +32,9 @@ const int kClientWaitMs = 120000;
 const int kEndLockMs = 60000;
 // The data answer comes this much after its request: the lock is taken meanwhile.
 const int kDataDelayMs = 5000;
+// A client gives its task up after its start limit and one more attempt on the
+// locked file (four busy waits of 2 s): it has logged so well within this.
+const int kGiveUpWaitMs = TaskRecord::kStartLimitMs + 40000;
 
 QString DayLog()
 {
@@ -135,7 +138,7 @@ void TestStoreLocks::lockAcrossClientStart()
         client.kill();
         client.waitForFinished();
     });
-    QVERIFY2(WaitForClientLog(QStringLiteral("任务存储不可用"), client, TaskRecord::kStartLimitMs + kClientWaitMs),
+    QVERIFY2(WaitForClientLog(QStringLiteral("任务存储不可用"), client, kGiveUpWaitMs),
              qPrintable("the client never gave its unread task up; its log:\n" + DayLog()));
     QCOMPARE(client.state(), QProcess::Running);   // its failure waits for the store
 
