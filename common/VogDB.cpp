@@ -148,8 +148,8 @@ bool IsCorruption(const QSqlError& error)
 // A free name beside the file, with the moment in it.
 QString KeptAsideName(const QString& strPath)
 {
-    const QString strBase =
-        strPath + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString strMoment = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString strBase = strPath + QStringLiteral(".corrupt-") + strMoment;
     QString strName = strBase;
     for (int nNumber = 2; QFile::exists(strName); ++nNumber)
         strName = strBase + QLatin1Char('-') + QString::number(nNumber);
