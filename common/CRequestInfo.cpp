@@ -12,6 +12,11 @@ bool CRequestInfo::IsEndState(int nStatus)
     return nStatus == Completed || nStatus == Failed || nStatus == Cancelled;
 }
 
+QString CRequestInfo::StartFailureId(int nTaskMode)
+{
+    return nTaskMode == 1 ? QStringLiteral("printView_window_open_faild") : QStringLiteral("print_window_open_faild");
+}
+
 QString CRequestInfo::GetStatusString() const
 {
     switch (static_cast<int>(m_emStatus)) {

@@ -78,6 +78,9 @@ public:
 
     // Done, failed or cancelled: nobody writes the task's state again.
     static bool IsEndState(int nStatus);
+    // The error id of a task whose print client could not start, by the
+    // task's mode (1 preview, any other a print).
+    static QString StartFailureId(int nTaskMode);
 
     // The state as shown to people.
     QString GetStatusString() const;

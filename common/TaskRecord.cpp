@@ -2,14 +2,27 @@
 
 #include "VogDB.h"
 
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 #include <memory>
 
-TaskRecord::Outcome TaskRecord::Update(const QString& strTaskId,
-                                       const std::function<void(CRequestInfo&)>& change, QString& strError)
+namespace {
+
+// Between two attempts; an attempt on a held store waits inside it already.
+constexpr int kRetryPauseMs = 500;
+constexpr qint64 kLogIntervalMs = 60000;
+
+}  // namespace
+
+TaskRecord::Outcome TaskRecord::Update(const QString& strTaskId, const Change& change, QString& strError)
 {
     VogDB db;
     if (!db.Open()) {
-        strError = QStringLiteral("task store cannot be opened");
+        strError = QStringLiteral("task %1: the task store cannot be opened").arg(strTaskId);
         return Outcome::NotWritten;
     }
     auto pInfo = std::make_shared<CRequestInfo>();
@@ -33,4 +46,30 @@ TaskRecord::Outcome TaskRecord::Update(const QString& strTaskId,
     else if (outcome == Outcome::NotWritten)
         strError = QStringLiteral("task %1 cannot be written to the store").arg(strTaskId);
     return outcome;
+}
+
+TaskRecord::Outcome TaskRecord::UpdateWithin(int nLimitMs, const QString& strTaskId, const Change& change,
+                                             QString& strError)
+{
+    const QDeadlineTimer deadline(nLimitMs);
+    QElapsedTimer waiting;
+    waiting.start();
+    qint64 nLoggedAtMs = -kLogIntervalMs;
+    for (;;) {
+        const Outcome outcome = Update(strTaskId, change, strError);
+        if (outcome != Outcome::NotWritten || deadline.hasExpired())
+            return outcome;
+        if (waiting.elapsed() - nLoggedAtMs >= kLogIntervalMs) {
+            nLoggedAtMs = waiting.elapsed();
+            qWarning().noquote() << QStringLiteral("%1; trying again for up to %2 s more")
+                                        .arg(strError)
+                                        .arg(deadline.remainingTime() / 1000);
+        }
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kRetryPauseMs, deadline.remainingTime())));
+    }
+}
+
+TaskRecord::Outcome TaskRecord::WriteEnd(const QString& strTaskId, const Change& change, QString& strError)
+{
+    return UpdateWithin(kEndLimitMs, strTaskId, change, strError);
 }

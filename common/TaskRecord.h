@@ -18,9 +18,23 @@ public:
         NotWritten,     // the store could not be opened, read or written
     };
 
+    using Change = std::function<void(CRequestInfo&)>;
+
+    // How long the client tries to read its task as it starts, while the
+    // store is held or locked; then it gives the task up.
+    static const int kStartLimitMs = 20000;
+    // How long an end state is tried: a task that printed must not be
+    // reported failed because the store was held at the moment it ended.
+    static const int kEndLimitMs = 30 * 60 * 1000;
+
     // The change is made only on a task that has not ended; the write is
     // refused by the store too when the task ends between the read and the
-    // write. Every outcome but Written fills strError.
-    static Outcome Update(const QString& strTaskId, const std::function<void(CRequestInfo&)>& change,
-                          QString& strError);
+    // write. Every outcome but Written fills strError. One attempt.
+    static Outcome Update(const QString& strTaskId, const Change& change, QString& strError);
+    // The same, tried again while the store cannot be reached until the write
+    // is done or refused, or the limit has passed; the log tells once a minute
+    // that the write still waits.
+    static Outcome UpdateWithin(int nLimitMs, const QString& strTaskId, const Change& change, QString& strError);
+    // An end state (done, failed, cancelled), tried for as long as kEndLimitMs.
+    static Outcome WriteEnd(const QString& strTaskId, const Change& change, QString& strError);
 };

@@ -8,7 +8,9 @@
 #include <QThread>
 #include <QUuid>
 
+#include <atomic>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,12 +18,35 @@ namespace {
 // SQLite's primary result codes for a file another connection holds.
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
+// ... and for a file whose content is damaged, or that is no database at all.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
 // The driver's own wait for a lock, then a few retries with a growing pause.
 constexpr int kBusyTimeoutMs = 2000;
 constexpr int kAttempts = 4;
 constexpr int kFirstBackOffMs = 100;
 
+std::atomic<int> gSemaphoreWaitMs{VogDB::kDefaultSemaphoreWaitMs};
+
 const QString kTimeFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz");
+
+const QString kCreateTaskTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS \"vog_printtask\" ("
+    "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, "
+    "\"ReqParams\" TEXT NOT NULL, \"ReqDateTime\" TEXT, \"StartTime\" TEXT, \"EndTime\" TEXT, "
+    "\"TaskUUID\" TEXT NOT NULL UNIQUE, \"ServiceUUID\" TEXT NOT NULL, \"Status\" INTEGER, "
+    "\"ErrorId\" TEXT, \"pid\" TEXT, \"TaskMode\" INTEGER, \"ErrorDesc\" TEXT, "
+    "\"vogField1\" TEXT, \"vogField2\" TEXT, \"vogField3\" TEXT, \"vogField4\" TEXT, "
+    "\"vogField5\" TEXT, \"vogField6\" TEXT, \"vogField7\" TEXT, \"vogField8\" TEXT, "
+    "\"vogField9\" TEXT, \"vogField10\" TEXT)");
+
+const QString kCreateLocalDataTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS \"vog_localdata\" ("
+    "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, \"key\" TEXT NOT NULL, "
+    "\"paperInfo\" TEXT, \"printObjInfo\" TEXT, \"rawPaperInfo\" TEXT, \"rawPrintObjInfo\" TEXT, "
+    "\"vogField1\" TEXT, \"vogField2\" TEXT, \"vogField3\" TEXT, \"vogField4\" TEXT, "
+    "\"vogField5\" TEXT, \"vogField6\" TEXT, \"vogField7\" TEXT, \"vogField8\" TEXT, "
+    "\"vogField9\" TEXT, \"vogField10\" TEXT)");
 
 // vogField3 holds the print client's start moment beside its pid.
 const QString kSelectTaskColumns = QStringLiteral(
@@ -102,16 +127,38 @@ void LogColumnMap(const char* pszTitle, const QMap<QString, QVariant>& columns)
         qDebug().noquote() << it.key() + QStringLiteral(": ") + it.value().toString();
 }
 
+// Extended result codes are on: the primary code is the low byte.
+int PrimaryCodeOf(const QSqlError& error)
+{
+    return error.nativeErrorCode().toInt() & 0xff;
+}
+
 bool IsBusy(const QSqlError& error)
 {
-    // Extended result codes are on: the primary code is the low byte.
-    const int nCode = error.nativeErrorCode().toInt() & 0xff;
+    const int nCode = PrimaryCodeOf(error);
     return nCode == kSqliteBusy || nCode == kSqliteLocked;
+}
+
+bool IsCorruption(const QSqlError& error)
+{
+    const int nCode = PrimaryCodeOf(error);
+    return nCode == kSqliteCorrupt || nCode == kSqliteNotADatabase;
+}
+
+// A free name beside the file, with the moment in it.
+QString KeptAsideName(const QString& strPath)
+{
+    const QString strMoment = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString strBase = strPath + QStringLiteral(".corrupt-") + strMoment;
+    QString strName = strBase;
+    for (int nNumber = 2; QFile::exists(strName); ++nNumber)
+        strName = strBase + QLatin1Char('-') + QString::number(nNumber);
+    return strName;
 }
 
 }  // namespace
 
-QSystemSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey(), 1, QSystemSemaphore::Open);
+StoreSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey());
 
 VogDB::VogDB()
     : m_strConnectionName(CreateUUID())
@@ -138,6 +185,11 @@ QString VogDB::DefaultFilePath()
 QString VogDB::SemaphoreKey()
 {
     return QStringLiteral("vogPrinter_sqlite") + QString::number(getuid());
+}
+
+void VogDB::SetSemaphoreWaitLimit(int nMs)
+{
+    gSemaphoreWaitMs = nMs;
 }
 
 QSqlDatabase VogDB::Connection() const
@@ -167,6 +219,7 @@ bool VogDB::Open(QString strPath)
     }
 
     m_statements.clear();   // opening again ends the statements of the earlier connection
+    m_bFoundCorrupt = false;
     QSqlDatabase db = Connection();
     db.setDatabaseName(strPath);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
@@ -174,18 +227,64 @@ bool VogDB::Open(QString strPath)
         qCritical().noquote() << "cannot open the task store" << strPath << ":" << db.lastError().text();
         return false;
     }
+    m_strPath = strPath;
+    struct stat file {};
+    const bool bFound = ::stat(QFile::encodeName(strPath).constData(), &file) == 0;
+    m_fileDevice = bFound ? file.st_dev : 0;
+    m_fileInode = bFound ? file.st_ino : 0;
     // Rollback journal, not WAL: the semaphore already lets one statement at a
     // time in, so WAL's readers-beside-a-writer buys nothing, while its
     // checkpoint at every close would take locks outside the semaphore and its
     // shared-memory file fails on network home folders. Set on every
     // connection, so a file another tool switched to WAL is switched back.
-    return Run(QStringLiteral("PRAGMA journal_mode = DELETE"), {});
+    return Run(QStringLiteral("PRAGMA journal_mode = DELETE"), {}) && EnsureTables();
+}
+
+bool VogDB::EnsureTables()
+{
+    return Run(kCreateTaskTable, {}) && Run(kCreateLocalDataTable, {});
 }
 
 void VogDB::Close()
 {
     m_statements.clear();
     Connection().close();
+}
+
+bool VogDB::IsFileReplaced() const
+{
+    struct stat file {};
+    return ::stat(QFile::encodeName(m_strPath).constData(), &file) != 0 || file.st_dev != m_fileDevice
+           || file.st_ino != m_fileInode;
+}
+
+bool VogDB::MoveFileAside(QString& strKeptAs, QString& strError)
+{
+    if (m_semSqlite.Acquire(gSemaphoreWaitMs) != StoreSemaphore::Acquired::Yes) {
+        strError = QStringLiteral("the task store semaphore cannot be taken");
+        return false;
+    }
+    // Another program may have moved it already and made a new store, which
+    // must stay where it is.
+    if (IsFileReplaced()) {
+        m_semSqlite.Release();
+        strError = QStringLiteral("the task store file has been replaced meanwhile");
+        return false;
+    }
+    Close();
+    strKeptAs = KeptAsideName(m_strPath);
+    QFile file(m_strPath);
+    const bool bMoved = file.rename(strKeptAs);
+    if (!bMoved) {
+        strError = QStringLiteral("the task store file cannot be renamed to %1: %2").arg(strKeptAs, file.errorString());
+    } else {
+        // A journal belongs to its file: rolled back into the new store it would damage that.
+        const QString strJournal = m_strPath + QStringLiteral("-journal");
+        if (QFile::exists(strJournal))
+            QFile::rename(strJournal, strKeptAs + QStringLiteral("-journal"));
+    }
+    m_semSqlite.Release();
+    return bMoved;
 }
 
 bool VogDB::Run(const QString& strSql, const QVariantList& values,
@@ -195,6 +294,8 @@ bool VogDB::Run(const QString& strSql, const QVariantList& values,
         const QSqlError error = RunOnce(strSql, values, readRows, pRowsAffected);
         if (!error.isValid())
             return true;
+        if (IsCorruption(error))
+            m_bFoundCorrupt = true;
         if (!IsBusy(error) || nAttempt == kAttempts) {
             qCritical().noquote() << "task store statement failed:" << error.text() << "|" << strSql;
             return false;
@@ -211,10 +312,17 @@ QSqlError VogDB::RunOnce(const QString& strSql, const QVariantList& values,
                          const std::function<void(QSqlQuery&)>& readRows, int* pRowsAffected)
 {
     // Preparing reads the schema, which takes a file lock: it belongs inside
-    // the semaphore as much as the execution does.
-    if (!m_semSqlite.acquire()) {
-        // Never release what was not acquired: that would let two statements in at once.
-        return QSqlError(QStringLiteral("cannot acquire the task store semaphore"), m_semSqlite.errorString(),
+    // the semaphore as much as the execution does. Never release what was not
+    // acquired: that would let two statements in at once.
+    const int nWaitMs = gSemaphoreWaitMs;
+    switch (m_semSqlite.Acquire(nWaitMs)) {
+    case StoreSemaphore::Acquired::Yes:
+        break;
+    case StoreSemaphore::Acquired::TimedOut:
+        return QSqlError(QStringLiteral("the task store semaphore stayed taken for %1 ms").arg(nWaitMs),
+                         QStringLiteral("another program holds the task store"), QSqlError::ConnectionError);
+    case StoreSemaphore::Acquired::Failed:
+        return QSqlError(QStringLiteral("cannot acquire the task store semaphore"), m_semSqlite.ErrorString(),
                          QSqlError::ConnectionError);
     }
     QSqlError error;
@@ -234,7 +342,7 @@ QSqlError VogDB::RunOnce(const QString& strSql, const QVariantList& values,
         if (!bRan)
             m_statements.remove(strSql);
     }
-    m_semSqlite.release();
+    m_semSqlite.Release();
     return error;
 }
 
@@ -263,26 +371,12 @@ bool VogDB::CreateTable(const QString& strSql)
 
 bool VogDB::InitRequestInfoTable()
 {
-    return CreateTable(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"vog_printtask\" ("
-        "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, "
-        "\"ReqParams\" TEXT NOT NULL, \"ReqDateTime\" TEXT, \"StartTime\" TEXT, \"EndTime\" TEXT, "
-        "\"TaskUUID\" TEXT NOT NULL UNIQUE, \"ServiceUUID\" TEXT NOT NULL, \"Status\" INTEGER, "
-        "\"ErrorId\" TEXT, \"pid\" TEXT, \"TaskMode\" INTEGER, \"ErrorDesc\" TEXT, "
-        "\"vogField1\" TEXT, \"vogField2\" TEXT, \"vogField3\" TEXT, \"vogField4\" TEXT, "
-        "\"vogField5\" TEXT, \"vogField6\" TEXT, \"vogField7\" TEXT, \"vogField8\" TEXT, "
-        "\"vogField9\" TEXT, \"vogField10\" TEXT)"));
+    return CreateTable(kCreateTaskTable);
 }
 
 bool VogDB::InitLocalDataTable()
 {
-    return CreateTable(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"vog_localdata\" ("
-        "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, \"key\" TEXT NOT NULL, "
-        "\"paperInfo\" TEXT, \"printObjInfo\" TEXT, \"rawPaperInfo\" TEXT, \"rawPrintObjInfo\" TEXT, "
-        "\"vogField1\" TEXT, \"vogField2\" TEXT, \"vogField3\" TEXT, \"vogField4\" TEXT, "
-        "\"vogField5\" TEXT, \"vogField6\" TEXT, \"vogField7\" TEXT, \"vogField8\" TEXT, "
-        "\"vogField9\" TEXT, \"vogField10\" TEXT)"));
+    return CreateTable(kCreateLocalDataTable);
 }
 
 bool VogDB::ReadRequestRows(const QString& strSql, const QVariantList& values,

@@ -5,22 +5,25 @@
 // Use one object per block on the stack: construct, Open, one to three
 // operations, Close. Every statement, table creation and the journal setting
 // included, is prepared and run under a system semaphore, so no two statements
-// of any of the programs overlap.
+// of any of the programs overlap. The wait for the semaphore has a time limit:
+// a program that holds it and is stopped fails the statements of the others
+// instead of blocking them for ever.
 
 #include "CRequestInfo.h"
 #include "LocalData.h"
+#include "StoreSemaphore.h"
 
 #include <QHash>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
-#include <QSystemSemaphore>
 #include <QVariant>
 #include <QVariantList>
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 
 class QSqlDatabase;
 
@@ -39,9 +42,28 @@ public:
     // release this user's store.
     static QString SemaphoreKey();
 
+    // How long a statement of this process waits for the semaphore before it
+    // fails; kDefaultSemaphoreWaitMs unless the program sets another.
+    static const int kDefaultSemaphoreWaitMs = 10000;
+    static void SetSemaphoreWaitLimit(int nMs);
+
     // An empty path means the default file (its folder is made when missing).
+    // Both tables are made when missing, so a new file, or one made anew after
+    // the old was deleted, works at once.
     bool Open(QString strPath = QString());
     void Close();
+
+    // Whether the path now names another file than the one opened, or none: the
+    // file was deleted, or moved aside and made anew, under this connection.
+    bool IsFileReplaced() const;
+    // Whether a statement of this connection found the file corrupt, or not a
+    // database at all.
+    bool FoundCorrupt() const { return m_bFoundCorrupt; }
+    // Closes the connection and renames the file it opened (and its journal)
+    // to a name beside it with the moment in it, under the semaphore, so that
+    // the next Open makes a new store. Nothing is moved when the path names
+    // another file by now. False with the reason when nothing was moved.
+    bool MoveFileAside(QString& strKeptAs, QString& strError);
 
     bool InitRequestInfoTable();
     bool InitLocalDataTable();
@@ -83,7 +105,7 @@ public:
     bool Get(QString strName, DbBase* pRecord);
     bool Set(QString strName, DbBase& record);
 
-    static QSystemSemaphore m_semSqlite;
+    static StoreSemaphore m_semSqlite;
 
 private:
     QSqlDatabase Connection() const;
@@ -104,7 +126,13 @@ private:
     // use; false with the query's error when it cannot be prepared.
     bool Prepared(const QString& strSql, QSqlQuery*& pQuery, QSqlError& error);
 
+    bool EnsureTables();
+
     QString m_strConnectionName;
+    QString m_strPath;          // the file opened
+    dev_t m_fileDevice = 0;     // and its identity at that moment
+    ino_t m_fileInode = 0;
+    bool m_bFoundCorrupt = false;
     // Prepared statements by their text, kept while the connection is open: a
     // program that keeps the store open (the print service answering status
     // queries) runs the same few statements over and over.

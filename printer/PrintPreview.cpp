@@ -79,7 +79,7 @@ PrintPreview::~PrintPreview()
         QString strError;
         // A task that has ended (cancelled while its report was still loading)
         // keeps its end: the store refuses the write.
-        const TaskRecord::Outcome outcome = TaskRecord::Update(
+        const TaskRecord::Outcome outcome = TaskRecord::WriteEnd(
             m_pPrintRender->getTaskID(),
             [](CRequestInfo& info) {
                 info.setStatus(CRequestInfo::Completed);

@@ -119,8 +119,8 @@ void VogPrint::Start()
 {
     QString strError;
     QString strReqParams;
-    const TaskRecord::Outcome recorded = TaskRecord::Update(
-        m_strTaskId,
+    const TaskRecord::Outcome recorded = TaskRecord::UpdateWithin(
+        TaskRecord::kStartLimitMs, m_strTaskId,
         [&strReqParams](CRequestInfo& info) {
             const qint64 nPid = QCoreApplication::applicationPid();
             info.SetPrintPID(nPid);
@@ -132,6 +132,10 @@ void VogPrint::Start()
         qWarning().noquote() << strError;
     if (recorded == TaskRecord::Outcome::AlreadyEnded) {
         QuitWhenLoopRuns();
+        return;
+    }
+    if (recorded == TaskRecord::Outcome::NotWritten) {
+        EndUnreadTask();
         return;
     }
 
@@ -216,10 +220,33 @@ bool VogPrint::MarkRunning()
     return outcome != TaskRecord::Outcome::AlreadyEnded;
 }
 
+void VogPrint::EndUnreadTask()
+{
+    qWarning().noquote() << QStringLiteral("任务存储不可用，无法读取任务 %1：不显示窗口，任务记为失败").arg(m_strTaskId);
+    QString strError;
+    const TaskRecord::Outcome outcome = TaskRecord::WriteEnd(
+        m_strTaskId,
+        [](CRequestInfo& info) {
+            info.setStatus(CRequestInfo::Failed);
+            info.setEndTime(QDateTime::currentDateTime());
+            info.SetErrorId(CRequestInfo::StartFailureId(info.GetTaskMode()));
+            info.SetErrorDesc(StoreUnavailableText());
+        },
+        strError);
+    if (outcome != TaskRecord::Outcome::Written)
+        qWarning().noquote() << strError;
+    QuitWhenLoopRuns();
+}
+
+QString VogPrint::StoreUnavailableText()
+{
+    return QStringLiteral("任务存储不可用，打印程序未能读取任务");
+}
+
 void VogPrint::WriteFailure(const QString& strError) const
 {
     QString strWriteError;
-    const TaskRecord::Outcome outcome = TaskRecord::Update(
+    const TaskRecord::Outcome outcome = TaskRecord::WriteEnd(
         m_strTaskId,
         [&strError](CRequestInfo& info) {
             info.setStatus(CRequestInfo::Failed);
@@ -235,7 +262,7 @@ void VogPrint::WriteFailure(const QString& strError) const
 void VogPrint::WriteState(int nState) const
 {
     QString strError;
-    if (TaskRecord::Update(
+    if (TaskRecord::WriteEnd(
             m_strTaskId,
             [nState](CRequestInfo& info) {
                 info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
@@ -263,7 +290,7 @@ void VogPrint::CancelWhileLoading()
     if (m_pResultWorker)
         m_pResultWorker->Stop();
     QString strError;
-    if (TaskRecord::Update(
+    if (TaskRecord::WriteEnd(
             m_strTaskId,
             [](CRequestInfo& info) {
                 info.setStatus(CRequestInfo::Cancelled);

@@ -88,6 +88,12 @@ private:
     // Marks the task running and takes its batch; false when the task has
     // already ended (another wrote its end): then nothing is loaded or printed.
     bool MarkRunning();
+    // The task could not be read as the client started, the store being held
+    // or locked: nothing is shown, and the task ends failed, as for a client
+    // that could not start, once the store answers again.
+    void EndUnreadTask();
+    static QString StoreUnavailableText();
+    // End states: each is tried until the store takes it (TaskRecord::WriteEnd).
     void WriteFailure(const QString& strError) const;
     // An end state with the end time.
     void WriteState(int nState) const;

@@ -186,7 +186,7 @@ void VogPrint::PrintPages(EmPrintDataSourceType eKind, QPrinter& printer, bool b
 void VogPrint::WriteCancelled() const
 {
     QString strError;
-    const TaskRecord::Outcome outcome = TaskRecord::Update(
+    const TaskRecord::Outcome outcome = TaskRecord::WriteEnd(
         m_strTaskId,
         [](CRequestInfo& info) {
             info.setStatus(CRequestInfo::Cancelled);

@@ -23,13 +23,8 @@ const QString kStoreFailed = QStringLiteral("Failed to store the print task.");
 // The error identifier and answer code of a client that could not be started.
 void StartFailure(int nMode, QString& strErrorId, EmResponseCode& emCode)
 {
-    if (nMode == ModePreview) {
-        strErrorId = QStringLiteral("printView_window_open_faild");
-        emCode = RespPreviewWindowOpenFailed;
-    } else {
-        strErrorId = QStringLiteral("print_window_open_faild");
-        emCode = RespPrintWindowOpenFailed;
-    }
+    strErrorId = CRequestInfo::StartFailureId(nMode);
+    emCode = nMode == ModePreview ? RespPreviewWindowOpenFailed : RespPrintWindowOpenFailed;
 }
 
 }  // namespace
@@ -51,15 +46,10 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     InitSystemTrayIcon();
     m_strServiceUUID = CreateUUID();
 
-    VogDB db;
-    if (db.Open()) {
-        if (!db.InitRequestInfoTable())
-            qDebug() << "VogDB InitRequestInfoTable Failed.";
-        db.Close();
-    } else {
-        qDebug() << "VogDB Open Failed.";
-    }
+    VogDB::SetSemaphoreWaitLimit(kStoreWaitMs);
+    m_dispatch.SetStoreMovedAsideHandler([this](const QString& strKeptAs) { ShowStoreMovedAside(strKeptAs); });
     // Tasks whose client died while no service watched (or with an earlier service).
+    // Their reads scan the whole task table: a damaged store is found and made anew here.
     const int nSettled = m_liveness.SettleAbandonedTasks();
     if (nSettled > 0)
         qInfo().noquote() << nSettled << "tasks whose print client had gone were marked failed.";

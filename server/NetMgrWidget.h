@@ -40,6 +40,11 @@ public:
     static const quint16 kPort = 20200;
     // While the port is taken the service tries again this often.
     static const int kListenRetryMs = 5000;
+    // The longest one statement waits for the store's semaphore. The service
+    // has one thread: a program that holds the semaphore and is stopped must
+    // not keep requests that need no store (the connection test) unanswered,
+    // and a request that needs the store is answered as failed after this.
+    static const int kStoreWaitMs = 1000;
 
     explicit NetMgrWidget(QMainWindow* pParent = nullptr);
     ~NetMgrWidget() override;
@@ -90,6 +95,7 @@ private:
     void ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString& strTaskId, int nMode);
     void ProcPrintBatchId(CRequestConnection* pConnection, int nMode);
     void SetTrayStatus(EmTrayStatus eStatus);
+    void ShowStoreMovedAside(const QString& strKeptAs);
 
     // Tray.
     void InitSystemTrayIcon();

@@ -65,6 +65,14 @@ void NetMgrWidget::SyncWndIconByStatus(int nStatus)
     setWindowIcon(icon);
 }
 
+void NetMgrWidget::ShowStoreMovedAside(const QString& strKeptAs)
+{
+    if (m_pSysTrayIcon)
+        m_pSysTrayIcon->showMessage(tr("打印服务"),
+                                    tr("任务存储文件已损坏，已另存为 %1，并新建了任务存储。").arg(strKeptAs),
+                                    QSystemTrayIcon::Warning);
+}
+
 void NetMgrWidget::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <csignal>
 #include <sys/types.h>
 
 namespace {
@@ -15,35 +16,41 @@ namespace {
 const QString kPrintClientName = QStringLiteral("vogPrinter");
 const QByteArray kPrintClientComm = kPrintClientName.toUtf8();
 
+// A process the kernel shows is the client when it bears the client's name,
+// has not ended, and started at the given moment (when one is given).
+bool IsPrintClient(const ProcessStat& stat, qint64 nStartTicks)
+{
+    // A client that ended but was not reaped yet (a zombie) has ended all the same.
+    return stat.name == kPrintClientComm && !stat.HasEnded()
+           && (nStartTicks == 0 || stat.nStartTicks == nStartTicks);
+}
+
+bool IsPid(qint64 nPid)
+{
+    return nPid > 0 && nPid == static_cast<pid_t>(nPid);
+}
+
 }  // namespace
 
 CTaskDispatch::CTaskDispatch() = default;
 
-CTaskDispatch::~CTaskDispatch()
+CTaskDispatch::~CTaskDispatch() = default;
+
+CTaskDispatch::EmReadResult CTaskDispatch::ReadResultOf(CServiceStore::EmResult result)
 {
-    if (m_pStore)
-        m_pStore->Close();
+    switch (result) {
+    case CServiceStore::Ran:
+        return ReadOk;
+    case CServiceStore::NoStore:
+        return ReadNoStore;
+    default:
+        return ReadStatementFailed;
+    }
 }
 
-VogDB* CTaskDispatch::Store()
+void CTaskDispatch::SetStoreMovedAsideHandler(std::function<void(const QString&)> handler)
 {
-    if (!m_pStore) {
-        m_pStore = std::make_unique<VogDB>();
-        if (!m_pStore->Open()) {
-            m_pStore.reset();
-            return nullptr;
-        }
-    }
-    return m_pStore.get();
-}
-
-bool CTaskDispatch::Kept(bool bRan)
-{
-    if (!bRan && m_pStore) {
-        m_pStore->Close();
-        m_pStore.reset();
-    }
-    return bRan;
+    m_store.SetMovedAsideHandler(std::move(handler));
 }
 
 bool CTaskDispatch::WriteOneInfo2SqlDB(const QString& strServiceUUID, const QString& strTaskUUID,
@@ -51,9 +58,6 @@ bool CTaskDispatch::WriteOneInfo2SqlDB(const QString& strServiceUUID, const QStr
                                        const QString& strBatchId)
 {
     if (strServiceUUID.isEmpty() || strTaskUUID.isEmpty() || strReqParams.isEmpty())
-        return false;
-    VogDB* pDb = Store();
-    if (!pDb)
         return false;
     CRequestInfo info;
     info.SetFileTypeName(strFileTypeName);
@@ -66,7 +70,7 @@ bool CTaskDispatch::WriteOneInfo2SqlDB(const QString& strServiceUUID, const QStr
     info.SetTaskMode(nMode);
     info.setStatus(CRequestInfo::Waiting);
     info.setTaskBatch(strBatchId);
-    return Kept(pDb->WriteRequestInfo(info));
+    return m_store.Run([&info](VogDB& db) { return db.WriteRequestInfo(info); }) == CServiceStore::Ran;
 }
 
 bool CTaskDispatch::UpdateOneInfo(const QString& strServiceUUID, const QString& strTaskUUID,
@@ -74,106 +78,131 @@ bool CTaskDispatch::UpdateOneInfo(const QString& strServiceUUID, const QString& 
 {
     if (strServiceUUID.isEmpty() || strTaskUUID.isEmpty())
         return false;
-    VogDB* pDb = Store();
-    if (!pDb)
-        return false;
-    auto pInfo = std::make_shared<CRequestInfo>();
-    const bool bRead = pDb->ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
-                                          {strServiceUUID, strTaskUUID});
-    if (bRead) {
+    bool bRead = false;
+    m_store.Run([&](VogDB& db) {
+        auto pInfo = std::make_shared<CRequestInfo>();
+        bRead = db.ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
+                                   {strServiceUUID, strTaskUUID});
+        if (!bRead)
+            return false;
         pInfo->SetErrorId(strErrorId);
         pInfo->SetPrintPID(nPid);
         // No client will ever end this task: it failed, and a status query says so.
         pInfo->setStatus(CRequestInfo::Failed);
-        if (!Kept(pDb->UpdateRequestInfo(*pInfo)))
-            qWarning().noquote() << "cannot mark task" << strTaskUUID << "as failed";
-    }
-    return Kept(bRead);
+        if (db.UpdateRequestInfo(*pInfo))
+            return true;
+        qWarning().noquote() << "cannot mark task" << strTaskUUID << "as failed";
+        return false;
+    });
+    return bRead;
 }
 
 CTaskDispatch::EmReadResult CTaskDispatch::ReadTask(const QString& strServiceUUID, const QString& strTaskUUID,
                                                     const std::shared_ptr<CRequestInfo>& pInfo)
 {
-    VogDB* pDb = Store();
-    if (!pDb)
-        return ReadNoStore;
-    const bool bRead = pDb->ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
-                                            {strServiceUUID, strTaskUUID});
-    return Kept(bRead) ? ReadOk : ReadStatementFailed;
+    return ReadResultOf(m_store.Run([&](VogDB& db) {
+        return db.ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
+                                  {strServiceUUID, strTaskUUID});
+    }));
 }
 
 CTaskDispatch::EmReadResult CTaskDispatch::ReadTaskStatus(const QString& strTaskUUID, CRequestInfo& info)
 {
-    VogDB* pDb = Store();
-    if (!pDb)
-        return ReadNoStore;
-    CRequestInfo::EmPrintStatus emStatus = static_cast<CRequestInfo::EmPrintStatus>(info.getStatus());
-    const bool bRead = Kept(pDb->ReadRequestStatus(strTaskUUID, emStatus));
+    auto emStatus = static_cast<CRequestInfo::EmPrintStatus>(info.getStatus());
+    const EmReadResult result =
+        ReadResultOf(m_store.Run([&](VogDB& db) { return db.ReadRequestStatus(strTaskUUID, emStatus); }));
     info.setStatus(emStatus);
-    return bRead ? ReadOk : ReadStatementFailed;
+    return result;
 }
 
 bool CTaskDispatch::ReadAnyTask(const QString& strTaskUUID, const std::shared_ptr<CRequestInfo>& pInfo)
 {
-    VogDB* pDb = Store();
-    if (!pDb)
-        return false;
     pInfo->setTaskUUID(QString());
-    const bool bRead = Kept(pDb->ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID}));
+    const bool bRead = m_store.Run([&](VogDB& db) {
+        return db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID});
+    }) == CServiceStore::Ran;
     return bRead && pInfo->getTaskUUID() == strTaskUUID;
 }
 
 bool CTaskDispatch::ReadTasksInState(QVector<std::shared_ptr<CRequestInfo>>& tasks,
                                      CRequestInfo::EmPrintStatus emStatus)
 {
-    VogDB* pDb = Store();
-    if (!pDb)
-        return false;
-    return Kept(pDb->ReadRequestInfo(tasks, QStringLiteral("Status = ?"), {static_cast<int>(emStatus)}));
+    return m_store.Run([&](VogDB& db) {
+        QVector<std::shared_ptr<CRequestInfo>> read;
+        if (!db.ReadRequestInfo(read, QStringLiteral("Status = ?"), {static_cast<int>(emStatus)}))
+            return false;
+        tasks += read;
+        return true;
+    }) == CServiceStore::Ran;
 }
 
 bool CTaskDispatch::ReadRunningTasks(const QString& strServiceUUID, QVector<std::shared_ptr<CRequestInfo>>& tasks)
 {
-    VogDB* pDb = Store();
-    if (!pDb)
-        return false;
-    return Kept(pDb->ReadRequestInfoByPrintStatus(tasks, strServiceUUID, CRequestInfo::Running));
+    return m_store.Run([&](VogDB& db) {
+        QVector<std::shared_ptr<CRequestInfo>> read;
+        if (!db.ReadRequestInfoByPrintStatus(read, strServiceUUID, CRequestInfo::Running))
+            return false;
+        tasks += read;
+        return true;
+    }) == CServiceStore::Ran;
 }
 
 bool CTaskDispatch::UpdateTask(const CRequestInfo& info)
 {
-    VogDB* pDb = Store();
-    if (!pDb)
-        return false;
-    return Kept(pDb->UpdateRequestInfo(info));
+    return m_store.Run([&info](VogDB& db) { return db.UpdateRequestInfo(info); }) == CServiceStore::Ran;
 }
 
 bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
 {
     const QString strProgram = QCoreApplication::applicationDirPath() + QLatin1Char('/') + kPrintClientName;
     qDebug().noquote() << "\r\n" + strProgram + "\r\n";
+    ForgetEndedClients();
     qint64 nPid = 0;
     QString strError;
     if (!StartDetachedProgram(strProgram, {strTaskUUID}, &nPid, strError)) {
         qWarning().noquote() << strError;
         return false;
     }
-    VogDB* pDb = Store();
+    m_startedClients.insert(nPid, strTaskUUID);
+    const qint64 nStartTicks = ProcessStat::StartTicksOf(nPid);
     // A client whose record failed here still writes its own as it starts.
-    if (!pDb || !Kept(pDb->RecordPrintClient(strTaskUUID, nPid, ProcessStat::StartTicksOf(nPid))))
+    if (m_store.Run([&](VogDB& db) { return db.RecordPrintClient(strTaskUUID, nPid, nStartTicks); })
+        != CServiceStore::Ran)
         qWarning().noquote() << "cannot record the print client" << nPid << "of task" << strTaskUUID;
     return true;
 }
 
+void CTaskDispatch::ForgetEndedClients()
+{
+    for (auto it = m_startedClients.begin(); it != m_startedClients.end();) {
+        if (::kill(static_cast<pid_t>(it.key()), 0) == 0)
+            ++it;
+        else
+            it = m_startedClients.erase(it);
+    }
+}
+
+bool CTaskDispatch::IsClientAlive(const CRequestInfo& info) const
+{
+    const qint64 nPid = info.GetPrintPID();
+    if (!IsPid(nPid))
+        return false;
+    ProcessStat stat;
+    if (ProcessStat::Read(nPid, stat))
+        return IsPrintClient(stat, info.GetPrintStartTicks());
+    // Not shown: gone, or hidden from this user. Only a client this service
+    // started for this very task is asked for by its pid; a pid given to a
+    // process of another user answers EPERM and is not the client.
+    const auto started = m_startedClients.constFind(nPid);
+    return started != m_startedClients.constEnd() && started.value() == info.getTaskUUID()
+           && ::kill(static_cast<pid_t>(nPid), 0) == 0;
+}
+
 bool CTaskDispatch::IsExistProcessByPID(qint64 nPid, qint64 nStartTicks)
 {
-    if (nPid != static_cast<pid_t>(nPid))
+    if (!IsPid(nPid))
         return false;
-    // One read of /proc/PID/stat answers all: it is there for any user's
-    // process, and holds the name, the state and the start moment.
+    // One read of /proc/PID/stat answers all: it holds the name, the state and the start moment.
     ProcessStat stat;
-    if (!ProcessStat::Read(nPid, stat) || stat.name != kPrintClientComm)
-        return false;
-    // A client that ended but was not reaped yet (a zombie) has ended all the same.
-    return !stat.HasEnded() && (nStartTicks == 0 || stat.nStartTicks == nStartTicks);
+    return ProcessStat::Read(nPid, stat) && IsPrintClient(stat, nStartTicks);
 }

@@ -1,20 +1,17 @@
 #pragma once
 // The print service's side of the task store and the print client: storing a
 // task, starting vogPrinter for it, reading a task back, marking it failed,
-// and telling whether its print client still runs.
-//
-// The store connection is opened on first use and kept: opening SQLite reads
-// the schema anew each time, which would cap the rate of status queries. Each
-// statement still takes the store's semaphore; a connection whose statement
-// failed is dropped and opened again for the next access.
+// and telling whether its print client still runs. The store is reached
+// through the service's kept connection (CServiceStore).
 
 #include "CRequestInfo.h"
+#include "ServiceStore.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
-
-class VogDB;
 
 class CTaskDispatch
 {
@@ -63,11 +60,21 @@ public:
     // Writes the columns of the record that change during a task's life.
     bool UpdateTask(const CRequestInfo& info);
 
+    // Told the name a corrupt store file was kept under when it was moved aside.
+    void SetStoreMovedAsideHandler(std::function<void(const QString& strKeptAs)> handler);
+
     // Starts vogPrinter from the service's own folder, detached, with the task
     // identifier as its only argument, and records its pid and start moment in
     // the task's row at once: the service then knows the client from the
     // first moment, however long the client takes to write its own record.
     bool StartPrintClient(const QString& strTaskUUID);
+
+    // Whether the print client of the task still runs: the process of the
+    // recorded pid, named vogPrinter, started at the recorded moment. Where
+    // the kernel does not show the process (/proc mounted with hidepid, and a
+    // client that cannot be dumped because it is installed execute-only), a
+    // client this service started for the task counts while its pid lives.
+    bool IsClientAlive(const CRequestInfo& info) const;
 
     // True when a process with that id lives and is a print client. With a
     // start moment other than 0 the process must also have started then: a
@@ -76,10 +83,11 @@ public:
     static bool IsExistProcessByPID(qint64 nPid, qint64 nStartTicks = 0);
 
 private:
-    // The open store, or null when it cannot be opened now.
-    VogDB* Store();
-    // Keeps the connection after a statement that ran, drops it after one that failed.
-    bool Kept(bool bRan);
+    static EmReadResult ReadResultOf(CServiceStore::EmResult result);
+    // Forgets the clients whose pid no longer lives, before a new client may get one of them.
+    void ForgetEndedClients();
 
-    std::unique_ptr<VogDB> m_pStore;
+    CServiceStore m_store;
+    // The print clients this service started and that may still run: pid to task.
+    QHash<qint64, QString> m_startedClients;
 };

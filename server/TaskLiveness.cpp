@@ -12,7 +12,7 @@ bool CTaskLiveness::IsUnfinished(int nStatus)
     return nStatus == CRequestInfo::Running || nStatus == CRequestInfo::Waiting || nStatus == CRequestInfo::Printed;
 }
 
-bool CTaskLiveness::IsClientGone(const CRequestInfo& info, const QDateTime& now)
+bool CTaskLiveness::IsClientGone(const CRequestInfo& info, const QDateTime& now) const
 {
     if (!IsUnfinished(info.getStatus()))
         return false;
@@ -21,7 +21,7 @@ bool CTaskLiveness::IsClientGone(const CRequestInfo& info, const QDateTime& now)
         const QDateTime requested = info.GetReqDateTime();
         return !requested.isValid() || requested.msecsTo(now) >= kRegisterLimitMs;
     }
-    return !CTaskDispatch::IsExistProcessByPID(info.GetPrintPID(), info.GetPrintStartTicks());
+    return !m_dispatch.IsClientAlive(info);
 }
 
 bool CTaskLiveness::Settle(CRequestInfo& info)

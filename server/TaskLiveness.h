@@ -30,7 +30,7 @@ public:
     // Running, waiting, or printed with the preview open: a client still owes an end.
     static bool IsUnfinished(int nStatus);
     // Whether an unfinished task's client is gone at the moment now.
-    static bool IsClientGone(const CRequestInfo& info, const QDateTime& now);
+    bool IsClientGone(const CRequestInfo& info, const QDateTime& now) const;
 
     // When the record's task is unfinished and its client gone, writes the
     // failed end into the store and the record; true when it did. The row is

@@ -2,7 +2,8 @@
 // store of its HOME, under the semaphore of its TMPDIR, like one of the real
 // programs would.
 //   storeworker update <taskUUID> <count>           read-modify-write the task's pid count times
-//   storeworker read <taskUUID>                     one read of the task
+//   storeworker read <taskUUID> [waitMs]            one read of the task, waiting at most
+//                                                   waitMs for the store's semaphore
 //   storeworker readlist <serviceUUID> <stopFile>   read the service's running tasks until stopFile exists
 //   storeworker spin                                keep one core busy until killed
 // Exit code 0 when every operation succeeded, 1 on the first failure. The
@@ -109,10 +110,14 @@ int main(int argc, char* argv[])
         timer.Print();
         return 0;
     }
-    if (args.size() >= 3 && args[1] == QLatin1String("read"))
+    if (args.size() >= 3 && args[1] == QLatin1String("read")) {
+        if (args.size() >= 4)
+            VogDB::SetSemaphoreWaitLimit(args[3].toInt());
         return ReadTask(args[2], std::make_shared<CRequestInfo>(), timer) ? 0 : 1;
+    }
     if (args.size() >= 2 && args[1] == QLatin1String("spin"))
         Spin();
-    err << "usage: storeworker update <taskUUID> <count> | read <taskUUID> | readlist <serviceUUID> <stopFile> | spin\n";
+    err << "usage: storeworker update <taskUUID> <count> | read <taskUUID> [waitMs] | readlist <serviceUUID> <stopFile> "
+           "| spin\n";
     return 2;
 }

@@ -1,16 +1,22 @@
 // The shared task store: records, statements, semaphore and file modes.
 
 #include "ProcessStat.h"
+#include "StoreSemaphore.h"
 #include "TaskRecord.h"
 #include "VogDB.h"
+#include "heldstore.h"
+#include "storedtask.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSystemSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -89,6 +95,20 @@ QStringList LocalDataRows()
     return rows;
 }
 
+QByteArray ReadFile(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The semaphore wait of this process, short for a case and back to the default after it.
+class ShortSemaphoreWait
+{
+public:
+    explicit ShortSemaphoreWait(int nMs) { VogDB::SetSemaphoreWaitLimit(nMs); }
+    ~ShortSemaphoreWait() { VogDB::SetSemaphoreWaitLimit(VogDB::kDefaultSemaphoreWaitMs); }
+};
+
 int PermissionBits(const QString& strPath)
 {
     struct stat info {};
@@ -120,8 +140,12 @@ private slots:
     void endBetweenReadAndWriteIsKept();
     void ownStartMomentIsReadFromKernel();
     void duplicateTaskFailsAndReleasesSemaphore();
-    void missingTableFailsAndKeepsRecord();
+    void freshStoreHasItsTables();
+    void deletedFileIsMadeAnew();
     void createTableTwiceKeepsRows();
+    void damagedFileIsMovedAside_data();
+    void damagedFileIsMovedAside();
+    void moveAsideKeepsANewerStore();
 
     void localDataRoundTrip();
     void localDataUpdates_data();
@@ -131,6 +155,10 @@ private slots:
     void storeFilesArePrivate();
     void openFailsUnderRegularFile();
     void failedSemaphoreAcquireFailsTheOperation();
+    void semaphoreIsQtsOwn();
+    void stoppedSemaphoreHolderFailsInTime();
+    void recordWriteWaitsWithinItsLimit_data();
+    void recordWriteWaitsWithinItsLimit();
     void busyFileIsRetried_data();
     void busyFileIsRetried();
     void journalModeIsRollback();
@@ -444,9 +472,11 @@ void TestTaskStore::duplicateTaskFailsAndReleasesSemaphore()
     QCOMPARE(reader.exitCode(), 0);
 }
 
-void TestTaskStore::missingTableFailsAndKeepsRecord()
+// Whichever program opens a store first, its reads find nothing and say nothing.
+void TestTaskStore::freshStoreHasItsTables()
 {
     QDir(VogDB::DefaultFolder()).removeRecursively();
+    VogTest::MessageCapture capture;
     VogDB db;
     QVERIFY(db.Open());
     auto pInfo = std::make_shared<CRequestInfo>();
@@ -454,17 +484,37 @@ void TestTaskStore::missingTableFailsAndKeepsRecord()
     TaskList list;
     LocalData data;
     data.setKey(QStringLiteral("kept"));
-    VogTest::MessageCapture capture;
-    QVERIFY(!db.ReadRequestInfo(pInfo, kByTask, {"x"}));
-    QVERIFY(!db.ReadRequestInfo(list, kByTask, {"x"}));
-    QVERIFY(!db.ReadLocalData(&data, QStringLiteral("key = ?"), {"x"}));
+    QVERIFY(db.ReadRequestInfo(pInfo, kByTask, {"x"}));
+    QVERIFY(db.ReadRequestInfo(list, kByTask, {"x"}));
+    QVERIFY(db.ReadLocalData(&data, QStringLiteral("key = ?"), {"x"}));
     QCOMPARE(pInfo->getTaskUUID(), QStringLiteral("kept"));
     QVERIFY(list.isEmpty());
     QCOMPARE(data.getKey(), QStringLiteral("kept"));
-    QVERIFY(capture.Contains(QStringLiteral("no such table")));
+    QVERIFY2(!capture.Contains(QStringLiteral("no such table")), qPrintable(capture.Messages().join('\n')));
 
     QVERIFY(!db.ReadRequestInfo(TaskPtr(), kByTask, {"x"}));
     QVERIFY(!db.ReadLocalData(nullptr, QString(), {}));
+}
+
+// The file is deleted while a program keeps it open: that connection knows
+// its file is gone, and the next open makes a new store that works at once.
+void TestTaskStore::deletedFileIsMadeAnew()
+{
+    InsertTasks({MakeTask("old", "S", CRequestInfo::Running)});
+    VogDB kept;
+    QVERIFY(kept.Open());
+    QVERIFY(!kept.IsFileReplaced());
+    QVERIFY(QFile::remove(VogDB::DefaultFilePath()));
+    QVERIFY(kept.IsFileReplaced());
+
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(!db.IsFileReplaced());
+    QVERIFY(db.WriteRequestInfo(MakeTask("new", "S", CRequestInfo::Waiting)));
+    TaskList list;
+    QVERIFY(db.ReadRequestInfo(list, QString(), {}));
+    QCOMPARE(TaskIds(list), QStringList{"new"});
+    QCOMPARE(PermissionBits(VogDB::DefaultFilePath()), 0600);
 }
 
 void TestTaskStore::createTableTwiceKeepsRows()
@@ -476,6 +526,87 @@ void TestTaskStore::createTableTwiceKeepsRows()
     TaskList list;
     QVERIFY(db.ReadRequestInfo(list, QString(), {}));
     QCOMPARE(list.size(), 1);
+}
+
+void TestTaskStore::damagedFileIsMovedAside_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("corrupt");
+    QTest::newRow("intact") << "none" << false;
+    QTest::newRow("random bytes") << "random bytes" << true;
+    QTest::newRow("truncated") << "truncated" << true;
+}
+
+// A file SQLite finds damaged, on opening or when a statement reads it, is
+// renamed beside the store with the moment in its name; the next open makes
+// a new store.
+void TestTaskStore::damagedFileIsMovedAside()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, corrupt);
+    QVector<CRequestInfo> tasks;
+    for (int nTask = 0; nTask < 300; ++nTask) {
+        tasks << MakeTask(QString::number(nTask), "S", CRequestInfo::Running);
+        tasks.last().SetReqParams(QString(2000, QLatin1Char('x')));
+    }
+    InsertTasks(tasks);
+    QFile file(VogDB::DefaultFilePath());
+    if (damage == "truncated") {
+        QVERIFY(file.resize(file.size() * 2 / 3));
+    } else if (damage == "random bytes") {
+        QByteArray bytes(64 * 1024, '\0');
+        QRandomGenerator random(64);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+    }
+    const QByteArray before = ReadFile(VogDB::DefaultFilePath());
+
+    QString strKeptAs;
+    QString strError;
+    {
+        VogTest::MessageCapture capture;
+        VogDB db;
+        // A damaged file may already fail to open, or only a read of its pages finds it.
+        TaskList list;
+        if (db.Open())
+            db.ReadRequestInfo(list, QString(), {});
+        QCOMPARE(db.FoundCorrupt(), corrupt);
+        if (!corrupt)
+            return;
+        QVERIFY2(db.MoveFileAside(strKeptAs, strError), qPrintable(strError));
+    }
+    QVERIFY2(QRegularExpression(QStringLiteral("/\\.vogprint/vogPrinter\\.db\\.corrupt-\\d{8}-\\d{6}$"))
+                 .match(strKeptAs)
+                 .hasMatch(),
+             qPrintable(strKeptAs));
+    QVERIFY(ReadFile(strKeptAs) == before);
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(db.WriteRequestInfo(MakeTask("new", "S", CRequestInfo::Waiting)));
+    QCOMPARE(RawValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(PermissionBits(VogDB::DefaultFilePath()), 0600);
+}
+
+// Another program found the damage first and made a new store: that stays.
+void TestTaskStore::moveAsideKeepsANewerStore()
+{
+    QFile file(VogDB::DefaultFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    VogDB db;
+    QVERIFY(!db.Open());
+    QVERIFY(db.FoundCorrupt());
+
+    QVERIFY(QFile::rename(VogDB::DefaultFilePath(), VogDB::DefaultFilePath() + QStringLiteral(".elsewhere")));
+    InsertTasks({MakeTask("newer", "S", CRequestInfo::Waiting)});
+    QString strKeptAs;
+    QString strError;
+    QVERIFY(!db.MoveFileAside(strKeptAs, strError));
+    QVERIFY2(strError.contains(QStringLiteral("replaced")), qPrintable(strError));
+    QCOMPARE(RawValue(QStringLiteral("SELECT TaskUUID FROM vog_printtask")), QStringLiteral("newer"));
 }
 
 void TestTaskStore::localDataRoundTrip()
@@ -625,6 +756,90 @@ void TestTaskStore::failedSemaphoreAcquireFailsTheOperation()
     auto pInfo = std::make_shared<CRequestInfo>();
     QVERIFY(db.ReadRequestInfo(pInfo, kByTask, {"t"}));
     QCOMPARE(pInfo->GetPrintPID(), 0LL);
+}
+
+// Our semaphore is the one QSystemSemaphore makes for the key: a program that
+// holds it through QSystemSemaphore keeps us out, and we get it once it is given back.
+void TestTaskStore::semaphoreIsQtsOwn()
+{
+    const QString strKey = VogDB::SemaphoreKey();
+    {
+        const QSystemSemaphore qtSemaphore(strKey, 1, QSystemSemaphore::Open);
+        QVERIFY(QFile::exists(StoreSemaphore::KeyFileOf(strKey)));
+    }
+    VogTest::HeldStore holder;
+    QString strError;
+    QVERIFY2(holder.HoldSemaphore(3000, strError), qPrintable(strError));
+    StoreSemaphore ours(strKey);
+    const StoreSemaphore::Acquired whileHeld = ours.Acquire(100);
+    if (whileHeld == StoreSemaphore::Acquired::Yes)
+        ours.Release();   // the cases after this one need the store
+    QCOMPARE(whileHeld, StoreSemaphore::Acquired::TimedOut);
+    QVERIFY2(holder.WaitForRelease(30000), "the holder did not give the semaphore back");
+    QCOMPARE(ours.Acquire(5000), StoreSemaphore::Acquired::Yes);
+    ours.Release();
+}
+
+// A program holding the semaphore is stopped: a statement of another fails
+// after that program's wait, and works again once the holder is gone.
+void TestTaskStore::stoppedSemaphoreHolderFailsInTime()
+{
+    InsertTasks({MakeTask("t", "S", CRequestInfo::Running)});
+    VogTest::HeldStore holder;
+    QString strError;
+    QVERIFY2(holder.HoldSemaphoreStopped(strError), qPrintable(strError));
+    const auto readWithin = [](int nWaitMs, QProcess& reader) {
+        reader.start(VogTest::SiblingProgram("storeworker"), {"read", "t", QString::number(nWaitMs)});
+        return reader.waitForFinished(30000);
+    };
+    QProcess blocked;
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY2(readWithin(300, blocked), "a read waited on past its limit");
+    QVERIFY2(waited.elapsed() >= 300 * 9 / 10, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(blocked.exitCode(), 1);
+    QVERIFY(blocked.readAllStandardError().contains("the task store semaphore stayed taken for 300 ms"));
+
+    holder.Release();
+    QProcess reader;
+    QVERIFY(readWithin(300, reader));
+    QCOMPARE(reader.exitCode(), 0);
+}
+
+void TestTaskStore::recordWriteWaitsWithinItsLimit_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("given back within the limit") << 1500 << 60000 << true;
+    QTest::newRow("held past the limit") << 30000 << 2000 << false;
+}
+
+// A task write that finds the store held tries again until the store is free
+// or its limit has passed, and says in the log that it waits.
+void TestTaskStore::recordWriteWaitsWithinItsLimit()
+{
+    QFETCH(int, holdMs);
+    QFETCH(int, limitMs);
+    QFETCH(bool, written);
+    InsertTasks({MakeTask("t", "S", CRequestInfo::Running)});
+    const ShortSemaphoreWait wait(200);
+    VogTest::HeldStore holder;
+    QString strError;
+    QVERIFY2(holder.HoldSemaphore(holdMs, strError), qPrintable(strError));
+
+    VogTest::MessageCapture capture;
+    QElapsedTimer waited;
+    waited.start();
+    const TaskRecord::Outcome outcome = TaskRecord::UpdateWithin(
+        limitMs, QStringLiteral("t"), [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); }, strError);
+    const qint64 nWaitedMs = waited.elapsed();
+    QCOMPARE(outcome, written ? TaskRecord::Outcome::Written : TaskRecord::Outcome::NotWritten);
+    QVERIFY2(nWaitedMs >= std::min(holdMs, limitMs) * 9 / 10, qPrintable(QString::number(nWaitedMs)));
+    QVERIFY(capture.Contains(QStringLiteral("trying again for up to")));
+    holder.Release();
+    QCOMPARE(VogTest::ReadTask(QStringLiteral("t"))->getStatus(),
+             int(written ? CRequestInfo::Completed : CRequestInfo::Running));
 }
 
 void TestTaskStore::busyFileIsRetried_data()

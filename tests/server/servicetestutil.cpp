@@ -58,8 +58,14 @@ bool ServiceProcess::StartBuilt(QString& strError, const QProcessEnvironment& en
     return Launch(QStringLiteral(VOG_SERVER_PROGRAM), strError, environment);
 }
 
+bool ServiceProcess::StartProgram(const QString& strProgram, const QStringList& launcher,
+                                  const QProcessEnvironment& environment, QString& strError)
+{
+    return Launch(strProgram, strError, environment, true, launcher);
+}
+
 bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment,
-                            bool bWaitForListening)
+                            bool bWaitForListening, const QStringList& launcher)
 {
     // Another program on the port would answer in our service's place.
     if (bWaitForListening && PortAnswers()) {
@@ -67,7 +73,12 @@ bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const 
                                   "(or another test run on this machine) holds the port");
         return false;
     }
-    m_process.setProgram(strProgram);
+    if (launcher.isEmpty()) {
+        m_process.setProgram(strProgram);
+    } else {
+        m_process.setProgram(launcher.first());
+        m_process.setArguments(launcher.mid(1) << strProgram);
+    }
     // No screen: nobody can be asked about an unknown web page, so it is refused.
     QProcessEnvironment serviceEnvironment = environment;
     if (!serviceEnvironment.contains(QStringLiteral("QT_QPA_PLATFORM")))
@@ -135,15 +146,26 @@ bool PortAnswers()
 
 bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs)
 {
-    answer.clear();
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), 20200);
-    if (!socket.waitForConnected(nTimeoutMs)) {
-        strError = QStringLiteral("cannot connect to 127.0.0.1:20200: ") + socket.errorString();
-        return false;
+    const std::unique_ptr<QTcpSocket> pSocket = SendRequest(request, strError, nTimeoutMs);
+    return pSocket && ReadAnswer(*pSocket, answer, strError, nTimeoutMs);
+}
+
+std::unique_ptr<QTcpSocket> SendRequest(const QByteArray& request, QString& strError, int nTimeoutMs)
+{
+    auto pSocket = std::make_unique<QTcpSocket>();
+    pSocket->connectToHost(QStringLiteral("127.0.0.1"), 20200);
+    if (!pSocket->waitForConnected(nTimeoutMs)) {
+        strError = QStringLiteral("cannot connect to 127.0.0.1:20200: ") + pSocket->errorString();
+        return nullptr;
     }
-    socket.write(request);
-    socket.waitForBytesWritten(nTimeoutMs);
+    pSocket->write(request);
+    pSocket->waitForBytesWritten(nTimeoutMs);
+    return pSocket;
+}
+
+bool ReadAnswer(QTcpSocket& socket, QByteArray& answer, QString& strError, int nTimeoutMs)
+{
+    answer.clear();
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(nTimeoutMs))
         answer += socket.readAll();
     answer += socket.readAll();

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -33,6 +34,11 @@ public:
     // Starts the service where the build put it, beside the real print client.
     bool StartBuilt(QString& strError,
                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    // Starts a service program the test placed itself (beside the client it
+    // should start), through the launcher command when one is given (one
+    // that runs it as another user, say).
+    bool StartProgram(const QString& strProgram, const QStringList& launcher, const QProcessEnvironment& environment,
+                      QString& strError);
     void Stop();
     qint64 Pid() const { return m_process.processId(); }
     QString Folder() const { return m_folder.path(); }
@@ -43,7 +49,7 @@ public:
 
 private:
     bool Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment,
-                bool bWaitForListening = true);
+                bool bWaitForListening = true, const QStringList& launcher = {});
 
     QTemporaryDir m_folder;
     QProcess m_process;
@@ -56,6 +62,11 @@ bool PortAnswers();
 // One exchange on a fresh connection to 127.0.0.1:20200: the whole answer
 // (header block and body) as read until the service closed the connection.
 bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs = 30000);
+// The two halves of an exchange, for requests that are to wait at the service
+// side by side: the request sent on a fresh connection (null with the reason
+// when none could be made), and its answer read.
+std::unique_ptr<QTcpSocket> SendRequest(const QByteArray& request, QString& strError, int nTimeoutMs = 30000);
+bool ReadAnswer(QTcpSocket& socket, QByteArray& answer, QString& strError, int nTimeoutMs = 30000);
 
 // A GET request of the page form: the JSON percent-encoded after "p=".
 QByteArray GetRequest(const QByteArray& json, const QString& strCallback = QString(),

@@ -135,8 +135,10 @@ void TestLifecycleSoak::killLoop()
     }
     int nLive = 0;
     int nStarting = 0;   // waiting without a pid for less than the register limit
+    CTaskDispatch dispatch;
+    const CTaskLiveness liveness(dispatch);
     for (const auto& pTask : AllTasks()) {
-        QVERIFY2(!CTaskLiveness::IsClientGone(*pTask, QDateTime::currentDateTime()),
+        QVERIFY2(!liveness.IsClientGone(*pTask, QDateTime::currentDateTime()),
                  qPrintable(QStringLiteral("task %1 waits in state %2 on client %3, which is gone")
                                 .arg(pTask->getTaskUUID())
                                 .arg(pTask->getStatus())

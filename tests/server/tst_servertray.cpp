@@ -3,6 +3,7 @@
 // of the tray with its menu open land beside the test program.
 
 #include "NetMgrWidget.h"
+#include "VogDB.h"
 #include "servicetestutil.h"
 #include "testsupport.h"
 #include "traydisplay.h"
@@ -11,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QLabel>
 #include <QHostAddress>
 #include <QMenu>
 #include <QMessageBox>
@@ -49,6 +52,7 @@ private slots:
     void listenFailedIcon();
     void aboutBoxKeepsServiceRunning();
     void missingViewerIsLogged();
+    void damagedStoreIsReported();
     void unknownPageAsksTheUser_data();
     void unknownPageAsksTheUser();
 };
@@ -168,6 +172,38 @@ void TestServerTray::missingViewerIsLogged()
     VogTest::MessageCapture clickCapture;
     emit TrayOf(window)->activated(QSystemTrayIcon::Trigger);
     QVERIFY(clickCapture.Contains("Start vogTaskViewer failed."));
+}
+
+// A damaged store found at start: moved aside, and the tray tells the user where it went.
+void TestServerTray::damagedStoreIsReported()
+{
+    QVERIFY(QDir().mkpath(VogDB::DefaultFolder()));
+    QFile store(VogDB::DefaultFilePath());
+    QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.write(QByteArray(8192, 'x'));
+    store.close();
+
+    NetMgrWidget window;
+    const QStringList kept =
+        QDir(VogDB::DefaultFolder()).entryList({QStringLiteral("vogPrinter.db.corrupt-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString strMessage = QStringLiteral("任务存储文件已损坏，已另存为 %1，并新建了任务存储。")
+                                   .arg(QDir(VogDB::DefaultFolder()).filePath(kept.first()));
+    const auto balloonText = [] {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            if (!pWidget->isVisible() || qstrcmp(pWidget->metaObject()->className(), "QBalloonTip") != 0)
+                continue;
+            QStringList texts;
+            for (const QLabel* pLabel : pWidget->findChildren<QLabel*>())
+                texts << pLabel->text();
+            return texts;
+        }
+        return QStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(balloonText().contains(strMessage), kWaitMs);
+    QTest::qWait(300);
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram("servertray-store.png")));
+    QDir(VogDB::DefaultFolder()).removeRecursively();
 }
 
 void TestServerTray::unknownPageAsksTheUser_data()

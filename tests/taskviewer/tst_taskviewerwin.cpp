@@ -55,7 +55,7 @@ private slots:
     void windowAndHeader();
     void noServiceShowsHeaderOnly();
     void refreshButtonShowsNewTasks();
-    void missingTableShowsNothing();
+    void freshStoreShowsNothing();
     void secondStartEndsAtOnce();
 };
 
@@ -181,15 +181,15 @@ void TestTaskViewerWin::refreshButtonShowsNewTasks()
     QVERIFY(pButton->isEnabled());
 }
 
-void TestTaskViewerWin::missingTableShowsNothing()
+void TestTaskViewerWin::freshStoreShowsNothing()
 {
-    // The service never ran: the store has no task table.
+    // The service never ran: the viewer makes the store, empty, and says nothing of it.
     CTaskViewerWin window;
     window.SetServiceUUID(kServiceA);
     VogTest::MessageCapture capture;
     window.UpdateDisplay();
     QCOMPARE(window.findChild<QTableWidget*>(QStringLiteral("tableWidget"))->rowCount(), 0);
-    QVERIFY(capture.Contains(QStringLiteral("no such table")));
+    QVERIFY2(!capture.Contains(QStringLiteral("no such table")), qPrintable(capture.Messages().join('\n')));
 }
 
 void TestTaskViewerWin::secondStartEndsAtOnce()

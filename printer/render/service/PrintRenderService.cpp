@@ -460,7 +460,9 @@ void PrintRenderService::WriteTaskState(int nState, const QString& strError) con
     if (m_bTaskFailed)
         return;
     QString strWriteError;
-    const TaskRecord::Outcome outcome = TaskRecord::Update(
+    // Printed with the preview open is no end: the closing preview writes one.
+    const auto write = CRequestInfo::IsEndState(nState) ? &TaskRecord::WriteEnd : &TaskRecord::Update;
+    const TaskRecord::Outcome outcome = write(
         taskID,
         [nState, &strError](CRequestInfo& info) {
             info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));

@@ -1,0 +1,75 @@
+#include "ServiceStore.h"
+
+#include "VogDB.h"
+
+#include <QDebug>
+
+CServiceStore::CServiceStore() = default;
+
+CServiceStore::~CServiceStore()
+{
+    Drop();
+}
+
+void CServiceStore::SetMovedAsideHandler(std::function<void(const QString&)> handler)
+{
+    m_onMovedAside = std::move(handler);
+}
+
+VogDB* CServiceStore::Opened()
+{
+    if (m_pStore && m_pStore->IsFileReplaced()) {
+        // Statements on the old file would read what nobody sees any more and
+        // fail to write; the file now at the path is the store.
+        qWarning().noquote() << "The task store file was deleted or replaced; the store is opened anew.";
+        Drop();
+    }
+    if (!m_pStore) {
+        auto pStore = std::make_unique<VogDB>();
+        bool bOpen = pStore->Open();
+        if (!bOpen && pStore->FoundCorrupt() && Renewed(*pStore))
+            bOpen = pStore->Open();
+        if (!bOpen) {
+            pStore->Close();
+            return nullptr;
+        }
+        m_pStore = std::move(pStore);
+    }
+    return m_pStore.get();
+}
+
+void CServiceStore::Drop()
+{
+    if (m_pStore)
+        m_pStore->Close();
+    m_pStore.reset();
+}
+
+CServiceStore::EmResult CServiceStore::Run(const std::function<bool(VogDB&)>& access)
+{
+    for (int nRun = 1;; ++nRun) {
+        VogDB* pDb = Opened();
+        if (!pDb)
+            return NoStore;
+        if (access(*pDb))
+            return Ran;
+        const bool bRenewed = pDb->FoundCorrupt() && Renewed(*pDb);
+        Drop();
+        if (!bRenewed || nRun == 2)
+            return Failed;
+    }
+}
+
+bool CServiceStore::Renewed(VogDB& db)
+{
+    QString strKeptAs;
+    QString strError;
+    if (!db.MoveFileAside(strKeptAs, strError)) {
+        qWarning().noquote() << "The corrupt task store was not moved aside:" << strError;
+        return db.IsFileReplaced();
+    }
+    qWarning().noquote() << "The task store was corrupt: it is kept as" << strKeptAs << "and a new store was made.";
+    if (m_onMovedAside)
+        m_onMovedAside(strKeptAs);
+    return true;
+}

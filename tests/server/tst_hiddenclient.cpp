@@ -1,0 +1,207 @@
+// A print client that the kernel does not show to its own user: /proc is
+// mounted with hidepid=2 and the client is installed execute-only (mode 0711),
+// so it runs non-dumpable and its /proc entry is hidden from the user who
+// runs service and client. The service keeps such a client's task while the
+// client lives, and settles it once the client is gone.
+//
+// Runs as root in a mount and pid namespace of its own (PRIVATE_MOUNTS,
+// PRIVATE_PID): it mounts a /proc of its own with hidepid=2 and a /tmp of its
+// own, and runs copies of the built service and client there as nobody. It is
+// the subreaper of the clients the service starts, so it can reap a killed one.
+
+#include "CRequestInfo.h"
+#include "FixtureServer.h"
+#include "ProcessStat.h"
+#include "enginetestutil.h"
+#include "servicetestutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace VogTest;
+
+namespace {
+
+const int kClientWaitMs = 120000;
+// The service once settled a hidden live client's task 4 s after its start:
+// status queries over twice that must all find it alive.
+const int kWatchMs = 8000;
+const int kWatchStepMs = 500;
+const QString kRoot = QStringLiteral("/tmp/vog");
+
+struct User
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The launcher that runs a program as the user, with no further group.
+QStringList AsUser(const User& user)
+{
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user.uid),
+            QStringLiteral("--regid=%1").arg(user.gid), QStringLiteral("--clear-groups"), QStringLiteral("--")};
+}
+
+bool Copy(const QString& strFrom, const QString& strTo, QFile::Permissions permissions, QString& strError)
+{
+    if (!QFile::copy(strFrom, strTo) || !QFile::setPermissions(strTo, permissions)) {
+        strError = QStringLiteral("cannot place %1 as %2").arg(strFrom, strTo);
+        return false;
+    }
+    return true;
+}
+
+bool MakeFolderOf(const QString& strPath, const User& owner, QString& strError)
+{
+    if (!QDir().mkpath(strPath) || ::chown(QFile::encodeName(strPath).constData(), owner.uid, owner.gid) != 0) {
+        strError = QStringLiteral("cannot make %1 for the user").arg(strPath);
+        return false;
+    }
+    return true;
+}
+
+// The task's state and client as the store file holds them, read past the
+// service's semaphore (the store is the user's, the test is root).
+void ReadRow(const QString& strTaskId, int& nStatus, qint64& nPid, QString& strErrorDesc)
+{
+    nStatus = -1;
+    nPid = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(kRoot + QStringLiteral("/home/.vogprint/vogPrinter.db"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        QSqlQuery query(db);
+        if (db.open() && query.prepare(QStringLiteral("SELECT Status, pid, ErrorDesc FROM vog_printtask WHERE TaskUUID = ?"))) {
+            query.addBindValue(strTaskId);
+            if (query.exec() && query.next()) {
+                nStatus = query.value(0).toInt();
+                nPid = query.value(1).toLongLong();
+                strErrorDesc = query.value(2).toString();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+}
+
+// Whether the user can read the process's /proc entry.
+bool UserSeesProcess(const User& user, qint64 nPid)
+{
+    QProcess cat;
+    const QStringList launcher = AsUser(user);
+    cat.start(launcher.first(), launcher.mid(1) << QStringLiteral("cat") << QStringLiteral("/proc/%1/stat").arg(nPid));
+    return cat.waitForFinished() && cat.exitStatus() == QProcess::NormalExit && cat.exitCode() == 0;
+}
+
+}  // namespace
+
+class TestHiddenClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void hiddenClientLivesUntilItIsGone();
+
+private:
+    FixtureServer m_reports;
+    ServiceProcess m_service;
+    User m_user;
+};
+
+void TestHiddenClient::initTestCase()
+{
+    QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+    const passwd* pNobody = ::getpwnam("nobody");
+    QVERIFY2(pNobody, "the user nobody is missing");
+    m_user = {pNobody->pw_uid, pNobody->pw_gid};
+    if (::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0 || ::mount("vogtest", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+        QFAIL(qPrintable(QStringLiteral("cannot mount /proc with hidepid=2 and a /tmp of the test's own (run as root, "
+                                        "through run-isolated.sh): %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+
+    QString strError;
+    QVERIFY2(m_reports.Start(strError), qPrintable(strError));
+    QVERIFY2(m_reports.SetAnswer("/plain.vxr", FixtureAnswer::Json(EngineTest::Envelope(EngineTest::FixtureText("plain.vxr"))),
+                                 strError),
+             qPrintable(strError));
+    QVERIFY2(m_reports.SetAnswer("/data.json", FixtureAnswer::Json(EngineTest::Envelope(EngineTest::FixtureText("data.json"))),
+                                 strError),
+             qPrintable(strError));
+
+    // The programs are root's and the user's only to run; the client may not even be read.
+    const QString strBin = kRoot + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(strBin));
+    const QFile::Permissions runnable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QVERIFY2(Copy(QStringLiteral(VOG_SERVER_PROGRAM), strBin + QStringLiteral("/vogServer"),
+                  runnable | QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, strError),
+             qPrintable(strError));
+    QVERIFY2(Copy(QStringLiteral(VOG_PRINTER_PROGRAM), strBin + QStringLiteral("/vogPrinter"),
+                  runnable | QFile::ReadOwner | QFile::WriteOwner, strError),
+             qPrintable(strError));
+    QVERIFY2(MakeFolderOf(kRoot + QStringLiteral("/home"), m_user, strError), qPrintable(strError));
+    QVERIFY2(MakeFolderOf(kRoot + QStringLiteral("/tmp"), m_user, strError), qPrintable(strError));
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("HOME"), kRoot + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("TMPDIR"), kRoot + QStringLiteral("/tmp"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QVERIFY2(m_service.StartProgram(strBin + QStringLiteral("/vogServer"), AsUser(m_user), environment, strError),
+             qPrintable(strError));
+}
+
+void TestHiddenClient::hiddenClientLivesUntilItIsGone()
+{
+    const QJsonObject request{{"mode", 1},
+                              {"async", true},
+                              {"fileTypeName", "vxr"},
+                              {"templateUrl", QJsonObject{{"url", m_reports.Url("plain.vxr")}}},
+                              {"dataUrl", QJsonObject{{"url", m_reports.Url("data.json")}}}};
+    const QString strTaskId =
+        Ask(QJsonDocument(request).toJson(QJsonDocument::Compact)).value("content").toObject().value("taskId").toString();
+    QVERIFY2(!strTaskId.isEmpty(), qPrintable(m_service.Output()));
+
+    // Painted and left open: the preview waits for its user.
+    int nStatus = -1;
+    qint64 nPid = 0;
+    QString strErrorDesc;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QThread::msleep(50);
+        ReadRow(strTaskId, nStatus, nPid, strErrorDesc);
+    } while (nStatus != CRequestInfo::Printed && nStatus != CRequestInfo::Failed && waited.elapsed() < kClientWaitMs);
+    QVERIFY2(nStatus == CRequestInfo::Printed,
+             qPrintable(QStringLiteral("the preview never painted: state %1, %2").arg(nStatus).arg(strErrorDesc)));
+    QVERIFY2(!UserSeesProcess(m_user, nPid), "the client is not hidden from its user: the case is not made");
+
+    for (int nWatched = 0; nWatched < kWatchMs; nWatched += kWatchStepMs) {
+        QCOMPARE(StatusCode(strTaskId), QString("waitting"));
+        QThread::msleep(kWatchStepMs);
+    }
+    ReadRow(strTaskId, nStatus, nPid, strErrorDesc);
+    QCOMPARE(nStatus, int(CRequestInfo::Printed));
+
+    QVERIFY(KillClient(nPid));
+    QCOMPARE(::waitpid(static_cast<pid_t>(nPid), nullptr, 0), static_cast<pid_t>(nPid));
+    QCOMPARE(StatusCode(strTaskId), QString("print_exception"));
+    ReadRow(strTaskId, nStatus, nPid, strErrorDesc);
+    QCOMPARE(nStatus, int(CRequestInfo::Failed));
+    QCOMPARE(strErrorDesc, QString("打印程序意外退出，任务未完成"));
+}
+
+QTEST_GUILESS_MAIN(TestHiddenClient)
+#include "tst_hiddenclient.moc"

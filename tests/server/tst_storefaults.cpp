@@ -1,0 +1,270 @@
+// The built print service and the real print client over a task store that
+// something happens to: the file deleted under the running service, a damaged
+// file found as the service starts, and the store's semaphore taken by a
+// program that is then stopped. Each ends with a load-only request that the
+// client takes to its end.
+
+#include "CRequestInfo.h"
+#include "FixtureServer.h"
+#include "VogDB.h"
+#include "enginetestutil.h"
+#include "heldstore.h"
+#include "servicetestutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace VogTest;
+
+namespace {
+
+// The client starts, downloads and lays out on a machine busy with other tests.
+const int kClientWaitMs = 120000;
+// The service waits this long for the store's semaphore (NetMgrWidget::kStoreWaitMs) ...
+const int kServiceStoreWaitMs = 1000;
+// ... and answers what needs no store within this, whatever holds the store.
+const int kStorelessAnswerMs = 2000;
+// How long a request waits for any answer while the semaphore is held.
+const int kHeldAnswerWaitMs = 10000;
+const QString kCorruptLog = QStringLiteral("The task store was corrupt");
+
+QByteArray ReadFile(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& strPath, const QByteArray& bytes)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The files a damaged store was kept under, beside the store.
+QStringList KeptAside()
+{
+    return QDir(VogDB::DefaultFolder()).entryList({QStringLiteral("vogPrinter.db.corrupt-*")}, QDir::Files);
+}
+
+QString IntegrityOfStore()
+{
+    QString strResult;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("integrity"));
+        db.setDatabaseName(VogDB::DefaultFilePath());
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
+            strResult = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("integrity"));
+    return strResult;
+}
+
+// A store of many pages: a third of its file is then cut off.
+bool WriteLargeStore(QString& strError)
+{
+    VogDB db;
+    if (!db.Open()) {
+        strError = QStringLiteral("the store does not open");
+        return false;
+    }
+    for (int nTask = 0; nTask < 300; ++nTask) {
+        CRequestInfo info;
+        info.setTaskUUID(CreateUUID());
+        info.setServiceUUID(CreateUUID());
+        info.SetReqParams(QString(2000, QLatin1Char('x')));
+        if (!db.WriteRequestInfo(info)) {
+            strError = QStringLiteral("task %1 cannot be written").arg(nTask);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestStoreFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void deletedStoreIsMadeAnew();
+    void damagedStoreIsMovedAside_data();
+    void damagedStoreIsMovedAside();
+    void stoppedSemaphoreHolder();
+
+private:
+    // A synchronous load-only request of the fixture template: the client
+    // lays it out and ends the task.
+    QJsonObject LoadOnly();
+    QString LoadOnlyTaskId() const;
+
+    FixtureServer m_reports;
+};
+
+void TestStoreFaults::initTestCase()
+{
+    QString strError;
+    QVERIFY2(m_reports.Start(strError), qPrintable(strError));
+    const QString strTemplate = EngineTest::Envelope(EngineTest::FixtureText("plain.vxr"));
+    const QString strData = EngineTest::Envelope(EngineTest::FixtureText("data.json"));
+    QVERIFY2(m_reports.SetAnswer("/plain.vxr", FixtureAnswer::Json(strTemplate), strError), qPrintable(strError));
+    QVERIFY2(m_reports.SetAnswer("/data.json", FixtureAnswer::Json(strData), strError), qPrintable(strError));
+}
+
+void TestStoreFaults::init()
+{
+    QDir(VogDB::DefaultFolder()).removeRecursively();
+}
+
+QJsonObject TestStoreFaults::LoadOnly()
+{
+    const QJsonObject request{{"mode", 2},
+                              {"async", false},
+                              {"fileTypeName", "vxr"},
+                              {"templateUrl", QJsonObject{{"url", m_reports.Url("plain.vxr")}}},
+                              {"dataUrl", QJsonObject{{"url", m_reports.Url("data.json")}}}};
+    QByteArray answer;
+    QString strError;
+    if (!Exchange(GetRequest(QJsonDocument(request).toJson(QJsonDocument::Compact)), answer, strError, kClientWaitMs))
+        qWarning().noquote() << strError;
+    return JsonOf(BodyOf(answer));
+}
+
+// A load-only answer names no task: the newest row of that mode is its task.
+QString TestStoreFaults::LoadOnlyTaskId() const
+{
+    QVector<std::shared_ptr<CRequestInfo>> tasks;
+    VogDB db;
+    if (db.Open())
+        db.ReadRequestInfo(tasks, QStringLiteral("TaskMode = ? ORDER BY id DESC"), {2});
+    return tasks.isEmpty() ? QString() : tasks.first()->getTaskUUID();
+}
+
+void TestStoreFaults::deletedStoreIsMadeAnew()
+{
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.StartBuilt(strError), qPrintable(strError));
+    QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
+
+    QVERIFY(QFile::remove(VogDB::DefaultFilePath()));
+    QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
+    const QString strTaskId = LoadOnlyTaskId();
+    QVERIFY2(!strTaskId.isEmpty(), "the new store holds no task of the request");
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), int(CRequestInfo::Completed));
+    QCOMPARE(StatusCode(strTaskId), QString("task_accept"));
+    QVERIFY2(!service.Output().contains("no such table"), qPrintable(service.Output()));
+}
+
+void TestStoreFaults::damagedStoreIsMovedAside_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("random bytes") << "random bytes";
+    QTest::newRow("truncated") << "truncated";
+}
+
+void TestStoreFaults::damagedStoreIsMovedAside()
+{
+    QFETCH(QString, damage);
+    QString strError;
+    if (damage == "truncated") {
+        QVERIFY2(WriteLargeStore(strError), qPrintable(strError));
+        QFile file(VogDB::DefaultFilePath());
+        QVERIFY(file.resize(file.size() * 2 / 3));
+    } else {
+        QByteArray bytes(64 * 1024, '\0');
+        QRandomGenerator random(64);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        QVERIFY(QDir().mkpath(VogDB::DefaultFolder()));
+        QVERIFY(WriteFile(VogDB::DefaultFilePath(), bytes));
+    }
+    const QByteArray damaged = ReadFile(VogDB::DefaultFilePath());
+
+    ServiceProcess service;
+    QVERIFY2(service.StartBuilt(strError), qPrintable(strError));
+    QVERIFY2(service.Output().contains(kCorruptLog), qPrintable(service.Output()));
+    const QStringList kept = KeptAside();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^vogPrinter\\.db\\.corrupt-\\d{8}-\\d{6}$")).match(kept.first()).hasMatch(),
+             qPrintable(kept.first()));
+    QVERIFY(ReadFile(QDir(VogDB::DefaultFolder()).filePath(kept.first())) == damaged);
+
+    QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
+    QCOMPARE(ReadTask(LoadOnlyTaskId())->getStatus(), int(CRequestInfo::Completed));
+    QCOMPARE(IntegrityOfStore(), QString("ok"));
+    QCOMPARE(service.Output().count(kCorruptLog), 1);
+}
+
+// A program holding the semaphore is stopped (Ctrl+Z, a debugger): the
+// service answers what needs no store at once and what needs it with its
+// failure texts, and works as before the moment the holder is gone.
+void TestStoreFaults::stoppedSemaphoreHolder()
+{
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.StartBuilt(strError), qPrintable(strError));
+    HeldStore holder;
+    QVERIFY2(holder.HoldSemaphoreStopped(strError), qPrintable(strError));
+
+    // A status query reaches the service first and waits for the store; the
+    // connection test behind it is answered all the same.
+    const QString strUnknownTask = CreateUUID();
+    QElapsedTimer clock;
+    clock.start();
+    const auto pQuery =
+        SendRequest(GetRequest(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strUnknownTask).toUtf8()), strError);
+    QVERIFY2(pQuery, qPrintable(strError));
+    const auto pTest = SendRequest(GetRequest(R"({"mode": 9999})"), strError);
+    QVERIFY2(pTest, qPrintable(strError));
+    QByteArray answer;
+    QVERIFY2(ReadAnswer(*pTest, answer, strError, kHeldAnswerWaitMs), qPrintable("connection test: " + strError));
+    const qint64 nTestAnsweredMs = clock.elapsed();
+    QCOMPARE(JsonOf(BodyOf(answer)).value("msg").toString(), QString("The test connection was successful."));
+    QVERIFY2(nTestAnsweredMs < kStorelessAnswerMs, qPrintable(QString::number(nTestAnsweredMs)));
+    QVERIFY2(ReadAnswer(*pQuery, answer, strError, kHeldAnswerWaitMs), qPrintable("status query: " + strError));
+    const QJsonObject status = JsonOf(BodyOf(answer));
+    QCOMPARE(status.value("code").toString(), QString("waitting"));
+    QVERIFY2(status.value("msg").toString().contains("cache database"), qPrintable(status.value("msg").toString()));
+
+    // Each request that needs the store fails after the service's wait, not later.
+    struct StoreRequest {
+        QByteArray json;
+        QString strCode;
+        QString strMsg;
+    };
+    const QVector<StoreRequest> requests{
+        {R"({"mode": 0, "async": true, "fileTypeName": "vxr", "templateUrl": {"url": "http://127.0.0.1:1/t.vxr"}})",
+         "print_window_open_failed", "Failed to store the print task."},
+        {R"({"mode": 1, "async": false, "fileTypeName": "vxr", "templateUrl": {"url": "http://127.0.0.1:1/t.vxr"}})",
+         "printview_window_open_failed", "Failed to store the print task."},
+        {QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strUnknownTask).toUtf8(), "waitting", QString()},
+    };
+    for (const StoreRequest& request : requests) {
+        clock.restart();
+        const QJsonObject obj = Ask(request.json, kHeldAnswerWaitMs);
+        const qint64 nAnsweredMs = clock.elapsed();
+        QCOMPARE(obj.value("code").toString(), request.strCode);
+        if (!request.strMsg.isEmpty())
+            QCOMPARE(obj.value("msg").toString(), request.strMsg);
+        QVERIFY2(nAnsweredMs >= kServiceStoreWaitMs * 9 / 10 && nAnsweredMs < kServiceStoreWaitMs + kStorelessAnswerMs,
+                 qPrintable(QStringLiteral("%1 answered after %2 ms").arg(QString::fromUtf8(request.json)).arg(nAnsweredMs)));
+    }
+
+    holder.Release();
+    const QJsonObject after = Ask(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strUnknownTask).toUtf8());
+    QCOMPARE(after.value("code").toString(), QString("waitting"));
+    QCOMPARE(after.value("msg").toString(), QString("Request task is still waiting for scheduling."));
+    QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
+    QCOMPARE(ReadTask(LoadOnlyTaskId())->getStatus(), int(CRequestInfo::Completed));
+}
+
+QTEST_GUILESS_MAIN(TestStoreFaults)
+#include "tst_storefaults.moc"
