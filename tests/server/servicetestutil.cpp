@@ -3,6 +3,7 @@
 #include "ProcessStat.h"
 #include "VogDB.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <sys/wait.h>
 
 namespace VogTest {
 
@@ -222,6 +224,18 @@ qint64 StartHoldingTask(int nState, QString& strTaskId)
         QThread::msleep(50);
     }
     return 0;
+}
+
+bool WaitUntilReaped(qint64 nPid, int nTimeoutMs)
+{
+    QDeadlineTimer deadline(nTimeoutMs);
+    while (!deadline.hasExpired()) {
+        ::waitpid(static_cast<pid_t>(nPid), nullptr, WNOHANG);
+        if (!QFile::exists(QStringLiteral("/proc/%1").arg(nPid)))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 bool KillClient(qint64 nPid)

@@ -92,6 +92,10 @@ bool SystemBusy();
 qint64 StartHoldingTask(int nState, QString& strTaskId);
 // Kills the process and waits until it is gone (or a zombie nobody reaped yet).
 bool KillClient(qint64 nPid);
+// Waits until the process has ended and its parent has reaped it, so its pid
+// is free again and no liveness check can take it for running; the parent is
+// the service that started it, or the test once the service is gone.
+bool WaitUntilReaped(qint64 nPid, int nTimeoutMs);
 // Whether the row shows the end the service gives a task whose client has gone;
 // the reason when not.
 bool SettledAsGone(const QString& strTaskId, QString& strWhy);

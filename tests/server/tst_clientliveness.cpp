@@ -12,7 +12,6 @@
 #include "VogDB.h"
 #include "servicetestutil.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -21,7 +20,6 @@
 
 #include <csignal>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 
 using namespace VogTest;
 
@@ -68,21 +66,6 @@ bool StartImposter(qint64 nPid, const QString& strFolder, QProcess& imposter, QS
         imposter.waitForFinished();
     }
     strWhy = QStringLiteral("the pid %1 was never given to the new process").arg(nPid);
-    return false;
-}
-
-// Waits until the process has ended and its parent has reaped it, so its pid
-// is free again; the parent is the service that started it, or this test
-// once the service is gone.
-bool WaitUntilReaped(qint64 nPid, int nTimeoutMs)
-{
-    QDeadlineTimer deadline(nTimeoutMs);
-    while (!deadline.hasExpired()) {
-        ::waitpid(static_cast<pid_t>(nPid), nullptr, WNOHANG);
-        if (!QFile::exists(QStringLiteral("/proc/%1").arg(nPid)))
-            return true;
-        QThread::msleep(50);
-    }
     return false;
 }
 

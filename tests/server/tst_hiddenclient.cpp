@@ -196,7 +196,7 @@ void TestHiddenClient::hiddenClientLivesUntilItIsGone()
     QCOMPARE(nStatus, int(CRequestInfo::Printed));
 
     QVERIFY(KillClient(nPid));
-    QCOMPARE(::waitpid(static_cast<pid_t>(nPid), nullptr, 0), static_cast<pid_t>(nPid));
+    QVERIFY2(WaitUntilReaped(nPid, kClientWaitMs), "the killed client was not reaped");
     QCOMPARE(StatusCode(strTaskId), QString("print_exception"));
     ReadRow(strTaskId, nStatus, nPid, strErrorDesc);
     QCOMPARE(nStatus, int(CRequestInfo::Failed));
