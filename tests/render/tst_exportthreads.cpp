@@ -113,13 +113,14 @@ struct TextReport
 };
 
 const int kLinesPerPage = 30;
+const int kIdeographs = 0x9FA5 - 0x4E00 + 1;
+const int kIdeographsPerPage = kLinesPerPage * 40;
 
 // Lines of 40 ideographs in WenQuanYi Micro Hei; every ideograph in turn
 // (U+4E00 to U+9FA5, each page going on where the page before stopped), or
 // characters in no order from the 3,000 first.
 TextReport ChineseText(int nPages, bool bEveryIdeograph)
 {
-    const int nIdeographs = 0x9FA5 - 0x4E00 + 1;
     TextReport text;
     QVector<std::shared_ptr<Page>> pages;
     for (int i = 0; i < nPages; ++i) {
@@ -127,7 +128,7 @@ TextReport ChineseText(int nPages, bool bEveryIdeograph)
         for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
             QString strLine;
             for (int nChar = 0; nChar < 40; ++nChar) {
-                const int nIndex = bEveryIdeograph ? ((i * kLinesPerPage + nLine) * 40 + nChar) % nIdeographs
+                const int nIndex = bEveryIdeograph ? ((i * kLinesPerPage + nLine) * 40 + nChar) % kIdeographs
                                                    : (i * 37 + nLine * 41 + nChar * 3) % 3000;
                 strLine += QChar(0x4E00 + nIndex);
             }
@@ -375,9 +376,11 @@ void TestExportThreads::textIsThePagesText()
 {
     QFETCH(QString, text);
     QFETCH(int, threads);
-    const int nPages = 64;
-    const TextReport report = text == QLatin1String("Type 1") ? Type1Text(nPages)
-                                                              : ChineseText(nPages, text == QLatin1String("every ideograph"));
+    // Every ideograph once is enough; more pages would only slow the reading
+    // back, which on a loaded machine takes a minute for 64 such pages.
+    const bool bEveryIdeograph = text == QLatin1String("every ideograph");
+    const int nPages = bEveryIdeograph ? (kIdeographs + kIdeographsPerPage - 1) / kIdeographsPerPage : 64;
+    const TextReport report = text == QLatin1String("Type 1") ? Type1Text(nPages) : ChineseText(nPages, bEveryIdeograph);
     const QString strPath = m_dir.filePath(QStringLiteral("text.pdf"));
     Run run;
     run.report = [&report]() { return report.pReport; };
