@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -73,20 +75,21 @@ void TestDetachedStart::endedProgramIsReaped()
 void TestDetachedStart::missingProgramIsRefused_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << QDir::temp().filePath("no-such-dir/vogTaskViewer") << "No such file or directory";
-    QTest::newRow("not executable") << QStringLiteral(__FILE__) << "Permission denied";
+    QTest::addColumn<int>("reason");   // the errno, named in the process's locale
+    QTest::newRow("missing") << QDir::temp().filePath("no-such-dir/vogTaskViewer") << ENOENT;
+    QTest::newRow("not executable") << QStringLiteral(__FILE__) << EACCES;
 }
 
 void TestDetachedStart::missingProgramIsRefused()
 {
     QFETCH(QString, program);
-    QFETCH(QString, reason);
+    QFETCH(int, reason);
     qint64 nPid = -1;
     QString strError;
     QVERIFY(!StartDetachedProgram(program, {"x"}, &nPid, strError));
     QCOMPARE(nPid, qint64(-1));
-    QVERIFY2(strError.startsWith("cannot start " + program) && strError.contains(reason), qPrintable(strError));
+    QVERIFY2(strError.startsWith("cannot start " + program) && strError.contains(QString::fromLocal8Bit(std::strerror(reason))),
+             qPrintable(strError));
 }
 
 // A start whose exec fails must not leave a process behind that still holds

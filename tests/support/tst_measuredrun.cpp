@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 class TestMeasuredRun : public QObject
 {
@@ -86,7 +88,7 @@ void TestMeasuredRun::missingProgram()
     QString strError;
     QVERIFY(!VogTest::RunMeasured("/nonexistent/program", {}, QProcessEnvironment::systemEnvironment(), 1000, run,
                                   strError));
-    QVERIFY2(strError.startsWith("cannot start /nonexistent/program: No such file"), qPrintable(strError));
+    QCOMPARE(strError, "cannot start /nonexistent/program: " + QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 QTEST_GUILESS_MAIN(TestMeasuredRun)
