@@ -1,11 +1,10 @@
 // PDF exports painted on worker threads: every page the same as painted on
 // one thread and at its place, whatever the number of threads, the printer's
-// sheet layout or the print range; each font embedded once; the text read
-// back the pages' text and no glyph drawn beyond the pages', on one thread as
-// threaded; font names the workers did not find reach the program's list;
-// parts the joiner refuses give the file painted on one thread; parts past
-// the memory limit go to files, and a part that cannot fails the export with
-// the cause, as a worker that throws does. And which runs get threads at all.
+// sheet layout or the print range; font names the workers did not find reach
+// the program's list; parts the joiner refuses give the file painted on one
+// thread; parts past the memory limit go to files, and a part that cannot
+// fails the export with the cause, as a worker that throws does. And which
+// runs get threads at all. What the exported text reads: tst_exporttext.
 
 #include "GlobalData.h"
 #include "PrintObject/Page.h"
@@ -14,10 +13,10 @@
 #include "render/service/PrintRenderService.h"
 #include "render/service/exportthreads.h"
 #include "render/service/pdfpartjoiner.h"
+#include "exportreports.h"
 #include "rendertestutil.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
@@ -41,14 +40,6 @@ QImage Picture(bool bAlpha)
     painter.fillRect(QRect(0, 0, 24, 16), Qt::darkGreen);
     painter.drawLine(0, 31, 47, 0);
     return image;
-}
-
-TextObject* Styled(TextObject* pText, const QString& strFont, float fAngle, bool bMultiRow)
-{
-    pText->setFontName(strFont);
-    pText->setTextAngle(fAngle);
-    pText->setMultiRow(bMultiRow);
-    return pText;
 }
 
 // Pages that use what a page can hold, each a little different: Latin and
@@ -86,96 +77,6 @@ std::shared_ptr<PrintReport> RichReport(QImage& opaque, QImage& alpha, int nPage
     return ReportOf(pages);
 }
 
-// Pages as the reports users print most: 30 lines of 40 Chinese characters,
-// each page drawing on characters of its own besides common ones.
-std::shared_ptr<PrintReport> ChineseReport(int nPages)
-{
-    QVector<std::shared_ptr<Page>> pages;
-    for (int i = 0; i < nPages; ++i) {
-        QVector<VXPrintObject*> lines;
-        for (int nLine = 0; nLine < 30; ++nLine) {
-            QString strLine;
-            for (int nChar = 0; nChar < 40; ++nChar)
-                strLine += QChar(0x4E00 + (i * 37 + nLine * 41 + nChar * 3) % 3000);
-            lines << Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
-                            QStringLiteral("WenQuanYi Micro Hei"), 0, false);
-        }
-        pages << PageOf(lines);
-    }
-    return ReportOf(pages);
-}
-
-// Pages of lines of text, and the text they hold without white space.
-struct TextReport
-{
-    std::shared_ptr<PrintReport> pReport;
-    QString strText;
-};
-
-const int kLinesPerPage = 30;
-const int kIdeographs = 0x9FA5 - 0x4E00 + 1;
-const int kIdeographsPerPage = kLinesPerPage * 40;
-
-// Lines of 40 ideographs in WenQuanYi Micro Hei; every ideograph in turn
-// (U+4E00 to U+9FA5, each page going on where the page before stopped), or
-// characters in no order from the 3,000 first.
-TextReport ChineseText(int nPages, bool bEveryIdeograph)
-{
-    TextReport text;
-    QVector<std::shared_ptr<Page>> pages;
-    for (int i = 0; i < nPages; ++i) {
-        QVector<VXPrintObject*> lines;
-        for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
-            QString strLine;
-            for (int nChar = 0; nChar < 40; ++nChar) {
-                const int nIndex = bEveryIdeograph ? ((i * kLinesPerPage + nLine) * 40 + nChar) % kIdeographs
-                                                   : (i * 37 + nLine * 41 + nChar * 3) % 3000;
-                strLine += QChar(0x4E00 + nIndex);
-            }
-            text.strText += strLine;
-            lines << Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
-                            QStringLiteral("WenQuanYi Micro Hei"), 0, false);
-        }
-        pages << PageOf(lines);
-    }
-    text.pReport = ReportOf(pages);
-    return text;
-}
-
-// Latin lines in a Type 1 face (no font tables), regular and bold in turn.
-TextReport Type1Text(int nPages)
-{
-    TextReport text;
-    QVector<std::shared_ptr<Page>> pages;
-    for (int i = 0; i < nPages; ++i) {
-        QVector<VXPrintObject*> lines;
-        for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
-            const QString strLine = QStringLiteral("Page%1line%2:Quick,brownfoxesjump;lazydogs(%3)!")
-                                        .arg(i + 1)
-                                        .arg(nLine + 1)
-                                        .arg(QChar(QLatin1Char('A' + (i + nLine) % 26)));
-            text.strText += strLine;
-            TextObject* pText = Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
-                                       QStringLiteral("Nimbus Sans"), 0, false);
-            pText->setFontBold(nLine % 2 == 1);
-            lines << pText;
-        }
-        pages << PageOf(lines);
-    }
-    text.pReport = ReportOf(pages);
-    return text;
-}
-
-// How many characters of `actual` differ from `expected`, a missing or
-// extra one counting as one.
-int CharactersDiffering(const QString& actual, const QString& expected)
-{
-    int nDiffering = qAbs(actual.size() - expected.size());
-    for (int i = 0; i < qMin(actual.size(), expected.size()); ++i)
-        nDiffering += actual.at(i) != expected.at(i) ? 1 : 0;
-    return nDiffering;
-}
-
 // Every page the same in text and pixels in both files.
 void CompareAllPages(const QString& strExpected, const QString& strActual, int nPages)
 {
@@ -198,10 +99,6 @@ private slots:
     void samePagesAsOneThread_data();
     void samePagesAsOneThread();
     void missingFontsReachTheProgram();
-    void eachFontOnce_data();
-    void eachFontOnce();
-    void textIsThePagesText_data();
-    void textIsThePagesText();
     void workerThatThrowsFailsTheExport();
     void partThatCannotGoToAFileFailsWithTheCause();
     void refusedPartsArePaintedOnOneThread();
@@ -212,48 +109,21 @@ private slots:
     void threadsOnlyWherePartsWriteTheSame();
 
 private:
-    struct Run
-    {
-        int nThreads = 1;
-        bool bSheetMargins = false;
-        int nFrom = 0;   // with nTo: a page range; 0: every page
-        int nTo = 0;
-        std::function<std::shared_ptr<PrintReport>()> report;   // the rich report of 12 pages when empty
-        int nPages = 12;
-        std::function<void(PrintRenderService&)> configure;
-    };
-    // The report exported as the run says into `strPath`.
-    bool Export(const Run& run, const QString& strPath, QString& strError);
+    using Run = ExportRun;
+    // The report exported as the run says into `strPath`; the rich report
+    // when the run names none.
+    bool Export(Run run, const QString& strPath, QString& strError);
 
     QTemporaryDir m_dir;
     QImage m_opaque = Picture(false);
     QImage m_alpha = Picture(true);
 };
 
-bool TestExportThreads::Export(const Run& run, const QString& strPath, QString& strError)
+bool TestExportThreads::Export(Run run, const QString& strPath, QString& strError)
 {
-    PrintRenderService renderer;
-    SetUpRenderer(renderer, run.report ? run.report() : RichReport(m_opaque, m_alpha, run.nPages), run.nPages);
-    renderer.setExportThreads(run.nThreads);
-    if (run.configure)
-        run.configure(renderer);
-    QPrinter printer;
-    SetUpPdfPrinter(printer, strPath);
-    printer.setDocName(QStringLiteral("threads"));
-    if (run.bSheetMargins) {
-        // The printer's own margins, and the paper's that move each page.
-        renderer.getPaper()->setMarginLeft(1.5f);
-        renderer.getPaper()->setMarginTop(0.8f);
-        printer.setFullPage(false);
-        printer.setPageMargins(QMarginsF(12, 9, 6, 3), QPageLayout::Millimeter);
-    }
-    if (run.nFrom > 0) {
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(run.nFrom, run.nTo);
-    }
-    const bool bPainted = renderer.paint(&printer, false);
-    strError = renderer.getLastError();
-    return bPainted;
+    if (!run.report)
+        run.report = [this, nPages = run.nPages]() { return RichReport(m_opaque, m_alpha, nPages); };
+    return ExportReport(run, strPath, strError);
 }
 
 void TestExportThreads::samePagesAsOneThread_data()
@@ -314,93 +184,6 @@ void TestExportThreads::missingFontsReachTheProgram()
     const QSet<QString> expected{QStringLiteral("No Such Family 0"), QStringLiteral("No Such Family 1"),
                                  QStringLiteral("No Such Family 2")};
     QCOMPARE(globalData.missingFonts, expected);
-}
-
-void TestExportThreads::eachFontOnce_data()
-{
-    QTest::addColumn<int>("pages");
-    QTest::addColumn<int>("threads");
-
-    QTest::newRow("64 pages, 2 threads") << 64 << 2;
-    QTest::newRow("96 pages, 3 threads") << 96 << 3;
-    QTest::newRow("96 pages, 8 threads") << 96 << 8;
-}
-
-// Each part met other characters first; the joined file still embeds each
-// font once and is hardly larger than the one-thread file.
-void TestExportThreads::eachFontOnce()
-{
-    QFETCH(int, pages);
-    QFETCH(int, threads);
-    const QString strOne = m_dir.filePath(QStringLiteral("chinese-one.pdf"));
-    const QString strMany = m_dir.filePath(QStringLiteral("chinese-many.pdf"));
-    Run run;
-    run.report = [pages]() { return ChineseReport(pages); };
-    run.nPages = pages;
-    QString strError;
-    QVERIFY2(Export(run, strOne, strError), qPrintable(strError));
-    run.nThreads = threads;
-    QVERIFY2(Export(run, strMany, strError), qPrintable(strError));
-
-    QStringList fonts = PdfFonts(strMany);
-    QCOMPARE(fonts, PdfFonts(strOne));
-    QCOMPARE(fonts.removeDuplicates(), 0);
-    const double dRatio = static_cast<double>(QFileInfo(strMany).size()) / QFileInfo(strOne).size();
-    QVERIFY2(dRatio <= 1.10, qPrintable(QStringLiteral("threaded file %1 % of one thread's").arg(dRatio * 100)));
-    QCOMPARE(PdfErrors(strMany), QString());
-    for (const int nPage : {1, pages / 2, pages}) {
-        QCOMPARE(PdfText(strMany, nPage), PdfText(strOne, nPage));
-        QVERIFY2(PdfRaster(strMany, nPage) == PdfRaster(strOne, nPage),
-                 qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
-    }
-}
-
-void TestExportThreads::textIsThePagesText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("threads");
-    for (const int nThreads : {1, 4}) {
-        const QString strRoad = nThreads == 1 ? QStringLiteral("one thread") : QStringLiteral("four threads");
-        QTest::newRow(qPrintable(QStringLiteral("report, ") + strRoad)) << QStringLiteral("report") << nThreads;
-        QTest::newRow(qPrintable(QStringLiteral("every ideograph, ") + strRoad))
-            << QStringLiteral("every ideograph") << nThreads;
-        QTest::newRow(qPrintable(QStringLiteral("Type 1, ") + strRoad)) << QStringLiteral("Type 1") << nThreads;
-    }
-}
-
-// What a reader extracts is what the pages show: the character maps are
-// right for fonts of many runs of consecutive characters, no glyph is drawn
-// but the pages' own (Ghostscript's text device counts glyphs drawn anywhere),
-// and a face without font tables is embedded once per style.
-void TestExportThreads::textIsThePagesText()
-{
-    QFETCH(QString, text);
-    QFETCH(int, threads);
-    // Every ideograph once is enough; more pages would only slow the reading
-    // back, which on a loaded machine takes a minute for 64 such pages.
-    const bool bEveryIdeograph = text == QLatin1String("every ideograph");
-    const int nPages = bEveryIdeograph ? (kIdeographs + kIdeographsPerPage - 1) / kIdeographsPerPage : 64;
-    const TextReport report = text == QLatin1String("Type 1") ? Type1Text(nPages) : ChineseText(nPages, bEveryIdeograph);
-    const QString strPath = m_dir.filePath(QStringLiteral("text.pdf"));
-    Run run;
-    run.report = [&report]() { return report.pReport; };
-    run.nPages = nPages;
-    run.nThreads = threads;
-    QString strError;
-    QVERIFY2(Export(run, strPath, strError), qPrintable(strError));
-
-    const int nDiffering = CharactersDiffering(PdfTextWithoutSpaces(strPath), report.strText);
-    QVERIFY2(nDiffering == 0, qPrintable(QStringLiteral("%1 of %2 characters read back differ")
-                                             .arg(nDiffering)
-                                             .arg(report.strText.size())));
-    QCOMPARE(PdfGlyphsDrawn(strPath), report.strText.size());
-    QCOMPARE(PdfErrors(strPath), QString());
-    QStringList faces;
-    for (const QString& strFont : PdfFonts(strPath))
-        faces << strFont.section(QLatin1Char('+'), -1);   // without the subset's letters
-    QVERIFY2(QStringList(faces).removeDuplicates() == 0, qPrintable(faces.join(QStringLiteral(", "))));
-    if (text == QLatin1String("Type 1"))
-        QCOMPARE(faces.size(), 2);
 }
 
 // A worker that throws (here a print object whose class cannot be told)

@@ -1,0 +1,117 @@
+// The text of PDF exports, painted on one thread and on several: each font
+// embedded once and the threaded file hardly larger; the text read back the
+// pages' text and no glyph drawn beyond the pages' own.
+
+#include "exportreports.h"
+#include "rendertestutil.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace RenderTest;
+
+class TestExportText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachFontOnce_data();
+    void eachFontOnce();
+    void textIsThePagesText_data();
+    void textIsThePagesText();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestExportText::eachFontOnce_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("64 pages, 2 threads") << 64 << 2;
+    QTest::newRow("96 pages, 3 threads") << 96 << 3;
+    QTest::newRow("96 pages, 8 threads") << 96 << 8;
+}
+
+// Each part met other characters first; the joined file still embeds each
+// font once and is hardly larger than the one-thread file.
+void TestExportText::eachFontOnce()
+{
+    QFETCH(int, pages);
+    QFETCH(int, threads);
+    const QString strOne = m_dir.filePath(QStringLiteral("chinese-one.pdf"));
+    const QString strMany = m_dir.filePath(QStringLiteral("chinese-many.pdf"));
+    ExportRun run;
+    run.report = [pages]() { return ChineseReport(pages); };
+    run.nPages = pages;
+    QString strError;
+    QVERIFY2(ExportReport(run, strOne, strError), qPrintable(strError));
+    run.nThreads = threads;
+    QVERIFY2(ExportReport(run, strMany, strError), qPrintable(strError));
+
+    QStringList fonts = PdfFonts(strMany);
+    QCOMPARE(fonts, PdfFonts(strOne));
+    QCOMPARE(fonts.removeDuplicates(), 0);
+    const double dRatio = static_cast<double>(QFileInfo(strMany).size()) / QFileInfo(strOne).size();
+    QVERIFY2(dRatio <= 1.10, qPrintable(QStringLiteral("threaded file %1 % of one thread's").arg(dRatio * 100)));
+    QCOMPARE(PdfErrors(strMany), QString());
+    for (const int nPage : {1, pages / 2, pages}) {
+        QCOMPARE(PdfText(strMany, nPage), PdfText(strOne, nPage));
+        QVERIFY2(PdfRaster(strMany, nPage) == PdfRaster(strOne, nPage),
+                 qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
+    }
+}
+
+void TestExportText::textIsThePagesText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("threads");
+    for (const int nThreads : {1, 4}) {
+        const QString strRoad = nThreads == 1 ? QStringLiteral("one thread") : QStringLiteral("four threads");
+        QTest::newRow(qPrintable(QStringLiteral("report, ") + strRoad)) << QStringLiteral("report") << nThreads;
+        QTest::newRow(qPrintable(QStringLiteral("every ideograph, ") + strRoad))
+            << QStringLiteral("every ideograph") << nThreads;
+        QTest::newRow(qPrintable(QStringLiteral("Type 1, ") + strRoad)) << QStringLiteral("Type 1") << nThreads;
+    }
+}
+
+// What a reader extracts is what the pages show: the character maps are
+// right for fonts of many runs of consecutive characters, no glyph is drawn
+// but the pages' own (Ghostscript's text device counts glyphs drawn anywhere),
+// and a face without font tables is embedded once per style.
+void TestExportText::textIsThePagesText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, threads);
+    // Every ideograph once is enough; more pages would only slow the reading
+    // back, which on a loaded machine takes a minute for 64 such pages.
+    const bool bEveryIdeograph = text == QLatin1String("every ideograph");
+    const int nPages = bEveryIdeograph ? PagesOfEveryIdeograph() : 64;
+    const TextReport report = text == QLatin1String("Type 1") ? Type1Text(nPages) : ChineseText(nPages, bEveryIdeograph);
+    const QString strPath = m_dir.filePath(QStringLiteral("text.pdf"));
+    ExportRun run;
+    run.report = [&report]() { return report.pReport; };
+    run.nPages = nPages;
+    run.nThreads = threads;
+    QString strError;
+    QVERIFY2(ExportReport(run, strPath, strError), qPrintable(strError));
+
+    const int nDiffering = CharactersDiffering(PdfTextWithoutSpaces(strPath), report.strText);
+    QVERIFY2(nDiffering == 0, qPrintable(QStringLiteral("%1 of %2 characters read back differ")
+                                             .arg(nDiffering)
+                                             .arg(report.strText.size())));
+    QCOMPARE(PdfGlyphsDrawn(strPath), report.strText.size());
+    QCOMPARE(PdfErrors(strPath), QString());
+    QStringList faces;
+    for (const QString& strFont : PdfFonts(strPath))
+        faces << strFont.section(QLatin1Char('+'), -1);   // without the subset's letters
+    QVERIFY2(QStringList(faces).removeDuplicates() == 0, qPrintable(faces.join(QStringLiteral(", "))));
+    if (text == QLatin1String("Type 1"))
+        QCOMPARE(faces.size(), 2);
+}
+
+QTEST_MAIN(TestExportText)
+#include "tst_exporttext.moc"
