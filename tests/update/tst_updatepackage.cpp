@@ -395,16 +395,22 @@ void TestUpdatePackage::refusesThousandsOfFoldersAtOnce()
 void TestUpdatePackage::unpacksManyEntriesInADeepTree()
 {
     // Thousands of files at the bottom of a tree 64 folders deep, with names
-    // of thousands of bytes: each entry's folders are checked once, not once
-    // per entry below them.
-    const QString strFolders = QString(QString(50, 'd') + "/").repeated(64);
+    // of thousands of bytes: each folder is looked at on the disk a few times
+    // in all, not once per entry below it.
+    const int nDepth = 64;
+    const QString strFolders = QString(QString(50, 'd') + "/").repeated(nDepth);
     QList<ZipEntry> entries;
     const int nFiles = 2000;
     for (int i = 0; i < nFiles; ++i)
         entries << File(strFolders + QString::number(i), QByteArray::number(i));
     QVERIFY(Prepare(MakeZip(entries)));
     QString strError;
-    QVERIFY2(UpdatePackage().Unpack(m_strZip, m_strFolder, strError), qPrintable(strError));
+    UpdatePackage package;
+    QVERIFY2(package.Unpack(m_strZip, m_strFolder, strError), qPrintable(strError));
+    const int nMostLooks = 3 * (nFiles + nDepth);
+    QVERIFY2(package.PathLooks() <= nMostLooks,
+             qPrintable(QStringLiteral("%1 looks at the disk for %2 files in %3 folders, more than %4")
+                            .arg(package.PathLooks()).arg(nFiles).arg(nDepth).arg(nMostLooks)));
     const QStringList tree = Tree(m_pParent->path());
     QCOMPARE(tree.size(), 1 + 64 + nFiles + 1);
     for (const QString& strPath : tree)
