@@ -30,6 +30,7 @@ private slots:
     void unpacksNamesLikeResourcePaths();
     void refusesHostileArchives_data();
     void refusesHostileArchives();
+    void refusesFolderLinkLeadingOut();
     void bombStaysSmall();
     void refusesNoArchive();
     void boundsNameLengthAndDepth_data();
@@ -224,6 +225,22 @@ void TestUpdatePackage::refusesHostileArchives()
     QCOMPARE(strError, error);
     // An archive with one bad entry writes nothing at all.
     QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
+}
+
+// A folder on the way that is a link out of the target folder (left there by
+// someone else) is never written through: the package fails whole.
+void TestUpdatePackage::refusesFolderLinkLeadingOut()
+{
+    QVERIFY(Prepare(MakeZip({File("ok", "ok"), File("out/x", "out")})));
+    const QString strElsewhere = m_pParent->filePath("elsewhere");
+    QVERIFY(QDir().mkpath(strElsewhere));
+    QVERIFY(QFile::link(strElsewhere, m_strFolder + "/out"));
+    QString strError;
+    QVERIFY2(!UpdatePackage().Unpack(m_strZip, m_strFolder, strError),
+             "the package was unpacked through a folder link leading out of its folder");
+    QCOMPARE(strError, QString("cannot make the folder of entry \"out/x\""));
+    QVERIFY2(QDir(strElsewhere).isEmpty(), "an entry was written through the link");
+    QVERIFY2(!QFileInfo::exists(m_strFolder + "/ok"), "the package was written in part");
 }
 
 void TestUpdatePackage::bombStaysSmall()
