@@ -226,6 +226,7 @@ bool ReadXml::ReadXmlFromLocal(CExcelRptMeta* pMeta, const QString& strPath)
     if (!pMeta)
         return false;
     m_pMeta = pMeta;
+    m_eRowRoad = RowRoad::InOrder;
     if (strPath.isEmpty()) {
         qDebug().noquote() << "\r\nEmpty File Path.\r\n";
         return false;
@@ -274,6 +275,7 @@ bool ReadXml::ReadWithChunks(QFile& file, bool& bRead)
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
         || !blanked.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
+    m_eRowRoad = RowRoad::ReadAhead;
     QXmlStreamReader reader(&blanked);
     m_pChunks = &chunks;
     bRead = ReadDocument(reader);
@@ -297,6 +299,7 @@ QString ReadXml::getMetaStruct() const
 
 bool ReadXml::ReadXmlContent(const QString& strText)
 {
+    m_eRowRoad = RowRoad::InOrder;
     QXmlStreamReader reader(strText);
     return ReadDocument(reader);
 }

@@ -42,6 +42,12 @@ public:
     // into several chunks (the fuzz target's threaded read).
     void setReadChunkBytes(int nBytes) { m_nChunkBytes = qMax(1, nBytes); }
 
+    // How the last read came by the rows of its data elements: read ahead on
+    // threads, or by the reader in order (a text, a read without threads, a
+    // file whose markup the threads do not follow).
+    enum class RowRoad { InOrder, ReadAhead };
+    RowRoad rowRoad() const { return m_eRowRoad; }
+
     CExcelRptMeta* RptMeta() const { return m_pMeta; }
     void setRptMeta(CExcelRptMeta* pMeta) { m_pMeta = pMeta; }
     // The text read last; after a local read, read again from that file, as
@@ -123,6 +129,7 @@ private:
     ResultDataChunks* m_pChunks = nullptr;           // rows read ahead for the current read, not owned
     int m_nReadThreads;
     int m_nChunkBytes;
+    RowRoad m_eRowRoad = RowRoad::InOrder;   // of the last read
     long long m_nRowsMade = 0;          // rows made by this read, held to the row limit
     int m_nLastPace = -1;               // last row progress sent
 };

@@ -105,7 +105,7 @@ void ResultDataChunks::ReadQueued()
         ReadChunk(*pChunk);
 }
 
-void ResultDataChunks::ReadChunk(Chunk& chunk) const
+void ResultDataChunks::ReadChunk(Chunk& chunk)
 {
     ResultRowReader rowReader(m_strHostPath);
     // Read through a device: given the bytes whole, the stream reader decodes
@@ -127,6 +127,7 @@ void ResultDataChunks::ReadChunk(Chunk& chunk) const
             continue;
         }
         row.pRow = std::make_unique<CExcelRptRow>();
+        ++m_nRowsMade;
         rowReader.ReadRow(reader, row.nIndex, row.pRow.get());
         chunk.rows.push_back(std::move(row));
     }

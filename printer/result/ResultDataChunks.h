@@ -8,6 +8,7 @@
 
 #include <QIODevice>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ public:
     // Whether every region whose content starts before this character offset
     // was taken: one that was not lies where the reader did not look for rows.
     bool AllTakenBefore(qint64 nOffset) const;
+    // How many rows the chunks made: only rows the reader keeps are made.
+    long long RowsMade() const { return m_nRowsMade; }
 
     // The text with each region's content replaced by its line breaks, then
     // spaces as wide as its last line, so that lines and columns after it stay.
@@ -73,7 +76,7 @@ private:
     };
 
     void AddChunk(QByteArray text, long long nLastRow);
-    void ReadChunk(Chunk& chunk) const;
+    void ReadChunk(Chunk& chunk);
     // Takes and reads queued chunks until no more will come.
     void ReadQueued();
     bool Assemble(const ResultDataScan& scan);
@@ -87,6 +90,7 @@ private:
     std::vector<std::thread> m_workers;
     std::vector<Region> m_regions;
     std::map<qint64, Region*> m_byOffset;
+    std::atomic<long long> m_nRowsMade{0};   // by every thread reading chunks
 };
 
 class ResultDataChunks::BlankedText : public QIODevice

@@ -121,12 +121,28 @@ QString FileSystemProblem(const QString& strName, const QString& strRelative, co
     return QString();
 }
 
-bool InsideFolder(const QString& strPath, const QString& strFolder)
+// Every look at a path on the disk during an unpack, counted: a folder is
+// looked at once, however many entries lie below it, so the looks grow with
+// the entries, not with the entries times their depth.
+class DiskLooks
 {
-    const QString strCanonical = QFileInfo(strPath).canonicalFilePath();
-    return !strCanonical.isEmpty()
-           && (strCanonical == strFolder || strCanonical.startsWith(strFolder + QLatin1Char('/')));
-}
+public:
+    QFileInfo At(const QString& strPath)
+    {
+        ++m_nCount;
+        return QFileInfo(strPath);
+    }
+    bool InsideFolder(const QString& strPath, const QString& strFolder)
+    {
+        const QString strCanonical = At(strPath).canonicalFilePath();
+        return !strCanonical.isEmpty()
+               && (strCanonical == strFolder || strCanonical.startsWith(strFolder + QLatin1Char('/')));
+    }
+    int Count() const { return m_nCount; }
+
+private:
+    int m_nCount = 0;
+};
 
 // Whether entries can be written where they go: a file that exists is never
 // replaced, and the nearest folder that exists on the way must be a folder
@@ -136,20 +152,20 @@ bool InsideFolder(const QString& strPath, const QString& strFolder)
 class PlaceCheck
 {
 public:
-    explicit PlaceCheck(const QDir& root) : m_root(root) {}
+    PlaceCheck(const QDir& root, DiskLooks& looks) : m_root(root), m_looks(looks) {}
 
     // The reason the entry cannot be written where it goes, or empty.
     QString Problem(const Entry& entry)
     {
-        const QFileInfo target(PlaceBelow(m_root, entry.strRelative));
+        const QFileInfo target = m_looks.At(PlaceBelow(m_root, entry.strRelative));
         if (!entry.zip.bDir && (target.exists() || target.isSymLink()))
             return QStringLiteral("cannot write entry \"%1\": File exists").arg(entry.zip.strName);
         QStringList missing;   // folders on the way that do not exist yet
         QString strFolder = entry.zip.bDir ? entry.strRelative : ParentOf(entry.strRelative);
         while (!strFolder.isEmpty() && !m_fine.contains(strFolder)) {
-            const QFileInfo folder(PlaceBelow(m_root, strFolder));
+            const QFileInfo folder = m_looks.At(PlaceBelow(m_root, strFolder));
             if (folder.exists() || folder.isSymLink()) {
-                if (!folder.isDir() || !InsideFolder(folder.filePath(), m_root.path()))
+                if (!folder.isDir() || !m_looks.InsideFolder(folder.filePath(), m_root.path()))
                     return QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);
                 m_fine.insert(strFolder);
                 break;
@@ -164,13 +180,14 @@ public:
 
 private:
     const QDir& m_root;
+    DiskLooks& m_looks;
     QSet<QString> m_fine;   // relative to the root
 };
 
 bool CheckEntries(const ZipArchive& archive, const QDir& root, const UpdatePackage::Limits& limits,
-                  QVector<Entry>& entries, QString& strError)
+                  DiskLooks& looks, QVector<Entry>& entries, QString& strError)
 {
-    PlaceCheck places(root);
+    PlaceCheck places(root, looks);
     QSet<QString> files;
     QSet<QString> folders;   // each with the folders it lies in
     qint64 nTotal = 0;
@@ -242,7 +259,7 @@ bool CheckContents(ZipArchive& archive, const UpdatePackage::Limits& limits, con
 class MadeEntries
 {
 public:
-    explicit MadeEntries(const QDir& root) : m_root(root) {}
+    MadeEntries(const QDir& root, DiskLooks& looks) : m_root(root), m_looks(looks) {}
     MadeEntries(const MadeEntries&) = delete;
     MadeEntries& operator=(const MadeEntries&) = delete;
     ~MadeEntries()
@@ -251,7 +268,7 @@ public:
             return;
         for (auto it = m_made.crbegin(); it != m_made.crend(); ++it) {
             // What cannot be removed is left: the unpack fails with its own reason either way.
-            if (!(QFileInfo(*it).isDir() ? QDir().rmdir(*it) : QFile::remove(*it)))
+            if (!(m_looks.At(*it).isDir() ? QDir().rmdir(*it) : QFile::remove(*it)))
                 qWarning().noquote() << "cannot remove" << *it << "of a package that failed to unpack";
         }
     }
@@ -265,7 +282,7 @@ public:
         if (!MakeFolder(ParentOf(strRelative)))
             return false;
         const QString strPath = PlaceBelow(m_root, strRelative);
-        if (!QFileInfo(strPath).isDir()) {
+        if (!m_looks.At(strPath).isDir()) {
             if (!QDir().mkdir(strPath))
                 return false;
             m_made.append(strPath);
@@ -278,17 +295,19 @@ public:
 
 private:
     const QDir& m_root;
+    DiskLooks& m_looks;
     QStringList m_made;     // in the order they were made
     QSet<QString> m_folders;   // relative to the root, there already or made
     bool m_bKept = false;
 };
 
-bool WriteEntries(ZipArchive& archive, const QDir& root, const QVector<Entry>& entries, QString& strError)
+bool WriteEntries(ZipArchive& archive, const QDir& root, const QVector<Entry>& entries, DiskLooks& looks,
+                  QString& strError)
 {
-    MadeEntries made(root);
+    MadeEntries made(root, looks);
     for (const Entry& entry : entries) {
         const QString strFolder = entry.zip.bDir ? entry.strRelative : ParentOf(entry.strRelative);
-        if (!made.MakeFolder(strFolder) || !InsideFolder(PlaceBelow(root, strFolder), root.path())) {
+        if (!made.MakeFolder(strFolder) || !looks.InsideFolder(PlaceBelow(root, strFolder), root.path())) {
             strError = QStringLiteral("cannot make the folder of entry \"%1\"").arg(entry.zip.strName);
             return false;
         }
@@ -339,8 +358,9 @@ bool UpdatePackage::IsPlainFileName(const QString& strName)
     return plain.match(strName).hasMatch() && strName != QLatin1String(".") && strName != QLatin1String("..");
 }
 
-bool UpdatePackage::Unpack(const QString& strZipFile, const QString& strFolder, QString& strError) const
+bool UpdatePackage::Unpack(const QString& strZipFile, const QString& strFolder, QString& strError)
 {
+    m_nPathLooks = 0;
     ZipArchive archive;
     if (!archive.Open(strZipFile, strError) || !CheckNameBounds(archive.Entries(), m_limits, strError))
         return false;
@@ -351,11 +371,13 @@ bool UpdatePackage::Unpack(const QString& strZipFile, const QString& strFolder, 
     }
     const QDir root(strRoot);
     QVector<Entry> entries;
+    DiskLooks looks;
     // Every refusal is found before the first write: the names, the kinds and
     // the places first, then every entry inflated and counted, then written.
-    if (!CheckEntries(archive, root, m_limits, entries, strError)
-        || !CheckContents(archive, m_limits, entries, strError))
-        return false;
-    return WriteEntries(archive, root, entries, strError);
+    const bool bUnpacked = CheckEntries(archive, root, m_limits, looks, entries, strError)
+                           && CheckContents(archive, m_limits, entries, strError)
+                           && WriteEntries(archive, root, entries, looks, strError);
+    m_nPathLooks = looks.Count();
+    return bUnpacked;
 }
 

@@ -35,8 +35,12 @@ public:
     // that exists, each holding its stated size and checksum. A package with
     // one bad entry writes nothing; a write that fails all the same (a full
     // disk) takes back what the package wrote.
-    bool Unpack(const QString& strZipFile, const QString& strFolder, QString& strError) const;
+    bool Unpack(const QString& strZipFile, const QString& strFolder, QString& strError);
+    // How many times the last Unpack looked at a path on the disk: each folder
+    // once, however many entries lie below it, and a few looks per entry.
+    int PathLooks() const { return m_nPathLooks; }
 
 private:
     Limits m_limits;
+    int m_nPathLooks = 0;
 };

@@ -11,6 +11,10 @@ namespace ClientTest {
 
 namespace {
 
+// A client run of the tests lasts seconds: one that still runs after this has
+// hung (waiting for a dialog nobody answers, or going on with an ended task).
+const int kClientRunMs = 30000;
+
 // The client names its day file by the date it starts on; a run across
 // midnight leaves two. The tests read them all, oldest first, so no test
 // depends on the clock.
@@ -39,13 +43,14 @@ bool ClientTask::Run(qint64& nPid, QString& strError, qint64* pPeakKiB) const
     if (pPeakKiB)
         env = VogTest::WithoutFreedMemoryQuarantine(env);
     VogTest::MeasuredRun run;
-    if (!VogTest::RunMeasured(VOG_PRINTER_PROGRAM, {m_strTaskId}, env, VogTest::HungProgramMs(), run, strError))
+    if (!VogTest::RunMeasured(VOG_PRINTER_PROGRAM, {m_strTaskId}, env, VogTest::SlowBuildMs(kClientRunMs), run,
+                              strError))
         return false;
     nPid = run.nPid;
     if (pPeakKiB)
         *pPeakKiB = run.nPeakKiB;
     if (!run.ExitedCleanly()) {
-        strError = QStringLiteral("vogPrinter of task %1 %2").arg(m_strTaskId, run.Describe());
+        strError = QStringLiteral("task %1: vogPrinter %2").arg(m_strTaskId, run.Describe());
         return false;
     }
     return true;

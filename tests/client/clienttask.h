@@ -21,8 +21,9 @@ public:
               CRequestInfo::EmPrintStatus eStatus = CRequestInfo::Waiting) const;
     // Runs vogPrinter on the offscreen platform until it ends by itself; false
     // with why when it does not start, ends otherwise than with exit code 0, or
-    // still runs after VogTest::HungProgramMs() (it is killed then). pPeakKiB, when given,
-    // receives the client's peak resident memory over its whole life.
+    // still runs after 30 s (VogTest::SlowBuildMs; it is killed then: "vogPrinter
+    // did not end within 30 s and was killed"). pPeakKiB, when given, receives
+    // the client's peak resident memory over its whole life.
     bool Run(qint64& nPid, QString& strError, qint64* pPeakKiB = nullptr) const;
     std::shared_ptr<CRequestInfo> ReadRow() const;
 

@@ -5,6 +5,7 @@
 #include "TaskRecord.h"
 #include "VogDB.h"
 #include "heldstore.h"
+#include "measuredrun.h"
 #include "storedtask.h"
 #include "testsupport.h"
 
@@ -881,12 +882,12 @@ void TestTaskStore::busyFileIsRetried()
                 errors += worker.readAllStandardError();
             }
         } else {
-            QVERIFY(worker.waitForFinished(60000));
+            QVERIFY(worker.waitForFinished(VogTest::SlowBuildMs(30000)));
         }
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-    QVERIFY(worker.state() == QProcess::NotRunning || worker.waitForFinished(60000));
+    QVERIFY(worker.state() == QProcess::NotRunning || worker.waitForFinished(VogTest::SlowBuildMs(30000)));
     errors += worker.readAllStandardError();
 
     QTEST(worker.exitCode(), "exitCode");

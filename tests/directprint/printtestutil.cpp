@@ -1,5 +1,6 @@
 #include "printtestutil.h"
 
+#include "measuredrun.h"
 #include "rendertestutil.h"
 
 #include <QComboBox>
@@ -48,13 +49,39 @@ QString PdfWithRows(const QString& strFolder, const QStringList& rows, const QDa
     return QString();
 }
 
-// True when the scheduler holds no unfinished job for the queue.
+const int kToolWaitMs = 30000;
+
+// The scheduler's tools run in English: their output is read.
+void RunCupsTool(QProcess& tool, const QString& strProgram, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    tool.setProcessEnvironment(environment);
+    tool.start(strProgram, arguments);
+    if (!tool.waitForFinished(kToolWaitMs)) {
+        tool.kill();
+        tool.waitForFinished(kToolWaitMs);
+    }
+}
+
+bool RanCleanly(const QProcess& tool)
+{
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// True when the scheduler holds no unfinished job of this run for the queue;
+// "lpstat -u" lists them as "QUEUE-ID USER SIZE DATE".
 bool QueueIsIdle(const QString& strQueue)
 {
     QProcess lpstat;
-    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), strQueue});
-    return lpstat.waitForFinished(30000) && lpstat.exitStatus() == QProcess::NormalExit && lpstat.exitCode() == 0
-           && lpstat.readAllStandardOutput().trimmed().isEmpty();
+    RunCupsTool(lpstat, QStringLiteral("lpstat"), {QStringLiteral("-u"), qEnvironmentVariable("CUPS_USER")});
+    if (!RanCleanly(lpstat))
+        return false;
+    for (const QByteArray& line : lpstat.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(strQueue.toUtf8() + '-'))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -68,15 +95,44 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError)
     queues.strPdfFolder = env.value(QStringLiteral("VOG_CUPS_PDF_DIR"));
     queues.strDefaultQueue = env.value(QStringLiteral("VOG_CUPS_DEFAULT_QUEUE"));
     queues.strDefaultPdfFolder = env.value(QStringLiteral("VOG_CUPS_DEFAULT_PDF_DIR"));
-    if (env.value(QStringLiteral("CUPS_SERVER")).isEmpty() || queues.strQueue.isEmpty()
-        || queues.strPdfFolder.isEmpty() || queues.strDefaultQueue.isEmpty() || queues.strDefaultPdfFolder.isEmpty()) {
-        strError = QStringLiteral("no CUPS queues: CUPS_SERVER, VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR, "
+    if (env.value(QStringLiteral("CUPS_SERVER")).isEmpty() || env.value(QStringLiteral("CUPS_USER")).isEmpty()
+        || queues.strQueue.isEmpty() || queues.strPdfFolder.isEmpty() || queues.strDefaultQueue.isEmpty()
+        || queues.strDefaultPdfFolder.isEmpty()) {
+        strError = QStringLiteral("no CUPS queues: CUPS_SERVER, CUPS_USER, VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR, "
                                   "VOG_CUPS_DEFAULT_QUEUE and VOG_CUPS_DEFAULT_PDF_DIR are not all set "
                                   "(run through tests/support/run-cups.sh or scripts/test, with the Debian "
                                   "packages cups and printer-driver-cups-pdf)");
         return false;
     }
     return true;
+}
+
+int PrintWaitMs()
+{
+    return VogTest::SlowBuildMs(30000);
+}
+
+bool CancelOwnJobs(QString& strError)
+{
+    const QString strUser = qEnvironmentVariable("CUPS_USER");
+    if (strUser.isEmpty()) {
+        strError = QStringLiteral("CUPS_USER is not set: the jobs of this run cannot be told from others'");
+        return false;
+    }
+    QProcess cancel;
+    cancel.setProcessChannelMode(QProcess::MergedChannels);
+    RunCupsTool(cancel, QStringLiteral("cancel"), {QStringLiteral("-u"), strUser});
+    if (RanCleanly(cancel))
+        return true;
+    strError = QStringLiteral("cancel -u %1 failed: %2").arg(strUser, QString::fromLocal8Bit(cancel.readAll()));
+    return false;
+}
+
+OwnJobsCancelled::~OwnJobsCancelled()
+{
+    QString strError;
+    if (!CancelOwnJobs(strError))
+        qWarning().noquote() << strError;
 }
 
 bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError,

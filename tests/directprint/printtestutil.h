@@ -30,12 +30,31 @@ struct CupsQueues
 // False with the reason when there are none.
 bool FindCupsQueues(CupsQueues& queues, QString& strError);
 
+// How long a print may take to come out of the queue as a PDF.
+int PrintWaitMs();
+
+// Cancels every job of this test run on the scheduler, done or not: a case
+// that failed leaves no job behind that a later print would queue behind.
+// run-isolated.sh gives the run's jobs a user name of their own (CUPS_USER), so
+// other tests' jobs on a shared scheduler are left alone. False with the reason.
+bool CancelOwnJobs(QString& strError);
+
+// Cancels the run's jobs when it goes, however the case ends.
+class OwnJobsCancelled
+{
+public:
+    OwnJobsCancelled() = default;
+    ~OwnJobsCancelled();
+    OwnJobsCancelled(const OwnJobsCancelled&) = delete;
+    OwnJobsCancelled& operator=(const OwnJobsCancelled&) = delete;
+};
+
 // Waits up to nWaitMs for a PDF in either queue's folder whose first page
 // shows the rows in this order, each as one line of text (runs of spaces read
 // as one); cups-pdf writes its file, in steps, after the job has left the
 // client. True when it came out of the chosen queue and the default queue
-// has neither such a PDF nor a job still under way (pStrPdf, when given, then
-// names the PDF); otherwise false with what was found. PDFs written before
+// has neither such a PDF nor a job of this run still under way (pStrPdf, when
+// given, then names the PDF); otherwise false with what was found. PDFs written before
 // printedFrom, when given, are left aside: earlier prints of the same rows.
 bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError,
                              QString* pStrPdf = nullptr, const QDateTime& printedFrom = QDateTime());

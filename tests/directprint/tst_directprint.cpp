@@ -28,6 +28,9 @@
 
 namespace {
 
+// The template is fetched and laid out before the dialog shows.
+const int kDialogWaitMs = 30000;
+
 QString Envelope(const QString& strFixture)
 {
     QFile file(VogTest::FixturePath(QStringLiteral("engine/") + strFixture));
@@ -83,6 +86,8 @@ void TestDirectPrint::cleanup()
 {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
+    QString strError;
+    QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
 }
 
 void TestDirectPrint::templateDialog_data()
@@ -141,12 +146,12 @@ void TestDirectPrint::templateDialog()
 
     auto pPrint = std::make_unique<VogPrint>();
     pPrint->Init(strTaskId);
-    QTRY_VERIFY_WITH_TIMEOUT(bPressed, 120000);
+    QTRY_VERIFY2_WITH_TIMEOUT(bPressed, "the print dialog did not show", kDialogWaitMs);
     if (button == QLatin1String("print")) {
         QCOMPARE(strPreselected, m_queues.strDefaultQueue);
         QVERIFY2(bChosen, qPrintable(m_queues.strQueue + QStringLiteral(" is not offered")));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), state, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), state, PrintTest::PrintWaitMs());
     const auto pRow = PrintTest::ReadTask(strTaskId);
     QCOMPARE(pRow->GetErrorDesc(), errorDesc);
     QCOMPARE(pRow->GetStartTime().isValid(), true);
@@ -171,7 +176,8 @@ void TestDirectPrint::templateDialog()
 
         // The report's rows, grouped by city, come out of the chosen queue as text.
         const QStringList rows{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("王五")};
-        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, 120000, strError), qPrintable(strError));
+        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, PrintTest::PrintWaitMs(), strError),
+                 qPrintable(strError));
     }
 }
 

@@ -4,14 +4,16 @@
 // paged ends the task as failed with its text.
 
 #include "FixtureServer.h"
+#include "clienttask.h"
 #include "printtestutil.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QtTest>
+
+using ClientTest::ClientTask;
 
 namespace {
 
@@ -29,14 +31,13 @@ class TestResultRoad : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void printsWithBatchChoice();
     void failsWithoutPages_data();
     void failsWithoutPages();
 
 private:
     bool StartServer(const QByteArray& result, QString& strError);
-    // Runs vogPrinter on the task until it ends by itself.
-    bool RunClient(const QString& strTaskId, QString& strError);
 
     std::unique_ptr<VogTest::FixtureServer> m_pServer;
 };
@@ -45,6 +46,12 @@ void TestResultRoad::init()
 {
     QDir(QDir::homePath() + QStringLiteral("/.vogprint")).removeRecursively();
     m_pServer = std::make_unique<VogTest::FixtureServer>();
+}
+
+void TestResultRoad::cleanup()
+{
+    QString strError;
+    QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
 }
 
 bool TestResultRoad::StartServer(const QByteArray& result, QString& strError)
@@ -58,29 +65,6 @@ bool TestResultRoad::StartServer(const QByteArray& result, QString& strError)
            m_pServer->SetAnswer(QStringLiteral("/ctx/api/vogReport/globalevent/execute"), ok, strError);
 }
 
-bool TestResultRoad::RunClient(const QString& strTaskId, QString& strError)
-{
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    client.setProcessEnvironment(env);
-    client.start(QStringLiteral(VOG_PRINTER_PROGRAM), {strTaskId});
-    if (!client.waitForStarted()) {
-        strError = QStringLiteral("vogPrinter does not start: ") + client.errorString();
-        return false;
-    }
-    // No time limit of our own: ctest's timeout ends a client that hangs.
-    client.waitForFinished(-1);
-    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
-        strError = QStringLiteral("vogPrinter ended with status %1, code %2: %3")
-                       .arg(client.exitStatus())
-                       .arg(client.exitCode())
-                       .arg(QString::fromUtf8(client.readAllStandardError().right(2000)));
-        return false;
-    }
-    return true;
-}
-
 void TestResultRoad::printsWithBatchChoice()
 {
     PrintTest::CupsQueues queues;
@@ -91,8 +75,8 @@ void TestResultRoad::printsWithBatchChoice()
 
     // An earlier task of the batch is done and left its printer choice.
     const QString strBatch = CreateUUID();
-    const QString strTaskId = CreateUUID();
-    const QString strTitle = QStringLiteral("orders-") + strTaskId.left(8);
+    const ClientTask task;
+    const QString strTitle = QStringLiteral("orders-") + task.Id().left(8);
     const QString strRequest = PrintTest::ResultRequest(0, strTitle, m_pServer->Port(), QStringLiteral("orders.rsx"));
     QVERIFY2(PrintTest::SeedTask(CreateUUID(), strRequest, strBatch, CRequestInfo::Completed, strError),
              qPrintable(strError));
@@ -102,12 +86,12 @@ void TestResultRoad::printsWithBatchChoice()
         ini.setValue(QStringLiteral("Print/name"), queues.strQueue);   // not the default queue
         ini.setValue(QStringLiteral("Print/grid"), false);
     }
-    QVERIFY2(PrintTest::SeedTask(strTaskId, strRequest, strBatch, CRequestInfo::Waiting, strError),
-             qPrintable(strError));
+    QVERIFY2(task.Seed(strRequest, strError, strBatch), qPrintable(strError));
 
-    QVERIFY2(RunClient(strTaskId, strError), qPrintable(strError));
+    qint64 nPid = 0;
+    QVERIFY2(task.Run(nPid, strError), qPrintable(strError));
 
-    const auto pRow = PrintTest::ReadTask(strTaskId);
+    const auto pRow = task.ReadRow();
     QCOMPARE(pRow->getStatus(), CRequestInfo::Completed);
     QVERIFY(pRow->getEndTime().isValid());
     QVERIFY2(pRow->GetErrorDesc().isEmpty(), qPrintable(pRow->GetErrorDesc()));
@@ -128,7 +112,8 @@ void TestResultRoad::printsWithBatchChoice()
     // The result comes out of the batch's printer, and only there.
     const QStringList rows{QStringLiteral("RowAlpha 101"), QStringLiteral("RowBeta 202"),
                            QStringLiteral("RowGamma 303")};
-    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, rows, 120000, strError), qPrintable(strError));
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, rows, PrintTest::PrintWaitMs(), strError),
+             qPrintable(strError));
 }
 
 void TestResultRoad::failsWithoutPages_data()
@@ -146,15 +131,14 @@ void TestResultRoad::failsWithoutPages()
 
     QString strError;
     QVERIFY2(StartServer(FixtureBytes(fixture), strError), qPrintable(strError));
-    const QString strTaskId = CreateUUID();
-    QVERIFY2(PrintTest::SeedTask(strTaskId,
-                                 PrintTest::ResultRequest(2, QStringLiteral("empty"), m_pServer->Port(),
-                                                          QStringLiteral("empty.rsx")),
-                                 QString(), CRequestInfo::Waiting, strError),
+    const ClientTask task;
+    QVERIFY2(task.Seed(PrintTest::ResultRequest(2, QStringLiteral("empty"), m_pServer->Port(), QStringLiteral("empty.rsx")),
+                       strError),
              qPrintable(strError));
-    QVERIFY2(RunClient(strTaskId, strError), qPrintable(strError));
+    qint64 nPid = 0;
+    QVERIFY2(task.Run(nPid, strError), qPrintable(strError));
 
-    const auto pRow = PrintTest::ReadTask(strTaskId);
+    const auto pRow = task.ReadRow();
     QCOMPARE(pRow->getStatus(), CRequestInfo::Failed);
     QCOMPARE(pRow->GetErrorDesc(), errorDesc);
     QVERIFY(pRow->getEndTime().isValid());

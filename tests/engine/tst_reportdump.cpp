@@ -1,5 +1,6 @@
 // The reportdump harness: its output format and exit status.
 
+#include "measuredrun.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -21,8 +22,11 @@ DumpResult Dump(const QStringList& arguments)
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral(VOG_REPORTDUMP_PROGRAM), arguments);
     DumpResult result;
-    if (!process.waitForFinished(60000))
+    // A dump still running then has hung: the process is killed as it goes.
+    if (!process.waitForFinished(VogTest::SlowBuildMs(30000))) {
+        qWarning("reportdump did not end");
         return result;
+    }
     result.nExitCode = process.exitCode();
     result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return result;

@@ -25,7 +25,6 @@
 
 namespace {
 
-const int kPrintWaitMs = 120000;
 const double kPointsPerTwip = 1.0 / 20;
 
 // Where the example template puts the page's table: the paper's left margin
@@ -35,31 +34,10 @@ const double kMarginPoints = 2.0 * 72 / 2.54;
 const double kInnerMarginPoints = 120 * kPointsPerTwip;
 const double kCustomerLeftPoints = kMarginPoints + 3000 * kPointsPerTwip;
 const double kAmountRightPoints = kMarginPoints + 9600 * kPointsPerTwip;
+// The page footer band's height; its texts lie in it, above the bottom margin.
+const double kFooterPoints = 400 * kPointsPerTwip;
 
-// One word of a PDF page with its box in points from the sheet's top-left corner.
-struct PdfWord
-{
-    QString strText;
-    QRectF box;
-};
-
-QVector<PdfWord> PdfWords(const QString& strPdf, int nPage)
-{
-    QProcess pdftotext;
-    const QString strPage = QString::number(nPage);
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), strPage, QStringLiteral("-l"), strPage,
-                                                  QStringLiteral("-bbox"), strPdf, QStringLiteral("-")});
-    pdftotext.waitForFinished(60000);
-    static const QRegularExpression kWord(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QVector<PdfWord> words;
-    for (auto it = kWord.globalMatch(QString::fromUtf8(pdftotext.readAllStandardOutput())); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        words.append({match.captured(5), QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
-                                                QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
-    }
-    return words;
-}
+using RenderTest::PdfWord;
 
 // The words of the same line as a word, from left to right: their vertical
 // middles lie within half the word's height of its middle.
@@ -139,11 +117,13 @@ class TestExamplePage : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void directPrint_data();
     void directPrint();
     void orderListPages_data();
     void orderListPages();
     void orderListCells();
+    void pageFooterAtTheFoot();
 
 private:
     ExampleServer m_server;
@@ -184,6 +164,12 @@ void TestExamplePage::directPrint_data()
                                      << "GET /demo/api/vogReport/globalevent/execute" << QPointF(1.8, 1.9);
 }
 
+void TestExamplePage::cleanup()
+{
+    QString strError;
+    QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
+}
+
 void TestExamplePage::directPrint()
 {
     QFETCH(QString, action);
@@ -211,7 +197,7 @@ void TestExamplePage::directPrint()
              qPrintable(strError));
 
     QString strPdf;
-    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, kPrintWaitMs, strError, &strPdf),
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, PrintTest::PrintWaitMs(), strError, &strPdf),
              qPrintable(strError + QStringLiteral("\nexample server: ") + m_server.Output()
                         + QStringLiteral("\nservice: ") + m_service.Output()));
 
@@ -231,14 +217,14 @@ void TestExamplePage::directPrint()
     // The page polled the task's state until it ended, and told its server.
     static const QRegularExpression kEnded(QStringLiteral("page: task ([0-9a-f]{32}) ended: task_accept"));
     const auto caseOutput = [&]() { return m_server.Output().mid(nOutputBefore); };
-    QTRY_VERIFY2_WITH_TIMEOUT(kEnded.match(caseOutput()).hasMatch(), qPrintable(caseOutput()), kPrintWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(kEnded.match(caseOutput()).hasMatch(), qPrintable(caseOutput()), PrintTest::PrintWaitMs());
     const QString strTaskId = kEnded.match(caseOutput()).captured(1);
     const auto pRow = VogTest::ReadTask(strTaskId);
     QVERIFY(pRow);
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Completed));
     QCOMPARE(pRow->getTaskBatch(), strBatch);
     // The after-print event may reach the server after the page saw the end state.
-    QTRY_VERIFY2_WITH_TIMEOUT(caseOutput().contains(serverCall), qPrintable(caseOutput()), kPrintWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(caseOutput().contains(serverCall), qPrintable(caseOutput()), PrintTest::PrintWaitMs());
     browser.Stop();
 }
 
@@ -292,7 +278,7 @@ void TestExamplePage::orderListCells()
     int nOrders = 0;
     int nAmounts = 0;
     for (int nPage = 1; nPage <= 2; ++nPage) {
-        const QVector<PdfWord> words = PdfWords(m_strOrderListPdf, nPage);
+        const QVector<PdfWord> words = RenderTest::PdfWords(m_strOrderListPdf, nPage);
         const QImage raster = RenderTest::PdfRaster(m_strOrderListPdf, nPage);
         QVERIFY(!raster.isNull());
         for (const PdfWord& amount : words) {
@@ -338,6 +324,30 @@ void TestExamplePage::orderListCells()
     }
     QCOMPARE(nOrders, 48);
     QCOMPARE(nAmounts, 49);   // and the total
+}
+
+// The page footer is fixed: it stands at the same height on every page, the
+// last one too, in its band right above the bottom margin.
+void TestExamplePage::pageFooterAtTheFoot()
+{
+    QVERIFY2(!m_strOrderListPdf.isEmpty(), "the order list was not printed");
+    const double dBandBottom = RenderTest::PdfPageSizePoints(m_strOrderListPdf).height() - kMarginPoints;
+    QList<double> tops;
+    for (int nPage = 1; nPage <= 2; ++nPage) {
+        QRectF footer;
+        for (const PdfWord& word : RenderTest::PdfWords(m_strOrderListPdf, nPage)) {
+            if (word.strText == QStringLiteral("打印服务示例"))
+                footer = word.box;
+        }
+        QVERIFY2(!footer.isNull(), qPrintable(QStringLiteral("page %1 has no footer").arg(nPage)));
+        QVERIFY2(footer.top() >= dBandBottom - kFooterPoints && footer.bottom() <= dBandBottom,
+                 qPrintable(QStringLiteral("page %1: the footer from %2 to %3 pt, its band from %4 to %5 pt")
+                                .arg(nPage).arg(footer.top()).arg(footer.bottom())
+                                .arg(dBandBottom - kFooterPoints).arg(dBandBottom)));
+        tops << footer.top();
+    }
+    QVERIFY2(qAbs(tops.at(0) - tops.at(1)) < 0.5,
+             qPrintable(QStringLiteral("the footer at %1 pt on page 1, at %2 pt on page 2").arg(tops.at(0)).arg(tops.at(1))));
 }
 
 QTEST_GUILESS_MAIN(TestExamplePage)

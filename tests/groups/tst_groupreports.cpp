@@ -2,6 +2,7 @@
 // sales grouped by Region then City (East/A 10, 20, 30; East/B 5, 5; West/A
 // 1, 2, 3, 4; West/C 100, 200, 300), with Sum and Count in the group footers.
 
+#include "measuredrun.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -30,8 +31,9 @@ DumpResult Dump(const QString& strTemplate, const QString& strData)
                   {VogTest::FixturePath(QStringLiteral("groups/") + strTemplate),
                    VogTest::FixturePath(QStringLiteral("groups/") + strData)});
     DumpResult result;
-    if (!process.waitForFinished(60000)) {
-        result.strError = QStringLiteral("reportdump did not finish");
+    // A dump still running then has hung: the process is killed as it goes.
+    if (!process.waitForFinished(VogTest::SlowBuildMs(30000))) {
+        result.strError = QStringLiteral("reportdump did not end");
         return result;
     }
     result.nExitCode = process.exitCode();

@@ -3,6 +3,7 @@
 // and nothing a template does reaches outside its run.
 
 #include "enginetestutil.h"
+#include "measuredrun.h"
 #include "testsupport.h"
 
 #include "DayLog.h"
@@ -30,7 +31,7 @@ namespace {
 
 const QString kCancelled = QStringLiteral("FirstPageComplete 8 run cancelled");
 const QString kReportDone = QStringLiteral("FirstPageComplete 1 ");
-const int kEndWaitMs = 60000;   // a generous bound for a hang, not a speed target
+const int kEndWaitMs = VogTest::SlowBuildMs(30000);   // a generous bound for a hang, not a speed target
 // A cancelled run ends within this; the script time limit of those runs is
 // set far beyond it, so that only the cancel can end them in time.
 const int kCancelEndMs = 5000;

@@ -7,6 +7,7 @@
 #include "CRequestInfo.h"
 #include "DeadlineWatch.h"
 #include "FixtureServer.h"
+#include "TaskRecord.h"
 #include "TaskRecordFile.h"
 #include "VogDB.h"
 #include "clienttask.h"
@@ -132,6 +133,8 @@ private slots:
     void addressSecretsStayMasked_data();
     void addressSecretsStayMasked();
     void resultLoadErrorMasked();
+    void failureTextMaskedWhereStored_data();
+    void failureTextMaskedWhereStored();
     void dayLogPerRecord();
 
 private:
@@ -395,6 +398,46 @@ void TestClientLimits::resultLoadErrorMasked()
         QVERIFY2(!strStored.contains(strSecret), qPrintable(strStored));
         QVERIFY2(!strLog.contains(strSecret), qPrintable(strSecret));
     }
+}
+
+void TestClientLimits::failureTextMaskedWhereStored_data()
+{
+    QTest::addColumn<QString>("failure");   // as the client hands it to its task row
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("result load naming the raw address")
+        << "加载中间结果失败! 错误信息：不是中间结果文件， 请求地址：http://u9name:p9word@127.0.0.1:8080/ctx/qjServlet"
+           "?type=action&authId=S6auth&cacheId=c7&vog_session_key=S7session"
+        << "加载中间结果失败! 错误信息：不是中间结果文件， 请求地址：http://***@127.0.0.1:8080/ctx/qjServlet"
+           "?type=***&authId=***&cacheId=***&vog_session_key=***";
+    QTest::newRow("address without a scheme and a header")
+        << "HTTP请求出错：reports.example.test/api?token=S8token Authorization: Bearer S9bearer"
+        << "HTTP请求出错：reports.example.test/api?token=*** Authorization: Bearer ***";
+    QTest::newRow("request text in the reason")
+        << R"(解析数据失败！{"authId": "S10auth", "sessionKey": "S11key"})"
+        << R"(解析数据失败！{"authId": "***", "sessionKey": "***"})";
+}
+
+// The task row's error text is masked where it is written, whatever text the
+// client hands it: the result reader and the result manager mask the address
+// they name before, so a real failure never brings one unmasked that far.
+// The text goes the road every end of the client takes (TaskRecord), and
+// the column is read past the masking of the store's reader.
+void TestClientLimits::failureTextMaskedWhereStored()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, stored);
+    ClientTask task;
+    QString strError;
+    QVERIFY2(task.Seed(QStringLiteral("{}"), strError), qPrintable(strError));
+    const TaskRecord::Outcome outcome = TaskRecord::Update(
+        task.Id(),
+        [&failure](CRequestInfo& info) {
+            info.setStatus(CRequestInfo::Failed);
+            info.SetErrorDesc(failure);
+        },
+        strError);
+    QVERIFY2(outcome == TaskRecord::Outcome::Written, qPrintable(strError));
+    QCOMPARE(VogTest::StoredErrorDesc(task.Id()), stored);
 }
 
 // What a record adds to the day log: a 100,000-record report may add less than

@@ -1,5 +1,6 @@
 #include "pagedump.h"
 
+#include "measuredrun.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -100,9 +101,11 @@ bool RunReportDump(const QString& strTemplate, const QString& strData, DumpResul
     process.start(QStringLiteral(REPORTDUMP_PATH),
                   {QStringLiteral("--events"), VogTest::FixturePath(QStringLiteral("layout/") + strTemplate),
                    VogTest::FixturePath(QStringLiteral("layout/") + strData)});
-    if (!process.waitForFinished(120000)) {
-        strError = QStringLiteral("reportdump did not finish: %1").arg(process.errorString());
+    const int nLimitMs = VogTest::SlowBuildMs(30000);
+    if (!process.waitForFinished(nLimitMs)) {
+        strError = QStringLiteral("reportdump did not end within %1 s: %2").arg(nLimitMs / 1000).arg(process.errorString());
         process.kill();
+        process.waitForFinished(nLimitMs);
         return false;
     }
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));

@@ -9,6 +9,7 @@
 #include "VxEvents.h"
 #include "dialogs/CDebugImpTemplateDlg.h"
 #include "jet/VXR/VXRJet.h"
+#include "measuredrun.h"
 #include "model/pages/CVXRCache.h"
 #include "modalscript.h"
 #include "render/service/PrintRenderService.h"
@@ -32,7 +33,7 @@ using VogTest::ModalScript;
 
 namespace {
 
-const int kWaitMs = 60000;
+const int kWaitMs = VogTest::SlowBuildMs(30000);
 
 // The run's ending, as the controller would hear it.
 struct Ending

@@ -20,7 +20,7 @@
 namespace {
 
 const int kToolWaitMs = 120000;   // apt-get may run when a package is missing
-const int kPrintWaitMs = 60000;
+const int kPrintWaitMs = 30000;
 
 struct ToolRun
 {
@@ -39,6 +39,10 @@ ToolRun Run(const QString& strProgram, const QStringList& arguments, const QStri
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CUPS_SERVER"), strCupsServer);
+    // As the user who runs the test, not under the name run-isolated.sh gives the
+    // run's jobs: cups-pdf writes a known user's files where the script says.
+    // The jobs go with the test's queues (AddedQueue).
+    environment.remove(QStringLiteral("CUPS_USER"));
     if (!strLocale.isEmpty())
         environment.insert(QStringLiteral("LC_ALL"), strLocale);
     // lpadmin lives in /usr/sbin.

@@ -296,6 +296,8 @@ void TestPreviewActions::cleanup()
     m_pRender.reset();
     m_pReport.reset();
     m_pPaper.reset();
+    QString strError;
+    QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
 }
 
 void TestPreviewActions::Click(const char* pszAction)
@@ -471,8 +473,8 @@ void TestPreviewActions::exportedPageMatchesPrintedPage()
     Click("actionPrint");
     QVERIFY2(bChosen, qPrintable(queues.strQueue + QStringLiteral(" is not offered")));
     QString strPrinted;
-    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, FirstLines(strExported, 2), 120000, strError, &strPrinted,
-                                                printedFrom),
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, FirstLines(strExported, 2), PrintTest::PrintWaitMs(), strError,
+                                                &strPrinted, printedFrom),
              qPrintable(strError));
     QCOMPARE(RenderTest::PdfPageCount(strPrinted), nPages);
     // The queue embeds the fonts anew, with other ascent and descent figures,

@@ -5,6 +5,7 @@
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "VogDB.h"
+#include "measuredrun.h"
 #include "render/service/PrintRenderService.h"
 
 #include <QFile>
@@ -24,9 +25,16 @@ QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByt
 {
     QProcess process;
     process.start(strProgram, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        qWarning("%s failed: %s", qPrintable(strProgram), process.readAllStandardError().constData());
+    // A tool reading a PDF of every ideograph takes tens of seconds on a loaded
+    // machine; one still running after the bound has hung and is killed.
+    const bool bEnded = process.waitForFinished(VogTest::HungProgramMs());
+    if (!bEnded) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (!bEnded || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s %s: %s", qPrintable(strProgram), bEnded ? "failed" : "did not end and was killed",
+                 process.readAllStandardError().constData());
         if (pErrors != nullptr)
             *pErrors = "failed";
         return QByteArray();

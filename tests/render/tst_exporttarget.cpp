@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,8 @@ private slots:
     void watcherSwapsNothing();
     void killedExportLeavesTheEarlierFile_data();
     void killedExportLeavesTheEarlierFile();
+    void folderAtTheTarget_data();
+    void folderAtTheTarget();
 
 private:
     static void RoadRows();
@@ -309,6 +312,28 @@ void TestExportTarget::killedExportLeavesTheEarlierFile()
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(Entries(m_pDir->path()), QStringList{QStringLiteral("report.pdf")});
     QCOMPARE(Read(strTarget), QByteArray("the earlier export"));
+}
+
+void TestExportTarget::folderAtTheTarget_data()
+{
+    RoadRows();
+}
+
+// A folder with the target's name: the export does not begin, and the folder
+// and what it holds stay as they were.
+void TestExportTarget::folderAtTheTarget()
+{
+    QFETCH(int, threads);
+    const QString strTarget = m_pDir->filePath(QStringLiteral("out.pdf"));
+    QVERIFY(QDir().mkpath(strTarget));
+    QVERIFY(Write(strTarget + QStringLiteral("/kept.txt"), "kept"));
+    QString strError;
+    QVERIFY2(!Export(strTarget, threads, kPages, strError), "exported onto a folder");
+    QCOMPARE(strError, QStringLiteral("无法在打印设备上开始绘制：%1（%2）")
+                           .arg(strTarget, QString::fromLocal8Bit(std::strerror(EISDIR))));
+    QCOMPARE(Entries(m_pDir->path()), QStringList{QStringLiteral("out.pdf")});
+    QCOMPARE(Entries(strTarget), QStringList{QStringLiteral("kept.txt")});
+    QCOMPARE(Read(strTarget + QStringLiteral("/kept.txt")), QByteArray("kept"));
 }
 
 int main(int argc, char* argv[])

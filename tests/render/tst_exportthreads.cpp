@@ -4,7 +4,9 @@
 // the program's list; parts the joiner refuses give the file painted on one
 // thread; parts past the memory limit go to files, and a part that cannot
 // fails the export with the cause, as a worker that throws does. And which
-// runs get threads at all. What the exported text reads: tst_exporttext.
+// runs get threads at all: as the gate answers, and as the renderer paints
+// them, a print to the private CUPS queue among them. What the exported text
+// reads: tst_exporttext.
 
 #include "GlobalData.h"
 #include "PrintObject/Page.h"
@@ -14,8 +16,10 @@
 #include "render/service/exportthreads.h"
 #include "render/service/pdfpartjoiner.h"
 #include "exportreports.h"
+#include "printtestutil.h"
 #include "rendertestutil.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFontDatabase>
 #include <QPainter>
@@ -107,14 +111,21 @@ private slots:
     void fullDiskNamesItsCause();
     void threadsOnlyWherePartsWriteTheSame_data();
     void threadsOnlyWherePartsWriteTheSame();
+    void paintTakesTheThreadsTheGateGives_data();
+    void paintTakesTheThreadsTheGateGives();
 
 private:
     using Run = ExportRun;
     // The report exported as the run says into `strPath`; the rich report
     // when the run names none.
     bool Export(Run run, const QString& strPath, QString& strError);
+    // A printer the gate tells apart: "pdf" (a colour PDF 1.4 into strPath),
+    // "grey" (grey-scale), "pdfa" (PDF/A), "pdf16" (PDF 1.6), "current" (the
+    // current page alone) and "printer" (the private CUPS queue).
+    void SetUpGatePrinter(QPrinter& device, const QString& strKind, const QString& strPath);
 
     QTemporaryDir m_dir;
+    PrintTest::CupsQueues m_queues;   // found when a case first prints to a queue
     QImage m_opaque = Picture(false);
     QImage m_alpha = Picture(true);
 };
@@ -386,22 +397,79 @@ void TestExportThreads::threadsOnlyWherePartsWriteTheSame()
     QFETCH(int, cores);
     QFETCH(int, threads);
     QPrinter device;
-    SetUpPdfPrinter(device, m_dir.filePath(QStringLiteral("gate.pdf")));
-    if (printer == QLatin1String("grey"))
+    SetUpGatePrinter(device, printer, m_dir.filePath(QStringLiteral("gate.pdf")));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ExportThreads::For(device, pages, pageOnScreen, asked, cores), threads);
+}
+
+void TestExportThreads::paintTakesTheThreadsTheGateGives_data()
+{
+    QTest::addColumn<QString>("printer");   // as SetUpGatePrinter sets it up
+    QTest::addColumn<int>("threads");       // that paint the run
+    QTest::newRow("colour PDF") << "pdf" << 3;
+    QTest::newRow("grey-scale") << "grey" << 1;
+    QTest::newRow("PDF/A") << "pdfa" << 1;
+    QTest::newRow("PDF 1.6") << "pdf16" << 1;
+    QTest::newRow("a printer") << "printer" << 1;
+    QTest::newRow("the current page alone") << "current" << 1;
+}
+
+// The renderer asks the gate on every run: with three threads asked, only a
+// colour PDF of 1.4 is painted on them; every other run paints on the GUI
+// thread, whole.
+void TestExportThreads::paintTakesTheThreadsTheGateGives()
+{
+    QFETCH(QString, printer);
+    QFETCH(int, threads);
+    const PrintTest::OwnJobsCancelled jobsCancelled;
+    const int nPages = 6;
+    const QString strMark = QStringLiteral("gate%1").arg(QDateTime::currentMSecsSinceEpoch());
+    QVector<std::shared_ptr<Page>> pages;
+    for (int i = 1; i <= nPages; ++i)
+        pages << PageOf({MakeText(QStringLiteral("%1 page %2").arg(strMark).arg(i), QRect(80, 40, 400, 30))});
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, ReportOf(pages), nPages);
+    renderer.setExportThreads(3);
+    QPrinter device;
+    const QString strPath = m_dir.filePath(printer + QStringLiteral(".pdf"));
+    SetUpGatePrinter(device, printer, strPath);
+    if (QTest::currentTestFailed())
+        return;
+    const QDateTime printedFrom = QDateTime::currentDateTime();
+    QVERIFY2(renderer.paint(&device, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(renderer.getPaintingThreads(), threads);
+    if (printer == QLatin1String("printer")) {
+        QString strError;
+        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {strMark + QStringLiteral(" page 1")},
+                                                    PrintTest::PrintWaitMs(), strError, nullptr, printedFrom),
+                 qPrintable(strError));
+        return;
+    }
+    QCOMPARE(PdfPageCount(strPath), printer == QLatin1String("current") ? 1 : nPages);
+    QCOMPARE(PdfText(strPath, 1).simplified(), strMark + QStringLiteral(" page 1"));
+}
+
+void TestExportThreads::SetUpGatePrinter(QPrinter& device, const QString& strKind, const QString& strPath)
+{
+    SetUpPdfPrinter(device, strPath);
+    if (strKind == QLatin1String("grey"))
         device.setColorMode(QPrinter::GrayScale);
-    else if (printer == QLatin1String("pdfa"))
+    else if (strKind == QLatin1String("pdfa"))
         device.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-    else if (printer == QLatin1String("pdf16"))
+    else if (strKind == QLatin1String("pdf16"))
         device.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
-    else if (printer == QLatin1String("current"))
+    else if (strKind == QLatin1String("current"))
         device.setPrintRange(QPrinter::CurrentPage);
-    else if (printer == QLatin1String("printer")) {
+    else if (strKind == QLatin1String("printer")) {
+        QString strError;
+        QVERIFY2(!m_queues.strQueue.isEmpty() || PrintTest::FindCupsQueues(m_queues, strError), qPrintable(strError));
         device.setOutputFileName(QString());
         device.setOutputFormat(QPrinter::NativeFormat);
-        if (device.outputFormat() != QPrinter::NativeFormat)
-            QSKIP("this machine has no print queue to set a printer to");
+        device.setPrinterName(m_queues.strQueue);
+        QVERIFY2(device.outputFormat() == QPrinter::NativeFormat && device.printerName() == m_queues.strQueue,
+                 qPrintable(QStringLiteral("the print queue %1 is not offered").arg(m_queues.strQueue)));
     }
-    QCOMPARE(ExportThreads::For(device, pages, pageOnScreen, asked, cores), threads);
 }
 
 QTEST_MAIN(TestExportThreads)

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <optional>
 
 using namespace ResultTest;
 
@@ -86,6 +87,8 @@ class TestResultChunks : public QObject
 
 private slots:
     void initTestCase();
+    void rowsOutsideTheKeptOnesAreNotMade_data();
+    void rowsOutsideTheKeptOnesAreNotMade();
     void fileReadsAsText_data();
     void fileReadsAsText();
     void dataPlaces_data();
@@ -99,8 +102,10 @@ private slots:
     void rowsPassedOverCostNoMemory();
 
 private:
-    // Reads the bytes as a local file and as text: the same failure, model and row events.
-    void CompareFileWithText(const QByteArray& bytes);
+    // Reads the bytes as a local file and as text: the same failure, model and
+    // row events. readAhead, when given: whether the file's rows were read
+    // ahead on threads (ReadXml::rowRoad) rather than in order.
+    void CompareFileWithText(const QByteArray& bytes, std::optional<bool> readAhead = std::nullopt);
 };
 
 namespace {
@@ -115,54 +120,95 @@ void TestResultChunks::initTestCase()
     globalData.resultMaxRows = 1000000;
 }
 
+// The rows the chunks make are those the reader keeps, counted as they are
+// made: a row outside its section's count, past the row limit or with a number
+// below one is passed over unmade. The page header's row counts too.
+void TestResultChunks::rowsOutsideTheKeptOnesAreNotMade_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<long long>("maxRows");
+    QTest::addColumn<long long>("made");
+    const QString strResult = Result(20, QStringLiteral("\n"));
+    QTest::newRow("every row kept") << strResult.toUtf8() << 1000000LL << 21LL;
+    QTest::newRow("rows beyond the row count")
+        << QString(strResult).replace(QStringLiteral("<RowCount>20<"), QStringLiteral("<RowCount>12<")).toUtf8()
+        << 1000000LL << 13LL;
+    QTest::newRow("rows past the row limit") << strResult.toUtf8() << 20LL << 1LL;
+    QTest::newRow("row numbers below one")
+        << QString(strResult)
+               .replace(QStringLiteral("<Row Index=\"1\">"), QStringLiteral("<Row Index=\"0\">"))
+               .replace(QStringLiteral("<Row Index=\"2\">"), QStringLiteral("<Row Index=\"-2\">"))
+               .toUtf8()
+        << 1000000LL << 18LL;
+}
+
+void TestResultChunks::rowsOutsideTheKeptOnesAreNotMade()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(long long, maxRows);
+    QFETCH(long long, made);
+    QBuffer scanned(&bytes);
+    QVERIFY(scanned.open(QIODevice::ReadOnly));
+    ResultDataChunks chunks(HostPath(), 3, 512, maxRows);
+    QVERIFY(chunks.Prepare(scanned));
+    QVERIFY2(chunks.RowsMade() == made,
+             qPrintable(QStringLiteral("%1 rows made, %2 kept by the reader").arg(chunks.RowsMade()).arg(made)));
+}
+
 void TestResultChunks::fileReadsAsText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readAhead");   // the file's rows read ahead on threads
     const QString strMany = Result(4000, QStringLiteral("\n"));   // over several chunks
-    QTest::newRow("rows over several chunks") << strMany.toUtf8();
-    QTest::newRow("CRLF line ends") << Result(300, QStringLiteral("\r\n")).toUtf8();
-    QTest::newRow("one line") << Result(300, QString()).toUtf8();
+    QTest::newRow("rows over several chunks") << strMany.toUtf8() << true;
+    QTest::newRow("CRLF line ends") << Result(300, QStringLiteral("\r\n")).toUtf8() << true;
+    QTest::newRow("one line") << Result(300, QString()).toUtf8() << true;
     QTest::newRow("byte order mark and declaration")
-        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + Result(20, QStringLiteral("\n")).toUtf8();
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + Result(20, QStringLiteral("\n")).toUtf8()
+        << true;
+    QTest::newRow("byte order mark alone")
+        << QByteArray("\xEF\xBB\xBF") + Result(20, QStringLiteral("\n")).toUtf8() << true;
     QTest::newRow("markup hiding data tags")
         << Result(20, QStringLiteral("\n"),
                   QStringLiteral("<!-- <Data><Row Index=\"1\"/></Data> --><?pi <Data> ?><X a=\"<Data>\" b='>'/>"))
                .replace(QStringLiteral("<Value>5</Value>"), QStringLiteral("<Value><![CDATA[<Data></Data>]]></Value>"))
-               .toUtf8();
+               .toUtf8() << true;
     QTest::newRow("data in an element passed over")
         << Result(20, QStringLiteral("\n"), QString(),
                   QStringLiteral("<Unknown><Data>%1</Data></Unknown>").arg(Rows(1, 3, QStringLiteral("\n"))))
-               .toUtf8();
+               .toUtf8() << false;
     QTest::newRow("row given twice")
-        << Result(20, QStringLiteral("\n")).replace(QStringLiteral("<Row Index=\"9\">"), QStringLiteral("<Row Index=\"8\">")).toUtf8();
-    QTest::newRow("rows outside the count") << Result(20, QStringLiteral("\n")).replace(QStringLiteral("<RowCount>20<"), QStringLiteral("<RowCount>12<")).toUtf8();
+        << Result(20, QStringLiteral("\n")).replace(QStringLiteral("<Row Index=\"9\">"), QStringLiteral("<Row Index=\"8\">")).toUtf8() << false;
+    QTest::newRow("rows outside the count") << Result(20, QStringLiteral("\n")).replace(QStringLiteral("<RowCount>20<"), QStringLiteral("<RowCount>12<")).toUtf8() << true;
     QTest::newRow("undeclared prefix in the data")
-        << Result(20, QStringLiteral("\n")).replace(QStringLiteral("<Row Index=\"3\">"), QStringLiteral("<x:Row Index=\"3\">")).toUtf8();
+        << Result(20, QStringLiteral("\n")).replace(QStringLiteral("<Row Index=\"3\">"), QStringLiteral("<x:Row Index=\"3\">")).toUtf8() << false;
     QTest::newRow("declared prefix in the data")
         << Result(20, QStringLiteral("\n"))
                .replace(QStringLiteral("<MetaStruct>"), QStringLiteral("<MetaStruct xmlns:x=\"u\">"))
                .replace(QStringLiteral("<Row Index=\"3\">"), QStringLiteral("<x:Row Index=\"3\">"))
                .replace(QStringLiteral("</Row>\n<Row Index=\"4\">"), QStringLiteral("</x:Row>\n<Row Index=\"4\">"))
-               .toUtf8();
+               .toUtf8() << false;
     QTest::newRow("element inside a value in the data")
-        << QString(strMany).replace(QStringLiteral("<Value>值 3000 &amp; more</Value>"), QStringLiteral("<Value>a<b/></Value>")).toUtf8();
+        << QString(strMany).replace(QStringLiteral("<Value>值 3000 &amp; more</Value>"), QStringLiteral("<Value>a<b/></Value>")).toUtf8()
+        << false;
     QTest::newRow("cell beyond the column limit in the data")
-        << Result(50, QStringLiteral("\n")).replace(QStringLiteral("<Cell Index=\"3\"><Value>40<"), QStringLiteral("<Cell Index=\"99999\"><Value>40<")).toUtf8();
+        << Result(50, QStringLiteral("\n")).replace(QStringLiteral("<Cell Index=\"3\"><Value>40<"), QStringLiteral("<Cell Index=\"99999\"><Value>40<")).toUtf8() << false;
     QTest::newRow("fault after the data, same line")
-        << Result(30, QString(), QString(), QStringLiteral("<Bad>")).toUtf8();
+        << Result(30, QString(), QString(), QStringLiteral("<Bad>")).toUtf8() << true;
     QTest::newRow("fault after the data, lines below")
-        << Result(30, QStringLiteral("\n"), QString(), QStringLiteral("\n  中文 <Bad>")).toUtf8();
+        << Result(30, QStringLiteral("\n"), QString(), QStringLiteral("\n  中文 <Bad>")).toUtf8() << true;
     QTest::newRow("fault in a later data element's start tag")
-        << Result(30, QStringLiteral("\n")).replace(QStringLiteral("<Data>\n"), QStringLiteral("<Data a=1>\n")).toUtf8();
-    QTest::newRow("data end tag missing") << Result(30, QStringLiteral("\n")).remove(QStringLiteral("</Data></Detail>")).toUtf8();
-    QTest::newRow("document type") << QByteArray("<!DOCTYPE MetaStruct>") + Result(20, QStringLiteral("\n")).toUtf8();
-    QTest::newRow("cut short") << Result(30, QStringLiteral("\n")).left(3000).toUtf8();
+        << Result(30, QStringLiteral("\n")).replace(QStringLiteral("<Data>\n"), QStringLiteral("<Data a=1>\n")).toUtf8() << true;
+    QTest::newRow("data end tag missing") << Result(30, QStringLiteral("\n")).remove(QStringLiteral("</Data></Detail>")).toUtf8() << false;
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE MetaStruct>") + Result(20, QStringLiteral("\n")).toUtf8() << false;
+    QTest::newRow("cut short") << Result(30, QStringLiteral("\n")).left(3000).toUtf8() << false;
 }
 
 void TestResultChunks::fileReadsAsText()
 {
     QFETCH(QByteArray, bytes);
-    CompareFileWithText(bytes);
+    QFETCH(bool, readAhead);
+    CompareFileWithText(bytes, readAhead);
 }
 
 // Elements named "Data" that the reader reads as something else than a
@@ -171,70 +217,72 @@ void TestResultChunks::dataPlaces_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<long long>("maxRows");
+    QTest::addColumn<bool>("readAhead");   // the file's rows read ahead on threads
     const QString strResult = Result(30, QStringLiteral("\n"));
-    const auto row = [&strResult](const char* pszName, const QString& strFrom, const QString& strTo,
+    const auto row = [&strResult](const char* pszName, const QString& strFrom, const QString& strTo, bool bReadAhead,
                                   long long nMaxRows = 1000000) {
-        QTest::newRow(pszName) << QString(strResult).replace(strFrom, strTo).toUtf8() << nMaxRows;
+        QTest::newRow(pszName) << QString(strResult).replace(strFrom, strTo).toUtf8() << nMaxRows << bReadAhead;
     };
-    row("sheets inside a data element", QStringLiteral("<Sheets>"), QStringLiteral("<Data><Sheets>"));
+    row("sheets inside a data element", QStringLiteral("<Sheets>"), QStringLiteral("<Data><Sheets>"), false);
     QTest::newRow("sheets inside a data element, closed")
         << QString(strResult)
                .replace(QStringLiteral("<Sheets>"), QStringLiteral("<Data><Sheets>"))
                .replace(QStringLiteral("</Sheets>"), QStringLiteral("</Sheets></Data>"))
                .toUtf8()
-        << 1000000LL;
+        << 1000000LL << false;
     row("option inside a data element", QStringLiteral("<Option><DefaultRowHeight>21</DefaultRowHeight></Option>"),
-        QStringLiteral("<Data><Option><DefaultRowHeight>27</DefaultRowHeight><Remark>r</Remark></Option></Data>"));
-    row("section named Data in a body", QStringLiteral("<Body><Detail>"), QStringLiteral("<Body><Data>"));
+        QStringLiteral("<Data><Option><DefaultRowHeight>27</DefaultRowHeight><Remark>r</Remark></Option></Data>"), false);
+    row("section named Data in a body", QStringLiteral("<Body><Detail>"), QStringLiteral("<Body><Data>"), true);
     QTest::newRow("section named Data in a body, closed")
         << QString(strResult)
                .replace(QStringLiteral("<Body><Detail>"), QStringLiteral("<Body><Data>"))
                .replace(QStringLiteral("</Detail></Body>"), QStringLiteral("</Data></Body>"))
                .toUtf8()
-        << 1000000LL;
+        << 1000000LL << true;
     row("data in an element of a section the reader passes over", QStringLiteral("<Body><Detail><RowCount>30</RowCount>"),
-        QStringLiteral("<Body><Detail><RowCount>30</RowCount><Extra><Data>%1</Data></Extra>").arg(Rows(1, 2, QString())));
+        QStringLiteral("<Body><Detail><RowCount>30</RowCount><Extra><Data>%1</Data></Extra>").arg(Rows(1, 2, QString())), false);
     row("data beside the sections of a sheet", QStringLiteral("<Body>"),
-        QStringLiteral("<Data>%1</Data><Body>").arg(Rows(1, 2, QString())));
-    row("sheets under a prefix", QStringLiteral("<Sheets>"), QStringLiteral("<x:Sheets xmlns:x=\"u\">"));
+        QStringLiteral("<Data>%1</Data><Body>").arg(Rows(1, 2, QString())), false);
+    row("sheets under a prefix", QStringLiteral("<Sheets>"), QStringLiteral("<x:Sheets xmlns:x=\"u\">"), false);
     row("row count under a prefix", QStringLiteral("<RowCount>30</RowCount>"),
-        QStringLiteral("<x:RowCount xmlns:x=\"u\">3</x:RowCount>"));
+        QStringLiteral("<x:RowCount xmlns:x=\"u\">3</x:RowCount>"), false);
     row("row given twice in two data elements of a section", QStringLiteral("<RowCount>30</RowCount>"),
-        QStringLiteral("<RowCount>30</RowCount><Data>%1</Data>").arg(Rows(4, 4, QString())));
+        QStringLiteral("<RowCount>30</RowCount><Data>%1</Data>").arg(Rows(4, 4, QString())), false);
     row("two data elements in a section", QStringLiteral("</Data></Detail>"),
-        QStringLiteral("</Data><Data>%1</Data></Detail>").arg(Rows(31, 33, QString()) + Rows(61, 61, QString())));
-    row("rows beyond the row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1</RowCount>"));
-    row("row count after the data", QStringLiteral("<RowCount>30</RowCount>"), QString());
+        QStringLiteral("</Data><Data>%1</Data></Detail>").arg(Rows(31, 33, QString()) + Rows(61, 61, QString())), true);
+    row("rows beyond the row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1</RowCount>"), true);
+    row("row count after the data", QStringLiteral("<RowCount>30</RowCount>"), QString(), true);
     QTest::newRow("row count after the data, given")
         << QString(strResult)
                .remove(QStringLiteral("<RowCount>30</RowCount>"))
                .replace(QStringLiteral("</Data></Detail>"), QStringLiteral("</Data><RowCount>30</RowCount></Detail>"))
                .toUtf8()
-        << 1000000LL;
+        << 1000000LL << true;
     row("row count given twice", QStringLiteral("<RowCount>30</RowCount>"),
-        QStringLiteral("<RowCount>30</RowCount><RowCount>7</RowCount>"));
-    row("negative row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>-5</RowCount>"));
-    row("row count with spaces", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>\r\n 12 \t</RowCount>"));
-    row("row count not a number", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1 2</RowCount>"));
-    row("empty row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount/>"));
+        QStringLiteral("<RowCount>30</RowCount><RowCount>7</RowCount>"), true);
+    row("negative row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>-5</RowCount>"), true);
+    row("row count with spaces", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>\r\n 12 \t</RowCount>"), true);
+    row("row count not a number", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1 2</RowCount>"), true);
+    row("empty row count", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount/>"), true);
     row("row count with a comment", QStringLiteral("<RowCount>30</RowCount>"),
-        QStringLiteral("<RowCount>1<!-- x -->2</RowCount>"));
-    row("row count by reference", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>&#49;2</RowCount>"));
-    row("row count with an element", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1<b/></RowCount>"));
+        QStringLiteral("<RowCount>1<!-- x -->2</RowCount>"), false);
+    row("row count by reference", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>&#49;2</RowCount>"), false);
+    row("row count with an element", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>1<b/></RowCount>"), false);
     row("row count longer than a number", QStringLiteral("<RowCount>30</RowCount>"),
-        QStringLiteral("<RowCount>%1 12</RowCount>").arg(QString(100, QLatin1Char(' '))));
-    row("rows past the row limit", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>30</RowCount>"), 30);
-    row("rows up to the row limit", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>30</RowCount>"), 31);
+        QStringLiteral("<RowCount>%1 12</RowCount>").arg(QString(100, QLatin1Char(' '))), false);
+    row("rows past the row limit", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>30</RowCount>"), true, 30);
+    row("rows up to the row limit", QStringLiteral("<RowCount>30</RowCount>"), QStringLiteral("<RowCount>30</RowCount>"), true, 31);
     row("second data element past the row limit", QStringLiteral("<RowCount>30</RowCount>"),
-        QStringLiteral("<RowCount>10</RowCount><Data>%1</Data><RowCount>30</RowCount>").arg(Rows(1, 2, QString())), 40);
+        QStringLiteral("<RowCount>10</RowCount><Data>%1</Data><RowCount>30</RowCount>").arg(Rows(1, 2, QString())), true, 40);
 }
 
 void TestResultChunks::dataPlaces()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(long long, maxRows);
+    QFETCH(bool, readAhead);
     globalData.resultMaxRows = maxRows;
-    CompareFileWithText(bytes);
+    CompareFileWithText(bytes, readAhead);
     globalData.resultMaxRows = 1000000;
 }
 
@@ -264,7 +312,7 @@ void TestResultChunks::mutatedFixtures()
     }
 }
 
-void TestResultChunks::CompareFileWithText(const QByteArray& bytes)
+void TestResultChunks::CompareFileWithText(const QByteArray& bytes, std::optional<bool> readAhead)
 {
     QTemporaryDir dir;
     const QString strPath = ResultTest::WriteFile(dir, QStringLiteral("result.xml"), bytes);
@@ -288,6 +336,11 @@ void TestResultChunks::CompareFileWithText(const QByteArray& bytes)
     QCOMPARE(bFileRead, bTextRead);
     QVERIFY2(DumpModel(fromFile) == DumpModel(fromText), bytes.constData());
     QCOMPARE(fileEventList, QList<QList<QVariant>>(textEvents));
+    if (readAhead) {
+        const bool bReadAhead = fileReader.rowRoad() == ReadXml::RowRoad::ReadAhead;
+        QVERIFY2(bReadAhead == *readAhead, *readAhead ? "the file's rows were read in order, not ahead on threads"
+                                                      : "the file's rows were read ahead on threads, not in order");
+    }
 }
 
 void TestResultChunks::chunksAndBlankedText()

@@ -1,9 +1,16 @@
 #include "browser.h"
 
+#include "measuredrun.h"
+
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace VogTest {
+
+int Browser::PageWaitMs()
+{
+    return SlowBuildMs(45000);
+}
 
 bool Browser::Open(const QString& strUrl, QString& strError)
 {
@@ -23,7 +30,7 @@ bool Browser::Open(const QString& strUrl, QString& strError)
                                  QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
                                  QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                                  QStringLiteral("--user-data-dir=") + m_profile.path(), strUrl});
-    if (!m_process.waitForStarted(kPageWaitMs)) {
+    if (!m_process.waitForStarted(PageWaitMs())) {
         strError = QStringLiteral("chromium did not start: ") + m_process.errorString();
         return false;
     }

@@ -11,7 +11,8 @@ namespace VogTest {
 class Browser
 {
 public:
-    static const int kPageWaitMs = 90000;   // a cold browser start on a loaded machine
+    // A cold browser start and its page on a loaded machine.
+    static int PageWaitMs();
 
     Browser() = default;
     ~Browser() { Stop(); }

@@ -13,6 +13,7 @@
 #include "FixtureServer.h"
 #include "ProcessStat.h"
 #include "enginetestutil.h"
+#include "measuredrun.h"
 #include "servicetestutil.h"
 
 #include <QDir>
@@ -36,7 +37,8 @@ using namespace VogTest;
 
 namespace {
 
-const int kClientWaitMs = 120000;
+// A client prints in seconds, also on a machine busy with other tests.
+const int kClientWaitMs = VogTest::SlowBuildMs(30000);
 // The service once settled a hidden live client's task 4 s after its start:
 // status queries over twice that must all find it alive.
 const int kWatchMs = 8000;

@@ -23,7 +23,7 @@ using VogTest::Browser;
 // What the page posted to /result, or an empty object after the wait.
 QJsonObject WaitForResult(VogTest::FixtureServer& server, Browser& browser)
 {
-    for (int nWaited = 0; nWaited < Browser::kPageWaitMs; nWaited += 100) {
+    for (int nWaited = 0; nWaited < Browser::PageWaitMs(); nWaited += 100) {
         for (const VogTest::FixtureRequest& request : server.Requests()) {
             if (request.path == QLatin1String("/result"))
                 return QJsonDocument::fromJson(request.body).object();

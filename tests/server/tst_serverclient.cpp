@@ -7,20 +7,20 @@
 #include "FixtureServer.h"
 #include "VogDB.h"
 #include "enginetestutil.h"
+#include "measuredrun.h"
 #include "servicetestutil.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QtTest>
 
-#include <csignal>
-
 using namespace VogTest;
 
 namespace {
 
-// The client starts, downloads and lays out on a machine busy with other tests.
-const int kClientWaitMs = 120000;
+// The client starts, downloads and lays out in seconds, also on a machine
+// busy with other tests.
+const int kClientWaitMs = SlowBuildMs(30000);
 
 QByteArray TemplateRequest(int nMode, bool bAsync, const QString& strTemplateUrl, const QString& strDataUrl)
 {
@@ -55,7 +55,6 @@ private:
 
     FixtureServer m_reports;
     ServiceProcess m_service;
-    QVector<qint64> m_previewClients;   // left open by their tasks: ended by the test
 };
 
 void TestServerClient::initTestCase()
@@ -69,13 +68,11 @@ void TestServerClient::initTestCase()
     QVERIFY2(m_service.StartBuilt(strError), qPrintable(strError));
 }
 
+// The previews stay open for the user: the test ends them.
 void TestServerClient::cleanupTestCase()
 {
     m_service.Stop();
-    for (const qint64 nPid : qAsConst(m_previewClients)) {
-        if (IsPrintClient(nPid))
-            ::kill(static_cast<pid_t>(nPid), SIGKILL);
-    }
+    EndRunningClients();
 }
 
 QJsonObject TestServerClient::Ask(const QByteArray& json)
@@ -135,7 +132,6 @@ void TestServerClient::asyncPreview()
 
     const bool bReached = WaitForStatus(strTaskId, state, kClientWaitMs);
     const auto pTask = ReadTask(strTaskId);
-    m_previewClients << pTask->GetPrintPID();
     QVERIFY2(bReached, qPrintable(QStringLiteral("state %1: %2").arg(pTask->getStatus()).arg(pTask->GetErrorDesc())));
     QVERIFY(IsPrintClient(pTask->GetPrintPID()));   // the preview stays open
     QCOMPARE(pTask->GetTaskMode(), 1);

@@ -549,7 +549,7 @@ void TestServerEndpoint::clientEndsBeforeRegistering()
     QString strError;
     QElapsedTimer waited;
     waited.start();
-    QVERIFY2(Exchange(GetRequest(TaskJson(0, false, R"({"register": false})")), answer, strError, 120000),
+    QVERIFY2(Exchange(GetRequest(TaskJson(0, false, R"({"register": false})")), answer, strError, kWaitMs),
              qPrintable(strError));
     QVERIFY2(waited.elapsed() < kUnknownClientWaitMs,
              qPrintable(QStringLiteral("answered only after %1 ms").arg(waited.elapsed())));

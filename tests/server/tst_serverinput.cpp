@@ -5,6 +5,7 @@
 // on 127.0.0.1:20200.
 
 #include "VogDB.h"
+#include "measuredrun.h"
 #include "servicetestutil.h"
 #include "testsupport.h"
 
@@ -23,6 +24,9 @@ using namespace VogTest;
 namespace {
 
 const int kWaitMs = 30000;
+// A stalled small request holds the reserve for half a second from its first
+// byte: by this time after the stalled requests were sent, it is free again.
+const qint64 kReserveFreeMs = SlowBuildMs(2000);
 
 const QString kBudgetRefusal = QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests");
 const QString kDeadlineRefusal = QStringLiteral("Request not complete within 10 s");
@@ -505,6 +509,10 @@ void TestServerInput::reserveWhileRequestsStall()
     QVERIFY2(pUploads->SendAll(), "the uploads were not sent");
     QVERIFY2(WaitUntilServiceRead(*pUploads), "the service did not read the uploads");
     QCOMPARE(pUploads->CountWaiting(), 3);
+    // Started before the stalled requests go out, so it covers the whole time
+    // a stalled request holds the reserve (half a second from its first byte).
+    QElapsedTimer sinceStalled;
+    sinceStalled.start();
     auto pStalled = std::make_unique<StalledRequests>(300, nStalledBytes);
     QVERIFY2(WaitUntilServiceRead(*pStalled), "the service did not read the stalled requests");
 
@@ -517,10 +525,27 @@ void TestServerInput::reserveWhileRequestsStall()
                                                          {connectionTest, connectionAnswer}};
     for (const auto& query : queries) {
         const QByteArray answer = AskWhileRefused(query.first, strRefusal, uploadsWait);
+        const qint64 nAnsweredMs = sinceStalled.elapsed();
         QTest::qWait(20);   // an answer to an upload shows at a later turn of the event loop
         QVERIFY2(uploadsWait(), qPrintable("answered only once the uploads met their deadline: " + BodyOf(answer)));
         QCOMPARE(BodyOf(answer), query.second);
+        QVERIFY2(nAnsweredMs < kReserveFreeMs,
+                 qPrintable(QStringLiteral("answered %1 ms after the stalled requests were sent: they kept the "
+                                           "reserve longer than half a second")
+                                .arg(nAnsweredMs)));
     }
+    // The stalled requests that kept to the reserve were refused when they
+    // left it, which gave its bytes back; those that moved to the large part
+    // wait for their deadline.
+    QElapsedTimer waited;
+    waited.start();
+    while (pStalled->CountWaiting() > 16 && waited.elapsed() < kWaitMs)
+        QTest::qWait(10);
+    const qint64 nReserveBackMs = sinceStalled.elapsed();
+    QCOMPARE(pStalled->CountWaiting(), 16);
+    QVERIFY2(nReserveBackMs < kReserveFreeMs,
+             qPrintable(QStringLiteral("the stalled requests gave the reserve back %1 ms after they were sent")
+                            .arg(nReserveBackMs)));
 
     // Everything the closed connections held is given back, from the reserve
     // and from the large part: a request the size of the large part fits once

@@ -9,6 +9,7 @@
 #include "VogDB.h"
 #include "enginetestutil.h"
 #include "heldstore.h"
+#include "measuredrun.h"
 #include "servicetestutil.h"
 
 #include <QDir>
@@ -24,8 +25,9 @@ using namespace VogTest;
 
 namespace {
 
-// The client starts, downloads and lays out on a machine busy with other tests.
-const int kClientWaitMs = 120000;
+// The client starts, downloads and lays out in seconds, also on a machine
+// busy with other tests.
+const int kClientWaitMs = SlowBuildMs(30000);
 // The service waits this long for the store's semaphore (NetMgrWidget::kStoreWaitMs) ...
 const int kServiceStoreWaitMs = 1000;
 // ... and answers what needs no store within this, whatever holds the store.

@@ -11,6 +11,7 @@
 #include "VogDB.h"
 #include "enginetestutil.h"
 #include "heldstore.h"
+#include "measuredrun.h"
 #include "servicetestutil.h"
 
 #include <QDate>
@@ -26,8 +27,9 @@ using namespace VogTest;
 
 namespace {
 
-// The client starts, downloads and lays out on a machine busy with other tests.
-const int kClientWaitMs = 120000;
+// The client starts, downloads and lays out in seconds, also on a machine
+// busy with other tests.
+const int kClientWaitMs = SlowBuildMs(30000);
 // The lock the issue of a minute-long lock at a client's end asks for.
 const int kEndLockMs = 60000;
 // The data answer comes this much after its request: the lock is taken meanwhile.

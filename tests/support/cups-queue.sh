@@ -46,9 +46,14 @@ stop_queue() {
 }
 
 # write_cups_pdf_conf NAME FOLDER: cups-pdf's settings for the device cups-pdf:/NAME.
+# A test's jobs carry a user name of its run (run-cups.sh) that the system
+# does not know: cups-pdf writes them as anonymous jobs, into the same folder
+# and as the same user as a known user's.
 write_cups_pdf_conf() {
     cat > "/etc/cups/cups-pdf-$1.conf" <<CONF
 Out $2
+AnonDirName $2
+AnonUser root
 Grp root
 Log $dir/log
 Spool $dir/cups-pdf-spool
@@ -79,8 +84,9 @@ start_queue() {
     mkdir -p "$dir"
     dir="$(cd "$dir" && pwd)"
     stop_queue
-    # Output of an earlier run would pass for this run's.
-    rm -rf "$dir/pdf" "$dir/default-pdf"
+    # Output of an earlier run would pass for this run's, and its unfinished
+    # jobs would come back with the scheduler and hold up the new prints.
+    rm -rf "$dir/pdf" "$dir/default-pdf" "$dir/spool" "$dir/cache" "$dir/state"
     mkdir -p "$dir/conf/ppd" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/pdf" "$dir/default-pdf"
     chmod 755 "$dir" "$dir/pdf" "$dir/default-pdf"
     local instance="vog$$"

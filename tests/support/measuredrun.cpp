@@ -64,13 +64,18 @@ void Ended(int nStatus, const rusage& usage, MeasuredRun& run)
 
 }  // namespace
 
-int HungProgramMs()
+int SlowBuildMs(int nPlainMs)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return 5 * 60000;
+    return 5 * nPlainMs;
 #else
-    return 60000;
+    return nPlainMs;
 #endif
+}
+
+int HungProgramMs()
+{
+    return SlowBuildMs(60000);
 }
 
 QString MeasuredRun::Describe() const

@@ -26,8 +26,12 @@ struct MeasuredRun
     QString Describe() const;
 };
 
+// A bound on a wait for something a program does: nPlainMs in a plain build,
+// five times that in a sanitizer build, whose programs run several times slower.
+int SlowBuildMs(int nPlainMs);
+
 // How long a program a test runs may take before it counts as hung: a minute,
-// five in a sanitizer build, whose programs run several times slower.
+// five in a sanitizer build.
 int HungProgramMs();
 
 // Runs the program with the given environment until it ends, or kills it once

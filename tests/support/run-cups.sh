@@ -19,9 +19,21 @@ if [ -z "${CUPS_SERVER:-}" ] || [ -z "${VOG_CUPS_QUEUE:-}" ] || [ -z "${VOG_CUPS
         echo "run-cups: no CUPS queue could be started; the test reports what it misses" >&2
     fi
 fi
+# The test's jobs carry a user name of their own, so that the jobs it leaves
+# behind, however it ends, are told from other tests' on a shared scheduler
+# and cancelled; a stuck one would hold up every later print of its queue.
+export CUPS_USER="vogtest-$$"
+cancel_own_jobs() {
+    if [ -n "${CUPS_SERVER:-}" ]; then
+        cancel -u "$CUPS_USER" 2>/dev/null || true
+    fi
+}
 # The test runs in the background, so that a timeout's TERM ends it and still
-# lets the trap stop the scheduler.
+# lets the traps cancel its jobs and stop the scheduler.
 "$@" &
 child=$!
-trap 'kill "$child" 2>/dev/null || true; exit 143' TERM INT
-wait "$child"
+trap 'kill "$child" 2>/dev/null || true; cancel_own_jobs; exit 143' TERM INT
+status=0
+wait "$child" || status=$?
+cancel_own_jobs
+exit "$status"

@@ -4,6 +4,9 @@
 # own folder beside the base, so two runs of one test never share a store or a
 # semaphore; the folder is removed when the test ends.
 #
+# A test ends what it started: a process still running with its HOME once it
+# has ended is killed and named, and the test fails for it.
+#
 # With VOG_PRIVATE_NET=1 (tests that bind the service's fixed port 20200) the
 # test runs in a network namespace of its own with only a loopback device, so
 # two test runs on one machine, or a print service the user runs, cannot meet
@@ -38,4 +41,34 @@ trap 'rm -rf "$sandbox"' EXIT
 mkdir -p "$sandbox/home" "$sandbox/tmp"
 export HOME="$sandbox/home"
 export TMPDIR="$sandbox/tmp"
-"$@"
+
+# The processes of the test still running once it has ended: every one with
+# its HOME (a client it started, one a service started for it in a session of
+# their own), by process id.
+left_running() {
+    local environ
+    for environ in /proc/[0-9]*/environ; do
+        if grep -qxzF "HOME=$sandbox/home" "$environ" 2>/dev/null; then
+            environ="${environ#/proc/}"
+            echo "${environ%/environ}"
+        fi
+    done
+}
+
+status=0
+"$@" || status=$?
+# The search's own processes run with another HOME.
+export HOME="$sandbox"
+left=()
+for pid in $(left_running); do
+    name="$(cat "/proc/$pid/comm" 2>/dev/null || true)"
+    if kill -KILL "$pid" 2>/dev/null; then
+        left+=("$pid $name")
+    fi
+done
+if [ "${#left[@]}" -gt 0 ]; then
+    echo "run-isolated: the test left these processes running; they were killed:" >&2
+    printf '  %s\n' "${left[@]}" >&2
+    [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

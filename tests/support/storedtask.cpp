@@ -1,18 +1,25 @@
 #include "storedtask.h"
 
+#include "ProcessStat.h"
 #include "VogDB.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
+#include <csignal>
 #include <functional>
 
 namespace VogTest {
 
 namespace {
+
+const int kEndWaitMs = 10000;
 
 // Runs one statement on the store file through a connection of its own,
 // closed again before it returns; false with the driver's text.
@@ -82,6 +89,31 @@ QString StoredErrorDesc(const QString& strTaskId)
                            strText = query.value(0).toString();
                    });
     return strText;
+}
+
+QList<qint64> EndRunningClients()
+{
+    QList<QPair<qint64, qint64>> clients;   // pid, start moment
+    QString strError;
+    RunOnStoreFile(QStringLiteral("SELECT pid, vogField3 FROM vog_printtask"), {}, strError,
+                   [&clients](QSqlQuery& query) {
+                       while (query.next())
+                           clients.append({query.value(0).toLongLong(), query.value(1).toLongLong()});
+                   });
+    QList<qint64> ended;
+    for (const auto& client : qAsConst(clients)) {
+        ProcessStat stat;
+        if (client.first <= 0 || !ProcessStat::Read(client.first, stat) || stat.HasEnded()
+            || stat.name != "vogPrinter" || stat.nStartTicks != client.second)
+            continue;
+        if (::kill(static_cast<pid_t>(client.first), SIGKILL) != 0)
+            continue;
+        ended.append(client.first);
+        const QDeadlineTimer gone(kEndWaitMs);
+        while (ProcessStat::Read(client.first, stat) && !stat.HasEnded() && !gone.hasExpired())
+            QThread::msleep(20);
+    }
+    return ended;
 }
 
 bool StoreRawErrorDesc(const QString& strTaskId, const QString& strText, QString& strError)

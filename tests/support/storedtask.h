@@ -3,6 +3,7 @@
 
 #include "CRequestInfo.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -19,6 +20,12 @@ std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
 // records mask their error text as they are read); a null text when the store
 // or the row cannot be read.
 QString StoredErrorDesc(const QString& strTaskId);
+
+// Ends every print client the store's rows name that still runs (a process of
+// the row's pid and start moment, named vogPrinter) by its pid, and waits until
+// each has gone: a client a service started for a test runs in a session of
+// its own and outlives the service. The pids of those it ended.
+QList<qint64> EndRunningClients();
 
 // Writes the task's ErrorDesc column as it is given, past the masking of the
 // record, as a client from before that masking may have left it; false with the reason.

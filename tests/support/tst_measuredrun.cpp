@@ -5,6 +5,7 @@
 #include "measuredrun.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -31,7 +32,8 @@ void TestMeasuredRun::endings_data()
     QTest::newRow("clean exit") << "echo out; echo err >&2" << 0 << 0 << QByteArray("out\nerr\n");
     QTest::newRow("exit code") << "exit 3" << 3 << 0 << QByteArray();
     QTest::newRow("signal") << "kill -SEGV $$" << -1 << int(SIGSEGV) << QByteArray();
-    QTest::newRow("a grandchild keeps the output open") << "sleep 10 & echo left" << 0 << 0 << QByteArray("left\n");
+    QTest::newRow("a grandchild keeps the output open")
+        << "sleep 10 & echo $! >\"$GRANDCHILD_PID_FILE\"; echo left" << 0 << 0 << QByteArray("left\n");
 }
 
 void TestMeasuredRun::endings()
@@ -40,12 +42,22 @@ void TestMeasuredRun::endings()
     QFETCH(int, exitCode);
     QFETCH(int, signal);
     QFETCH(QByteArray, output);
+    // A grandchild the script leaves is ended with the case: the test leaves
+    // nothing running.
+    QTemporaryDir dir;
+    const QString strPidFile = dir.filePath("grandchild.pid");
+    const auto endGrandchild = qScopeGuard([&strPidFile] {
+        QFile file(strPidFile);
+        if (file.open(QIODevice::ReadOnly))
+            ::kill(static_cast<pid_t>(file.readAll().trimmed().toLongLong()), SIGKILL);
+    });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("GRANDCHILD_PID_FILE", strPidFile);
     VogTest::MeasuredRun run;
     QString strError;
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY2(VogTest::RunMeasured("/bin/sh", {"-c", script}, QProcessEnvironment::systemEnvironment(), 20000, run,
-                                  strError),
+    QVERIFY2(VogTest::RunMeasured("/bin/sh", {"-c", script}, environment, 20000, run, strError),
              qPrintable(strError));
     QVERIFY2(elapsed.elapsed() < 8000, "the run waited for the grandchild (which ends by itself), not for the child");
     QVERIFY(!run.bTimedOut);

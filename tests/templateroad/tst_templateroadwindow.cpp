@@ -13,6 +13,7 @@
 #include "dialogtestutil.h"
 #include "dialogs/VXRPrintDialog.h"
 #include "enginetestutil.h"
+#include "measuredrun.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -38,7 +39,7 @@ using VogTest::FixtureAnswer;
 
 namespace {
 
-const int kRunTimeoutMs = 60000;
+const int kRunTimeoutMs = VogTest::SlowBuildMs(30000);
 const char* const kTemplateKey = "rows-template";
 
 QString FileText(const QString& strRelative)

@@ -30,6 +30,7 @@ private slots:
     void unpacksNamesLikeResourcePaths();
     void refusesHostileArchives_data();
     void refusesHostileArchives();
+    void refusesFolderLinkLeadingOut();
     void bombStaysSmall();
     void refusesNoArchive();
     void boundsNameLengthAndDepth_data();
@@ -226,6 +227,22 @@ void TestUpdatePackage::refusesHostileArchives()
     QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
 }
 
+// A folder on the way that is a link out of the target folder (left there by
+// someone else) is never written through: the package fails whole.
+void TestUpdatePackage::refusesFolderLinkLeadingOut()
+{
+    QVERIFY(Prepare(MakeZip({File("ok", "ok"), File("out/x", "out")})));
+    const QString strElsewhere = m_pParent->filePath("elsewhere");
+    QVERIFY(QDir().mkpath(strElsewhere));
+    QVERIFY(QFile::link(strElsewhere, m_strFolder + "/out"));
+    QString strError;
+    QVERIFY2(!UpdatePackage().Unpack(m_strZip, m_strFolder, strError),
+             "the package was unpacked through a folder link leading out of its folder");
+    QCOMPARE(strError, QString("cannot make the folder of entry \"out/x\""));
+    QVERIFY2(QDir(strElsewhere).isEmpty(), "an entry was written through the link");
+    QVERIFY2(!QFileInfo::exists(m_strFolder + "/ok"), "the package was written in part");
+}
+
 void TestUpdatePackage::bombStaysSmall()
 {
     // 2 GiB of zeros in a 2 MB package, stating the largest size an entry may
@@ -395,16 +412,22 @@ void TestUpdatePackage::refusesThousandsOfFoldersAtOnce()
 void TestUpdatePackage::unpacksManyEntriesInADeepTree()
 {
     // Thousands of files at the bottom of a tree 64 folders deep, with names
-    // of thousands of bytes: each entry's folders are checked once, not once
-    // per entry below them.
-    const QString strFolders = QString(QString(50, 'd') + "/").repeated(64);
+    // of thousands of bytes: each folder is looked at on the disk a few times
+    // in all, not once per entry below it.
+    const int nDepth = 64;
+    const QString strFolders = QString(QString(50, 'd') + "/").repeated(nDepth);
     QList<ZipEntry> entries;
     const int nFiles = 2000;
     for (int i = 0; i < nFiles; ++i)
         entries << File(strFolders + QString::number(i), QByteArray::number(i));
     QVERIFY(Prepare(MakeZip(entries)));
     QString strError;
-    QVERIFY2(UpdatePackage().Unpack(m_strZip, m_strFolder, strError), qPrintable(strError));
+    UpdatePackage package;
+    QVERIFY2(package.Unpack(m_strZip, m_strFolder, strError), qPrintable(strError));
+    const int nMostLooks = 3 * (nFiles + nDepth);
+    QVERIFY2(package.PathLooks() <= nMostLooks,
+             qPrintable(QStringLiteral("%1 looks at the disk for %2 files in %3 folders, more than %4")
+                            .arg(package.PathLooks()).arg(nFiles).arg(nDepth).arg(nMostLooks)));
     const QStringList tree = Tree(m_pParent->path());
     QCOMPARE(tree.size(), 1 + 64 + nFiles + 1);
     for (const QString& strPath : tree)

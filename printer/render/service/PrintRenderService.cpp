@@ -97,6 +97,7 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     }
     const PaintingFlag running(m_bPainting);
     m_strLastError.clear();
+    m_nPaintingThreads = 0;
     // A print or an export asks again for pictures that failed before: the
     // pages that showed them without are transformed anew.
     if (printMode && vxrCache && vxrCache->getResMgr()->ForgetFailures())
@@ -190,6 +191,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
         strError = NotStartedText(m_strDeviceName);
         return RunEnd::Failed;
     }
+    m_nPaintingThreads = 1;
     if (pageCurrent < 1) {
         CloseProgress();
         qWarning() << "pageCurrent=" << pageCurrent;
@@ -268,6 +270,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
 {
     const QMargins printerMargins = printer->pageLayout().marginsPixels(printer->resolution());
     PdfPartPainters painters(*this, *printer, target.path(), nWorkers, m_nPartMemoryLimit);
+    m_nPaintingThreads = painters.WorkerCount();
     // As on one thread, a cancel keeps the pages before it.
     RunEnd emEnd = RunEnd::Painted;
     const int nTotal = ProgressTotal(*printer);

@@ -108,6 +108,10 @@ public:
     // current page, a paint already running); getLastError then tells why.
     bool paint(QPrinter* printer, bool previewOpen);
     const QString& getLastError() const { return m_strLastError; }
+    // How many threads painted the pages of the last paint: 1 on the GUI
+    // thread, else the workers its threaded export started; 0 before the
+    // first page began.
+    int getPaintingThreads() const { return m_nPaintingThreads; }
 
     // Fetches or builds the page, applies the stored layout, computes the
     // margins and renders it. False with the reason when the page cannot be made.
@@ -201,6 +205,7 @@ private:
     GuiThreadPainting m_guiPainting;
     PaintingThread* m_pPainting = &m_guiPainting;   // an export worker's own, once it is one
     int m_nExportThreads = 0;
+    int m_nPaintingThreads = 0;   // of the last paint
     qint64 m_nPartMemoryLimit = 256LL << 20;
     PartJoin m_joinParts = &PdfPartJoiner::Join;
     TextLayoutCache m_textLayouts;   // of the running paint: its device's layouts

@@ -46,6 +46,8 @@ public:
     // many parts went to files.
     bool Finish(std::vector<PdfPartJoiner::Part>& parts, QSet<QString>& missingFonts, int& nPartsOnDisk,
                 QString& strError);
+    // The worker threads that started.
+    int WorkerCount() const { return static_cast<int>(m_workers.size()); }
 
 private:
     struct Job
