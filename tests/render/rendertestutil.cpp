@@ -21,13 +21,13 @@ namespace {
 
 // Output of a poppler tool; empty with a failed check when it does not run.
 // pErrors, when given, receives what the tool wrote to its error output.
-QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByteArray* pErrors = nullptr)
+// A tool still running after nLimitMs has hung and is killed.
+QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByteArray* pErrors = nullptr,
+                   int nLimitMs = VogTest::HungProgramMs())
 {
     QProcess process;
     process.start(strProgram, arguments);
-    // A tool reading a PDF of every ideograph takes tens of seconds on a loaded
-    // machine; one still running after the bound has hung and is killed.
-    const bool bEnded = process.waitForFinished(VogTest::HungProgramMs());
+    const bool bEnded = process.waitForFinished(nLimitMs);
     if (!bEnded) {
         process.kill();
         process.waitForFinished();
@@ -202,6 +202,9 @@ QString PdfTextWithoutSpaces(const QString& strPath)
 
 int PdfGlyphsDrawn(const QString& strPath)
 {
+    // Ghostscript reads every glyph of every embedded font: a file of every
+    // ideograph costs it 15 s of processor time, minutes on a loaded machine.
+    const int kGhostscriptLimitMs = 5 * VogTest::HungProgramMs();
     // The format of one element per glyph: the device writes the codes of
     // fonts it cannot read as characters, white space among them.
     QByteArray errors;
@@ -209,7 +212,7 @@ int PdfGlyphsDrawn(const QString& strPath)
                                     {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
                                      QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
                                      QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"), strPath},
-                                    &errors);
+                                    &errors, kGhostscriptLimitMs);
     return errors == "failed" ? -1 : text.count("<char ");
 }
 

@@ -21,8 +21,14 @@ private slots:
     void eachFontOnce();
     void textIsThePagesText_data();
     void textIsThePagesText();
+    void everyIdeographIsReadBack_data();
+    void everyIdeographIsReadBack();
 
 private:
+    // Exports the report on the threads asked and reads it back as
+    // textIsThePagesText says.
+    void ExpectTextReadBack(const TextReport& report, int nPages, int nThreads, int nFaces);
+
     QTemporaryDir m_dir;
 };
 
@@ -72,30 +78,47 @@ void TestExportText::textIsThePagesText_data()
     for (const int nThreads : {1, 4}) {
         const QString strRoad = nThreads == 1 ? QStringLiteral("one thread") : QStringLiteral("four threads");
         QTest::newRow(qPrintable(QStringLiteral("report, ") + strRoad)) << QStringLiteral("report") << nThreads;
-        QTest::newRow(qPrintable(QStringLiteral("every ideograph, ") + strRoad))
-            << QStringLiteral("every ideograph") << nThreads;
         QTest::newRow(qPrintable(QStringLiteral("Type 1, ") + strRoad)) << QStringLiteral("Type 1") << nThreads;
     }
 }
 
 // What a reader extracts is what the pages show: the character maps are
-// right for fonts of many runs of consecutive characters, no glyph is drawn
-// but the pages' own (Ghostscript's text device counts glyphs drawn anywhere),
-// and a face without font tables is embedded once per style.
+// right, no glyph is drawn but the pages' own (Ghostscript's text device
+// counts glyphs drawn anywhere), and a face without font tables is embedded
+// once per style.
 void TestExportText::textIsThePagesText()
 {
     QFETCH(QString, text);
     QFETCH(int, threads);
-    // Every ideograph once is enough; more pages would only slow the reading
-    // back, which on a loaded machine takes a minute for 64 such pages.
-    const bool bEveryIdeograph = text == QLatin1String("every ideograph");
-    const int nPages = bEveryIdeograph ? PagesOfEveryIdeograph() : 64;
-    const TextReport report = text == QLatin1String("Type 1") ? Type1Text(nPages) : ChineseText(nPages, bEveryIdeograph);
+    const int nPages = 64;
+    const bool bType1 = text == QLatin1String("Type 1");
+    ExpectTextReadBack(bType1 ? Type1Text(nPages) : ChineseText(nPages, false), nPages, threads, bType1 ? 2 : 1);
+}
+
+void TestExportText::everyIdeographIsReadBack_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+}
+
+// The same for a font of many runs of consecutive characters, whose character
+// map has many blocks. Each ideograph once: more pages would only slow the
+// reading back.
+void TestExportText::everyIdeographIsReadBack()
+{
+    QFETCH(int, threads);
+    const int nPages = PagesOfEveryIdeograph();
+    ExpectTextReadBack(ChineseText(nPages, true), nPages, threads, 1);
+}
+
+void TestExportText::ExpectTextReadBack(const TextReport& report, int nPages, int nThreads, int nFaces)
+{
     const QString strPath = m_dir.filePath(QStringLiteral("text.pdf"));
     ExportRun run;
     run.report = [&report]() { return report.pReport; };
     run.nPages = nPages;
-    run.nThreads = threads;
+    run.nThreads = nThreads;
     QString strError;
     QVERIFY2(ExportReport(run, strPath, strError), qPrintable(strError));
 
@@ -109,8 +132,7 @@ void TestExportText::textIsThePagesText()
     for (const QString& strFont : PdfFonts(strPath))
         faces << strFont.section(QLatin1Char('+'), -1);   // without the subset's letters
     QVERIFY2(QStringList(faces).removeDuplicates() == 0, qPrintable(faces.join(QStringLiteral(", "))));
-    if (text == QLatin1String("Type 1"))
-        QCOMPARE(faces.size(), 2);
+    QCOMPARE(faces.size(), nFaces);
 }
 
 QTEST_MAIN(TestExportText)
