@@ -2,6 +2,7 @@
 
 #include "ReadXml.h"
 #include "ResultRowReader.h"
+#include "Utf16Units.h"
 
 #include <QXmlStreamReader>
 
@@ -138,8 +139,7 @@ void ResultDataChunks::ReadChunk(Chunk& chunk) const
             chunk.breaks += c;
             chunk.nUnitsAfterBreak = 0;
         } else {
-            const auto byte = static_cast<unsigned char>(c);
-            chunk.nUnitsAfterBreak += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+            chunk.nUnitsAfterBreak += Utf16UnitsOf(static_cast<unsigned char>(c));
         }
     }
     chunk.text = QByteArray();
