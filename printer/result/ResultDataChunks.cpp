@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <system_error>
 
@@ -70,7 +71,7 @@ bool ResultDataChunks::Prepare(QIODevice& text)
     // Where no more threads can be made, the scan reads the chunks itself.
     try {
         for (int i = 0; i < m_nThreads; ++i)
-            m_workers.emplace_back([this] { ReadQueued(); });
+            m_workers.emplace_back([this] { ReadQueuedOnWorker(); });
     } catch (const std::system_error&) {
     }
     ResultDataScan scan(
@@ -84,7 +85,7 @@ bool ResultDataChunks::Prepare(QIODevice& text)
     for (std::thread& worker : m_workers)
         worker.join();
     m_workers.clear();
-    return bScanned && Assemble(scan);
+    return m_strThreadError.isEmpty() && bScanned && Assemble(scan);
 }
 
 void ResultDataChunks::AddChunk(QByteArray text, long long nLastRow)
@@ -97,6 +98,26 @@ void ResultDataChunks::AddChunk(QByteArray text, long long nLastRow)
     // the text waiting to be read stays one chunk per thread.
     if (!m_queue.tryPush(pChunk))
         ReadChunk(*pChunk);
+}
+
+// What a worker throws (a failed allocation) ends that worker; the scan's
+// thread reads the chunks still queued, and the read fails with the text.
+void ResultDataChunks::ReadQueuedOnWorker()
+{
+    try {
+        ReadQueued();
+    } catch (const std::exception& error) {
+        NoteThreadError(QStringLiteral("读取结果的线程出错：%1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        NoteThreadError(QStringLiteral("读取结果的线程出错"));
+    }
+}
+
+void ResultDataChunks::NoteThreadError(const QString& strError)
+{
+    const std::lock_guard<std::mutex> lock(m_threadErrorMutex);
+    if (m_strThreadError.isEmpty())
+        m_strThreadError = strError;
 }
 
 void ResultDataChunks::ReadQueued()
