@@ -135,14 +135,6 @@ public:
     void DrawPolygon(QPainter& painter, VXPrintObject* pObject);
     void DrawImage(QPainter& painter, VXPrintObject* pObject, int nOffsetX, int nOffsetY);
 
-    void qt_format_text(const QFont& font, const QRectF& rect, int flags, const QTextOption* option,
-                        const QString& text, QRectF* brect, int tabstops, int* tabarray, int tabarraylen,
-                        QPainter* painter, int lineSpacing);
-    void qt_format_text_for_textangle(const QFont& font, const QRectF& rect, int flags,
-                                      const QTextOption* option, const QString& text, QRectF* brect,
-                                      int tabstops, int* tabarray, int tabarraylen, QPainter* painter,
-                                      int lineSpacing, float angle);
-
 private:
     // NotJoined: the parts of a threaded export could not be joined.
     // NoCurrentPage: refused, the preview shows no page.
@@ -173,6 +165,14 @@ private:
     void CloseProgress() const;
     void ShowProgress(int nPage, int nTotal) const;
     bool CancelRequested() const;
+    // Lays the text out in the rectangle as Qt's rectangle layout does, with
+    // nLineSpacing pixels more after every line, and draws it unless the page
+    // is being learnt.
+    void LayOutText(const QFont& font, const QRectF& rect, const QTextOption& option, const QString& strText,
+                    QPainter& painter, int nLineSpacing);
+    // The same with every line turned by fAngle degrees.
+    void LayOutTurnedText(const QFont& font, const QRectF& rect, const QTextOption& option, const QString& strText,
+                          QPainter& painter, int nLineSpacing, float fAngle);
     // Clips a text to its box and ends that clip again.
     void BeginTextClip(QPainter& painter, const QRectF& rect);
     void EndTextClip(QPainter& painter);
