@@ -6,6 +6,7 @@
 #include "render/service/paintingthread.h"
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/printobjectkind.h"
+#include "render/service/printprogress.h"
 #include "render/service/textfonts.h"
 #include "render/service/textlayoutcache.h"
 
@@ -28,7 +29,6 @@ class ImageObject;
 class ExportTarget;
 class Page;
 class Paper;
-class PrintInfoDialog;
 class PrintReport;
 class QFont;
 class QImage;
@@ -77,7 +77,8 @@ public:
     void setPrintMode(bool bPrintMode) { printMode = bPrintMode; }
     bool getShowGridline() const { return showGridline; }
     void setShowGridline(bool bShow) { showGridline = bShow; }
-    void setPrintInfoDlg(const std::shared_ptr<PrintInfoDialog>& pDialog) { printInfoDlg = pDialog; }
+    // The print progress window of the client; none: runs show nothing and are not cancelled.
+    void setPrintInfoDlg(const std::shared_ptr<PrintProgress>& pProgress) { printInfoDlg = pProgress; }
     // A task that failed before its pages were shown keeps its failed state:
     // paints of its error page write no state.
     void setTaskFailed(bool bFailed) { m_bTaskFailed = bFailed; }
@@ -189,7 +190,7 @@ private:
     std::shared_ptr<PrintReport> printReport;
     CVXRCache* vxrCache = nullptr;   // borrowed from the controller
     bool showGridline = true;
-    std::shared_ptr<PrintInfoDialog> printInfoDlg;
+    std::shared_ptr<PrintProgress> printInfoDlg;
     QString taskID;
     EmPrintDataSourceType fileType = PrintDataSourceReport;
 
