@@ -55,74 +55,47 @@ void VogHttp::SetInactivityLimit(int nMilliseconds) { g_nInactivityLimit.store(n
 
 bool VogHttp::Get(const QString& strUrl, QByteArray& answer, QString& strError, const QString& strAuthId)
 {
-    answer.clear();
-    QNetworkRequest request = MakeRequest(strUrl);
-    QString strReason;
-    const bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
-                        && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason))
-                        && SetHeader(request, "Content-Type", m_strContentType, strReason);
-    if (bReady) {
-        QNetworkAccessManager manager;   // destroys the reply with it when the call returns
-        QNetworkReply* pReply = manager.get(request);
-        BoundedReply bounded(pReply, Bounds(), strUrl);
-        bounded.Wait(QEventLoop::ExcludeUserInputEvents);
-        answer = bounded.TakeBody();
-        strReason = FailureReason(pReply, bounded);
-        if (strReason.isEmpty())
-            return true;
-        strError = kGetError.arg(QString::number(StatusCode(pReply)), SecretMask::NamedAddress(strUrl), strReason);
-    } else {
-        strError = kGetError.arg(QStringLiteral("0"), SecretMask::NamedAddress(strUrl), strReason);
-    }
-    answer.clear();
-    qCritical().noquote() << strError;
-    return false;
+    Headers headers{{"accept", m_strAccept}};
+    if (!strAuthId.isEmpty())
+        headers.append({"authId", strAuthId});
+    headers.append({"Content-Type", m_strContentType});
+    const auto get = [](QNetworkAccessManager& manager, const QNetworkRequest& request, QString&) {
+        return manager.get(request);
+    };
+    Outcome outcome;
+    const bool bOk = Exchange(strUrl, headers, get, Bounds(), QEventLoop::ExcludeUserInputEvents, outcome);
+    return Finish(bOk, outcome, kGetError, strUrl, answer, strError);
 }
 
 bool VogHttp::Post(const QString& strUrl, const QString& strBody, QByteArray& answer, QString& strError,
                    const QString& strAuthId)
 {
-    answer.clear();
-    QNetworkRequest request = MakeRequest(strUrl);
-    QString strReason;
-    const bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
-                        && SetHeader(request, "Content-Type", m_strContentType, strReason)
-                        && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason));
-    if (bReady) {
-        QNetworkAccessManager manager;
-        QNetworkReply* pReply = manager.post(request, strBody.toUtf8());
-        BoundedReply bounded(pReply, Bounds(), strUrl);
-        bounded.Wait(QEventLoop::ExcludeUserInputEvents);
-        answer = bounded.TakeBody();
-        strReason = FailureReason(pReply, bounded);
-        if (strReason.isEmpty())
-            return true;
-        strError = kTextPostError.arg(QString::number(StatusCode(pReply)), SecretMask::NamedAddress(strUrl), strReason);
-    } else {
-        strError = kTextPostError.arg(QStringLiteral("0"), SecretMask::NamedAddress(strUrl), strReason);
-    }
-    answer.clear();
-    qCritical().noquote() << strError;
-    return false;
+    Headers headers{{"accept", m_strAccept}, {"Content-Type", m_strContentType}};
+    if (!strAuthId.isEmpty())
+        headers.append({"authId", strAuthId});
+    const auto post = [&strBody](QNetworkAccessManager& manager, const QNetworkRequest& request, QString&) {
+        return manager.post(request, strBody.toUtf8());
+    };
+    Outcome outcome;
+    const bool bOk = Exchange(strUrl, headers, post, Bounds(), QEventLoop::ExcludeUserInputEvents, outcome);
+    return Finish(bOk, outcome, kTextPostError, strUrl, answer, strError);
 }
 
 bool VogHttp::Post(const QString& strUrl, const QMap<QString, QString>& fields, QByteArray& answer,
                    QString& strError, const QString& strAuthId)
 {
-    answer.clear();
-    QNetworkRequest request = MakeRequest(strUrl);
-    QString strReason;
-    bool bReady = CheckScheme(request, strReason) && SetHeader(request, "accept", m_strAccept, strReason)
-                  && (strAuthId.isEmpty() || SetHeader(request, "authId", strAuthId, strReason));
-    // A field name goes into each part's Content-Disposition header, so it is held to the same rule.
-    for (auto it = fields.cbegin(); bReady && it != fields.cend(); ++it) {
-        if (HasLineBreak(it.key())) {
-            strReason = kLineBreakReason.arg(QStringLiteral("Content-Disposition"));
-            bReady = false;
+    Headers headers{{"accept", m_strAccept}};
+    if (!strAuthId.isEmpty())
+        headers.append({"authId", strAuthId});
+    const auto post = [&fields](QNetworkAccessManager& manager, const QNetworkRequest& request,
+                                QString& strReason) -> QNetworkReply* {
+        // A field name goes into each part's Content-Disposition header, so it is held to the same rule.
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (HasLineBreak(it.key())) {
+                strReason = kLineBreakReason.arg(QStringLiteral("Content-Disposition"));
+                return nullptr;
+            }
         }
-    }
-    if (bReady) {
-        QNetworkAccessManager manager;
         auto* pForm = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
             QHttpPart part;
@@ -133,19 +106,11 @@ bool VogHttp::Post(const QString& strUrl, const QMap<QString, QString>& fields, 
         }
         QNetworkReply* pReply = manager.post(request, pForm);
         pForm->setParent(pReply);
-        BoundedReply bounded(pReply, Bounds(), strUrl);
-        bounded.Wait(QEventLoop::AllEvents);
-        answer = bounded.TakeBody();
-        strReason = FailureReason(pReply, bounded);
-        if (strReason.isEmpty())
-            return true;
-        strError = kFieldsPostError.arg(QString::number(StatusCode(pReply)), SecretMask::NamedAddress(strUrl), strReason);
-    } else {
-        strError = kFieldsPostError.arg(QStringLiteral("0"), SecretMask::NamedAddress(strUrl), strReason);
-    }
-    answer.clear();
-    qCritical().noquote() << strError;
-    return false;
+        return pReply;
+    };
+    Outcome outcome;
+    const bool bOk = Exchange(strUrl, headers, post, Bounds(), QEventLoop::AllEvents, outcome);
+    return Finish(bOk, outcome, kFieldsPostError, strUrl, answer, strError);
 }
 
 bool VogHttp::Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& answer, QString& strError,
@@ -155,38 +120,72 @@ bool VogHttp::Http(QString& strUrl, QMap<QString, QString>& fields, QByteArray& 
     qDebug().noquote() << "url=" + SecretMask::NamedAddress(strUrl) + "   post=" + (bPost ? "true" : "false");
     answer.clear();
 
-    QNetworkRequest request = MakeRequest(strUrl);
-    QString strReason;
-    if (!CheckScheme(request, strReason)) {
-        strError = kHttpError.arg(strMethod, SecretMask::NamedAddress(strUrl), QStringLiteral("0"), strReason, QString());
+    Headers headers{{"Accept", kFixedAccept}};
+    if (bPost)
+        headers.append({"Content-Type", QStringLiteral("application/x-www-form-urlencoded")});
+    const auto send = [&](QNetworkAccessManager& manager, const QNetworkRequest& request, QString&) {
+        QNetworkReply* pReply = bPost ? manager.post(request, FormBody(fields)) : manager.get(request);
+        qInfo().noquote() << QStringLiteral("等待接口返回");
+        return pReply;
+    };
+    Outcome outcome;
+    const bool bOk = Exchange(strUrl, headers, send, NetworkLimits::Current().For(CallKind::Small),
+                              QEventLoop::ExcludeUserInputEvents, outcome);
+    const QString strAddress = SecretMask::NamedAddress(strUrl);
+    if (!outcome.bSent) {
+        strError = kHttpError.arg(strMethod, strAddress, QStringLiteral("0"), outcome.strReason, QString());
         qCritical().noquote() << strError;
         return false;
     }
-    // The fixed values hold no line break, so these cannot fail.
-    SetHeader(request, "Accept", kFixedAccept, strReason);
-    if (bPost)
-        SetHeader(request, "Content-Type", QStringLiteral("application/x-www-form-urlencoded"), strReason);
-
-    QNetworkAccessManager manager;
-    QNetworkReply* pReply = bPost ? manager.post(request, FormBody(fields)) : manager.get(request);
-    qInfo().noquote() << QStringLiteral("等待接口返回");
-    BoundedReply bounded(pReply, NetworkLimits::Current().For(CallKind::Small), strUrl);
-    bounded.Wait(QEventLoop::ExcludeUserInputEvents);
-    QByteArray received = bounded.TakeBody();
     // By size only: an answer may carry the user's layout or the server's secrets.
-    qInfo().noquote() << QStringLiteral("接口返回数据： %1 字节").arg(received.size());
-
-    strReason = FailureReason(pReply, bounded);
-    if (strReason.isEmpty()) {
-        answer = received;
+    qInfo().noquote() << QStringLiteral("接口返回数据： %1 字节").arg(outcome.body.size());
+    if (bOk) {
+        answer = outcome.body;
         return true;
     }
-    const QString strStatus = QString::number(StatusCode(pReply));
-    const QString strAddress = SecretMask::NamedAddress(strUrl);
+    const QString strStatus = QString::number(outcome.nStatus);
     // The caller shows the server's own words; the log gets their size instead.
-    strError = kHttpError.arg(strMethod, strAddress, strStatus, strReason, QString::fromLatin1(received.constData()));
-    qCritical().noquote() << kHttpError.arg(strMethod, strAddress, strStatus, strReason,
-                                            QStringLiteral("%1 字节").arg(received.size()));
+    strError = kHttpError.arg(strMethod, strAddress, strStatus, outcome.strReason,
+                              QString::fromLatin1(outcome.body.constData()));
+    qCritical().noquote() << kHttpError.arg(strMethod, strAddress, strStatus, outcome.strReason,
+                                            QStringLiteral("%1 字节").arg(outcome.body.size()));
+    return false;
+}
+
+bool VogHttp::Exchange(const QString& strUrl, const Headers& headers, const Send& send, const CallBounds& bounds,
+                       QEventLoop::ProcessEventsFlags flags, Outcome& outcome)
+{
+    QNetworkRequest request = MakeRequest(strUrl);
+    if (!CheckScheme(request, outcome.strReason))
+        return false;
+    for (const auto& header : headers) {
+        if (!SetHeader(request, header.first, header.second, outcome.strReason))
+            return false;
+    }
+    QNetworkAccessManager manager;   // destroys the reply with it when the call returns
+    QNetworkReply* pReply = send(manager, request, outcome.strReason);
+    if (!pReply)
+        return false;
+    outcome.bSent = true;
+    BoundedReply bounded(pReply, bounds, strUrl);
+    bounded.Wait(flags);
+    outcome.body = bounded.TakeBody();
+    outcome.nStatus = StatusCode(pReply);
+    outcome.strReason = FailureReason(pReply, bounded);
+    return outcome.strReason.isEmpty();
+}
+
+bool VogHttp::Finish(bool bOk, const Outcome& outcome, const QString& strErrorTemplate, const QString& strUrl,
+                     QByteArray& answer, QString& strError)
+{
+    if (bOk) {
+        answer = outcome.body;
+        return true;
+    }
+    answer.clear();
+    strError = strErrorTemplate.arg(QString::number(outcome.nStatus), SecretMask::NamedAddress(strUrl),
+                                    outcome.strReason);
+    qCritical().noquote() << strError;
     return false;
 }
 

@@ -5,12 +5,16 @@
 #include "NetworkLimits.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 class BoundedReply;
+class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -59,6 +63,26 @@ public:
     static void SetInactivityLimit(int nMilliseconds);
 
 private:
+    // Request headers in the order they are sent.
+    using Headers = QList<QPair<QByteArray, QString>>;
+    // Sends the request on the call's manager; null, with the reason, when it refuses to.
+    using Send = std::function<QNetworkReply*(QNetworkAccessManager&, const QNetworkRequest&, QString&)>;
+    struct Outcome
+    {
+        bool bSent = false;
+        QByteArray body;
+        QString strReason;   // empty when the call succeeded
+        int nStatus = 0;     // the HTTP status, 0 when none came
+    };
+    // The one request flow of every call: the address and headers checked, the
+    // request sent on a manager of its own, the whole answer waited for
+    // within the bounds. True when the call succeeded.
+    static bool Exchange(const QString& strUrl, const Headers& headers, const Send& send, const CallBounds& bounds,
+                         QEventLoop::ProcessEventsFlags flags, Outcome& outcome);
+    // What a member call returns: the body, or an empty answer and the error
+    // text made of the template (status, address, reason), logged.
+    static bool Finish(bool bOk, const Outcome& outcome, const QString& strErrorTemplate, const QString& strUrl,
+                       QByteArray& answer, QString& strError);
     // False, with the reason, for any address that is not http or https.
     static bool CheckScheme(const QNetworkRequest& request, QString& strReason);
     // Sets the raw header after checking the value; false when it holds CR or LF.

@@ -1,8 +1,6 @@
 #include "NetMgrWidget.h"
 
 #include "RequestConnection.h"
-#include "RequestText.h"
-#include "Service/remotereqconf.h"
 #include "TaskDispatch.h"
 #include "VogDB.h"
 #include "ui_NetMgrWidget.h"
@@ -108,79 +106,17 @@ void NetMgrWidget::newConnection()
 
 void NetMgrWidget::requestFailed(CRequestConnection* pConnection, const QString& strMessage)
 {
-    qInfo().noquote() << "\r\nRequest refused: " + strMessage;
-    WriteHttpErrorResponse(pConnection, RespParamInvalid, strMessage);
+    m_router.Failed(pConnection, strMessage);
 }
 
 void NetMgrWidget::requestHeadReceived(CRequestConnection* pConnection)
 {
-    // What the head alone decides is decided before the body is buffered.
-    const QString strHead = CRequestText::TextOf(pConnection->Data());
-    if (!AcceptsHost(pConnection, strHead) || CRequestText::IsPreflight(strHead))
-        return;
-    QString strOrigin;
-    const COriginGuard::EmVerdict verdict = OriginVerdict(strHead, strOrigin);
-    // The user is asked about an unknown origin once the whole request is here.
-    if (verdict == COriginGuard::Refused || (verdict == COriginGuard::Unknown && !CanAskUser()))
-        RefuseOrigin(pConnection, strOrigin);
+    m_router.HeadReceived(pConnection);
 }
 
 void NetMgrWidget::requestReceived(CRequestConnection* pConnection)
 {
-    const QString strText = CRequestText::TextOf(pConnection->Data());
-    // Size and kind only: the request text carries credentials.
-    qInfo().noquote() << "\r\nRequest Data: " + CRequestText::Summary(strText) << pConnection->Data().size()
-                      << "bytes";
-    // A preflight asks for the headers only; the request that follows is checked.
-    if (CRequestText::IsPreflight(strText)) {
-        if (AcceptsHost(pConnection, strText))
-            pConnection->WriteHttpResponse(QByteArray());
-        return;
-    }
-
-    QString strCallback;
-    const QString strJson = CRequestText::IsGetForm(strText)
-        ? CRequestText::GetReqParamsFromGETReqData(pConnection->Data(), strCallback)
-        : CRequestText::GetReqParamsFromPOSTReqData(pConnection->Data(), strCallback);
-    pConnection->SetCallback(strCallback);
-    if (!AcceptsHost(pConnection, strText))
-        return;
-
-    if (m_bBusy) {
-        WriteHttpErrorResponse(pConnection, RespBusyNow, QStringLiteral("Processing, please try again later"));
-        return;
-    }
-
-    QString strOrigin;
-    const COriginGuard::EmVerdict verdict = OriginVerdict(strText, strOrigin);
-    if (verdict == COriginGuard::Unknown && CanAskUser())
-        AskAboutOrigin(pConnection, strOrigin, strJson);
-    else if (verdict != COriginGuard::Allowed)
-        RefuseOrigin(pConnection, strOrigin);
-    else
-        Dispatch(pConnection, strJson);
-}
-
-COriginGuard::EmVerdict NetMgrWidget::OriginVerdict(const QString& strText, QString& strOrigin) const
-{
-    bool bLocal = false;
-    strOrigin = COriginGuard::OriginOf(strText, bLocal);
-    if (bLocal)
-        return COriginGuard::Allowed;
-    return strOrigin.isEmpty() ? COriginGuard::Refused : m_originGuard.Check(strOrigin);
-}
-
-bool NetMgrWidget::AcceptsHost(CRequestConnection* pConnection, const QString& strText)
-{
-    // A page reaching the service through a host name of its own, pointed at
-    // this machine, is refused whatever origin it names.
-    QString strHost;
-    if (COriginGuard::NamesThisService(strText, strHost))
-        return true;
-    const QString strMessage = QStringLiteral("The host %1 is not the print service").arg(strHost.left(200));
-    qInfo().noquote() << "\r\n" + strMessage;
-    WriteHttpErrorResponse(pConnection, RespParamInvalid, strMessage);
-    return false;
+    m_router.Received(pConnection);
 }
 
 bool NetMgrWidget::CanAskUser() const
@@ -214,96 +150,20 @@ void NetMgrWidget::originAnswered()
     const bool bAllowed = m_pOriginPrompt
         && m_pOriginPrompt->buttonRole(m_pOriginPrompt->clickedButton()) == QMessageBox::AcceptRole;
     m_bBusy = false;
-    m_originGuard.Remember(m_strPromptOrigin, bAllowed);
-    qInfo().noquote() << "\r\nOrigin " + m_strPromptOrigin + (bAllowed ? " allowed" : " refused");
-    if (!m_pPromptConnection)
-        return;   // the page went away while the user decided
-    if (bAllowed)
-        Dispatch(m_pPromptConnection, m_strPromptJson);
-    else
-        RefuseOrigin(m_pPromptConnection, m_strPromptOrigin);
+    m_router.OriginAnswered(m_pPromptConnection, m_strPromptOrigin, m_strPromptJson, bAllowed);
     m_pPromptConnection = nullptr;
 }
 
-void NetMgrWidget::RefuseOrigin(CRequestConnection* pConnection, const QString& strOrigin)
+void NetMgrWidget::BeginSyncRequest(CRequestConnection* pConnection, const QString& strJson,
+                                    const QString& strFileTypeName, int nMode, const QString& strBatchId)
 {
-    const QString strMessage = strOrigin.isEmpty()
-        ? QStringLiteral("A web page that names no origin may not use the print service")
-        : QStringLiteral("The web page origin %1 may not use the print service").arg(strOrigin);
-    qInfo().noquote() << "\r\n" + strMessage;
-    WriteHttpErrorResponse(pConnection, RespParamInvalid, strMessage);
-}
-
-void NetMgrWidget::Dispatch(CRequestConnection* pConnection, const QString& strJson)
-{
-    CRemoteReqConf conf;
-    QString strError;
-    // The answers of this step report the service as busy, as pages have
-    // always received them.
-    if (!conf.ReadReqContentJSON(strJson, strError)) {
-        WriteHttpResponse(conf.m_nMode, pConnection, RespParamInvalid, QString(), strError, QString(), true);
-        return;
-    }
-    const int nMode = conf.m_nMode;
-    qInfo().noquote() << "\r\nRequest mode:" << nMode;
-    const QString strInvalidMode = QStringLiteral("Invalid Request Mode ") + QString::number(nMode);
-    if (nMode == ModeConnectionTest) {
-        WriteHttpResponse(nMode, pConnection, RespConnectionTest, QString(), QString(), QString(), true);
-        return;
-    }
-    if (!conf.async) {
-        if (nMode != ModePrint && nMode != ModePreview && nMode != ModeLoadOnly) {
-            WriteHttpResponse(nMode, pConnection, RespParamInvalid, QString(), strInvalidMode, QString(), true);
-            return;
-        }
-        m_bBusy = true;
-        m_pCurSocket = pConnection;
-        m_strFileTypeName = conf.fileTypeName;
-        m_nReqMode = nMode;
-        m_strReqParams = strJson;
-        m_strBatchId = conf.batchId;
-        m_nReqTimerId = startTimer(m_nReqInterval);
-        return;
-    }
-    switch (nMode) {
-    case ModePrint:
-    case ModePreview:
-        ProcASyncReadReqPara(pConnection, strJson, conf.fileTypeName, nMode, conf.batchId);
-        break;
-    case ModeStatusQuery:
-        if (conf.taskId.isEmpty())
-            WriteHttpResponse(nMode, pConnection, RespParamInvalid, QString(), QStringLiteral("Empty Query TaskId"),
-                              QString(), true);
-        else
-            ProcASyncTaskStatusQuery(pConnection, conf.taskId, nMode);
-        break;
-    case ModeNewBatchId:
-        ProcPrintBatchId(pConnection, nMode);
-        break;
-    default:
-        WriteHttpResponse(nMode, pConnection, RespParamInvalid, QString(), strInvalidMode, QString(), true);
-        break;
-    }
-}
-
-bool NetMgrWidget::WriteHttpResponse(int nMode, CRequestConnection* pConnection, EmResponseCode emCode,
-                                     const QString& strTaskId, const QString& strMsg, const QString& strBatchId,
-                                     bool bBusy)
-{
-    if (!pConnection)
-        return false;
-    return pConnection->WriteHttpResponse(
-        CServerAnswer::GetRespJSONByMode(nMode, emCode, strTaskId, strMsg, strBatchId, bBusy));
-}
-
-bool NetMgrWidget::WriteHttpErrorResponse(CRequestConnection* pConnection, EmResponseCode emCode,
-                                          const QString& strMsg)
-{
-    if (!pConnection)
-        return false;
-    QByteArray body;
-    CServerAnswer::GetErrorRespJSON(emCode, strMsg, body);
-    return pConnection->WriteHttpResponse(body);
+    m_bBusy = true;
+    m_pCurSocket = pConnection;
+    m_strFileTypeName = strFileTypeName;
+    m_nReqMode = nMode;
+    m_strReqParams = strJson;
+    m_strBatchId = strBatchId;
+    m_nReqTimerId = startTimer(m_nReqInterval);
 }
 
 void NetMgrWidget::ProcASyncReadReqPara(CRequestConnection* pConnection, const QString& strReqParams,

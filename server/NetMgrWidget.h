@@ -1,7 +1,9 @@
 #pragma once
 // The print service's hidden main window: the local endpoint on
-// 127.0.0.1:20200, the dispatch of each request by its mode, the synchronous
-// task's polling, and the tray icon with its menu (NetMgrWidgetTray.cpp).
+// 127.0.0.1:20200, what each mode does with the task store and the print
+// client, the synchronous task's polling, the question about a new web page,
+// and the tray icon with its menu (NetMgrWidgetTray.cpp). Which request gets
+// which answer is the router's (RequestRouter).
 //
 // Request state lives with each connection (CRequestConnection). The window
 // holds only the one synchronous request being worked on; while it waits, and
@@ -10,6 +12,7 @@
 
 #include "OriginGuard.h"
 #include "RequestBudget.h"
+#include "RequestRouter.h"
 #include "ServerAnswer.h"
 #include "TaskDispatch.h"
 #include "TaskLiveness.h"
@@ -27,7 +30,7 @@ class QMessageBox;
 class QTcpServer;
 class Ui_MainWindow;
 
-class NetMgrWidget : public QMainWindow
+class NetMgrWidget : public QMainWindow, private RequestRouter::Service
 {
     Q_OBJECT
 public:
@@ -72,28 +75,22 @@ private:
     void Listen();
     void ShowListenState();
 
-    // Requests.
-    bool AcceptsHost(CRequestConnection* pConnection, const QString& strText);
-    // The verdict on the page a request speaks for; a local program is allowed.
-    COriginGuard::EmVerdict OriginVerdict(const QString& strText, QString& strOrigin) const;
-    bool CanAskUser() const;
-    void AskAboutOrigin(CRequestConnection* pConnection, const QString& strOrigin, const QString& strJson);
-    void RefuseOrigin(CRequestConnection* pConnection, const QString& strOrigin);
-    void Dispatch(CRequestConnection* pConnection, const QString& strJson);
-    bool WriteHttpResponse(int nMode, CRequestConnection* pConnection, EmResponseCode emCode,
-                           const QString& strTaskId, const QString& strMsg, const QString& strBatchId,
-                           bool bBusy);
-    bool WriteHttpErrorResponse(CRequestConnection* pConnection, EmResponseCode emCode, const QString& strMsg);
+    // What the router leaves to the service.
+    bool IsBusy() const override { return m_bBusy; }
+    bool CanAskUser() const override;
+    void AskAboutOrigin(CRequestConnection* pConnection, const QString& strOrigin, const QString& strJson) override;
+    void BeginSyncRequest(CRequestConnection* pConnection, const QString& strJson, const QString& strFileTypeName,
+                          int nMode, const QString& strBatchId) override;
+    void ProcASyncReadReqPara(CRequestConnection* pConnection, const QString& strReqParams,
+                              const QString& strFileTypeName, int nMode, const QString& strBatchId) override;
+    void ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString& strTaskId, int nMode) override;
+    void ProcPrintBatchId(CRequestConnection* pConnection, int nMode) override;
 
     // Tasks.
-    void ProcASyncReadReqPara(CRequestConnection* pConnection, const QString& strReqParams,
-                              const QString& strFileTypeName, int nMode, const QString& strBatchId);
     void ProcSyncReqEvent();
     void ProcSyncRespEvent();
     void EndSyncRequest(EmResponseCode emCode);
     void ClearSyncRequest();
-    void ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString& strTaskId, int nMode);
-    void ProcPrintBatchId(CRequestConnection* pConnection, int nMode);
     void SetTrayStatus(EmTrayStatus eStatus);
     void ShowStoreMovedAside(const QString& strKeptAs);
 
@@ -129,8 +126,9 @@ private:
     QString m_strRunningTaskUUID;
     QPointer<CRequestConnection> m_pCurSocket;   // its connection; gone when the peer left
 
+    RequestRouter m_router{*this};
+
     // The page whose origin the user is being asked about.
-    COriginGuard m_originGuard;
     QPointer<QMessageBox> m_pOriginPrompt;
     QPointer<CRequestConnection> m_pPromptConnection;
     QString m_strPromptOrigin;

@@ -1,7 +1,7 @@
 // Fuzz target "request": what a page sends to the print service, read by the
-// service's own connection class from a real socket, then taken apart as the
-// service takes it (head checks, GET and POST forms, JSONP name, percent
-// decoding, the request JSON) and answered.
+// service's own connection class from a real socket, then taken apart and
+// answered by the service's own router (head checks, GET and POST forms,
+// JSONP name, percent decoding, the request JSON, the dispatch by mode).
 //
 // The connection reads from one end of a local socket pair; the target writes
 // the input into the other end, as a page would, and reads the answer back.
@@ -24,19 +24,17 @@
 
 #include "fuzztarget.h"
 
-#include "OriginGuard.h"
 #include "RequestBudget.h"
 #include "RequestConnection.h"
+#include "RequestRouter.h"
 #include "RequestText.h"
 #include "ServerAnswer.h"
-#include "Service/remotereqconf.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTcpSocket>
 
 #include <cerrno>
@@ -68,82 +66,53 @@ const int kFreeWaitMs = 2000;
     std::abort();
 }
 
-// The service's side of what NetMgrWidget does with a connection, without its
-// window, store and print clients: the same checks in the same order, and an
-// answer to everything (the store and the user's question are left out).
-class ServiceStandIn : public QObject
+// The service behind the router, without its window, store and print
+// clients: nobody is asked about a page, and a request that would store a
+// task or read one is answered at once as accepted.
+class StandInService : public RequestRouter::Service
 {
 public:
-    void Attach(CRequestConnection* pConnection)
+    bool IsBusy() const override { return false; }
+    bool CanAskUser() const override { return false; }
+    void AskAboutOrigin(CRequestConnection*, const QString&, const QString&) override
     {
-        connect(pConnection, &CRequestConnection::headReceived, this, &ServiceStandIn::HeadReceived);
-        connect(pConnection, &CRequestConnection::received, this, &ServiceStandIn::Received);
-        connect(pConnection, &CRequestConnection::failed, this, &ServiceStandIn::Failed);
+        Fail("the user was asked about a page although nobody can be asked");
     }
+    void BeginSyncRequest(CRequestConnection* pConnection, const QString&, const QString&, int nMode,
+                          const QString&) override
+    {
+        Accept(pConnection, nMode);
+    }
+    void ProcASyncReadReqPara(CRequestConnection* pConnection, const QString&, const QString&, int nMode,
+                              const QString&) override
+    {
+        Accept(pConnection, nMode);
+    }
+    void ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString&, int nMode) override
+    {
+        Accept(pConnection, nMode);
+    }
+    void ProcPrintBatchId(CRequestConnection* pConnection, int nMode) override { Accept(pConnection, nMode); }
 
 private:
-    static void Refuse(CRequestConnection* pConnection, const QString& strMessage)
+    static void Accept(CRequestConnection* pConnection, int nMode)
     {
-        QByteArray body;
-        CServerAnswer::GetErrorRespJSON(RespParamInvalid, strMessage, body);
-        pConnection->WriteHttpResponse(body);
+        WriteHttpResponse(nMode, pConnection, RespTaskAccept, QString(), QString(), QString(), false);
     }
-
-    static bool AcceptsHost(CRequestConnection* pConnection, const QString& strText)
-    {
-        QString strHost;
-        if (COriginGuard::NamesThisService(strText, strHost))
-            return true;
-        Refuse(pConnection, QStringLiteral("The host %1 is not the print service").arg(strHost.left(200)));
-        return false;
-    }
-
-    void HeadReceived(CRequestConnection* pConnection)
-    {
-        const QString strHead = CRequestText::TextOf(pConnection->Data());
-        if (!AcceptsHost(pConnection, strHead) || CRequestText::IsPreflight(strHead))
-            return;
-        bool bLocal = false;
-        const QString strOrigin = COriginGuard::OriginOf(strHead, bLocal);
-        // Nobody is asked about an unknown origin: refused on the head.
-        if (!bLocal)
-            Refuse(pConnection, QStringLiteral("The web page origin %1 may not use the print service").arg(strOrigin));
-    }
-
-    void Received(CRequestConnection* pConnection)
-    {
-        const QString strText = CRequestText::TextOf(pConnection->Data());
-        CRequestText::Summary(strText);   // the log line, built as the service builds it
-        if (CRequestText::IsPreflight(strText)) {
-            if (AcceptsHost(pConnection, strText))
-                pConnection->WriteHttpResponse(QByteArray());
-            return;
-        }
-        QString strCallback;
-        const QString strJson = CRequestText::IsGetForm(strText)
-            ? CRequestText::GetReqParamsFromGETReqData(pConnection->Data(), strCallback)
-            : CRequestText::GetReqParamsFromPOSTReqData(pConnection->Data(), strCallback);
-        if (!strCallback.isEmpty() && !CServerAnswer::IsUsableCallback(strCallback))
-            Fail("a JSONP name that is no plain name was handed out");
-        pConnection->SetCallback(strCallback);
-        if (!AcceptsHost(pConnection, strText))
-            return;
-        bool bLocal = false;
-        const QString strOrigin = COriginGuard::OriginOf(strText, bLocal);
-        if (!bLocal) {
-            Refuse(pConnection, QStringLiteral("The web page origin %1 may not use the print service").arg(strOrigin));
-            return;
-        }
-        CRemoteReqConf conf;
-        QString strError;
-        const bool bRead = conf.ReadReqContentJSON(strJson, strError);
-        const EmResponseCode emCode = bRead ? RespTaskAccept : RespParamInvalid;
-        pConnection->WriteHttpResponse(CServerAnswer::GetRespJSONByMode(conf.m_nMode, emCode, QString(), strError,
-                                                                         QString(), !bRead));
-    }
-
-    void Failed(CRequestConnection* pConnection, const QString& strMessage) { Refuse(pConnection, strMessage); }
 };
+
+// The connection's signals go to the service's own router, as the window hands them on.
+void Route(CRequestConnection* pConnection, RequestRouter& router)
+{
+    QObject::connect(pConnection, &CRequestConnection::headReceived, pConnection,
+                     [&router](CRequestConnection* pFrom) { router.HeadReceived(pFrom); });
+    QObject::connect(pConnection, &CRequestConnection::received, pConnection,
+                     [&router](CRequestConnection* pFrom) { router.Received(pFrom); });
+    QObject::connect(pConnection, &CRequestConnection::failed, pConnection,
+                     [&router](CRequestConnection* pFrom, const QString& strMessage) {
+                         router.Failed(pFrom, strMessage);
+                     });
+}
 
 // Runs the event loop for up to nMs, or until done() turns true.
 template <typename Done>
@@ -258,9 +227,10 @@ VOG_FUZZ_TARGET(request)(const uint8_t* data, size_t size)
     auto* pSocket = new QTcpSocket;
     if (!pSocket->setSocketDescriptor(fds[0]))
         Fail("the service's end of the socket pair cannot be used");
-    ServiceStandIn service;
+    StandInService service;
+    RequestRouter router(service);
     QPointer<CRequestConnection> pConnection = new CRequestConnection(pSocket, pBudget, nullptr);
-    service.Attach(pConnection);
+    Route(pConnection, router);
     pConnection->Start();
 
     QByteArray answer;

@@ -3,12 +3,66 @@
 #include "ui_PrintInfoDialog.h"
 
 #include <QApplication>
+#include <QWindow>
 
 namespace {
-void ProcessPendingEvents()
+
+bool IsUserInput(QEvent::Type emType)
 {
-    QApplication::processEvents(QEventLoop::AllEvents);
+    switch (emType) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::Close:   // the window manager's close button
+        return true;
+    default:
+        return false;
+    }
 }
+
+// For its life, the user's input goes to one dialog only; input for any
+// other window is dropped, as a modal dialog drops it. Repaints, timers and
+// queued signals still run.
+class OwnInputOnly : public QObject
+{
+public:
+    explicit OwnInputOnly(QWidget& dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+    ~OwnInputOnly() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        // The program's own events (a close() of its own) are not spontaneous.
+        if (!pEvent->spontaneous() || !IsUserInput(pEvent->type()))
+            return false;
+        // A window's input reaches its widgets next, and is judged there.
+        if (qobject_cast<QWindow*>(pWatched))
+            return false;
+        const auto* pWidget = qobject_cast<QWidget*>(pWatched);
+        if (pWidget && pWidget->window() == &m_dialog)
+            return false;
+        // Ignored, so a refused close leaves the window open.
+        pEvent->ignore();
+        return true;
+    }
+
+private:
+    QWidget& m_dialog;
+};
+
 }  // namespace
 
 PrintInfoDialog::PrintInfoDialog(QWidget* pParent)
@@ -44,6 +98,12 @@ void PrintInfoDialog::SetPrintInfo(const QString& strText)
 {
     m_pUi->labelInfo->setText(strText);
     ProcessPendingEvents();
+}
+
+void PrintInfoDialog::ProcessPendingEvents()
+{
+    const OwnInputOnly onlyHere(*this);
+    QApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void PrintInfoDialog::showEvent(QShowEvent* pEvent)

@@ -265,8 +265,17 @@ bool ReadXml::ReadWithChunks(QFile& file, bool& bRead)
     ResultDataChunks chunks(m_pMeta->GetHostPath(), m_nReadThreads, m_nChunkBytes, globalData.resultMaxRows);
     {
         Utf8TextDevice scanned(file);
-        if (!scanned.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !chunks.Prepare(scanned))
+        if (!scanned.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return false;
+        if (!chunks.Prepare(scanned)) {
+            // A thread that failed (memory ran out) is no fault of the text: reading it whole would not help.
+            if (chunks.ThreadError().isEmpty())
+                return false;
+            m_strLastError = chunks.ThreadError();
+            qCritical().noquote() << m_strLastError;
+            bRead = false;
+            return true;
+        }
     }
     if (!file.seek(0))
         return false;

@@ -2,11 +2,13 @@
 
 #include "ReadXml.h"
 #include "ResultRowReader.h"
+#include "Utf16Units.h"
 
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <system_error>
 
@@ -69,7 +71,7 @@ bool ResultDataChunks::Prepare(QIODevice& text)
     // Where no more threads can be made, the scan reads the chunks itself.
     try {
         for (int i = 0; i < m_nThreads; ++i)
-            m_workers.emplace_back([this] { ReadQueued(); });
+            m_workers.emplace_back([this] { ReadQueuedOnWorker(); });
     } catch (const std::system_error&) {
     }
     ResultDataScan scan(
@@ -83,7 +85,7 @@ bool ResultDataChunks::Prepare(QIODevice& text)
     for (std::thread& worker : m_workers)
         worker.join();
     m_workers.clear();
-    return bScanned && Assemble(scan);
+    return m_strThreadError.isEmpty() && bScanned && Assemble(scan);
 }
 
 void ResultDataChunks::AddChunk(QByteArray text, long long nLastRow)
@@ -96,6 +98,26 @@ void ResultDataChunks::AddChunk(QByteArray text, long long nLastRow)
     // the text waiting to be read stays one chunk per thread.
     if (!m_queue.tryPush(pChunk))
         ReadChunk(*pChunk);
+}
+
+// What a worker throws (a failed allocation) ends that worker; the scan's
+// thread reads the chunks still queued, and the read fails with the text.
+void ResultDataChunks::ReadQueuedOnWorker()
+{
+    try {
+        ReadQueued();
+    } catch (const std::exception& error) {
+        NoteThreadError(QStringLiteral("读取结果的线程出错：%1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        NoteThreadError(QStringLiteral("读取结果的线程出错"));
+    }
+}
+
+void ResultDataChunks::NoteThreadError(const QString& strError)
+{
+    const std::lock_guard<std::mutex> lock(m_threadErrorMutex);
+    if (m_strThreadError.isEmpty())
+        m_strThreadError = strError;
 }
 
 void ResultDataChunks::ReadQueued()
@@ -139,8 +161,7 @@ void ResultDataChunks::ReadChunk(Chunk& chunk)
             chunk.breaks += c;
             chunk.nUnitsAfterBreak = 0;
         } else {
-            const auto byte = static_cast<unsigned char>(c);
-            chunk.nUnitsAfterBreak += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+            chunk.nUnitsAfterBreak += Utf16UnitsOf(static_cast<unsigned char>(c));
         }
     }
     chunk.text = QByteArray();

@@ -7,10 +7,12 @@
 #include "ResultDataScan.h"
 
 #include <QIODevice>
+#include <QString>
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +30,7 @@ struct ResultChunkRow
 // past the row limit) are passed over unread. Where the scan or a chunk fails,
 // or a section gives a row number twice, Prepare says so and the caller reads
 // the text whole, as if this did not exist: its faults are then reported where
-// the text has them.
+// the text has them. A thread that throws fails the read instead (ThreadError).
 class ResultDataChunks
 {
 public:
@@ -39,6 +41,8 @@ public:
     ResultDataChunks& operator=(const ResultDataChunks&) = delete;
 
     bool Prepare(QIODevice& text);
+    // Why a reading thread ended early; empty when none did. Read after Prepare.
+    const QString& ThreadError() const { return m_strThreadError; }
     // The rows of the region whose content starts at this character offset of
     // the blanked text (QXmlStreamReader::characterOffset after its start tag),
     // in the order of the text, into pRows, and the region marked as taken;
@@ -79,6 +83,9 @@ private:
     void ReadChunk(Chunk& chunk);
     // Takes and reads queued chunks until no more will come.
     void ReadQueued();
+    // A worker thread's body: ReadQueued, with what it throws kept.
+    void ReadQueuedOnWorker();
+    void NoteThreadError(const QString& strError);
     bool Assemble(const ResultDataScan& scan);
 
     std::string m_strHostPath;
@@ -88,6 +95,8 @@ private:
     std::vector<std::unique_ptr<Chunk>> m_chunks;   // in the order of the text; made by the scan's thread only
     BoundedWorkQueue<Chunk*> m_queue;               // chunks for the workers, one waiting per thread
     std::vector<std::thread> m_workers;
+    std::mutex m_threadErrorMutex;
+    QString m_strThreadError;   // of the first worker that threw; read once the workers are joined
     std::vector<Region> m_regions;
     std::map<qint64, Region*> m_byOffset;
     std::atomic<long long> m_nRowsMade{0};   // by every thread reading chunks

@@ -1,5 +1,7 @@
 #include "ResultDataScan.h"
 
+#include "Utf16Units.h"
+
 #include <QIODevice>
 
 #include <cstring>
@@ -19,16 +21,11 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// UTF-16 units of UTF-8 bytes: one per byte that starts a character, two for
-// a character of four bytes.
 qint64 Utf16Units(const char* pFrom, const char* pTo)
 {
     qint64 nUnits = 0;
-    for (const char* p = pFrom; p < pTo; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        nUnits += (byte & 0xC0) != 0x80;
-        nUnits += byte >= 0xF0;
-    }
+    for (const char* p = pFrom; p < pTo; ++p)
+        nUnits += Utf16UnitsOf(static_cast<unsigned char>(*p));
     return nUnits;
 }
 

@@ -79,6 +79,7 @@ private slots:
     void centredOnTheSheet();
     void cancelAfterFirstPage();
     void cancelledInThePreview();
+    void otherWindowsTakeNoInputWhilePrinting();
     void unwritablePathFails();
     void missingPageFails();
     void secondPaintRefused();
@@ -394,6 +395,31 @@ void TestRenderPdf::cancelledInThePreview()
     QCOMPARE(renderer.getLastError(), QStringLiteral("打印已取消"));
     QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Printed));
     QVERIFY(ReadTask(kTask)->getEndTime().isValid());
+}
+
+// The progress line lets events run between pages: the user's click on
+// another window (the preview's Print again) does not run inside the print.
+void TestRenderPdf::otherWindowsTakeNoInputWhilePrinting()
+{
+    PrintRenderService renderer;
+    QPrinter printer;
+    SetUpFivePageRun(renderer, printer);
+    QWidget preview;
+    auto* pPrint = new QPushButton(QStringLiteral("打印"), &preview);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    int nClicks = 0;
+    connect(pPrint, &QPushButton::clicked, this, [&nClicks]() { ++nClicks; });
+    bool bEventsRan = false;
+    QMetaObject::invokeMethod(
+        pPrint, [pPrint]() { QTest::mouseClick(pPrint, Qt::LeftButton); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pPrint, [&]() { bEventsRan = true; }, Qt::QueuedConnection);
+
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QVERIFY2(bEventsRan, "the progress line let no events run");
+    QCOMPARE(nClicks, 0);
+    QCOMPARE(PdfPageCount(PdfPath()), 5);
 }
 
 void TestRenderPdf::unwritablePathFails()

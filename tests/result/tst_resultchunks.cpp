@@ -19,10 +19,42 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <optional>
+#include <thread>
 
 using namespace ResultTest;
+
+namespace {
+
+// While set, every allocation off this thread fails as memory that ran out
+// does: the reader's threads meet the failure, the test's own thread does not.
+std::atomic<bool> g_bThreadsOutOfMemory{false};
+const std::thread::id g_testThread = std::this_thread::get_id();
+
+}  // namespace
+
+void* operator new(std::size_t nBytes)
+{
+    if (g_bThreadsOutOfMemory.load(std::memory_order_relaxed) && std::this_thread::get_id() != g_testThread)
+        throw std::bad_alloc();
+    if (void* pMemory = std::malloc(nBytes ? nBytes : 1))
+        return pMemory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* pMemory) noexcept
+{
+    std::free(pMemory);
+}
+
+void operator delete(void* pMemory, std::size_t) noexcept
+{
+    std::free(pMemory);
+}
 
 namespace {
 
@@ -100,6 +132,7 @@ private slots:
     void refusedScans();
     void rowsPassedOverCostNoMemory_data();
     void rowsPassedOverCostNoMemory();
+    void threadThatThrowsFailsTheRead();
 
 private:
     // Reads the bytes as a local file and as text: the same failure, model and
@@ -475,6 +508,35 @@ void TestResultChunks::rowsPassedOverCostNoMemory()
     QVERIFY(peaks.at(0) > 0);
     QVERIFY2(peaks.at(1) * 2 <= peaks.at(0) * 3,
              qPrintable(QStringLiteral("threaded %1 KiB, in order %2 KiB").arg(peaks.at(1)).arg(peaks.at(0))));
+}
+
+// A reading thread that throws (its memory ran out) fails the read with a
+// text; the program goes on and reads the next file.
+void TestResultChunks::threadThatThrowsFailsTheRead()
+{
+    QTemporaryDir dir;
+    // Hundreds of chunks: the threads take some while the scan goes on.
+    const QString strPath = WriteFile(dir, QStringLiteral("result.xml"), Result(4000, QStringLiteral("\n")).toUtf8());
+    QVERIFY(!strPath.isEmpty());
+    const auto read = [&strPath](QString& strError) {
+        CExcelRptMeta meta;
+        meta.SetHostPath(HostPath());
+        ReadXml reader;
+        reader.setReadThreads(4);
+        reader.setReadChunkBytes(4096);
+        const bool bRead = reader.ReadXmlFromLocal(&meta, strPath);
+        strError = reader.GetLastError();
+        return bRead;
+    };
+
+    QString strError;
+    g_bThreadsOutOfMemory = true;
+    const bool bRead = read(strError);
+    g_bThreadsOutOfMemory = false;
+    QVERIFY(!bRead);
+    QCOMPARE(strError, QStringLiteral("读取结果的线程出错：std::bad_alloc"));
+
+    QVERIFY2(read(strError), qPrintable(strError));
 }
 
 QTEST_GUILESS_MAIN(TestResultChunks)

@@ -2,7 +2,6 @@
 
 #include "GlobalData.h"
 #include "TaskRecord.h"
-#include "dialogs/PrintInfoDialog.h"
 #include "PrintObject/Page.h"
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintObjects.h"
@@ -484,7 +483,7 @@ void PrintRenderService::WriteTaskState(int nState, const QString& strError) con
 void PrintRenderService::CloseProgress() const
 {
     if (printInfoDlg)
-        printInfoDlg->close();
+        printInfoDlg->CloseProgress();
 }
 
 void PrintRenderService::ShowProgress(int nPage, int nTotal) const

@@ -6,6 +6,7 @@
 #include "render/service/paintingthread.h"
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/printobjectkind.h"
+#include "render/service/printprogress.h"
 #include "render/service/textfonts.h"
 #include "render/service/textlayoutcache.h"
 
@@ -28,7 +29,6 @@ class ImageObject;
 class ExportTarget;
 class Page;
 class Paper;
-class PrintInfoDialog;
 class PrintReport;
 class QFont;
 class QImage;
@@ -77,7 +77,8 @@ public:
     void setPrintMode(bool bPrintMode) { printMode = bPrintMode; }
     bool getShowGridline() const { return showGridline; }
     void setShowGridline(bool bShow) { showGridline = bShow; }
-    void setPrintInfoDlg(const std::shared_ptr<PrintInfoDialog>& pDialog) { printInfoDlg = pDialog; }
+    // The print progress window of the client; none: runs show nothing and are not cancelled.
+    void setPrintInfoDlg(const std::shared_ptr<PrintProgress>& pProgress) { printInfoDlg = pProgress; }
     // A task that failed before its pages were shown keeps its failed state:
     // paints of its error page write no state.
     void setTaskFailed(bool bFailed) { m_bTaskFailed = bFailed; }
@@ -139,14 +140,6 @@ public:
     void DrawPolygon(QPainter& painter, VXPrintObject* pObject);
     void DrawImage(QPainter& painter, VXPrintObject* pObject, int nOffsetX, int nOffsetY);
 
-    void qt_format_text(const QFont& font, const QRectF& rect, int flags, const QTextOption* option,
-                        const QString& text, QRectF* brect, int tabstops, int* tabarray, int tabarraylen,
-                        QPainter* painter, int lineSpacing);
-    void qt_format_text_for_textangle(const QFont& font, const QRectF& rect, int flags,
-                                      const QTextOption* option, const QString& text, QRectF* brect,
-                                      int tabstops, int* tabarray, int tabarraylen, QPainter* painter,
-                                      int lineSpacing, float angle);
-
 private:
     // NotJoined: the parts of a threaded export could not be joined.
     // NoCurrentPage: refused, the preview shows no page.
@@ -177,6 +170,14 @@ private:
     void CloseProgress() const;
     void ShowProgress(int nPage, int nTotal) const;
     bool CancelRequested() const;
+    // Lays the text out in the rectangle as Qt's rectangle layout does, with
+    // nLineSpacing pixels more after every line, and draws it unless the page
+    // is being learnt.
+    void LayOutText(const QFont& font, const QRectF& rect, const QTextOption& option, const QString& strText,
+                    QPainter& painter, int nLineSpacing);
+    // The same with every line turned by fAngle degrees.
+    void LayOutTurnedText(const QFont& font, const QRectF& rect, const QTextOption& option, const QString& strText,
+                          QPainter& painter, int nLineSpacing, float fAngle);
     // Clips a text to its box and ends that clip again.
     void BeginTextClip(QPainter& painter, const QRectF& rect);
     void EndTextClip(QPainter& painter);
@@ -193,7 +194,7 @@ private:
     std::shared_ptr<PrintReport> printReport;
     CVXRCache* vxrCache = nullptr;   // borrowed from the controller
     bool showGridline = true;
-    std::shared_ptr<PrintInfoDialog> printInfoDlg;
+    std::shared_ptr<PrintProgress> printInfoDlg;
     QString taskID;
     EmPrintDataSourceType fileType = PrintDataSourceReport;
 

@@ -36,21 +36,18 @@ int QtAlignment(unsigned int nAlign)
 
 // The layout flags the option asks for, with a horizontal alignment resolved
 // for the text direction.
-int ResolveFlags(int nFlags, const QTextOption* pOption)
+int ResolveFlags(const QTextOption& option)
 {
-    int tf = nFlags;
-    if (pOption) {
-        tf |= pOption->alignment();
-        if (pOption->wrapMode() != QTextOption::NoWrap)
-            tf |= Qt::TextWordWrap;
-        if (pOption->tabStopDistance() >= 0 || !pOption->tabs().isEmpty())
-            tf |= Qt::TextExpandTabs;
-        if (pOption->flags() & QTextOption::IncludeTrailingSpaces)
-            tf |= Qt::TextIncludeTrailingSpaces;
-    }
+    int tf = static_cast<int>(option.alignment());
+    if (option.wrapMode() != QTextOption::NoWrap)
+        tf |= Qt::TextWordWrap;
+    if (option.tabStopDistance() >= 0 || !option.tabs().isEmpty())
+        tf |= Qt::TextExpandTabs;
+    if (option.flags() & QTextOption::IncludeTrailingSpaces)
+        tf |= Qt::TextIncludeTrailingSpaces;
     if (!(tf & Qt::AlignHorizontal_Mask))
         tf |= Qt::AlignLeft;
-    if (pOption && pOption->textDirection() == Qt::RightToLeft && (tf & (Qt::AlignLeft | Qt::AlignRight))
+    if (option.textDirection() == Qt::RightToLeft && (tf & (Qt::AlignLeft | Qt::AlignRight))
         && !((tf & Qt::AlignLeft) && (tf & Qt::AlignRight)))
         tf ^= Qt::AlignLeft | Qt::AlignRight;
     return tf;
@@ -79,37 +76,21 @@ QStringList PreparedVariants(const QString& strText, int tf)
     return strPrepared.split(kLengthVariantSeparator);
 }
 
-struct LayoutRequest {
-    const QTextOption* pOption;
-    int tf;
-    int nTabStops;
-    const int* pTabArray;
-    int nTabArrayLength;
-};
-
 // The option of a layout of one text variant; the alignment is applied by
 // offsets when drawing, so the layout itself only keeps justification.
-QTextOption LayoutOption(const LayoutRequest& request, QTextOption::WrapMode emWrap)
+QTextOption LayoutOption(const QTextOption& textOption, int tf, QTextOption::WrapMode emWrap)
 {
-    QTextOption option = request.pOption ? *request.pOption : QTextOption();
-    option.setAlignment((request.tf & Qt::AlignJustify) ? Qt::AlignJustify : Qt::AlignLeft);
+    QTextOption option = textOption;
+    option.setAlignment((tf & Qt::AlignJustify) ? Qt::AlignJustify : Qt::AlignLeft);
     option.setWrapMode(emWrap);
-    if (!(request.tf & Qt::TextWordWrap))
+    if (!(tf & Qt::TextWordWrap))
         option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
-    if (request.nTabStops > 0)
-        option.setTabStopDistance(request.nTabStops);
-    if (request.pTabArray && request.nTabArrayLength > 0) {
-        QList<qreal> tabs;
-        for (int i = 0; i < request.nTabArrayLength; ++i)
-            tabs.append(request.pTabArray[i]);
-        option.setTabArray(tabs);
-    }
     return option;
 }
 
-void PrepareLayout(QTextLayout& layout, const LayoutRequest& request, QTextOption::WrapMode emWrap)
+void PrepareLayout(QTextLayout& layout, const QTextOption& textOption, int tf, QTextOption::WrapMode emWrap)
 {
-    layout.setTextOption(LayoutOption(request, emWrap));
+    layout.setTextOption(LayoutOption(textOption, tf, emWrap));
     layout.setCacheEnabled(true);
 }
 
@@ -237,47 +218,39 @@ void PrintRenderService::DrawText(QPainter& painter, VXPrintObject* pObject)
         // Rotated lines move the origin and may clip: both end with the text.
         if (!m_bLearningPage)
             painter.save();
-        qt_format_text_for_textangle(font, rect, 0, &option, strText, nullptr, 0, nullptr, 0, &painter,
-                                     pText->getLineSpacing(), fAngle);
+        LayOutTurnedText(font, rect, option, strText, painter, pText->getLineSpacing(), fAngle);
         if (!m_bLearningPage)
             painter.restore();
     } else {
-        qt_format_text(font, rect, 0, &option, strText, nullptr, 0, nullptr, 0, &painter, pText->getLineSpacing());
+        LayOutText(font, rect, option, strText, painter, pText->getLineSpacing());
     }
 }
 
-void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, int flags,
-                                        const QTextOption* option, const QString& text, QRectF* brect,
-                                        int tabstops, int* tabarray, int tabarraylen, QPainter* painter,
-                                        int lineSpacing)
+void PrintRenderService::LayOutText(const QFont& font, const QRectF& rect, const QTextOption& option,
+                                    const QString& strText, QPainter& painter, int nLineSpacing)
 {
-    const int tf = ResolveFlags(flags, option);
-    QPaintDevice* pDevice = painter->device();
-    if (text.isEmpty()) {
-        if (brect)
-            *brect = QRectF(rect.topLeft(), QSizeF(0, QFontMetricsF(font, pDevice).height()));
+    if (strText.isEmpty())
         return;
-    }
-    const LayoutRequest request{option, tf, tabstops, tabarray, tabarraylen};
+    const int tf = ResolveFlags(option);
+    QPaintDevice* pDevice = painter.device();
     const bool bWrap = tf & Qt::TextWordWrap;
     const qreal dLineWidth = bWrap ? qMax<qreal>(0, rect.width()) : kUnlimitedWidth;
-    const QTextOption::WrapMode emWrap = option ? option->wrapMode() : QTextOption::WrapAtWordBoundaryOrAnywhere;
     TextLayoutCache::Key key;
     key.font = font;
     key.pDevice = pDevice;
     key.dLineWidth = dLineWidth;
     key.dStopHeight = rect.height();
-    key.nLineSpacing = lineSpacing;
-    const QTextOption layoutOption = LayoutOption(request, bWrap ? emWrap : QTextOption::NoWrap);
+    key.nLineSpacing = nLineSpacing;
+    const QTextOption layoutOption = LayoutOption(option, tf, bWrap ? option.wrapMode() : QTextOption::NoWrap);
     KeyLayoutOption(key, layoutOption);
 
-    const QStringList variants = PreparedVariants(text, tf);
+    const QStringList variants = PreparedVariants(strText, tf);
     for (int v = 0; v < variants.size(); ++v) {
         key.strText = variants.at(v);
         const TextLayoutCache::Block& block = m_textLayouts.Get(key, pDevice, [&](TextLayoutCache::Block& fresh) {
             fresh.layout.setTextOption(layoutOption);
             fresh.layout.setCacheEnabled(true);
-            fresh.dHeight = PlaceLines(fresh.layout, dLineWidth, m_textLayouts.Leading(font, pDevice), lineSpacing,
+            fresh.dHeight = PlaceLines(fresh.layout, dLineWidth, m_textLayouts.Leading(font, pDevice), nLineSpacing,
                                        rect.height(), fresh.dWidth);
             m_pPainting->TextLaidOut(fresh.layout);
         });
@@ -293,41 +266,32 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
             continue;
         if (m_bLearningPage)
             return;
-        if (brect)
-            *brect = bounds;
 
         const bool bClip = !rect.contains(bounds);
         if (bClip)
-            BeginTextClip(*painter, rect);
+            BeginTextClip(painter, rect);
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             // Left-to-right text has no leading space of its own to subtract.
             const qreal dLineOffset =
                 AlignedOffset(tf, rect.width() - line.horizontalAdvance(), Qt::AlignRight, Qt::AlignHCenter);
-            line.draw(painter, QPointF(rect.x() + dLineOffset, rect.y() + dOffsetY));
+            line.draw(&painter, QPointF(rect.x() + dLineOffset, rect.y() + dOffsetY));
         }
         if (bClip)
-            EndTextClip(*painter);
+            EndTextClip(painter);
         return;
     }
 }
 
-void PrintRenderService::qt_format_text_for_textangle(const QFont& font, const QRectF& rect, int flags,
-                                                      const QTextOption* option, const QString& text,
-                                                      QRectF* brect, int tabstops, int* tabarray,
-                                                      int tabarraylen, QPainter* painter, int lineSpacing,
-                                                      float angle)
+void PrintRenderService::LayOutTurnedText(const QFont& font, const QRectF& rect, const QTextOption& option,
+                                          const QString& strText, QPainter& painter, int nLineSpacing, float fAngle)
 {
-    const int tf = ResolveFlags(flags, option);
-    const QFontMetricsF metrics(font, painter->device());
-    if (text.isEmpty()) {
-        if (brect)
-            *brect = QRectF(rect.topLeft(), QSizeF(0, metrics.height()));
+    if (strText.isEmpty())
         return;
-    }
-    const LayoutRequest request{option, tf, tabstops, tabarray, tabarraylen};
+    const int tf = ResolveFlags(option);
+    const QFontMetricsF metrics(font, painter.device());
     const bool bWrap = tf & Qt::TextWordWrap;
-    const float fTheta = std::fabs(angle) * 3.1415926f / 180;
+    const float fTheta = std::fabs(fAngle) * 3.1415926f / 180;
     const float fSin = std::sin(fTheta);
     const float fCos = std::cos(fTheta);
     const float fTan = std::tan(fTheta);
@@ -337,30 +301,28 @@ void PrintRenderService::qt_format_text_for_textangle(const QFont& font, const Q
         dLineWidth = fWidth > 0 ? fWidth : 0;
     }
     // The first length variant whose block fits the rectangle, else the last.
-    const QStringList variants = PreparedVariants(text, tf);
+    const QStringList variants = PreparedVariants(strText, tf);
     std::unique_ptr<QTextLayout> pLayout;
     qreal dWidth = 0;
     qreal dHeight = 0;
     for (const QString& strVariant : variants) {
-        pLayout = std::make_unique<QTextLayout>(strVariant, font, painter->device());
-        PrepareLayout(*pLayout, request, QTextOption::WrapAnywhere);
-        dHeight = PlaceLines(*pLayout, dLineWidth, metrics.leading(), lineSpacing, -1, dWidth);
+        pLayout = std::make_unique<QTextLayout>(strVariant, font, painter.device());
+        PrepareLayout(*pLayout, option, tf, QTextOption::WrapAnywhere);
+        dHeight = PlaceLines(*pLayout, dLineWidth, metrics.leading(), nLineSpacing, -1, dWidth);
         m_pPainting->TextLaidOut(*pLayout);
         if (dWidth <= rect.width() && dHeight <= rect.height())
             break;
     }
     if (m_bLearningPage)
         return;
-    if (option && option->wrapMode() == QTextOption::NoWrap)
-        painter->setClipRect(rect, Qt::IntersectClip);
+    if (option.wrapMode() == QTextOption::NoWrap)
+        painter.setClipRect(rect, Qt::IntersectClip);
     const QTextLayout& layout = *pLayout;
-    if (brect)
-        *brect = QRectF(rect.topLeft(), QSizeF(dWidth, dHeight));
 
     const int n = layout.lineCount();
     const float D = static_cast<float>(rect.height()) / fTan;
     const float W = static_cast<float>(rect.width()) - D;
-    const QTransform savedTransform = painter->worldTransform();
+    const QTransform savedTransform = painter.worldTransform();
     for (int i = 0; i < n; ++i) {
         const QTextLine line = layout.lineAt(i);
         const float h = static_cast<float>(line.height());
@@ -371,25 +333,25 @@ void PrintRenderService::qt_format_text_for_textangle(const QFont& font, const Q
         float X = 0;
         float Y = 0;
         if (tf & Qt::AlignLeft) {
-            Y = bWrap ? (angle < 0 ? n * P - Q : 0) : P - Q;
+            Y = bWrap ? (fAngle < 0 ? n * P - Q : 0) : P - Q;
         } else if (tf & Qt::AlignRight) {
             X = bWrap ? fSpare : 0;
-            Y = bWrap && angle > 0 ? W - n * P + 2 * Q : Q + W;
+            Y = bWrap && fAngle > 0 ? W - n * P + 2 * Q : Q + W;
         } else if (tf & Qt::AlignHCenter) {
             X = bWrap ? fSpare / 2 : 0;
             if (!bWrap)
                 Y = (2 * Q + W) / 2;
             else
-                Y = angle < 0 ? (W - n * P) / 2 + n * P : (W - n * P + 2 * Q) / 2;
+                Y = fAngle < 0 ? (W - n * P) / 2 + n * P : (W - n * P + 2 * Q) / 2;
         }
-        const QPointF origin = angle < 0
+        const QPointF origin = fAngle < 0
                                    ? QPointF(rect.x() - i * P + Y, rect.y())
                                    : QPointF(rect.x() + i * P + Y,
                                              rect.y() + rect.height()
-                                                 - std::sin((90 - std::fabs(angle)) * 3.1415926f / 180) * h);
-        painter->translate(origin);
-        painter->rotate(-angle);
-        line.draw(painter, QPointF(X, 0));
-        painter->setWorldTransform(savedTransform);
+                                                 - std::sin((90 - std::fabs(fAngle)) * 3.1415926f / 180) * h);
+        painter.translate(origin);
+        painter.rotate(-fAngle);
+        line.draw(&painter, QPointF(X, 0));
+        painter.setWorldTransform(savedTransform);
     }
 }

@@ -1,11 +1,14 @@
-// The print progress dialog: its form, its setters and the cancel request.
+// The print progress dialog: its form, its setters, the cancel request, and
+// the user's input while its setters let events run.
 
 #include "dialogs/PrintInfoDialog.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QDir>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 class TestPrintInfoDialog : public QObject
 {
@@ -16,6 +19,8 @@ private slots:
     void form();
     void settersShowTexts();
     void cancelBelongsToOneRun();
+    void inputReachesOnlyTheDialog_data();
+    void inputReachesOnlyTheDialog();
 };
 
 void TestPrintInfoDialog::form_data()
@@ -79,6 +84,66 @@ void TestPrintInfoDialog::cancelBelongsToOneRun()
     QVERIFY(dialog.getCancel());
     dialog.show();
     QVERIFY(!dialog.getCancel());
+}
+
+void TestPrintInfoDialog::inputReachesOnlyTheDialog_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("reachesInside");
+
+    QTest::newRow("user clicks another window") << "click" << false;
+    QTest::newRow("user types in another window") << "key" << false;
+    QTest::newRow("window manager closes another window") << "window manager close" << false;
+    QTest::newRow("program closes another window") << "program close" << true;
+}
+
+// A setter runs the events of a paint between two pages: the user's input
+// for another window (the preview's Print again, its close button) is
+// dropped then, while Cancel arrives; the program's own events still run.
+// Between setters the other window takes the same input.
+void TestPrintInfoDialog::inputReachesOnlyTheDialog()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, reachesInside);
+
+    PrintInfoDialog dialog;
+    dialog.show();
+    QWidget other;
+    auto* pPrint = new QPushButton(QStringLiteral("打印"), &other);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    int nClicks = 0;
+    connect(pPrint, &QPushButton::clicked, this, [&nClicks]() { ++nClicks; });
+    const auto act = [&]() {
+        if (action == QLatin1String("click")) {
+            QTest::mouseClick(pPrint, Qt::LeftButton);
+        } else if (action == QLatin1String("key")) {
+            QTest::keyClick(pPrint, Qt::Key_Space);
+        } else if (action == QLatin1String("window manager close")) {
+            // As the window system delivers it: a spontaneous close of the window.
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            QCoreApplication::sendEvent(other.windowHandle(), &close);
+        } else {
+            other.close();
+        }
+    };
+    const auto acted = [&]() { return action.endsWith(QLatin1String("close")) ? !other.isVisible() : nClicks == 1; };
+    auto* pCancel = dialog.findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
+
+    QMetaObject::invokeMethod(&other, act, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); }, Qt::QueuedConnection);
+    dialog.SetPrintInfo(QStringLiteral("正在打印第2页，总共5页。"));
+    QVERIFY(dialog.getCancel());
+    if (reachesInside) {
+        QVERIFY2(acted(), qPrintable(action + " did not reach the other window inside the setter"));
+        return;
+    }
+    QVERIFY2(!acted(), qPrintable(action + " reached the other window inside the setter"));
+
+    act();
+    QVERIFY2(acted(), qPrintable(action + " did not reach the other window outside the setter"));
 }
 
 QTEST_MAIN(TestPrintInfoDialog)
