@@ -262,8 +262,7 @@ void PrintRenderService::qt_format_text(const QFont& font, const QRectF& rect, i
     const bool bWrap = tf & Qt::TextWordWrap;
     const qreal dLineWidth = bWrap ? qMax<qreal>(0, rect.width()) : kUnlimitedWidth;
     const QTextOption::WrapMode emWrap = option ? option->wrapMode() : QTextOption::WrapAtWordBoundaryOrAnywhere;
-    TextLayoutCache::Key key;
-    key.font = font;
+    TextLayoutCache::Key key(font);
     key.pDevice = pDevice;
     key.dLineWidth = dLineWidth;
     key.dStopHeight = rect.height();
