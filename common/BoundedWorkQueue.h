@@ -33,12 +33,14 @@ public:
     // once the run failed or the queue was closed; the item is then dropped.
     bool push(T item, QString& strError)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this]() { return m_bFailed || m_bClosed || m_items.size() < m_nMaxWaiting; });
-        if (!Accepting(strError))
-            return false;
-        m_items.push_back(std::move(item));
-        m_changed.notify_all();
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_roomMade.wait(lock, [this]() { return m_bFailed || m_bClosed || m_items.size() < m_nMaxWaiting; });
+            if (!Accepting(strError))
+                return false;
+            m_items.push_back(std::move(item));
+        }
+        m_itemCame.notify_one();
         return true;
     }
 
@@ -52,7 +54,7 @@ public:
                 return false;
             m_items.push_back(std::move(item));
         }
-        m_changed.notify_all();
+        m_itemCame.notify_one();
         return true;
     }
 
@@ -60,14 +62,16 @@ public:
     // and taken to the last) or the run failed.
     bool take(T& item)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this]() { return m_bFailed || m_bClosed || !m_items.empty(); });
-        if (m_bFailed || m_items.empty())
-            return false;
-        item = std::move(m_items.front());
-        m_items.pop_front();
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_itemCame.wait(lock, [this]() { return m_bFailed || m_bClosed || !m_items.empty(); });
+            if (m_bFailed || m_items.empty())
+                return false;
+            item = std::move(m_items.front());
+            m_items.pop_front();
+        }
         // A producer waiting for room goes on.
-        m_changed.notify_all();
+        m_roomMade.notify_one();
         return true;
     }
 
@@ -78,7 +82,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bClosed = true;
         }
-        m_changed.notify_all();
+        WakeEveryone();
     }
 
     // Ends the run: keeps the first reason, drops the waiting items and wakes
@@ -94,7 +98,7 @@ public:
             }
             dropped.swap(m_items);
         }
-        m_changed.notify_all();
+        WakeEveryone();
     }
 
     // For an owner that stops early: drops the waiting items and closes, so
@@ -107,7 +111,7 @@ public:
             dropped.swap(m_items);
             m_bClosed = true;
         }
-        m_changed.notify_all();
+        WakeEveryone();
     }
 
     // True with the first failure's reason once the run failed.
@@ -120,6 +124,12 @@ public:
     }
 
 private:
+    void WakeEveryone()
+    {
+        m_itemCame.notify_all();
+        m_roomMade.notify_all();
+    }
+
     // Whether an item may still be queued; else the reason why not.
     bool Accepting(QString& strError) const
     {
@@ -136,7 +146,11 @@ private:
 
     const size_t m_nMaxWaiting;
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;   // an item came or went, or the run closed or failed
+    // One item wakes one taker, one place freed one producer: with a wake
+    // for everyone, every worker of an export woke for each page and all but
+    // one went back to sleep. An end (close, stop, fail) wakes all of both.
+    std::condition_variable m_itemCame;
+    std::condition_variable m_roomMade;
     std::deque<T> m_items;
     bool m_bClosed = false;
     bool m_bFailed = false;

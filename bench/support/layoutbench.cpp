@@ -140,11 +140,18 @@ double MiB(qint64 nBytes)
     return nBytes / (1024.0 * 1024.0);
 }
 
+// Of a run to PDF: what comes before the export (the engine's layout, page 1
+// transformed), the total being the two together.
+double LayoutSeconds(const Figures& figures)
+{
+    return figures.dTotalSeconds - figures.dExportSeconds;
+}
+
 void PrintHeading(bool bToPdf)
 {
     std::printf("%10s %12s %10s %8s %10s %12s", "records", "first page", "total", "pages", "pages/s", "peak RSS");
     if (bToPdf)
-        std::printf(" %12s %10s %12s", "PDF", "export", "export on");
+        std::printf(" %12s %10s %10s %12s", "PDF", "layout", "export", "export on");
     std::printf("\n");
 }
 
@@ -154,13 +161,14 @@ void PrintRow(int nRows, const Figures& figures, bool bToPdf, int nExportThreads
                 figures.dTotalSeconds * 1000, figures.nPages,
                 figures.dTotalSeconds > 0 ? figures.nPages / figures.dTotalSeconds : 0.0, figures.lPeakResidentMiB);
     if (bToPdf)
-        std::printf(" %8.1f MiB %7.0f ms %12s", MiB(figures.nPdfBytes), figures.dExportSeconds * 1000,
-                    ExportModeName(nExportThreads));
+        std::printf(" %8.1f MiB %7.0f ms %7.0f ms %12s", MiB(figures.nPdfBytes), LayoutSeconds(figures) * 1000,
+                    figures.dExportSeconds * 1000, ExportModeName(nExportThreads));
     std::printf("\n");
     std::fflush(stdout);
 }
 
-// The export of both modes side by side, at one number of records.
+// The export of both modes side by side, at one number of records, and the
+// client's total split into layout and export.
 void PrintExportComparison(int nRows, const Figures& oneThread, const Figures& asTheClient)
 {
     std::printf("%d records, %d pages: export on one thread %.0f ms, PDF %.2f MiB, peak %ld MiB | as the client "
@@ -169,6 +177,9 @@ void PrintExportComparison(int nRows, const Figures& oneThread, const Figures& a
                 oneThread.lPeakResidentMiB, asTheClient.dExportSeconds * 1000, MiB(asTheClient.nPdfBytes),
                 asTheClient.lPeakResidentMiB, oneThread.dExportSeconds / asTheClient.dExportSeconds,
                 100.0 * asTheClient.nPdfBytes / oneThread.nPdfBytes);
+    std::printf("%d records as the client: total %.0f ms = layout %.0f ms + export %.0f ms\n", nRows,
+                asTheClient.dTotalSeconds * 1000, LayoutSeconds(asTheClient) * 1000,
+                asTheClient.dExportSeconds * 1000);
 }
 
 // The machine-readable line a child process prints for its parent.
@@ -248,39 +259,6 @@ void PrintAims(const LayoutBenchmark& benchmark, const Figures& figures)
                     figures.lPeakResidentMiB, benchmark.lWantedMB, benchmark.lWantedMB * kMiBPerMB);
 }
 
-// 100,000 rows three times (a single short run is too noisy a base) and
-// 1,000,000 rows once: how time and memory grow.
-int RunMillion(const LayoutBenchmark& benchmark)
-{
-    PrintHeading(benchmark.bToPdf);
-    std::vector<Figures> baseRuns(kRepeats);
-    for (Figures& run : baseRuns) {
-        if (!RunChild(kMillionBase, kAsTheClient, run)) {
-            std::fprintf(stderr, "%s: a run failed\n", benchmark.szName);
-            return 1;
-        }
-        PrintRow(kMillionBase, run, benchmark.bToPdf, kAsTheClient);
-    }
-    const Figures base = MedianOf(baseRuns);
-    Figures million;
-    if (!RunChild(kMillion, kAsTheClient, million)) {
-        std::fprintf(stderr, "%s: a run failed\n", benchmark.szName);
-        return 1;
-    }
-    PrintRow(kMillion, million, benchmark.bToPdf, kAsTheClient);
-    std::printf("median of %d runs at %d rows:\n", kRepeats, kMillionBase);
-    PrintRow(kMillionBase, base, benchmark.bToPdf, kAsTheClient);
-    std::printf("time ratio %d / %d rows: %.1f (at most %.0f wanted)\n", kMillion, kMillionBase,
-                million.dTotalSeconds / base.dTotalSeconds, kMillionTimeRatio);
-    std::printf("%d rows: peak %ld MiB (under %ld MB = %.0f MiB wanted)\n", kMillion, million.lPeakResidentMiB,
-                kMillionPeakMB, kMillionPeakMB * kMiBPerMB);
-    std::printf("memory growth: %.0f bytes per record from %d to %d rows\n",
-                (million.lPeakResidentMiB - base.lPeakResidentMiB) * 1024.0 * 1024.0 / (kMillion - kMillionBase),
-                kMillionBase, kMillion);
-    PrintCellFigures(benchmark, kMillion, million);
-    return 0;
-}
-
 // A run to PDF exports on one thread and as the client; a layout run has no
 // export. The client's way comes last.
 std::vector<int> ExportModes(const LayoutBenchmark& benchmark)
@@ -309,6 +287,52 @@ bool RunSize(const LayoutBenchmark& benchmark, int nRows, int nRepeats, std::vec
         medians.push_back(MedianOf(runs));
     }
     return true;
+}
+
+// The medians of each size, in the order of ExportModes.
+void PrintMedians(const LayoutBenchmark& benchmark, const std::vector<int>& sizes,
+                  const std::vector<std::vector<Figures>>& medians)
+{
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        for (std::size_t j = 0; j < medians.at(i).size(); ++j)
+            PrintRow(sizes.at(i), medians.at(i).at(j), benchmark.bToPdf, ExportModes(benchmark).at(j));
+    }
+}
+
+// A run to PDF: the modes compared at each size.
+void PrintExportComparisons(const LayoutBenchmark& benchmark, const std::vector<int>& sizes,
+                            const std::vector<std::vector<Figures>>& medians)
+{
+    if (!benchmark.bToPdf)
+        return;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        PrintExportComparison(sizes.at(i), medians.at(i).front(), medians.at(i).back());
+}
+
+// 100,000 rows three times (a single short run is too noisy a base) and
+// 1,000,000 rows once, in each mode: how time and memory grow.
+int RunMillion(const LayoutBenchmark& benchmark)
+{
+    PrintHeading(benchmark.bToPdf);
+    const std::vector<int> sizes = {kMillionBase, kMillion};
+    std::vector<std::vector<Figures>> medians(2);   // by size, then by export mode
+    if (!RunSize(benchmark, kMillionBase, kRepeats, medians.at(0)) || !RunSize(benchmark, kMillion, 1, medians.at(1)))
+        return 1;
+    std::printf("median of %d runs at %d rows, the one run at %d rows:\n", kRepeats, kMillionBase, kMillion);
+    PrintMedians(benchmark, sizes, medians);
+    PrintExportComparisons(benchmark, sizes, medians);
+    // The aims are of the client's way.
+    const Figures& base = medians.at(0).back();
+    const Figures& million = medians.at(1).back();
+    std::printf("time ratio %d / %d rows: %.1f (at most %.0f wanted)\n", kMillion, kMillionBase,
+                million.dTotalSeconds / base.dTotalSeconds, kMillionTimeRatio);
+    std::printf("%d rows: peak %ld MiB (under %ld MB = %.0f MiB wanted)\n", kMillion, million.lPeakResidentMiB,
+                kMillionPeakMB, kMillionPeakMB * kMiBPerMB);
+    std::printf("memory growth: %.0f bytes per record from %d to %d rows\n",
+                (million.lPeakResidentMiB - base.lPeakResidentMiB) * 1024.0 * 1024.0 / (kMillion - kMillionBase),
+                kMillionBase, kMillion);
+    PrintCellFigures(benchmark, kMillion, million);
+    return 0;
 }
 
 }  // namespace
@@ -359,15 +383,9 @@ int RunLayoutBenchmark(int argc, char* argv[], const LayoutBenchmark& benchmark)
     }
     if (nRepeats > 1) {
         std::printf("median of %d runs:\n", nRepeats);
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            for (std::size_t j = 0; j < medians.at(i).size(); ++j)
-                PrintRow(sizes.at(i), medians.at(i).at(j), benchmark.bToPdf, ExportModes(benchmark).at(j));
-        }
+        PrintMedians(benchmark, sizes, medians);
     }
-    if (benchmark.bToPdf) {
-        for (std::size_t i = 0; i < sizes.size(); ++i)
-            PrintExportComparison(sizes.at(i), medians.at(i).front(), medians.at(i).back());
-    }
+    PrintExportComparisons(benchmark, sizes, medians);
     if (sizes.size() < 2)
         return 0;
     // The aims are of the client's way.

@@ -10,11 +10,14 @@
 //
 // A run into a PDF file exports each time on one thread and as the print
 // client does (on the threads the renderer chooses), each run in a process of
-// its own (so also with N), and prints both exports side by side; its ratio
-// and aims are of the client's way. --million runs the client's way only.
+// its own (so also with N), and prints both exports side by side: the
+// client's total split into layout and export, and the export's speed-up over
+// one thread, at each number of rows. Its ratio and aims are of the client's
+// way.
 //   bench_NAME --million
-//                     100,000 and 1,000,000 rows, one run each in a process
-//                     of its own, and how time and memory grow between them
+//                     100,000 rows three times and 1,000,000 rows once (a run
+//                     into a PDF file: both ways), each run in a process of
+//                     its own, and how time and memory grow between them
 
 #include <QByteArray>
 #include <functional>

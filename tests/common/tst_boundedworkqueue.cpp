@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <future>
 #include <memory>
 #include <numeric>
@@ -140,22 +141,28 @@ private slots:
 void TestBoundedWorkQueue::itemsComeInOrder_data()
 {
     QTest::addColumn<int>("maxWaiting");
-    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("items");   // of each producer
+    QTest::addColumn<int>("producers");
     QTest::addColumn<int>("takers");
-    QTest::newRow("none") << 4 << 0 << 2;
-    QTest::newRow("one waiting, one taker") << 1 << 2000 << 1;
-    QTest::newRow("four waiting, three takers") << 4 << 2000 << 3;
-    QTest::newRow("never full") << 64 << 10 << 1;
+    QTest::newRow("none") << 4 << 0 << 1 << 2;
+    QTest::newRow("one waiting, one taker") << 1 << 2000 << 1 << 1;
+    QTest::newRow("four waiting, three takers") << 4 << 2000 << 1 << 3;
+    // Producers wait for room and takers for items at once: each item and
+    // each freed place wakes one of them.
+    QTest::newRow("one waiting, three producers, three takers") << 1 << 2000 << 3 << 3;
+    QTest::newRow("never full") << 64 << 10 << 1 << 1;
 }
 
-// One producer, any number of takers: every item is taken once, and each
-// taker gets its items in the order they were queued.
+// Every item is taken once, and each taker gets each producer's items in the
+// order that producer queued them.
 void TestBoundedWorkQueue::itemsComeInOrder()
 {
     QFETCH(int, maxWaiting);
     QFETCH(int, items);
+    QFETCH(int, producers);
     QFETCH(int, takers);
     std::vector<std::vector<int>> taken(static_cast<size_t>(takers));
+    std::vector<QString> producerErrors(static_cast<size_t>(producers));
     QueueCase<int> run(static_cast<size_t>(maxWaiting));
     for (std::vector<int>& mine : taken) {
         run.Start([&run, &mine]() {
@@ -164,19 +171,36 @@ void TestBoundedWorkQueue::itemsComeInOrder()
                 mine.push_back(nItem);
         });
     }
-    QString strError;
-    for (int i = 0; i < items; ++i)
-        QVERIFY2(run.queue.push(i, strError), qPrintable(strError));
+    // Producer p queues p * items, p * items + 1, ...
+    std::vector<const TestThread*> producerThreads;
+    for (int p = 0; p < producers; ++p) {
+        QString& strError = producerErrors[static_cast<size_t>(p)];
+        producerThreads.push_back(&run.Start([&run, &strError, p, items]() {
+            for (int i = 0; i < items; ++i) {
+                if (!run.queue.push(p * items + i, strError))
+                    return;
+            }
+        }));
+    }
+    for (const TestThread* pProducer : producerThreads)
+        QVERIFY2(pProducer->WaitUntilDone(), "a producer never queued all its items");
+    for (const QString& strError : producerErrors)
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
     run.queue.close();
-    QVERIFY(run.WaitUntilAllDone());
+    QVERIFY2(run.WaitUntilAllDone(), "a taker never saw the end of the queue");
 
     std::vector<int> all;
     for (const std::vector<int>& mine : taken) {
-        QVERIFY(std::is_sorted(mine.begin(), mine.end()));
+        for (int p = 0; p < producers; ++p) {
+            std::vector<int> fromProducer;
+            std::copy_if(mine.begin(), mine.end(), std::back_inserter(fromProducer),
+                         [p, items](int nItem) { return nItem / items == p; });
+            QVERIFY(std::is_sorted(fromProducer.begin(), fromProducer.end()));
+        }
         all.insert(all.end(), mine.begin(), mine.end());
     }
     std::sort(all.begin(), all.end());
-    std::vector<int> expected(static_cast<size_t>(items));
+    std::vector<int> expected(static_cast<size_t>(items * producers));
     std::iota(expected.begin(), expected.end(), 0);
     QCOMPARE(all, expected);
     int nItem = 0;

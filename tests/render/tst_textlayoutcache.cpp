@@ -11,9 +11,8 @@ namespace {
 
 TextLayoutCache::Key KeyOf(const QString& strText, const QPaintDevice* pDevice)
 {
-    TextLayoutCache::Key key;
+    TextLayoutCache::Key key{QFont(QStringLiteral("DejaVu Sans"))};
     key.strText = strText;
-    key.font = QFont(QStringLiteral("DejaVu Sans"));
     key.font.setPixelSize(13);
     key.pDevice = pDevice;
     key.dLineWidth = 100;

@@ -32,21 +32,20 @@ const QString kEndedSilently = QStringLiteral("the report run ended without a re
 const int kHeapTopPad = 64 << 20;           // bytes
 const int kHeapTrimThreshold = 256 << 20;   // bytes
 
-// Must run before the worker thread starts: a thread picks its malloc arena at
-// its first allocation. A run keeps hundreds of megabytes of page objects, and
-// a thread arena grows its heap one page per mprotect call (about 150,000 calls
-// for 100,000 records). The main arena grows in 128 KB steps and peaks lower.
+// Set before the engine thread starts, so the whole run allocates this way.
+// Every thread keeps a malloc arena of its own (the C library's default), so
+// the engine, the GUI thread and the export workers never wait on one lock:
+// with a single arena a threaded export was hardly faster than one thread.
 // A layout also frees and allocates in waves (a record's values, a page's
-// cells): by default the heap gives its top back to the system after every
+// cells): by default a heap gives its top back to the system after every
 // wave and faults it in again at the next, which cost a tenth of a long
-// layout. The print client lays out its task and exits, so the heap grows in
-// larger steps and keeps what it frees.
+// layout. The print client lays out its task and exits, so the heaps grow in
+// larger steps and keep what they free.
 void TuneMallocForRuns()
 {
 #ifdef __GLIBC__
     static const bool bDone = [] {
         // A refusal only costs speed, so the results are not checked.
-        mallopt(M_ARENA_MAX, 1);
         mallopt(M_TOP_PAD, kHeapTopPad);
         mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
         return true;

@@ -235,8 +235,7 @@ void PrintRenderService::LayOutText(const QFont& font, const QRectF& rect, const
     QPaintDevice* pDevice = painter.device();
     const bool bWrap = tf & Qt::TextWordWrap;
     const qreal dLineWidth = bWrap ? qMax<qreal>(0, rect.width()) : kUnlimitedWidth;
-    TextLayoutCache::Key key;
-    key.font = font;
+    TextLayoutCache::Key key(font);
     key.pDevice = pDevice;
     key.dLineWidth = dLineWidth;
     key.dStopHeight = rect.height();

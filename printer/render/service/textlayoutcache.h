@@ -23,6 +23,10 @@ public:
     // Everything a block's lines depend on.
     struct Key
     {
+        // Made with its font: a default QFont would copy the application's
+        // font under its lock, for every text on every painting thread.
+        explicit Key(const QFont& keyFont) : font(keyFont) {}
+
         QString strText;
         QFont font;
         const QPaintDevice* pDevice = nullptr;
