@@ -1,5 +1,6 @@
 #include "enginetestutil.h"
 
+#include "FixtureServer.h"
 #include "VxEvents.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
@@ -89,6 +90,16 @@ QString FixtureText(const QString& strName)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+bool ServePlainReport(VogTest::FixtureServer& reports, QString& strError)
+{
+    using VogTest::FixtureAnswer;
+    return reports.Start(strError)
+        && reports.SetAnswer(QStringLiteral("/plain.vxr"), FixtureAnswer::Json(Envelope(FixtureText("plain.vxr"))),
+                             strError)
+        && reports.SetAnswer(QStringLiteral("/data.json"), FixtureAnswer::Json(Envelope(FixtureText("data.json"))),
+                             strError);
 }
 
 }  // namespace EngineTest

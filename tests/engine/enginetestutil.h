@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace VogTest {
+class FixtureServer;
+}
+
 class CVXRCache;
 
 namespace EngineTest {
@@ -63,5 +67,9 @@ QString Envelope(const QString& strContent);
 
 // The whole text of a fixture file below tests/fixtures/engine.
 QString FixtureText(const QString& strName);
+
+// Starts the fixture report server answering /plain.vxr and /data.json with
+// the fixture template and its data, each in the report server's envelope.
+bool ServePlainReport(VogTest::FixtureServer& reports, QString& strError);
 
 }  // namespace EngineTest

@@ -261,6 +261,16 @@ bool SettledAsGone(const QString& strTaskId, QString& strWhy)
            && pTask->GetErrorDesc() == QStringLiteral("打印程序意外退出，任务未完成") && pTask->getEndTime().isValid();
 }
 
+QByteArray TemplateRequest(int nMode, bool bAsync, const QString& strTemplateUrl, const QString& strDataUrl)
+{
+    const QJsonObject request{{"mode", nMode},
+                              {"async", bAsync},
+                              {"fileTypeName", "vxr"},
+                              {"templateUrl", QJsonObject{{"url", strTemplateUrl}}},
+                              {"dataUrl", QJsonObject{{"url", strDataUrl}}}};
+    return QJsonDocument(request).toJson(QJsonDocument::Compact);
+}
+
 QByteArray GetRequest(const QByteArray& json, const QString& strCallback, const QByteArray& extraHeaders)
 {
     QByteArray line = "GET /?p=" + QUrl::toPercentEncoding(QString::fromUtf8(json));

@@ -68,6 +68,9 @@ bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, 
 std::unique_ptr<QTcpSocket> SendRequest(const QByteArray& request, QString& strError, int nTimeoutMs = 30000);
 bool ReadAnswer(QTcpSocket& socket, QByteArray& answer, QString& strError, int nTimeoutMs = 30000);
 
+// The JSON of a print request of a template and its data by address, in the
+// mode given, synchronous or not.
+QByteArray TemplateRequest(int nMode, bool bAsync, const QString& strTemplateUrl, const QString& strDataUrl);
 // A GET request of the page form: the JSON percent-encoded after "p=".
 QByteArray GetRequest(const QByteArray& json, const QString& strCallback = QString(),
                       const QByteArray& extraHeaders = QByteArray());

@@ -11,7 +11,6 @@
 #include "servicetestutil.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QtTest>
 
 using namespace VogTest;
@@ -21,16 +20,6 @@ namespace {
 // The client starts, downloads and lays out in seconds, also on a machine
 // busy with other tests.
 const int kClientWaitMs = SlowBuildMs(30000);
-
-QByteArray TemplateRequest(int nMode, bool bAsync, const QString& strTemplateUrl, const QString& strDataUrl)
-{
-    const QJsonObject request{{"mode", nMode},
-                              {"async", bAsync},
-                              {"fileTypeName", "vxr"},
-                              {"templateUrl", QJsonObject{{"url", strTemplateUrl}}},
-                              {"dataUrl", QJsonObject{{"url", strDataUrl}}}};
-    return QJsonDocument(request).toJson(QJsonDocument::Compact);
-}
 
 bool IsPrintClient(qint64 nPid)
 {
@@ -60,11 +49,7 @@ private:
 void TestServerClient::initTestCase()
 {
     QString strError;
-    QVERIFY2(m_reports.Start(strError), qPrintable(strError));
-    const QString strTemplate = EngineTest::Envelope(EngineTest::FixtureText("plain.vxr"));
-    const QString strData = EngineTest::Envelope(EngineTest::FixtureText("data.json"));
-    QVERIFY2(m_reports.SetAnswer("/plain.vxr", FixtureAnswer::Json(strTemplate), strError), qPrintable(strError));
-    QVERIFY2(m_reports.SetAnswer("/data.json", FixtureAnswer::Json(strData), strError), qPrintable(strError));
+    QVERIFY2(EngineTest::ServePlainReport(m_reports, strError), qPrintable(strError));
     QVERIFY2(m_service.StartBuilt(strError), qPrintable(strError));
 }
 

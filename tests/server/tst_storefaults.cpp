@@ -114,11 +114,7 @@ private:
 void TestStoreFaults::initTestCase()
 {
     QString strError;
-    QVERIFY2(m_reports.Start(strError), qPrintable(strError));
-    const QString strTemplate = EngineTest::Envelope(EngineTest::FixtureText("plain.vxr"));
-    const QString strData = EngineTest::Envelope(EngineTest::FixtureText("data.json"));
-    QVERIFY2(m_reports.SetAnswer("/plain.vxr", FixtureAnswer::Json(strTemplate), strError), qPrintable(strError));
-    QVERIFY2(m_reports.SetAnswer("/data.json", FixtureAnswer::Json(strData), strError), qPrintable(strError));
+    QVERIFY2(EngineTest::ServePlainReport(m_reports, strError), qPrintable(strError));
 }
 
 void TestStoreFaults::init()

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QtTest>
 
 #include <future>
@@ -57,16 +56,6 @@ bool WaitForClientLog(const QString& strText, QProcess& client, int nTimeoutMs)
     return true;
 }
 
-QByteArray TemplateRequest(int nMode, bool bAsync, const QString& strTemplateUrl, const QString& strDataUrl)
-{
-    const QJsonObject request{{"mode", nMode},
-                              {"async", bAsync},
-                              {"fileTypeName", "vxr"},
-                              {"templateUrl", QJsonObject{{"url", strTemplateUrl}}},
-                              {"dataUrl", QJsonObject{{"url", strDataUrl}}}};
-    return QJsonDocument(request).toJson(QJsonDocument::Compact);
-}
-
 // The row an asynchronous preview request leaves, as the service stores it.
 bool StorePreviewTask(const QString& strTaskId, const QByteArray& request, QString& strError)
 {
@@ -102,11 +91,8 @@ private:
 void TestStoreLocks::initTestCase()
 {
     QString strError;
-    QVERIFY2(m_reports.Start(strError), qPrintable(strError));
-    const QString strTemplate = EngineTest::Envelope(EngineTest::FixtureText("plain.vxr"));
+    QVERIFY2(EngineTest::ServePlainReport(m_reports, strError), qPrintable(strError));
     const FixtureAnswer data = FixtureAnswer::Json(EngineTest::Envelope(EngineTest::FixtureText("data.json")));
-    QVERIFY2(m_reports.SetAnswer("/plain.vxr", FixtureAnswer::Json(strTemplate), strError), qPrintable(strError));
-    QVERIFY2(m_reports.SetAnswer("/data.json", data, strError), qPrintable(strError));
     QVERIFY2(m_reports.SetAnswer("/slowdata.json", FixtureAnswer::Delay(kDataDelayMs, data), strError),
              qPrintable(strError));
     QVERIFY2(m_service.StartBuilt(strError), qPrintable(strError));
