@@ -359,7 +359,12 @@ void TestExportThreads::fullDiskNamesItsCause()
     // Unmounted before the checks can return; the namespace ends with the test anyway.
     ::umount(qPrintable(disk.path()));
     QVERIFY(!bPainted);
-    QCOMPARE(strError, QStringLiteral("写入失败：%1：No space left on device").arg(strTarget));
+    // The cause in the process's language: as the C library names it (one
+    // thread) or as Qt's file device does (the parts' road).
+    const QString strPrefix = QStringLiteral("写入失败：%1：").arg(strTarget);
+    QVERIFY2(strError.startsWith(strPrefix), qPrintable(strError));
+    const QStringList causes{QString::fromLocal8Bit(std::strerror(ENOSPC)), qt_error_string(ENOSPC)};
+    QVERIFY2(causes.contains(strError.mid(strPrefix.size())), qPrintable(strError));
     QCOMPARE(earlierBytes, QByteArray("the earlier export"));
     QCOMPARE(entries, QStringList{QStringLiteral("report.pdf")});
 }
