@@ -46,19 +46,7 @@ TextObject* Styled(TextObject* pText, const QString& strFont, float fAngle, bool
 
 std::shared_ptr<PrintReport> ChineseReport(int nPages)
 {
-    QVector<std::shared_ptr<Page>> pages;
-    for (int i = 0; i < nPages; ++i) {
-        QVector<VXPrintObject*> lines;
-        for (int nLine = 0; nLine < 30; ++nLine) {
-            QString strLine;
-            for (int nChar = 0; nChar < 40; ++nChar)
-                strLine += QChar(0x4E00 + (i * 37 + nLine * 41 + nChar * 3) % 3000);
-            lines << Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
-                            QStringLiteral("WenQuanYi Micro Hei"), 0, false);
-        }
-        pages << PageOf(lines);
-    }
-    return ReportOf(pages);
+    return ChineseText(nPages, false).pReport;
 }
 
 namespace {
