@@ -5,9 +5,10 @@
 // client lives, and settles it once the client is gone.
 //
 // Runs as root in a mount and pid namespace of its own (PRIVATE_MOUNTS,
-// PRIVATE_PID): it mounts a /proc of its own with hidepid=2 and a /tmp of its
-// own, and runs copies of the built service and client there as nobody. It is
-// the subreaper of the clients the service starts, so it can reap a killed one.
+// PRIVATE_PID): it mounts a /proc of its own with hidepid=2, and runs copies of
+// the built service and client as nobody in a folder of its own under /tmp,
+// which nobody can reach wherever the build lies. It is the subreaper of the
+// clients the service starts, so it can reap a killed one.
 
 #include "CRequestInfo.h"
 #include "FixtureServer.h"
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -43,7 +45,6 @@ const int kClientWaitMs = VogTest::SlowBuildMs(30000);
 // status queries over twice that must all find it alive.
 const int kWatchMs = 8000;
 const int kWatchStepMs = 500;
-const QString kRoot = QStringLiteral("/tmp/vog");
 
 struct User
 {
@@ -78,13 +79,13 @@ bool MakeFolderOf(const QString& strPath, const User& owner, QString& strError)
 
 // The task's state and client as the store file holds them, read past the
 // service's semaphore (the store is the user's, the test is root).
-void ReadRow(const QString& strTaskId, int& nStatus, qint64& nPid, QString& strErrorDesc)
+void ReadRow(const QString& strStore, const QString& strTaskId, int& nStatus, qint64& nPid, QString& strErrorDesc)
 {
     nStatus = -1;
     nPid = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(kRoot + QStringLiteral("/home/.vogprint/vogPrinter.db"));
+        db.setDatabaseName(strStore);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         QSqlQuery query(db);
         if (db.open() && query.prepare(QStringLiteral("SELECT Status, pid, ErrorDesc FROM vog_printtask WHERE TaskUUID = ?"))) {
@@ -118,6 +119,12 @@ private slots:
     void hiddenClientLivesUntilItIsGone();
 
 private:
+    QString Root() const { return m_root.path(); }
+    QString Store() const { return Root() + QStringLiteral("/home/.vogprint/vogPrinter.db"); }
+
+    // Not the test's own TMPDIR: that lies in the build folder, and nobody
+    // cannot pass through a checkout's parents such as /root.
+    QTemporaryDir m_root{QStringLiteral("/tmp/vog-hidden-XXXXXX")};
     FixtureServer m_reports;
     ServiceProcess m_service;
     User m_user;
@@ -129,10 +136,12 @@ void TestHiddenClient::initTestCase()
     const passwd* pNobody = ::getpwnam("nobody");
     QVERIFY2(pNobody, "the user nobody is missing");
     m_user = {pNobody->pw_uid, pNobody->pw_gid};
-    if (::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0 || ::mount("vogtest", "/tmp", "tmpfs", 0, "mode=1777") != 0)
-        QFAIL(qPrintable(QStringLiteral("cannot mount /proc with hidepid=2 and a /tmp of the test's own (run as root, "
-                                        "through run-isolated.sh): %1")
+    if (::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0)
+        QFAIL(qPrintable(QStringLiteral("cannot mount /proc with hidepid=2 (run as root, through run-isolated.sh): %1")
                              .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    QVERIFY2(m_root.isValid(), qPrintable(m_root.errorString()));
+    QVERIFY(QFile::setPermissions(Root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 
     QString strError;
     QVERIFY2(m_reports.Start(strError), qPrintable(strError));
@@ -144,7 +153,7 @@ void TestHiddenClient::initTestCase()
              qPrintable(strError));
 
     // The programs are root's and the user's only to run; the client may not even be read.
-    const QString strBin = kRoot + QStringLiteral("/bin");
+    const QString strBin = Root() + QStringLiteral("/bin");
     QVERIFY(QDir().mkpath(strBin));
     const QFile::Permissions runnable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     QVERIFY2(Copy(QStringLiteral(VOG_SERVER_PROGRAM), strBin + QStringLiteral("/vogServer"),
@@ -153,13 +162,13 @@ void TestHiddenClient::initTestCase()
     QVERIFY2(Copy(QStringLiteral(VOG_PRINTER_PROGRAM), strBin + QStringLiteral("/vogPrinter"),
                   runnable | QFile::ReadOwner | QFile::WriteOwner, strError),
              qPrintable(strError));
-    QVERIFY2(MakeFolderOf(kRoot + QStringLiteral("/home"), m_user, strError), qPrintable(strError));
-    QVERIFY2(MakeFolderOf(kRoot + QStringLiteral("/tmp"), m_user, strError), qPrintable(strError));
+    QVERIFY2(MakeFolderOf(Root() + QStringLiteral("/home"), m_user, strError), qPrintable(strError));
+    QVERIFY2(MakeFolderOf(Root() + QStringLiteral("/tmp"), m_user, strError), qPrintable(strError));
 
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    environment.insert(QStringLiteral("HOME"), kRoot + QStringLiteral("/home"));
-    environment.insert(QStringLiteral("TMPDIR"), kRoot + QStringLiteral("/tmp"));
+    environment.insert(QStringLiteral("HOME"), Root() + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("TMPDIR"), Root() + QStringLiteral("/tmp"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QVERIFY2(m_service.StartProgram(strBin + QStringLiteral("/vogServer"), AsUser(m_user), environment, strError),
              qPrintable(strError));
@@ -184,7 +193,7 @@ void TestHiddenClient::hiddenClientLivesUntilItIsGone()
     waited.start();
     do {
         QThread::msleep(50);
-        ReadRow(strTaskId, nStatus, nPid, strErrorDesc);
+        ReadRow(Store(), strTaskId, nStatus, nPid, strErrorDesc);
     } while (nStatus != CRequestInfo::Printed && nStatus != CRequestInfo::Failed && waited.elapsed() < kClientWaitMs);
     QVERIFY2(nStatus == CRequestInfo::Printed,
              qPrintable(QStringLiteral("the preview never painted: state %1, %2").arg(nStatus).arg(strErrorDesc)));
@@ -194,13 +203,13 @@ void TestHiddenClient::hiddenClientLivesUntilItIsGone()
         QCOMPARE(StatusCode(strTaskId), QString("waitting"));
         QThread::msleep(kWatchStepMs);
     }
-    ReadRow(strTaskId, nStatus, nPid, strErrorDesc);
+    ReadRow(Store(), strTaskId, nStatus, nPid, strErrorDesc);
     QCOMPARE(nStatus, int(CRequestInfo::Printed));
 
     QVERIFY(KillClient(nPid));
     QVERIFY2(WaitUntilReaped(nPid, kClientWaitMs), "the killed client was not reaped");
     QCOMPARE(StatusCode(strTaskId), QString("print_exception"));
-    ReadRow(strTaskId, nStatus, nPid, strErrorDesc);
+    ReadRow(Store(), strTaskId, nStatus, nPid, strErrorDesc);
     QCOMPARE(nStatus, int(CRequestInfo::Failed));
     QCOMPARE(strErrorDesc, QString("打印程序意外退出，任务未完成"));
 }
