@@ -13,8 +13,10 @@ namespace {
 const int kWriteTimeoutMs = 30000;
 
 // What the socket itself may hold besides the request buffer: past it the
-// socket stops reading, and the sender waits on its own side.
-const qint64 kSocketBufferBytes = 64 * 1024;
+// socket stops reading, and the sender waits on its own side. Each fill costs
+// a turn of the event loop, so a large request must not need too many: on a
+// busy machine a turn can wait for the processor.
+const qint64 kSocketBufferBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -62,9 +64,14 @@ void CRequestConnection::readyRead()
     m_pauseTimer.start(kPauseMs, this);
 }
 
+qint64 CRequestConnection::Limit() const
+{
+    return qMin(kMaxRequestBytes, m_budgetShare.Budget().Limit());
+}
+
 bool CRequestConnection::ReadAvailable()
 {
-    const qint64 nMax = qMin(kMaxRequestBytes, m_budgetShare.Budget().Limit());
+    const qint64 nMax = Limit();
     // One byte past the limit tells an oversized request; never ask read() for
     // more than has arrived, it would allocate all of it.
     const qint64 nWanted = qMin(m_pSocket->bytesAvailable(), nMax - m_data.size() + 1);
@@ -92,7 +99,7 @@ bool CRequestConnection::FindHead(int nOldSize)
         return true;
     m_nBodyStart = nEnd;
     m_nBodyLength = CRequestText::BodyLength(QString::fromLatin1(m_data.left(nEnd)));
-    const qint64 nMax = qMin(kMaxRequestBytes, m_budgetShare.Budget().Limit());
+    const qint64 nMax = Limit();
     // An announced body over the limit is refused before it is read.
     if (m_nBodyLength > nMax) {
         Fail(QStringLiteral("Request larger than %1 MiB").arg(nMax >> 20));

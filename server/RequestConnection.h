@@ -66,6 +66,9 @@ private slots:
     void disconnected();
 
 private:
+    // The most a request may bring, head and body: one limit for what is
+    // announced and what is sent.
+    qint64 Limit() const;
     // Moves what has arrived into the buffer, within the limit and the budget;
     // false when the request failed.
     bool ReadAvailable();

@@ -25,8 +25,9 @@ namespace {
 
 const int kWaitMs = 30000;
 // A stalled small request holds the reserve for half a second from its first
-// byte: by this time after the stalled requests were sent, it is free again.
-const qint64 kReserveFreeMs = SlowBuildMs(2000);
+// byte; one that kept it would hold it until its deadline, 10 s. Half way
+// tells the two apart however busy the machine is.
+const qint64 kReserveFreeMs = 5000;
 
 const QString kBudgetRefusal = QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests");
 const QString kDeadlineRefusal = QStringLiteral("Request not complete within 10 s");
