@@ -12,6 +12,7 @@
 #include "VogDB.h"
 #include "clienttask.h"
 #include "enginetestutil.h"
+#include "measuredrun.h"
 #include "printtestutil.h"
 #include "storedtask.h"
 #include "testsupport.h"
@@ -38,8 +39,8 @@ namespace {
 const int kModeLoadOnly = 2;
 const int kDownloadSeconds = 3;
 // A whole client run goes on around the download that trickles: its start,
-// the downloads before it and the report after it.
-const int kClientRunMarginMs = 10000;
+// the downloads before it and the report after it, slower in the sanitizer build.
+const int kClientRunMarginMs = VogTest::SlowBuildMs(10000);
 // The client's own memory runs to some tens of MiB (more under the sanitizers);
 // an unbounded download reaches gigabytes within the deadline.
 const qint64 kMemoryCeilingKiB = 500 * 1024;
