@@ -95,7 +95,11 @@ void Page::SetObjectXml(const QString& strXml, bool bEdit)
     QString strError;
     if (!CXmlUtils::ParseDocument(strXml, doc, strError))
         return;   // no layout to apply: the page keeps its positions
+    SetObjectXml(doc, bEdit);
+}
 
+void Page::SetObjectXml(const QDomDocument& layout, bool bEdit)
+{
     // The layout's objects by name: every object of a name follows, not only the first.
     QHash<QString, QVector<VXPrintObject*>> byName;
     for (VXPrintObject* pObject : m_printObjects) {
@@ -109,7 +113,7 @@ void Page::SetObjectXml(const QString& strXml, bool bEdit)
     }
 
     // Elements apply in document order, so a later one for a name wins.
-    for (QDomNode node = doc.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
+    for (QDomNode node = layout.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement element = node.toElement();
         if (element.isNull())
             continue;

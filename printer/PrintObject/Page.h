@@ -4,11 +4,13 @@
 #include <QString>
 #include <QVector>
 
+class QDomDocument;
 class VXPrintObject;
 
 // Owns its objects. Held by std::shared_ptr: the page map, the renderer and
-// the preview share it. Made and changed on the GUI thread only; a PDF
-// export's worker threads paint it and may be the last to let it go.
+// the preview share it. Made and changed on the GUI thread, except a page a
+// PDF export's worker makes from the page cache for itself; the workers paint
+// pages and may be the last to let them go.
 class Page
 {
 public:
@@ -33,6 +35,8 @@ public:
     // Applies the rectangles of layout XML to the objects of the same name
     // and sets their edit flag to bEdit. Text that is no XML changes nothing.
     void SetObjectXml(const QString& strXml, bool bEdit);
+    // The same with the layout already parsed; the root's children are its elements.
+    void SetObjectXml(const QDomDocument& layout, bool bEdit);
 
 private:
     QVector<VXPrintObject*> m_printObjects;   // owned

@@ -33,6 +33,8 @@ bool ExportReport(const ExportRun& run, const QString& strPath, QString& strErro
     }
     const bool bPainted = renderer.paint(&printer, false);
     strError = renderer.getLastError();
+    if (run.pPaintingThreads)
+        *run.pPaintingThreads = renderer.getPaintingThreads();
     return bPainted;
 }
 

@@ -24,6 +24,7 @@ struct ExportRun
     int nFrom = 0;   // with nTo: a page range; 0: every page
     int nTo = 0;
     std::function<void(PrintRenderService&)> configure;
+    int* pPaintingThreads = nullptr;   // given: set to the threads that painted
 };
 // Paints the run's report into the PDF `strPath`; false with the renderer's
 // error otherwise.

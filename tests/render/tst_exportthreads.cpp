@@ -1,6 +1,8 @@
 // PDF exports painted on worker threads: every page the same as painted on
 // one thread and at its place, whatever the number of threads, the printer's
-// sheet layout or the print range; font names the workers did not find reach
+// sheet layout or the print range, also for pages the workers make from the
+// page cache (table rows, the stored layout, pictures by address and written
+// into the page); font names the workers did not find reach
 // the program's list; parts the joiner refuses give the file painted on one
 // thread; parts past the memory limit go to files, and a part that cannot
 // fails the export with the cause, as a worker that throws does. And which
@@ -8,6 +10,7 @@
 // them, a print to the private CUPS queue among them. What the exported text
 // reads: tst_exporttext.
 
+#include "FixtureServer.h"
 #include "GlobalData.h"
 #include "PrintObject/Page.h"
 #include "PrintObject/Paper.h"
@@ -15,10 +18,16 @@
 #include "render/service/PrintRenderService.h"
 #include "render/service/exportthreads.h"
 #include "render/service/pdfpartjoiner.h"
+#include "render/service/storedlayout.h"
+#include "model/pages/CVXRCache.h"
+#include "model/pages/VXPages.h"
 #include "exportreports.h"
 #include "printtestutil.h"
 #include "rendertestutil.h"
+#include "testsupport.h"
+#include "transformtestutil.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFontDatabase>
@@ -81,6 +90,57 @@ std::shared_ptr<PrintReport> RichReport(QImage& opaque, QImage& alpha, int nPage
     return ReportOf(pages);
 }
 
+// The hexadecimal picture text of a PNG of one colour with a dark corner.
+QString InlinePicture(const QColor& colour)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter(&image).fillRect(QRect(0, 0, 10, 10), Qt::black);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return TransformTest::HexLowFirst(png.data());
+}
+
+// Cached pages as the engine leaves them, for the workers to make: a title,
+// a table of two detail columns of eight rows, a picture by address (green
+// on odd pages, red and blue on even ones) and a picture written into the
+// page (three kinds in turn). Made anew for every export: transforming
+// changes the cached pages.
+std::unique_ptr<CVXRCache> CachedReport(const VogTest::FixtureServer& server, int nPages)
+{
+    using TransformTest::NewColumn;
+    using TransformTest::NewObject;
+    const QString strFont = QStringLiteral("|FontName=DejaVu Sans|FontSize=10");
+    const QString strText = strFont + QStringLiteral("|Value=");
+    const QStringList inline_{InlinePicture(Qt::yellow), InlinePicture(Qt::cyan), InlinePicture(Qt::magenta)};
+    auto pCache = std::make_unique<CVXRCache>();
+    for (int i = 1; i <= nPages; ++i) {
+        auto* pPage = new VXPPage;
+        pPage->Add(NewObject("Name=title|Left=1500|Top=750|Width=6000|Height=450" + strText
+                             + QStringLiteral("report page %1").arg(i)));
+        auto* pTable = new VXPTable;
+        pTable->setRowHeight(450);
+        VXPCol* pFirst = NewColumn(QStringLiteral("Name=c1|Left=1500|Top=1500|Width=3000") + strFont);
+        VXPCol* pSecond = NewColumn(QStringLiteral("Name=c2|Left=4500|Top=1500|Width=3000") + strFont);
+        for (int nRow = 1; nRow <= 8; ++nRow) {
+            pFirst->Add(NewObject(QStringLiteral("Name=a%1|Height=450").arg(nRow) + strText
+                                  + QStringLiteral("row %1.%2").arg(i).arg(nRow)));
+            pSecond->Add(NewObject(QStringLiteral("Name=b%1|Height=450").arg(nRow) + strText
+                                   + QString::number(i * 1000 + nRow * 7)));
+        }
+        pTable->Add(pFirst);
+        pTable->Add(pSecond);
+        pPage->Add(pTable);
+        pPage->Add(NewObject("Name=logo|Left=9000|Top=1500|Width=1500|Height=1500|Stretch=1|PictureValue="
+                             + server.Url(i % 2 ? QStringLiteral("green.png") : QStringLiteral("red-blue.png"))));
+        pPage->Add(NewObject("Name=stamp|Left=9000|Top=4500|Width=1500|Height=1500|Stretch=1|PictureData="
+                             + inline_.at(i % 3)));
+        pCache->CachePage(QString(), i, i + 1, pPage, 0);
+    }
+    return pCache;
+}
+
 // Every page the same in text and pixels in both files.
 void CompareAllPages(const QString& strExpected, const QString& strActual, int nPages)
 {
@@ -102,6 +162,8 @@ class TestExportThreads : public QObject
 private slots:
     void samePagesAsOneThread_data();
     void samePagesAsOneThread();
+    void cachedPagesSameAsOneThread_data();
+    void cachedPagesSameAsOneThread();
     void missingFontsReachTheProgram();
     void workerThatThrowsFailsTheExport();
     void partThatCannotGoToAFileFailsWithTheCause();
@@ -182,6 +244,79 @@ void TestExportThreads::samePagesAsOneThread()
         QVERIFY2(many == PdfRaster(strOne, nPage), qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
     }
     QCOMPARE(PdfFonts(strMany), PdfFonts(strOne));
+}
+
+void TestExportThreads::cachedPagesSameAsOneThread_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QString>("layout");   // the stored layout; empty: none
+    QTest::addColumn<QPoint>("logo");      // a point inside the picture by address, pixels
+
+    const QString strLayout = QStringLiteral(
+        "<objects><object name=\"title\" left=\"200\" top=\"40\" width=\"300\" height=\"30\"/>"
+        "<object name=\"c2\" detailColName=\"c2\" left=\"420\" width=\"150\" height=\"30\"/>"
+        "<object name=\"logo\" left=\"300\" top=\"700\" width=\"80\" height=\"80\"/></objects>");
+    QTest::newRow("three threads, no stored layout") << 3 << QString() << QPoint(650, 150);
+    QTest::newRow("three threads, stored layout") << 3 << strLayout << QPoint(340, 740);
+    QTest::newRow("five threads, stored layout") << 5 << strLayout << QPoint(340, 740);
+}
+
+// Pages the workers make from the page cache (all but the page on screen,
+// page 1): the same as one thread makes them, with the stored layout and
+// every picture, each address asked for once a run.
+void TestExportThreads::cachedPagesSameAsOneThread()
+{
+    QFETCH(int, threads);
+    QFETCH(QString, layout);
+    QFETCH(QPoint, logo);
+    VogTest::FixtureServer server(VogTest::FixturePath(QStringLiteral("resmgr")));
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    const int nPages = 12;
+    std::unique_ptr<CVXRCache> pCache;
+    int nPainting = 0;
+    Run run;
+    run.nPages = nPages;
+    run.report = []() { return std::make_shared<PrintReport>(); };
+    run.configure = [&](PrintRenderService& renderer) {
+        pCache = CachedReport(server, nPages);
+        renderer.setVXRCache(pCache.get());
+    };
+    run.pPaintingThreads = &nPainting;
+    const QString strOne = m_dir.filePath(QStringLiteral("cached-one.pdf"));
+    const QString strMany = m_dir.filePath(QStringLiteral("cached-many.pdf"));
+    StoredLayout::Forget();
+    globalData.positionXml = layout;
+    // Threads first: they are the ones to decode the pictures written into the pages.
+    run.nThreads = threads;
+    const bool bMany = Export(run, strMany, strError);
+    const int nManyPainting = nPainting;
+    const int nManyRequests = server.Requests().size();
+    run.nThreads = 1;
+    const bool bOne = bMany && Export(run, strOne, strError);
+    globalData.positionXml.clear();
+    QVERIFY2(bMany && bOne, qPrintable(strError));
+    QCOMPARE(nManyPainting, threads);
+    QCOMPARE(nManyRequests, 2);
+    QCOMPARE(server.Requests().size(), 4);
+
+    CompareAllPages(strOne, strMany, nPages);
+    // Pictures on the page on screen (1) and on one a worker made (3).
+    for (const auto& [nPage, stamp] : {std::pair<int, QColor>{1, Qt::cyan}, {3, Qt::yellow}}) {
+        const QImage page = PdfRaster(strMany, nPage);
+        QVERIFY2(NearColor(page.pixelColor(logo), Qt::green),
+                 qPrintable(QStringLiteral("page %1: no picture by address at its place").arg(nPage)));
+        QVERIFY2(NearColor(page.pixelColor(680, 380), stamp),
+                 qPrintable(QStringLiteral("page %1: no picture written into the page").arg(nPage)));
+    }
+    const QString strText = PdfText(strMany, 5);
+    QVERIFY2(strText.contains(QStringLiteral("report page 5")) && strText.contains(QStringLiteral("row 5.8"))
+                 && strText.contains(QStringLiteral("5056")),
+             qPrintable(strText));
+    if (!layout.isEmpty()) {
+        const QRectF title = PdfWords(strMany, 5).value(0).box;
+        QVERIFY2(qAbs(title.left() - 200 * 0.75) < 2, qPrintable(QStringLiteral("title at %1").arg(title.left())));
+    }
 }
 
 void TestExportThreads::missingFontsReachTheProgram()

@@ -267,8 +267,9 @@ int PrintRenderService::ProgressTotal(const QPrinter& printer) const
 PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, const std::vector<int>& pages,
                                                              int nWorkers, ExportTarget& target, QString& strError)
 {
-    const QMargins printerMargins = printer->pageLayout().marginsPixels(printer->resolution());
-    PdfPartPainters painters(*this, *printer, target.path(), nWorkers, m_nPartMemoryLimit);
+    // Read and parsed once: the workers apply it to every page they transform.
+    const ParsedLayout layout = ParsedLayout::Current();
+    PdfPartPainters painters(*this, *printer, layout, target.path(), nWorkers, m_nPartMemoryLimit);
     m_nPaintingThreads = painters.WorkerCount();
     // As on one thread, a cancel keeps the pages before it.
     RunEnd emEnd = RunEnd::Painted;
@@ -279,11 +280,8 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
             emEnd = RunEnd::Cancelled;
             break;
         }
-        const std::shared_ptr<Page> pPage = PreparePage(nPage, strError);
-        if (!pPage)
-            return RunEnd::Failed;
-        ComputeMargins(printerMargins, *pPage);
-        if (!painters.Paint(pPage, nPage, QPoint(pageLeftMargins, pageTopMargins), strError))
+        PageHandOver page;
+        if (!HandOverPage(nPage, layout, page, strError) || !painters.Paint(std::move(page), nPage, strError))
             return RunEnd::Failed;
     }
     // Released after the join: the parts' memory counts until then.
@@ -326,29 +324,59 @@ bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString
 
 std::shared_ptr<Page> PrintRenderService::PreparePage(int pageNumber, QString& strError)
 {
+    const ParsedLayout layout = ParsedLayout::Current();
+    PageHandOver page;
+    if (!HandOverPage(pageNumber, layout, page, strError))
+        return nullptr;
+    return MadePage(page, layout);
+}
+
+bool PrintRenderService::HandOverPage(int pageNumber, const ParsedLayout& layout, PageHandOver& page,
+                                      QString& strError)
+{
     if (!printReport) {
         strError = QStringLiteral("没有页面表，无法绘制第%1页").arg(pageNumber);
-        return nullptr;
+        return false;
     }
-    std::shared_ptr<Page> pPage = printReport->getPage(pageNumber);
-    if (!pPage) {
-        CVXP* pRecord = vxrCache ? vxrCache->GetCachePage(pageNumber) : nullptr;
-        if (!pRecord || !pRecord->CurPage) {
-            strError = QStringLiteral("第%1页不在页面缓存中").arg(pageNumber);
-            return nullptr;
-        }
-        pPage = std::make_shared<Page>();
-        PrintDataTransService transformer;
-        transformer.setVXRCache(vxrCache);
-        transformer.TransformVXP(pPage.get(), pRecord->CurPage);
-        // A print run passes every page once: keeping them all would hold the
-        // whole report twice (page cache and print objects). The page on
-        // screen stays, for the preview and the edit mode.
-        if (!printMode || pageNumber == pageCurrent)
-            printReport->setPage(pageNumber, pPage);
+    page.pPage = printReport->getPage(pageNumber);
+    if (page.pPage) {
+        ApplyLayout(*page.pPage, layout);
+        return true;
     }
-    ApplyStoredLayout(pPage.get());
+    CVXP* pRecord = vxrCache ? vxrCache->GetCachePage(pageNumber) : nullptr;
+    if (!pRecord || !pRecord->CurPage) {
+        strError = QStringLiteral("第%1页不在页面缓存中").arg(pageNumber);
+        return false;
+    }
+    page.pSource = pRecord->CurPage;
+    page.pictures = PicturesByAddress::Fetch(page.pSource, *vxrCache->getResMgr());
+    // A print run passes every page once: keeping them all would hold the
+    // whole report twice (page cache and print objects). The page on
+    // screen stays, for the preview and the edit mode, which show it meanwhile.
+    if (!printMode || pageNumber == pageCurrent) {
+        page.pPage = MadePage(page, layout);
+        printReport->setPage(pageNumber, page.pPage);
+    }
+    return true;
+}
+
+std::shared_ptr<Page> PrintRenderService::MadePage(PageHandOver& page, const ParsedLayout& layout)
+{
+    if (page.pPage)
+        return page.pPage;
+    auto pPage = std::make_shared<Page>();
+    PrintDataTransService transformer;
+    transformer.setPictures(std::move(page.pictures));
+    transformer.setStoredLayout(layout);
+    transformer.TransformVXP(pPage.get(), page.pSource);
+    ApplyLayout(*pPage, layout);
     return pPage;
+}
+
+QPoint PrintRenderService::PageCorner(const QMargins& printerMargins, const Page& page)
+{
+    ComputeMargins(printerMargins, page);
+    return QPoint(pageLeftMargins, pageTopMargins);
 }
 
 void PrintRenderService::PaintForWorkerOf(const PrintRenderService& source, ExportWorkerPainting& painting)
@@ -385,11 +413,10 @@ void PrintRenderService::PaintPreparedPage(QPainter& painter, Page& page, int nP
     m_textLayouts.ReleaseHeld();
 }
 
-void PrintRenderService::ApplyStoredLayout(Page* page) const
+void PrintRenderService::ApplyLayout(Page& page, const ParsedLayout& layout)
 {
-    const QString strLayout = StoredLayout::Current();
-    if (!strLayout.isEmpty())
-        page->SetObjectXml(strLayout, true);
+    if (!layout.isEmpty())
+        page.SetObjectXml(layout.document(), true);
 }
 
 void PrintRenderService::ComputeMargins(const QMargins& printerMargins, const Page& page)

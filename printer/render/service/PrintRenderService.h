@@ -3,6 +3,7 @@
 // printer or a printer set to PDF output, and records the task's state.
 
 #include "VogConstants.h"
+#include "render/service/pagehandover.h"
 #include "render/service/paintingthread.h"
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/printobjectkind.h"
@@ -29,6 +30,7 @@ class ImageObject;
 class ExportTarget;
 class Page;
 class Paper;
+class ParsedLayout;
 class PrintReport;
 class QFont;
 class QImage;
@@ -41,8 +43,8 @@ class VXPrintObject;
 // many pages makes one more per worker thread (PdfPartPainters). Print objects
 // are in pixels at PRINT_DPI and are drawn unscaled, so the printer is expected
 // to run at that resolution. A page missing from the page map is transformed
-// from the page cache when it is painted; it is kept when it is the current
-// page or was painted outside a print run.
+// from the page cache when it is painted, by the thread that paints it; it is
+// kept when it is the current page or was painted outside a print run.
 class PrintRenderService
 {
 public:
@@ -123,6 +125,12 @@ public:
     // prepared for its run: same paper, kind, page count and print mode,
     // painted the worker's way (`painting`, borrowed for the renderer's life).
     void PaintForWorkerOf(const PrintRenderService& source, ExportWorkerPainting& painting);
+    // The painting thread's part of preparing a page: the page handed over,
+    // or the cached page transformed with its pictures and the run's layout.
+    static std::shared_ptr<Page> MadePage(PageHandOver& page, const ParsedLayout& layout);
+    // Where the page's corner goes on a sheet with the printer's margins:
+    // the paper's margins, or centred.
+    QPoint PageCorner(const QMargins& printerMargins, const Page& page);
     // Lays the texts of a prepared page out as PaintPreparedPage will draw
     // them, without drawing: the painting learns their glyphs before the page
     // begins (PaintingThread::TextLaidOut), and PaintPreparedPage draws them
@@ -163,8 +171,13 @@ private:
     // The page from the page map, or transformed from the page cache, with
     // the stored layout applied; null with the reason when it cannot be made.
     std::shared_ptr<Page> PreparePage(int pageNumber, QString& strError);
+    // The GUI thread's part of preparing a page: a page of the page map gets
+    // the layout again, the page on screen (every page outside a print run)
+    // is made here and kept in the map, any other is handed over from the
+    // cache. False with the reason when the page is in neither.
+    bool HandOverPage(int pageNumber, const ParsedLayout& layout, PageHandOver& page, QString& strError);
     void GiveSizeTo(QPrinter* printer) const;
-    void ApplyStoredLayout(Page* page) const;
+    static void ApplyLayout(Page& page, const ParsedLayout& layout);
     void ComputeMargins(const QMargins& printerMargins, const Page& page);
     void WriteTaskState(int nState, const QString& strError) const;
     void CloseProgress() const;

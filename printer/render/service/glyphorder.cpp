@@ -38,7 +38,11 @@ void SharedGlyphOrder::AddAndRead(const QByteArray& face, const QVector<quint32>
             order.glyphs.append(nGlyph);
         }
     }
-    later += order.glyphs.mid(nFrom);
+    // Copied, not shared: the next worker's append would test the shared
+    // array's count without ordering against this worker's reads of it.
+    later.reserve(later.size() + qMax(0, order.glyphs.size() - nFrom));
+    for (int i = nFrom; i < order.glyphs.size(); ++i)
+        later.append(order.glyphs.at(i));
 }
 
 void PartGlyphs::Learn(const QTextLayout& layout)

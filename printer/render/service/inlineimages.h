@@ -9,7 +9,8 @@ class QImage;
 // Image objects borrow their image and pages are transformed again on demand,
 // so a decoded image must outlive every page that shows it: the store keeps
 // each one for the life of the process. Equal bytes share one image, so a
-// logo repeated on every page is decoded once. GUI thread only.
+// logo repeated on every page is decoded once. Any thread: the workers of an
+// export transform pages too.
 class InlineImages
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "PrintObject/Page.h"
 #include "render/service/PrintRenderService.h"
+#include "render/service/storedlayout.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -18,6 +19,7 @@ namespace {
 struct PartSettings
 {
     QPageLayout layout;
+    QMargins printerMargins;   // pixels, at the resolution
     int nResolution = 0;
     QString strTitle;
     QString strCreator;
@@ -30,8 +32,11 @@ struct PartSettings
 class PdfPartPainters::Worker
 {
 public:
-    Worker(PdfPartPainters& owner, const PrintRenderService& source, PartSettings settings)
-        : m_owner(owner), m_settings(std::move(settings)), m_painting(source.installedFonts(), owner.m_glyphOrder)
+    // Made on the GUI thread, which copies the layout for the worker.
+    Worker(PdfPartPainters& owner, const PrintRenderService& source, PartSettings settings,
+           const ParsedLayout& layout)
+        : m_owner(owner), m_settings(std::move(settings)), m_layout(layout),
+          m_painting(source.installedFonts(), owner.m_glyphOrder)
     {
         m_renderer.PaintForWorkerOf(source, m_painting);
     }
@@ -56,6 +61,7 @@ private:
 
     PdfPartPainters& m_owner;
     const PartSettings m_settings;
+    const ParsedLayout m_layout;   // the worker's own copy
     ExportWorkerPainting m_painting;
     PrintRenderService m_renderer;
     std::thread m_thread;
@@ -111,8 +117,11 @@ void PdfPartPainters::Worker::Paint()
     while (m_owner.m_jobs.take(job)) {
         if (!painter.isActive() && !toLeftOutPage())
             return;
+        const std::shared_ptr<Page> pPage = PrintRenderService::MadePage(job.page, m_layout);
+        job.page = PageHandOver();
+        const QPoint corner = m_renderer.PageCorner(m_settings.printerMargins, *pPage);
         // Before the page begins, so that glyphs its writer lacks are handed first.
-        m_renderer.LearnPreparedPage(painter, *job.pPage, job.nPageNumber, job.margins);
+        m_renderer.LearnPreparedPage(painter, *pPage, job.nPageNumber, corner);
         if (m_painting.HasGlyphsToHand()) {
             if (!toLeftOutPage())
                 return;
@@ -121,8 +130,7 @@ void PdfPartPainters::Worker::Paint()
         if (!startPage(job.nPosition))
             return;
         bOnLeftOutPage = false;
-        m_renderer.PaintPreparedPage(painter, *job.pPage, job.nPageNumber, job.margins);
-        job.pPage.reset();
+        m_renderer.PaintPreparedPage(painter, *pPage, job.nPageNumber, corner);
     }
     if (!painter.isActive())
         return;
@@ -140,11 +148,13 @@ void PdfPartPainters::Worker::Paint()
 }
 
 PdfPartPainters::PdfPartPainters(const PrintRenderService& source, const QPrinter& printer,
-                                 const QString& strTarget, int nWorkers, qint64 nMemoryLimit)
+                                 const ParsedLayout& layout, const QString& strTarget, int nWorkers,
+                                 qint64 nMemoryLimit)
     : m_jobs(static_cast<size_t>(2 * qMax(1, nWorkers))), m_partMemory(nMemoryLimit)
 {
     PartSettings settings;
     settings.layout = printer.pageLayout();
+    settings.printerMargins = printer.pageLayout().marginsPixels(printer.resolution());
     settings.nResolution = printer.resolution();
     settings.strTitle = printer.docName();
     settings.strCreator = printer.creator();
@@ -153,7 +163,7 @@ PdfPartPainters::PdfPartPainters(const PrintRenderService& source, const QPrinte
     // Every worker is made before the first starts: the workers read how
     // many run only once all are started.
     for (int i = 0; i < nWorkers; ++i)
-        m_workers.push_back(std::make_unique<Worker>(*this, source, settings));
+        m_workers.push_back(std::make_unique<Worker>(*this, source, settings, layout));
     std::size_t nStarted = 0;
     try {
         for (; nStarted < m_workers.size(); ++nStarted)
@@ -177,9 +187,9 @@ PdfPartPainters::~PdfPartPainters()
     Join();
 }
 
-bool PdfPartPainters::Paint(std::shared_ptr<Page> pPage, int nPageNumber, const QPoint& margins, QString& strError)
+bool PdfPartPainters::Paint(PageHandOver page, int nPageNumber, QString& strError)
 {
-    return m_jobs.push({std::move(pPage), nPageNumber, margins, m_nHanded++}, strError);
+    return m_jobs.push({std::move(page), nPageNumber, m_nHanded++}, strError);
 }
 
 bool PdfPartPainters::Finish(std::vector<PdfPartJoiner::Part>& parts, QSet<QString>& missingFonts,

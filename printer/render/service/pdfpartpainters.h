@@ -4,10 +4,10 @@
 
 #include "BoundedWorkQueue.h"
 #include "render/service/glyphorder.h"
+#include "render/service/pagehandover.h"
 #include "render/service/pdfpartbuffer.h"
 #include "render/service/pdfpartjoiner.h"
 
-#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <condition_variable>
@@ -15,32 +15,33 @@
 #include <mutex>
 #include <vector>
 
-class Page;
+class ParsedLayout;
 class PrintRenderService;
 class QPrinter;
 
-// Pages are made on the GUI thread and handed over in the document's order; a
-// worker takes the next one when it is free, so a part holds whichever pages
-// its worker painted, with their places in the document.
+// Pages are handed over by the GUI thread in the document's order; a worker
+// takes the next one when it is free, makes it when it comes from the page
+// cache, and paints it, so a part holds whichever pages its worker painted,
+// with their places in the document.
 class PdfPartPainters
 {
 public:
     // Starts nWorkers threads painting like `source`, on PDFs with the
     // printer's page layout, resolution, title and creator, for the file
-    // strTarget. Parts hold at most nMemoryLimit bytes in memory together,
+    // strTarget; each worker applies a copy of the layout to the pages it
+    // transforms. Parts hold at most nMemoryLimit bytes in memory together,
     // until they are released after the join; the rest go to files in the
     // target's folder.
-    PdfPartPainters(const PrintRenderService& source, const QPrinter& printer, const QString& strTarget,
-                    int nWorkers, qint64 nMemoryLimit);
+    PdfPartPainters(const PrintRenderService& source, const QPrinter& printer, const ParsedLayout& layout,
+                    const QString& strTarget, int nWorkers, qint64 nMemoryLimit);
     // Stops the workers: pages handed over and not painted yet are dropped.
     ~PdfPartPainters();
     PdfPartPainters(const PdfPartPainters&) = delete;
     PdfPartPainters& operator=(const PdfPartPainters&) = delete;
 
-    // Hands over the next page, drawn with its corner at `margins`; waits
-    // while every worker has pages waiting. False with the reason once a
-    // worker failed.
-    bool Paint(std::shared_ptr<Page> pPage, int nPageNumber, const QPoint& margins, QString& strError);
+    // Hands over the next page; waits while every worker has pages waiting.
+    // False with the reason once a worker failed.
+    bool Paint(PageHandOver page, int nPageNumber, QString& strError);
     // Waits until every page handed over is painted and ends the parts: the
     // parts that hold pages, the font names the workers did not find and how
     // many parts went to files.
@@ -52,9 +53,8 @@ public:
 private:
     struct Job
     {
-        std::shared_ptr<Page> pPage;
+        PageHandOver page;
         int nPageNumber = 0;
-        QPoint margins;
         int nPosition = 0;   // 0-based place in the document
     };
     class Worker;

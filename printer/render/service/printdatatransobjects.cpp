@@ -4,12 +4,10 @@
 #include "printdatatransservice.h"
 
 #include "GlobalData.h"
-#include "Manager/CMetaStructResMgr.h"
 #include "PrintObject/Page.h"
 #include "PrintObject/PrintObjects.h"
 #include "PrintObject/VarFormat.h"
 #include "inlineimages.h"
-#include "model/pages/CVXRCache.h"
 #include "model/pages/VXPages.h"
 #include "pagechildren.h"
 
@@ -371,14 +369,9 @@ void PrintDataTransService::AddObjectPicture(Page* pPage, const VXPObject& o)
     auto* pImage = new ImageObject;
     pImage->setName(o.getName());
 
-    QString strSource = picture.getValue();
-    if (strSource.isEmpty())
-        strSource = picture.getData();
-    if (StartsWithNoCase(strSource, QStringLiteral("http"))) {
-        // A failed download leaves the object without an image.
-        if (m_pCache)
-            pImage->setImage(m_pCache->getResMgr()->GetResByURL(strSource, EmMetaResourcePicture,
-                                                                 QStringLiteral("application/json"), QString()));
+    const QString strSource = PicturesByAddress::SourceOf(picture);
+    if (PicturesByAddress::IsAddress(strSource)) {
+        pImage->setImage(m_pictures.Find(strSource));
     } else if (StartsWithNoCase(strSource, QStringLiteral("imagedata"))) {
         // "imagedata" and one separator, then Base64.
         pImage->setImage(InlineImages::FromData(QByteArray::fromBase64(strSource.mid(10).toLatin1())));

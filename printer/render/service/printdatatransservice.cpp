@@ -3,9 +3,9 @@
 #include "GlobalData.h"
 #include "PrintObject/Page.h"
 #include "PrintObject/PrintObjects.h"
+#include "model/pages/CVXRCache.h"
 #include "model/pages/VXPages.h"
 #include "pagechildren.h"
-#include "storedlayout.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -28,6 +28,12 @@ void PrintDataTransService::TransformVXP(Page* pPage, VXPPage* pSource)
     if (!pPage || !pSource)
         return;
 
+    if (m_pCache)
+        m_pictures = PicturesByAddress::Fetch(pSource, *m_pCache->getResMgr());
+    if (!m_pLayout) {
+        m_currentLayout = ParsedLayout::Current();
+        m_pLayout = &m_currentLayout;
+    }
     m_lXOffset = m_lYOffset = 0;
     CalcPostion(pSource);
     m_lMinLeft = m_lMaxRight = m_lMaxBottom = 0;
@@ -47,15 +53,11 @@ void PrintDataTransService::TransformVXP(Page* pPage, VXPPage* pSource)
 
 void PrintDataTransService::ApplyStoredLayout(VXPPage* pSource)
 {
-    const QString strLayout = StoredLayout::Current();
-    if (strLayout.isEmpty())
+    if (m_pLayout->isEmpty())
         return;
-    QDomDocument document;
-    if (!document.setContent(strLayout))
-        return;   // a layout that is not XML is left out, as if there were none
-
     const QVector<VXPBase*> objects = PageChildren(pSource);
-    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
+    for (QDomNode node = m_pLayout->document().documentElement().firstChild(); !node.isNull();
+         node = node.nextSibling()) {
         if (!node.isElement())
             continue;
         const QDomElement element = node.toElement();

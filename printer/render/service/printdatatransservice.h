@@ -3,6 +3,9 @@
 // (pixels at PRINT_DPI), applying the page's adjustments, the detail columns'
 // attributes, the user's stored layout and the tables' grid lines.
 
+#include "picturesbyaddress.h"
+#include "storedlayout.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -16,17 +19,25 @@ class VXPPage;
 class VXPrintObject;
 
 // One transformer serves one page: create it, optionally lend it the page
-// cache, call TransformVXP once and drop it. The passes change the cached
-// page objects in place (positions, cell attributes, stored layout), so a page
-// transformed again starts from the changed objects. GUI thread only.
+// cache or give it the page's pictures and the run's layout, call TransformVXP
+// once and drop it. The passes change the cached page objects in place
+// (positions, cell attributes, stored layout), so a page transformed again
+// starts from the changed objects. A transformer lent the cache, or left to
+// read the stored layout, runs on the GUI thread only; one given both runs on
+// any thread, as long as no other transforms the same page meanwhile.
 class PrintDataTransService
 {
 public:
     PrintDataTransService() = default;
 
     // Pictures given by address are fetched through the cache's resource
-    // manager; without a cache they get no image.
+    // manager when the page is transformed; without a cache, or pictures
+    // fetched before, they get no image.
     void setVXRCache(CVXRCache* pCache) { m_pCache = pCache; }
+    void setPictures(PicturesByAddress pictures) { m_pictures = std::move(pictures); }
+    // The layout applied to the page objects (borrowed); without one, the
+    // stored layout of the current template.
+    void setStoredLayout(const ParsedLayout& layout) { m_pLayout = &layout; }
 
     // Fills the empty target page from the source page; nothing when either is null.
     void TransformVXP(Page* pPage, VXPPage* pSource);
@@ -59,6 +70,9 @@ private:
     void AddObjectPicture(Page* pPage, const VXPObject& o);
 
     CVXRCache* m_pCache = nullptr;   // borrowed
+    PicturesByAddress m_pictures;
+    const ParsedLayout* m_pLayout = nullptr;   // borrowed, or m_currentLayout
+    ParsedLayout m_currentLayout;
     qint64 m_lXOffset = 0;           // twips, of the latest adjustment
     qint64 m_lYOffset = 0;
     VXPrintObject* m_pLastBand = nullptr;   // borrowed from the page: its height waits for the next band

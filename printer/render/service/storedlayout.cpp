@@ -2,6 +2,7 @@
 
 #include "GlobalData.h"
 #include "VogDB.h"
+#include "xmlUtils.h"
 
 namespace {
 
@@ -45,4 +46,27 @@ void StoredLayout::Forget()
 {
     g_strKeyWithoutLayout.clear();
     g_bKeyWithoutLayoutKnown = false;
+}
+
+ParsedLayout::ParsedLayout(const QString& strXml)
+{
+    QString strError;
+    if (!strXml.isEmpty() && !CXmlUtils::ParseDocument(strXml, m_document, strError))
+        m_document.clear();   // a layout that is not XML is left out, as if there were none
+}
+
+ParsedLayout ParsedLayout::Current()
+{
+    return ParsedLayout(StoredLayout::Current());
+}
+
+ParsedLayout::ParsedLayout(const ParsedLayout& other)
+    : m_document(other.m_document.cloneNode(true).toDocument())
+{
+}
+
+ParsedLayout& ParsedLayout::operator=(const ParsedLayout& other)
+{
+    m_document = other.m_document.cloneNode(true).toDocument();
+    return *this;
 }
