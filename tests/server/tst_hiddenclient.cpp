@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,19 +79,29 @@ bool MakeFolderOf(const QString& strPath, const User& owner, QString& strError)
 }
 
 // The task's state and client as the store file holds them, read past the
-// service's semaphore (the store is the user's, the test is root).
-void ReadRow(const QString& strStore, const QString& strTaskId, int& nStatus, qint64& nPid, QString& strErrorDesc)
+// service's semaphore (the store is the user's, the test is root). Returns
+// why the row could not be read; empty once it was.
+QString ReadRow(const QString& strStore, const QString& strTaskId, int& nStatus, qint64& nPid, QString& strErrorDesc)
 {
     nStatus = -1;
     nPid = 0;
+    QString strWhyNot;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
         db.setDatabaseName(strStore);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         QSqlQuery query(db);
-        if (db.open() && query.prepare(QStringLiteral("SELECT Status, pid, ErrorDesc FROM vog_printtask WHERE TaskUUID = ?"))) {
+        if (!db.open()) {
+            strWhyNot = QStringLiteral("cannot open %1: %2").arg(strStore, db.lastError().text());
+        } else if (!query.prepare(QStringLiteral("SELECT Status, pid, ErrorDesc FROM vog_printtask WHERE TaskUUID = ?"))) {
+            strWhyNot = query.lastError().text();
+        } else {
             query.addBindValue(strTaskId);
-            if (query.exec() && query.next()) {
+            if (!query.exec()) {
+                strWhyNot = query.lastError().text();
+            } else if (!query.next()) {
+                strWhyNot = QStringLiteral("no row for the task");
+            } else {
                 nStatus = query.value(0).toInt();
                 nPid = query.value(1).toLongLong();
                 strErrorDesc = query.value(2).toString();
@@ -98,6 +109,7 @@ void ReadRow(const QString& strStore, const QString& strTaskId, int& nStatus, qi
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return strWhyNot;
 }
 
 // Whether the user can read the process's /proc entry.
@@ -189,14 +201,18 @@ void TestHiddenClient::hiddenClientLivesUntilItIsGone()
     int nStatus = -1;
     qint64 nPid = 0;
     QString strErrorDesc;
+    QString strWhyNot;
     QElapsedTimer waited;
     waited.start();
     do {
         QThread::msleep(50);
-        ReadRow(Store(), strTaskId, nStatus, nPid, strErrorDesc);
+        strWhyNot = ReadRow(Store(), strTaskId, nStatus, nPid, strErrorDesc);
     } while (nStatus != CRequestInfo::Printed && nStatus != CRequestInfo::Failed && waited.elapsed() < kClientWaitMs);
     QVERIFY2(nStatus == CRequestInfo::Printed,
-             qPrintable(QStringLiteral("the preview never painted: state %1, %2").arg(nStatus).arg(strErrorDesc)));
+             qPrintable(QStringLiteral("the preview never painted: state %1, %2%3\nthe service wrote:\n%4")
+                            .arg(nStatus)
+                            .arg(strErrorDesc, strWhyNot.isEmpty() ? QString() : "; the row was not read: " + strWhyNot,
+                                 m_service.Output())));
     QVERIFY2(!UserSeesProcess(m_user, nPid), "the client is not hidden from its user: the case is not made");
 
     for (int nWatched = 0; nWatched < kWatchMs; nWatched += kWatchStepMs) {
