@@ -4,6 +4,7 @@
 #include "PrintObject/Page.h"
 #include "PrintObject/PrintObjects.h"
 #include "model/pages/CVXRCache.h"
+#include "model/pages/VXPStyleShare.h"
 #include "model/pages/VXPages.h"
 #include "pagechildren.h"
 
@@ -178,14 +179,20 @@ void PrintDataTransService::CalcCellInfo(VXPBase* pNode)
             if (!pCol)
                 continue;
             const QVector<VXPBase*> cells = PageChildren(pCol);
+            // The column's cells come out alike: written through one share,
+            // they keep sharing their property blocks, where setting each
+            // cell's own would give every cell of the cached page a copy.
+            VXPStyleShare share;
             for (int j = 0; j < cells.size(); ++j) {
                 auto* pCell = PageObjectAs<VXPObject>(cells.at(j));
                 if (!pCell)
                     continue;
+                VXPObject& cell = share.Begin(*pCell);
                 // A cell laid out without a top of its own sits in row j.
-                if (pCell->getTop() == 0)
-                    pCell->setTop(static_cast<qint32>(pCol->getTop()) + j * nRowHeight);
-                CopyColumnAttributes(*pCol, *pCell);
+                if (cell.getTop() == 0)
+                    cell.setTop(static_cast<qint32>(pCol->getTop()) + j * nRowHeight);
+                CopyColumnAttributes(*pCol, cell);
+                share.Finish(*pCell);
             }
         }
     } else if (!PageObjectAs<VXPPage>(pNode) && !PageObjectAs<VXPHeader>(pNode) && !PageObjectAs<VXPCol>(pNode)) {
