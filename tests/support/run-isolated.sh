@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # run-isolated.sh <sandbox base> <test program> [args...]
 # Runs a test with a fresh, empty HOME and TMPDIR of its own. Each run gets its
-# own folder beside the base, so two runs of one test never share a store or a
-# semaphore; the folder is removed when the test ends.
+# own folder beside the base, so two runs of one test never share a store; the
+# folder is removed when the test ends.
+#
+# Where it can (as root), the test also gets System V IPC objects of its own.
+# The store's semaphore is found by a key made from its key file's inode, so a
+# new key file can come upon a semaphore another test left behind: one of a
+# process killed on purpose, whose key file went with that test's folder.
+# Owned by another user, that semaphore locks a test's store out ("cannot open
+# the semaphore: Permission denied"); owned by the same user, it is shared with
+# a stranger. A test's own semaphores end with it.
 #
 # A test ends what it started: a process still running with its HOME once it
 # has ended is killed and named, and the test fails for it.
@@ -23,6 +31,9 @@
 # That needs root; elsewhere the test finds it cannot mount and fails.
 set -euo pipefail
 base="$1"; shift
+if [ -z "${VOG_IN_PRIVATE_IPC:-}" ] && unshare -i true 2>/dev/null; then
+    exec unshare -i env VOG_IN_PRIVATE_IPC=1 "$0" "$base" "$@"
+fi
 if [ "${VOG_PRIVATE_MOUNTS:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_MOUNTS:-}" ] && unshare -m true 2>/dev/null; then
     exec unshare -m --propagation private env VOG_IN_PRIVATE_MOUNTS=1 "$0" "$base" "$@"
 fi
