@@ -41,6 +41,7 @@ bool CVOGSqlite::Run(bool bOpen, bool bCount)
 {
     if (!m_pMemoryDb)
         return false;
+    ++m_nRowSerial;
     m_nPosition = 0;
     m_nCount = 0;
     if (m_strSql.isEmpty()) {
@@ -225,6 +226,7 @@ void CVOGSqlite::MoveTo(int nRow)
 {
     if (!m_query.isActive())
         return;
+    ++m_nRowSerial;
     if (m_pStatement) {
         if (nRow < 0) {
             if (m_nAt != QSql::BeforeFirstRow && Rewind())
@@ -386,6 +388,7 @@ bool CVOGSqlite::Connect()
 
 void CVOGSqlite::RemoveDatabase()
 {
+    ++m_nRowSerial;
     m_pStatement = nullptr;
     m_query = QSqlQuery();   // our result must not outlive its connection
     if (m_pMemoryDb)
@@ -439,6 +442,7 @@ void CVOGSqlite::testOutData()
 
 void CVOGSqlite::initQuery()
 {
+    ++m_nRowSerial;
     m_nPosition = 0;
     m_nCount = 0;
 }

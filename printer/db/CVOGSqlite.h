@@ -68,6 +68,10 @@ public:
     void Prior();
 
     QVariant FieldValue(int nColumn) const;
+    // Changes whenever FieldValue may answer differently: a new result, a
+    // move, the result or the database let go. A reader that keeps a row's
+    // values reads them again only when it has changed.
+    quint64 RowSerial() const { return m_nRowSerial; }
     QString FieldAsString(int nColumn) const;
     QString FieldAsString(const QString& strColumn) const;
     QString FieldName(int nColumn) const;
@@ -115,4 +119,5 @@ private:
     sqlite3_stmt* m_pStatement = nullptr;   // m_query's own statement, when walked directly
     int m_nAt = 0;            // with m_pStatement: the position At answers
     int m_nStatementRow = 0;  // with m_pStatement: the row it stands on, or QSql::AfterLastRow
+    quint64 m_nRowSerial = 1;   // see RowSerial; never 0
 };

@@ -200,6 +200,8 @@ bool CVXDb::GetValues_SqliteMemory()
     // Whether there is a row, not how many: counting would undo an
     // uncounted open's saving.
     const bool bRows = Sqlite->HasRows();
+    if (bRows && ValuesReadAt == Sqlite->RowSerial())
+        return true;
     auto& items = Fields->m_Items;
     ColumnsRead.resize(FieldCount);
     for (int i = 0; i < FieldCount; ++i) {
@@ -226,6 +228,7 @@ bool CVXDb::GetValues_SqliteMemory()
         if (bRows && ColumnsRead.at(i))
             pField->Value = Sqlite->FieldValue(i);
     }
+    ValuesReadAt = bRows ? Sqlite->RowSerial() : 0;
     return true;
 }
 
@@ -243,6 +246,7 @@ void CVXDb::ReleaseVXFields()
     Fields.reset();
     FieldCount = 0;
     ColumnsRead.clear();
+    ValuesReadAt = 0;
 }
 
 bool CVXDb::GetFieldIndex(const QString& strName, long& lIndex, long& lType)
@@ -365,6 +369,7 @@ long CVXDb::GetCount(long& lCount)
 
 void CVXDb::Begin_PrevValues()
 {
+    ValuesReadAt = 0;   // the values are no longer the row's
     if (!Fields)
         return;
     for (CVXField* pField : Fields->m_Items) {
@@ -377,6 +382,7 @@ void CVXDb::Begin_PrevValues()
 
 void CVXDb::End_PrevValues()
 {
+    ValuesReadAt = 0;   // a read in between may have replaced what is restored
     if (!Fields)
         return;
     const auto& items = Fields->m_Items;

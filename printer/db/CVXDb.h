@@ -256,6 +256,9 @@ private:
     std::function<bool(const QString&)> ColumnFilter;   // empty: every column is read
     QVector<bool> ColumnsRead;           // of the current result, by position
     long FieldCount = 0;                 // 0 until the first read after an open
+    // The engine asks for the fields of one record several times (detail,
+    // group footers, group headers): a row's values are converted once.
+    quint64 ValuesReadAt = 0;            // Sqlite's RowSerial when Fields hold its row; 0: not
     std::vector<tagVXTableInfo> TablesInfo;
     long TablesCount = 0;
     std::vector<tagVXFieldInfo> FieldsInfo;

@@ -10,6 +10,7 @@
 #include "model/VXReport/VXRReport/data/CVXRDatasource.h"
 
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using Rows = QVector<QVariantList>;
@@ -61,6 +62,7 @@ private slots:
     void quotedValuesInConditions();
     void currentAndPreviousValues();
     void prevValuesSwapAndRestore();
+    void readsFollowTheCursor();
     void emptyResult();
     void fieldLookup_data();
     void fieldLookup();
@@ -232,6 +234,52 @@ void TestVXDb::prevValuesSwapAndRestore()
     pDb->End_PrevValues();
     QCOMPARE(pCity->Value, QVariant("上海"));
     QVERIFY(!pCity->SavedValue.isValid());
+}
+
+// A row's values are converted once and kept while the cursor stays; every
+// move, a new open and the footer's swap of previous values must still make
+// the next read give the row the cursor stands on.
+void TestVXDb::readsFollowTheCursor()
+{
+    CVXDb* pDb = MakeDb(QString::fromLatin1(kReportSql));
+    QString strError;
+    QVERIFY2(pDb->Open_Inter(strError), qPrintable(strError));
+
+    struct Step
+    {
+        const char* szAction;
+        std::function<void()> act;
+        QString strExpectedName;   // of the read after the action; empty: no read
+    };
+    const QVector<Step> steps{
+        {"opened", [] {}, "张三"},
+        {"read again", [] {}, "张三"},
+        {"next", [&] { pDb->MoveNext(); }, "O'Neil"},
+        {"next", [&] { pDb->MoveNext(); }, "inf"},
+        {"previous", [&] { pDb->MovePrev(); }, "O'Neil"},
+        {"first", [&] { pDb->MoveFirst(); }, "张三"},
+        {"last", [&] { pDb->MoveLast(); }, "王五"},
+        {"opened again", [&] { QVERIFY(pDb->Open_Inter(strError)); }, "张三"},
+        {"next, unread", [&] { pDb->MoveNext(); }, QString()},
+        {"footer swap", [&] { pDb->Begin_PrevValues(); }, "O'Neil"},   // a read in the swap reads the row
+        {"swap ended", [&] { pDb->End_PrevValues(); }, "O'Neil"},
+        {"next, unread", [&] { pDb->MoveNext(); }, QString()},
+        {"footer swap", [&] { pDb->Begin_PrevValues(); }, "inf"},
+        {"swap ended, stale values restored", [&] { pDb->End_PrevValues(); }, "inf"},
+        {"footer swap of a row read", [&] { pDb->Begin_PrevValues(); }, "inf"},
+        {"swap ended", [&] { pDb->End_PrevValues(); }, "inf"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        if (step.strExpectedName.isEmpty())
+            continue;
+        CVXFields* pFields = nullptr;
+        QVERIFY(pDb->GetFields(&pFields));
+        QVERIFY(pFields);
+        QVERIFY2(pFields->m_Items.at(2)->Value == QVariant(step.strExpectedName),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(step.szAction),
+                                                         pFields->m_Items.at(2)->Value.toString())));
+    }
 }
 
 void TestVXDb::emptyResult()

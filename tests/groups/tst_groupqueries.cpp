@@ -317,8 +317,24 @@ void TestGroupQueries::groupIndex()
                        strError);
     QVERIFY2(strError.isEmpty(), qPrintable(strError));
     QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows.at(0).at(0).toString().endsWith(QStringLiteral("(\"Region\",\"City\")")),
+    // The group columns, the data order, then every other column.
+    QVERIFY2(rows.at(0).at(0).toString().endsWith(
+                 QStringLiteral("(\"Region\",\"City\",\"vog_id\",\"id\",\"amount\",\"note\",\"day\")")),
              qPrintable(rows.at(0).at(0).toString()));
+    // The report's rows and a batch of group totals come out of the index
+    // alone, without a look into the table for each row.
+    for (const QString& strQuery :
+         {QStringLiteral("select * from t_vogPrint ORDER BY Region ASC,City ASC"),
+          QStringLiteral("SELECT Region,City,SUM(amount),COUNT(id) FROM (select * from t_vogPrint) AS VXTMPTable "
+                         "GROUP BY Region,City ORDER BY Region ASC,City ASC")}) {
+        const QVector<QVariantList> plan = DataTest::Rows(QStringLiteral("EXPLAIN QUERY PLAN ") + strQuery, strError);
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
+        QStringList steps;
+        for (const QVariantList& step : plan)
+            steps << step.last().toString();
+        QVERIFY2(steps.join(QLatin1Char('|')).contains(QStringLiteral("COVERING INDEX vog_group_columns")),
+                 qPrintable(strQuery + QStringLiteral(": ") + steps.join(QLatin1Char('|'))));
+    }
 }
 
 void TestGroupQueries::batchRowsFollowGroups_data()

@@ -85,6 +85,7 @@ private slots:
     void disabledFooter_data();
     void disabledFooter();
     void repeatedHeader();
+    void dataOutOfGroupOrder();
 };
 
 void TestGroupReports::groupFooters_data()
@@ -193,6 +194,31 @@ void TestGroupReports::repeatedHeader()
     QCOMPARE(totals, QStringList({"CityTotal=60.0 n=3.0", "CityTotal=10.0 n=2.0", "RegionTotal=70.0 n=5.0",
                                   "CityTotal=10.0 n=4.0", "CityTotal=600.0 n=3.0", "RegionTotal=610.0 n=7.0",
                                   "ReportTotal=680.0"}));
+}
+
+
+// The same sales in a mixed order: the groups come out as before, and within
+// a group the records keep the order of the data, neither that of their ids
+// nor that of their amounts.
+void TestGroupReports::dataOutOfGroupOrder()
+{
+    const DumpResult result = Dump(QStringLiteral("grouped.vxr"), QStringLiteral("sales-shuffled.json"));
+    QVERIFY2(result.nExitCode == 0, qPrintable(result.strError));
+    const QStringList expected{
+        "Region East", "City A of 2", "CityTotal=60.0 n=3.0", "City B of 2", "CityTotal=10.0 n=2.0",
+        "RegionTotal=70.0 n=5.0", "Region West", "City A of 2", "CityTotal=10.0 n=4.0", "City C of 2",
+        "CityTotal=600.0 n=3.0", "RegionTotal=610.0 n=7.0", "ReportTotal=680.0"};
+    QCOMPARE(GroupTexts(result), expected);
+    static const QRegularExpression amount(QStringLiteral("^\\d+\\.0$"));
+    QStringList amounts;
+    for (const Page& page : result.pages) {
+        for (const QString& strText : page.texts) {
+            if (amount.match(strText).hasMatch())
+                amounts << strText;
+        }
+    }
+    QCOMPARE(amounts, QStringList({"30.0", "10.0", "20.0", "5.0", "5.0", "4.0", "2.0", "1.0", "3.0", "300.0",
+                                   "100.0", "200.0"}));
 }
 
 QTEST_GUILESS_MAIN(TestGroupReports)

@@ -20,9 +20,26 @@ namespace {
 const char* const kDriver = "QSQLITE";
 const char* const kOpenFailed = "Failed to open in-memory database。";
 
+// Beyond four helpers, building the group index of a million rows got no faster.
+const int kMaxSortHelpers = 4;
+
 QString DefaultConnectionName()
 {
     return QString::fromLatin1(QSqlDatabase::defaultConnection);
+}
+
+// Opens the connection and lets SQLite sort large amounts of rows (the group
+// index, the ORDER BY of a computed group) on helper threads of its own; the
+// statements still run on the connection's thread only.
+bool OpenConnection(QSqlDatabase& db)
+{
+    if (!db.open())
+        return false;
+    const int nHelpers = qBound(0, QThread::idealThreadCount() - 1, kMaxSortHelpers);
+    QSqlQuery pragma(db);
+    if (!pragma.exec(QStringLiteral("PRAGMA threads = %1").arg(nHelpers)))
+        qDebug().noquote() << "\r\nCSqliteMemoryDB: sorts stay on one thread:" << pragma.lastError().text();
+    return true;
 }
 
 // The fields that get a column, in field order: non-null, with a name.
@@ -156,12 +173,12 @@ void CSqliteMemoryDB::openDB()
         // database() answers an invalid handle (with a warning) when the
         // connection belongs to another thread; the open below then fails.
         m_db = QSqlDatabase::database(strName, false);
-        if (m_db.isOpen() || m_db.open())
+        if (m_db.isOpen() || OpenConnection(m_db))
             return;
     } else {
         m_db = QSqlDatabase::addDatabase(QLatin1String(kDriver), strName);
         m_db.setDatabaseName(QStringLiteral(":memory:"));
-        if (m_db.open())
+        if (OpenConnection(m_db))
             return;
     }
     qDebug().noquote() << "\r\n" + m_db.lastError().text() + "\r\n";
@@ -184,7 +201,7 @@ bool CSqliteMemoryDB::Connect()
     m_db = QSqlDatabase();
     m_db = QSqlDatabase::addDatabase(QLatin1String(kDriver), DefaultConnectionName());
     m_db.setDatabaseName(QStringLiteral(":memory:"));
-    if (m_db.open())
+    if (OpenConnection(m_db))
         return true;
     qDebug().noquote() << m_db.lastError().text();
     return false;

@@ -44,6 +44,8 @@ public:
 
     // Column name at nIndex ("vog_id" at 0); empty outside the list.
     QString FiledAlias(int nIndex) const;
+    // The table's columns in table order, "vog_id" first.
+    const QStringList& ColumnNames() const { return m_lstColumnNames; }
     // Column type at nIndex; no operation records types, so this is 0.
     int FieldType(int nIndex) const;
 

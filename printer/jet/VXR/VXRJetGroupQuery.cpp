@@ -7,6 +7,7 @@
 #include "db/CVOGSqlite.h"
 #include "db/CVXDb.h"
 #include "db/SqlQuote.h"
+#include "db/memoryDB/CSqliteMemoryDB.h"
 #include "globalString.h"
 #include "jet/VXR/VXRJetInfo.h"
 #include "jet/VXR/VXRJetSql.h"
@@ -158,14 +159,28 @@ bool CreateGroupIndexes(CVXRJetInfo* pJetInfo, QString& strError)
             columns << SqlQuoteIdentifier(pGroup->m_strGroupByField);
     }
 
+    CSqliteMemoryDB* pMemoryDb = pJetInfo->m_pDb->Sqlite->getMomeryDb();
     CVXDb db;
     db.setType(VXDBTypeSqliteMemory);
-    db.Sqlite->setMomeryDb(pJetInfo->m_pDb->Sqlite->getMomeryDb());
+    db.Sqlite->setMomeryDb(pMemoryDb);
     // The index of an earlier layout phase may name other columns.
     if (!db.Execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(kGroupIndexName)), strError))
         return false;
     if (columns.isEmpty())
         return true;
+    // After the group columns come the row's place in the data (vog_id, so
+    // the rows of a group keep their data order) and every other column, so
+    // that the report's reads find whole rows in the index. Reading a row
+    // through an index of the group columns alone looks it up in the table,
+    // all over the table when the data are not in group order: that costs
+    // more than building the larger index.
+    if (pMemoryDb) {
+        for (const QString& strColumn : pMemoryDb->ColumnNames()) {
+            const QString strQuoted = SqlQuoteIdentifier(strColumn);
+            if (!columns.contains(strQuoted, Qt::CaseInsensitive))
+                columns << strQuoted;
+        }
+    }
     return db.Execute(QStringLiteral("CREATE INDEX %1 ON t_vogPrint(%2)")
                           .arg(QLatin1String(kGroupIndexName), columns.join(QLatin1Char(','))),
                       strError);

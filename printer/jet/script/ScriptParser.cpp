@@ -7,7 +7,9 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -81,18 +83,32 @@ QString AfterUtf8Trip(const QString& strText)
     return QString::fromUtf8(utf8.constData(), utf8.size());
 }
 
-// Lua's own text of a number (lobject.c, tostringbuff), with its formats.
+// Lua's own text of a number (lobject.c, tostringbuff), with its formats
+// ("%lld" and "%.14g"). Every cell showing a field's number asks for it, so
+// std::to_chars writes it: the same text as the C library's printf under the
+// C numeric locale, which scripts run under, in a fraction of the time.
 QString LuaIntegerText(lua_Integer nValue)
 {
-    char szBuffer[64];
-    const int nLength = lua_integer2str(szBuffer, sizeof(szBuffer), nValue);
-    return QString::fromLatin1(szBuffer, nLength);
+    char szBuffer[32];
+    const std::to_chars_result result = std::to_chars(szBuffer, szBuffer + sizeof(szBuffer), nValue);
+    return QString::fromLatin1(szBuffer, static_cast<int>(result.ptr - szBuffer));
 }
+
+const int kLuaFloatDigits = 14;
 
 QString LuaFloatText(lua_Number dValue)
 {
     char szBuffer[64];
-    int nLength = lua_number2str(szBuffer, sizeof(szBuffer) - 2, dValue);
+    int nLength = 0;
+    // Infinities, NaNs and another decimal point keep the C library's spelling.
+    if (std::isfinite(dValue) && lua_getlocaledecpoint() == '.') {
+        const std::to_chars_result result = std::to_chars(szBuffer, szBuffer + sizeof(szBuffer) - 2, dValue,
+                                                          std::chars_format::general, kLuaFloatDigits);
+        nLength = static_cast<int>(result.ptr - szBuffer);
+        szBuffer[nLength] = '\0';
+    } else {
+        nLength = lua_number2str(szBuffer, sizeof(szBuffer) - 2, dValue);
+    }
     if (szBuffer[std::strspn(szBuffer, "-0123456789")] == '\0') {   // looks like an integer
         szBuffer[nLength++] = lua_getlocaledecpoint();
         szBuffer[nLength++] = '0';
