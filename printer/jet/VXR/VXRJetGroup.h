@@ -33,7 +33,8 @@ void FillGroupLayouts(CVXRJetInfo* pJetInfo, const SectionFiller& fillSection);
 
 // One index over the group columns of t_vogPrint (outermost first), so that
 // the sorted report query, the group conditions and the group counts need not
-// scan the whole table. Group expressions that are not plain column names are
+// scan the whole table; vog_id and the other columns follow them, so that it
+// holds whole rows. Group expressions that are not plain column names are
 // left out. False (with the reason) when the statement fails; the layout
 // goes on without the index.
 bool CreateGroupIndexes(CVXRJetInfo* pJetInfo, QString& strError);
