@@ -116,6 +116,13 @@ void TestFieldReads::directReadIsLuaText_data()
     QTest::newRow("small") << QVariant(0.0001);
     QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity());
     QTest::newRow("minus infinity") << QVariant(-std::numeric_limits<double>::infinity());
+    QTest::newRow("sum off in the last bit") << QVariant(0.1 + 0.2);
+    QTest::newRow("fourteen digits round up") << QVariant(99999999999999.5);
+    QTest::newRow("rounding tie") << QVariant(0.000012345678901235);
+    QTest::newRow("many digits") << QVariant(123456789012345.6);
+    QTest::newRow("exponent below one") << QVariant(1e-5);
+    QTest::newRow("subnormal") << QVariant(2.5e-310);
+    QTest::newRow("largest real") << QVariant(std::numeric_limits<double>::max());
     QTest::newRow("NaN") << QVariant(dNaN);
     QTest::newRow("negative NaN") << QVariant(std::copysign(dNaN, -1.0));
     QTest::newRow("text") << QVariant(QStringLiteral("r12c3"));

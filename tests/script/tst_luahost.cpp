@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <clocale>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -79,8 +78,6 @@ private slots:
     void luaErrorRunsCppDestructors();
     void hostileGlobalMetatable();
     void numbersUnderCommaLocale();
-    void numberTextsAsLuaWritesThem_data();
-    void numberTextsAsLuaWritesThem();
 };
 
 void TestLuaHost::expressionValues_data()
@@ -544,45 +541,6 @@ void TestLuaHost::numbersUnderCommaLocale()
     QVariant value;
     QVERIFY(pHost->ExecExpr(QStringLiteral("2.5 + tonumber('0.25')"), value));
     QCOMPARE(value, QVariant(QStringLiteral("2.75")));
-}
-
-void TestLuaHost::numberTextsAsLuaWritesThem_data()
-{
-    QTest::addColumn<QVariant>("input");
-    const double dInfinity = std::numeric_limits<double>::infinity();
-    QTest::newRow("half") << QVariant(0.5);
-    QTest::newRow("whole real") << QVariant(3.0);
-    QTest::newRow("negative zero") << QVariant(-0.0);
-    QTest::newRow("sum off in the last bit") << QVariant(0.1 + 0.2);
-    QTest::newRow("fourteen digits round up") << QVariant(99999999999999.5);
-    QTest::newRow("rounding tie") << QVariant(0.000012345678901235);
-    QTest::newRow("large whole real") << QVariant(1e15);
-    QTest::newRow("exponent") << QVariant(1e16);
-    QTest::newRow("many digits") << QVariant(123456789012345.6);
-    QTest::newRow("small") << QVariant(1e-5);
-    QTest::newRow("subnormal") << QVariant(2.5e-310);
-    QTest::newRow("smallest") << QVariant(std::numeric_limits<double>::denorm_min());
-    QTest::newRow("largest") << QVariant(std::numeric_limits<double>::max());
-    QTest::newRow("infinity") << QVariant(dInfinity);
-    QTest::newRow("minus infinity") << QVariant(-dInfinity);
-    QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN());
-    QTest::newRow("integer zero") << QVariant(qint64(0));
-    QTest::newRow("negative integer") << QVariant(qint64(-42));
-    QTest::newRow("smallest integer") << QVariant(std::numeric_limits<qint64>::min());
-    QTest::newRow("largest integer") << QVariant(std::numeric_limits<qint64>::max());
-    QTest::newRow("int") << QVariant(int(1234567));
-}
-
-// The host's text of a number pushed for a field must be Lua's own: a cell
-// showing the field and a script concatenating it show the same digits.
-void TestLuaHost::numberTextsAsLuaWritesThem()
-{
-    QFETCH(QVariant, input);
-    auto pHost = MakeHost();
-    pHost->updateVariantValue(QStringLiteral("v"), input);
-    QVariant luaText;
-    QVERIFY(pHost->ExecExpr(QStringLiteral("tostring(v)"), luaText));
-    QCOMPARE(ExprValueOfPushed(input).toString(), luaText.toString());
 }
 
 QTEST_GUILESS_MAIN(TestLuaHost)
