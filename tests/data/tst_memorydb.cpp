@@ -6,6 +6,7 @@
 #include "db/TextSplit.h"
 #include "db/memoryDB/CSqliteMemoryDB.h"
 #include "model/VXReport/VXRReport/data/CVXRDatasource.h"
+#include "model/VXReport/VXRReport/data/DataSetText.h"
 #include "testsupport.h"
 
 #include <QSqlDatabase>
@@ -68,6 +69,8 @@ private slots:
     void createStatementText();
     void pushRows_data();
     void pushRows();
+    void textRowsLoadAsParsedRows_data();
+    void textRowsLoadAsParsedRows();
     void pushWithoutFieldsFails();
     void createTableTwiceReplaces();
     void nullFieldListFails();
@@ -233,6 +236,48 @@ void TestMemoryDb::pushRows()
     QVERIFY2(DataTest::Load(*m_pDb, *m_pData, strError), qPrintable(strError));
     QCOMPARE(DataTest::Rows(QStringLiteral("select * from t_vogPrint"), strError), stored);
     QVERIFY2(strError.isEmpty(), qPrintable(strError));
+}
+
+void TestMemoryDb::textRowsLoadAsParsedRows_data()
+{
+    QTest::addColumn<QByteArray>("datas");
+
+    QTest::newRow("texts") << QByteArray(R"([["a", "北京", "O'Neil"], ["3.5", "7", "2.5"], ["", "x y", "1e3"]])");
+    QTest::newRow("numbers")
+        << QByteArray(R"([[1, 2, 3], [2.5, 2.5, 2.5], [-0.1, 9007199254740993, 1e300], [1e-300, 0, 12345678901234567890]])");
+    QTest::newRow("truth values and nulls") << QByteArray(R"([[true, true, true], [false, false, false], [null, null, null]])");
+    QTest::newRow("short, long and empty rows") << QByteArray(R"([[1.5], [], ["a", 2, "b", "beyond", 9], [null, "7"]])");
+}
+
+// A data text of the plain shape is bound cell by cell as it stands; the
+// same text read into a JSON tree goes through the cells' values. Both must
+// give the same table, value for value and type for type.
+void TestMemoryDb::textRowsLoadAsParsedRows()
+{
+    QFETCH(QByteArray, datas);
+
+    const QByteArray plain = R"({"fields": [{"name": "R", "type": 1}, {"name": "I", "type": 3}, {"name": "T", "type": 0}], "datas": )"
+                             + datas + "}";
+    // Another member leaves the text to Qt's JSON reader.
+    const QByteArray tree = R"({"other": 0, )" + plain.mid(1);
+    QVector<CDataSetText::Field> fields;
+    QVERIFY(CDataSetText().Read(plain, fields));
+    QVERIFY(!CDataSetText().Read(tree, fields));
+
+    const QString strDump = QStringLiteral(
+        "select vog_id, typeof(R), R, typeof(I), I, typeof(T), T from t_vogPrint order by vog_id");
+    QVector<QVariantList> tables[2];
+    const QByteArray texts[2] = {plain, tree};
+    for (int i = 0; i < 2; ++i) {
+        CVXRDatasource datasource;
+        QString strError;
+        QVERIFY2(datasource.readJsonUtf8(texts[i], strError), qPrintable(strError));
+        QVERIFY2(DataTest::Load(*m_pDb, datasource, strError), qPrintable(strError));
+        tables[i] = DataTest::Rows(strDump, strError);
+        QVERIFY2(strError.isEmpty(), qPrintable(strError));
+    }
+    QVERIFY(!tables[0].isEmpty());
+    QCOMPARE(tables[0], tables[1]);
 }
 
 void TestMemoryDb::pushWithoutFieldsFails()

@@ -81,8 +81,15 @@ void TestDataSetText::sameAsTheJsonReader_data()
                                     << false;
     QTest::newRow("noncharacter") << QByteArray("{\"fields\": [{\"name\": \"a\"}], \"datas\": [[\"\xEF\xBF\xBF\"]]}")
                                   << false;
+    QTest::newRow("numbers at the edges of double")
+        << QByteArray(R"({"fields": [{"name": "a"}], "datas": [[4.9e-324, 2.4703282292062328e-324, 1e-320],
+                          [2.2250738585072011e-308, 1.7976931348623157e308, 123456789012345678901234567890],
+                          [0.1000000000000000055511151231257827, 0.30000000000000004, -2.5e-3]]})")
+        << true;
     QTest::newRow("number out of range") << QByteArray(R"({"fields": [{"name": "a"}], "datas": [[1e400]]})")
                                          << false;
+    QTest::newRow("number below the least subnormal")
+        << QByteArray(R"({"fields": [{"name": "a"}], "datas": [[2.4703282292062327e-324]]})") << false;
     QTest::newRow("broken text") << QByteArray(R"({"fields": [{"name": "a"}], "datas": [[1)") << false;
     QTest::newRow("leading zero") << QByteArray(R"({"fields": [{"name": "a"}], "datas": [[01]]})") << false;
 }

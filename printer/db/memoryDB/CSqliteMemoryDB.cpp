@@ -100,6 +100,25 @@ int BindValue(sqlite3_stmt* pStatement, int nIndex, const QVariant& value, QByte
     }
 }
 
+// A cell of the data text: texts are stored as the UTF-8 they are, without
+// a round trip through UTF-16; a null holds its field's padding.
+int BindTextCell(sqlite3_stmt* pStatement, int nIndex, const CDataSetText::Cell& cell, const CVXRField* pField,
+                 QByteArray& buffer)
+{
+    switch (cell.kind) {
+    case CDataSetText::Cell::Text:
+        return sqlite3_bind_text(pStatement, nIndex, cell.pText, cell.nTextSize, SQLITE_STATIC);
+    case CDataSetText::Cell::Number:
+        return sqlite3_bind_double(pStatement, nIndex, cell.dNumber);
+    case CDataSetText::Cell::True:
+    case CDataSetText::Cell::False:
+        return sqlite3_bind_int64(pStatement, nIndex, cell.kind == CDataSetText::Cell::True ? 1 : 0);
+    case CDataSetText::Cell::Null:
+        break;
+    }
+    return BindValue(pStatement, nIndex, FillValue(pField), buffer);
+}
+
 // Inserts every row with one prepared statement straight on the connection:
 // a generic batch of a million values spent more time binding than SQLite
 // spent storing. Runs inside the caller's transaction.
@@ -117,16 +136,22 @@ bool InsertRows(sqlite3* pDb, const QString& strSql, CVXRDatasource& datasource,
     const int nRows = datasource.rowCount();
     bool bOk = true;
     QVariant value;
+    QVector<CDataSetText::Cell> textCells;
     QVector<QByteArray> buffers(namedPositions.size());   // one per column, reused row after row
     for (int nRow = 0; nRow < nRows; ++nRow) {
         int nResult = sqlite3_bind_int64(pStatement, 1, nRow);
+        const bool bTextCells = datasource.rowTextCells(nRow, textCells);
         for (int i = 0; i < namedPositions.size() && nResult == SQLITE_OK; ++i) {
             const int nPos = namedPositions.at(i);
+            const CVXRField* pField = fieldItems.at(nPos);
             // Cells beyond the row are padded by their field's type; cells
             // beyond the fields have no column.
-            if (!datasource.cellValue(nRow, nPos, value))
-                value = FillValue(fieldItems.at(nPos));
-            nResult = BindValue(pStatement, i + 2, value, buffers[i]);
+            if (bTextCells && nPos < textCells.size())
+                nResult = BindTextCell(pStatement, i + 2, textCells.at(nPos), pField, buffers[i]);
+            else if (bTextCells || !datasource.cellValue(nRow, nPos, value))
+                nResult = BindValue(pStatement, i + 2, FillValue(pField), buffers[i]);
+            else
+                nResult = BindValue(pStatement, i + 2, value, buffers[i]);
         }
         if (nResult == SQLITE_OK)
             nResult = sqlite3_step(pStatement);

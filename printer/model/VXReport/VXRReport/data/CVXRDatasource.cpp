@@ -271,6 +271,14 @@ int CVXRDatasource::rowCount() const
     return m_RowText.rowCount() + m_JsonRows.size() + m_Datas.m_Items.size();
 }
 
+bool CVXRDatasource::rowTextCells(int nRow, QVector<CDataSetText::Cell>& cells) const
+{
+    if (nRow < 0 || nRow >= m_RowText.rowCount())
+        return false;
+    m_RowText.RowTextCells(nRow, cells);
+    return true;
+}
+
 bool CVXRDatasource::cellValue(int nRow, int nField, QVariant& value) const
 {
     // Only one of the three holds rows: the unconverted ones are converted whole.

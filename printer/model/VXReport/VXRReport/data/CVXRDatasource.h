@@ -66,6 +66,11 @@ public:
     // list holds at nField of row nRow, and false where that row has no cell.
     int rowCount() const;
     bool cellValue(int nRow, int nField, QVariant& value) const;
+    // The cells of row nRow undecoded while the rows are still kept as the
+    // data text, false otherwise: a load that stores texts as UTF-8 takes
+    // them as they stand. A null cell stands for its field's padding,
+    // which cellValue gives in its place.
+    bool rowTextCells(int nRow, QVector<CDataSetText::Cell>& cells) const;
     // Forgets the rows; the fields stay.
     void dropRows();
     // Pointers into the data set; valid until it is read again or destroyed.

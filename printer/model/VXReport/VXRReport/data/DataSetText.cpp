@@ -1,5 +1,6 @@
 #include "model/VXReport/VXRReport/data/DataSetText.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -120,45 +121,41 @@ public:
         }
         if (m_p - pStart > kMaxNumberChars)
             return false;
-        bool bOk = false;
-        dValue = QByteArray::fromRawData(pStart, int(m_p - pStart)).toDouble(&bOk);
+        // Correctly rounded, as Qt's reader is; a value out of range either
+        // way (too large, or too small for even the least subnormal) is an
+        // error here and is left to that reader.
+        const std::from_chars_result result = std::from_chars(pStart, m_p, dValue);
         // Qt's reader keeps a whole number as an integer, so a negative zero
         // loses its sign there.
-        return bOk && std::isfinite(dValue) && !(dValue == 0 && std::signbit(dValue));
+        return result.ec == std::errc() && result.ptr == m_p && std::isfinite(dValue)
+               && !(dValue == 0 && std::signbit(dValue));
     }
 
     // A cell: a text, a number, true, false or null.
-    bool Cell(QVariant* pValue)
+    bool Cell(CDataSetText::Cell& cell)
     {
         switch (Peek()) {
         case '"': {
             Span text;
             if (!String(text))
                 return false;
-            if (pValue)
-                *pValue = QString::fromUtf8(text.pBegin, int(text.pEnd - text.pBegin));
+            cell.kind = CDataSetText::Cell::Text;
+            cell.pText = text.pBegin;
+            cell.nTextSize = int(text.pEnd - text.pBegin);
             return true;
         }
         case 't':
-            if (pValue)
-                *pValue = true;
+            cell.kind = CDataSetText::Cell::True;
             return TakeWord("true");
         case 'f':
-            if (pValue)
-                *pValue = false;
+            cell.kind = CDataSetText::Cell::False;
             return TakeWord("false");
         case 'n':
-            if (pValue)
-                *pValue = QVariant();
+            cell.kind = CDataSetText::Cell::Null;
             return TakeWord("null");
-        default: {
-            double dValue = 0;
-            if (!Number(dValue))
-                return false;
-            if (pValue)
-                *pValue = dValue;
-            return true;
-        }
+        default:
+            cell.kind = CDataSetText::Cell::Number;
+            return Number(cell.dNumber);
         }
     }
 
@@ -249,7 +246,8 @@ bool ReadRows(Scanner& scanner, const char* pText, QVector<int>& rowStarts)
                 rowStarts.append(int(scanner.At() - pText));
                 bFirstCell = false;
             }
-            return scanner.Cell(nullptr);
+            CDataSetText::Cell cell;
+            return scanner.Cell(cell);
         });
     });
 }
@@ -287,22 +285,50 @@ bool CDataSetText::Read(const QByteArray& text, QVector<Field>& fields)
     return true;
 }
 
-void CDataSetText::RowCells(int nRow, QVector<QVariant>& cells) const
+template <typename TakeCell>
+void CDataSetText::ForEachCell(int nRow, TakeCell takeCell) const
 {
-    cells.clear();
     if (nRow < 0 || nRow >= m_RowStarts.size())
         return;
     // Read checked the row: it is cells separated by commas up to its "]".
     Scanner scanner(m_Text.constData() + m_RowStarts.at(nRow), m_Text.constData() + m_Text.size());
     for (;;) {
-        QVariant value;
-        scanner.Cell(&value);
-        cells.append(value);
+        Cell cell;
+        scanner.Cell(cell);
+        takeCell(cell);
         scanner.SkipSpace();
         if (!scanner.Take(','))
             return;
         scanner.SkipSpace();
     }
+}
+
+void CDataSetText::RowCells(int nRow, QVector<QVariant>& cells) const
+{
+    cells.clear();
+    ForEachCell(nRow, [&cells](const Cell& cell) {
+        switch (cell.kind) {
+        case Cell::Text:
+            cells.append(QString::fromUtf8(cell.pText, cell.nTextSize));
+            break;
+        case Cell::True:
+        case Cell::False:
+            cells.append(cell.kind == Cell::True);
+            break;
+        case Cell::Number:
+            cells.append(cell.dNumber);
+            break;
+        case Cell::Null:
+            cells.append(QVariant());
+            break;
+        }
+    });
+}
+
+void CDataSetText::RowTextCells(int nRow, QVector<Cell>& cells) const
+{
+    cells.clear();
+    ForEachCell(nRow, [&cells](const Cell& cell) { cells.append(cell); });
 }
 
 void CDataSetText::clear()

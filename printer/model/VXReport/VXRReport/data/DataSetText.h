@@ -28,6 +28,17 @@ public:
         double dType = 0;
     };
 
+    // A cell as the text holds it; a text points into the kept text and is
+    // valid UTF-8 without escapes, so it is the cell's value as it stands.
+    struct Cell
+    {
+        enum Kind { Null, True, False, Number, Text };
+        Kind kind = Null;
+        double dNumber = 0;
+        const char* pText = nullptr;
+        int nTextSize = 0;
+    };
+
     // True with the fields and the rows kept; false (nothing kept) for any
     // text this reader leaves to Qt's reader. Empty rows are left out, as
     // the data set leaves them out.
@@ -36,9 +47,15 @@ public:
     // The cells of a kept row in order: a JSON null as an invalid QVariant,
     // a number as a double, true and false as bool, a text as QString.
     void RowCells(int nRow, QVector<QVariant>& cells) const;
+    // The same cells undecoded: a load that stores texts as UTF-8 takes them
+    // as they stand. Valid until the text is read again or cleared.
+    void RowTextCells(int nRow, QVector<Cell>& cells) const;
     void clear();
 
 private:
+    template <typename TakeCell>
+    void ForEachCell(int nRow, TakeCell takeCell) const;
+
     QByteArray m_Text;
     QVector<int> m_RowStarts;   // offset of each kept row's first cell
 };
