@@ -220,6 +220,14 @@ void TestMemoryDb::pushRows_data()
         << QVector<FieldSpec>{{"A", 0}, {"", 0}, {"B", 0}} << Rows{{"a", "skipped", "b"}}
         << Rows{{qlonglong(0), QString("a"), QString("b")}};
     QTest::newRow("fields and no rows") << threeTypes << Rows{} << Rows{};
+    // Rows go in by batches of statements; 70 rows leave a remainder.
+    Rows manyRows;
+    Rows manyStored;
+    for (int i = 0; i < 70; ++i) {
+        manyRows.append({i * 0.5, QString::number(i), QStringLiteral("r%1").arg(i)});
+        manyStored.append({qlonglong(i), i * 0.5, qlonglong(i), QStringLiteral("r%1").arg(i)});
+    }
+    QTest::newRow("more rows than one statement takes") << threeTypes << manyRows << manyStored;
     QTest::newRow("vog_id counts from 0")
         << QVector<FieldSpec>{{"T", 0}} << Rows{{"x"}, {"y"}}
         << Rows{{qlonglong(0), QString("x")}, {qlonglong(1), QString("y")}};

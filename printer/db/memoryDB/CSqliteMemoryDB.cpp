@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <sqlite3.h>
+#include <memory>
 #include <stdexcept>
 
 const char* const CSqliteMemoryDB::TableName = "t_vogPrint";
@@ -119,51 +120,112 @@ int BindTextCell(sqlite3_stmt* pStatement, int nIndex, const CDataSetText::Cell&
     return BindValue(pStatement, nIndex, FillValue(pField), buffer);
 }
 
-// Inserts every row with one prepared statement straight on the connection:
-// a generic batch of a million values spent more time binding than SQLite
-// spent storing. Runs inside the caller's transaction.
-bool InsertRows(sqlite3* pDb, const QString& strSql, CVXRDatasource& datasource,
-                const QVector<int>& namedPositions, QString& strError)
+// Rows stored by one insert statement: a statement's own start and end cost
+// about as much as storing a row of a few columns.
+const int kRowsPerStatement = 32;
+
+struct StatementFinalizer
 {
-    sqlite3_stmt* pStatement = nullptr;
+    void operator()(sqlite3_stmt* pStatement) const { sqlite3_finalize(pStatement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// strHead, then nRows groups of nColumns placeholders.
+Statement PrepareInsert(sqlite3* pDb, const QString& strHead, int nColumns, int nRows, QString& strError)
+{
+    const QString strRow = QLatin1Char('(') + QStringLiteral("?,").repeated(nColumns - 1) + QStringLiteral("?)");
+    QString strSql = strHead;
+    for (int i = 0; i < nRows; ++i)
+        strSql += (i ? QStringLiteral(",") : QString()) + strRow;
     const QByteArray sql = strSql.toUtf8();
+    sqlite3_stmt* pStatement = nullptr;
     if (sqlite3_prepare_v2(pDb, sql.constData(), sql.size(), &pStatement, nullptr) != SQLITE_OK) {
         strError = QString::fromUtf8(sqlite3_errmsg(pDb));
         sqlite3_finalize(pStatement);
-        return false;
+        return nullptr;
     }
-    const auto& fieldItems = datasource.getFields()->getFields().m_Items;
-    const int nRows = datasource.rowCount();
-    bool bOk = true;
-    QVariant value;
-    QVector<CDataSetText::Cell> textCells;
-    QVector<QByteArray> buffers(namedPositions.size());   // one per column, reused row after row
-    for (int nRow = 0; nRow < nRows; ++nRow) {
-        int nResult = sqlite3_bind_int64(pStatement, 1, nRow);
-        const bool bTextCells = datasource.rowTextCells(nRow, textCells);
-        for (int i = 0; i < namedPositions.size() && nResult == SQLITE_OK; ++i) {
-            const int nPos = namedPositions.at(i);
-            const CVXRField* pField = fieldItems.at(nPos);
+    return Statement(pStatement);
+}
+
+// Binds the data set's rows to insert statements, one row after the other.
+class RowBinder
+{
+public:
+    RowBinder(CVXRDatasource& datasource, const QVector<int>& namedPositions, int nRowsPerStatement)
+        : m_Datasource(datasource),
+          m_FieldItems(datasource.getFields()->getFields().m_Items),
+          m_NamedPositions(namedPositions),
+          m_Buffers(namedPositions.size() * nRowsPerStatement)
+    {
+    }
+
+    // Row nRow at the statement's nSlot-th group of placeholders.
+    int Bind(sqlite3_stmt* pStatement, int nSlot, int nRow)
+    {
+        const int nColumns = m_NamedPositions.size();
+        const int nFirst = nSlot * (nColumns + 1) + 1;
+        int nResult = sqlite3_bind_int64(pStatement, nFirst, nRow);
+        const bool bTextCells = m_Datasource.rowTextCells(nRow, m_TextCells);
+        for (int i = 0; i < nColumns && nResult == SQLITE_OK; ++i) {
+            const int nPos = m_NamedPositions.at(i);
+            const CVXRField* pField = m_FieldItems.at(nPos);
+            QByteArray& buffer = m_Buffers[nSlot * nColumns + i];
             // Cells beyond the row are padded by their field's type; cells
             // beyond the fields have no column.
-            if (bTextCells && nPos < textCells.size())
-                nResult = BindTextCell(pStatement, i + 2, textCells.at(nPos), pField, buffers[i]);
-            else if (bTextCells || !datasource.cellValue(nRow, nPos, value))
-                nResult = BindValue(pStatement, i + 2, FillValue(pField), buffers[i]);
+            if (bTextCells && nPos < m_TextCells.size())
+                nResult = BindTextCell(pStatement, nFirst + 1 + i, m_TextCells.at(nPos), pField, buffer);
+            else if (bTextCells || !m_Datasource.cellValue(nRow, nPos, m_Value))
+                nResult = BindValue(pStatement, nFirst + 1 + i, FillValue(pField), buffer);
             else
-                nResult = BindValue(pStatement, i + 2, value, buffers[i]);
+                nResult = BindValue(pStatement, nFirst + 1 + i, m_Value, buffer);
         }
+        return nResult;
+    }
+
+private:
+    const CVXRDatasource& m_Datasource;
+    const QVector<CVXRField*>& m_FieldItems;
+    const QVector<int>& m_NamedPositions;
+    // One per placeholder of a text: a bound ASCII text lives in its buffer
+    // until the statement has run.
+    QVector<QByteArray> m_Buffers;
+    QVector<CDataSetText::Cell> m_TextCells;
+    QVariant m_Value;
+};
+
+// Inserts every row with prepared statements straight on the connection: a
+// generic batch of a million values spent more time binding than SQLite
+// spent storing. strHead is the statement up to its values. Runs inside the
+// caller's transaction.
+bool InsertRows(sqlite3* pDb, const QString& strHead, CVXRDatasource& datasource,
+                const QVector<int>& namedPositions, QString& strError)
+{
+    const int nColumns = namedPositions.size() + 1;
+    const int nRowsPerStatement =
+        qBound(1, sqlite3_limit(pDb, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / nColumns, kRowsPerStatement);
+    const Statement pSingle = PrepareInsert(pDb, strHead, nColumns, 1, strError);
+    const Statement pBatch = PrepareInsert(pDb, strHead, nColumns, nRowsPerStatement, strError);
+    if (!pSingle || !pBatch)
+        return false;
+    RowBinder binder(datasource, namedPositions, nRowsPerStatement);
+    const int nRows = datasource.rowCount();
+    for (int nRow = 0; nRow < nRows;) {
+        // Whole batches first, the rest row by row.
+        const int nTake = nRows - nRow >= nRowsPerStatement ? nRowsPerStatement : 1;
+        sqlite3_stmt* pStatement = nTake == 1 ? pSingle.get() : pBatch.get();
+        int nResult = SQLITE_OK;
+        for (int nSlot = 0; nSlot < nTake && nResult == SQLITE_OK; ++nSlot)
+            nResult = binder.Bind(pStatement, nSlot, nRow + nSlot);
         if (nResult == SQLITE_OK)
             nResult = sqlite3_step(pStatement);
         if (nResult != SQLITE_DONE) {
             strError = QString::fromUtf8(sqlite3_errmsg(pDb));
-            bOk = false;
-            break;
+            return false;
         }
         sqlite3_reset(pStatement);
+        nRow += nTake;
     }
-    sqlite3_finalize(pStatement);
-    return bOk;
+    return true;
 }
 
 }  // namespace
@@ -295,13 +357,10 @@ bool CSqliteMemoryDB::pushDataIntoTable(CVXRDatasource* pDatasource)
     const auto& fieldItems = fields.getFields().m_Items;
     const QVector<int> namedPositions = NamedFieldPositions(fields);
 
-    QString strSql = QStringLiteral("insert into t_vogPrint(vog_id");
+    QString strHead = QStringLiteral("insert into t_vogPrint(vog_id");
     for (int nPos : namedPositions)
-        strSql += QLatin1Char(',') + SqlQuoteIdentifier(fieldItems.at(nPos)->getName());
-    strSql += QStringLiteral(") values(?");
-    for (int i = 0; i < namedPositions.size(); ++i)
-        strSql += QStringLiteral(",?");
-    strSql += QLatin1Char(')');
+        strHead += QLatin1Char(',') + SqlQuoteIdentifier(fieldItems.at(nPos)->getName());
+    strHead += QStringLiteral(") values");
 
     if (!m_db.transaction()) {
         // Without our own transaction every row would commit alone, and a
@@ -311,7 +370,7 @@ bool CSqliteMemoryDB::pushDataIntoTable(CVXRDatasource* pDatasource)
     }
     sqlite3* pNative = NativeHandle(m_db);
     QString strInsertError = QStringLiteral("the in-memory database has no SQLite connection");
-    if (!pNative || !InsertRows(pNative, strSql, *pDatasource, namedPositions, strInsertError))
+    if (!pNative || !InsertRows(pNative, strHead, *pDatasource, namedPositions, strInsertError))
         qDebug().noquote() << "\r\n" + strInsertError + "\r\n";
     else if (m_db.commit())
         return true;
