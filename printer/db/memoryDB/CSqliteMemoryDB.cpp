@@ -55,13 +55,6 @@ QVector<int> NamedFieldPositions(const CVXRFields& fields)
     return positions;
 }
 
-QVariant FillValue(const CVXRField* pField)
-{
-    if (pField && (pField->getType() == VXFieldTypeReal || pField->getType() == VXFieldTypeInteger))
-        return QVariant(0);
-    return QVariant(QString(""));
-}
-
 sqlite3* NativeHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -117,7 +110,7 @@ int BindTextCell(sqlite3_stmt* pStatement, int nIndex, const CDataSetText::Cell&
     case CDataSetText::Cell::Null:
         break;
     }
-    return BindValue(pStatement, nIndex, FillValue(pField), buffer);
+    return BindValue(pStatement, nIndex, CVXRDatasource::CellPadding(pField), buffer);
 }
 
 // Rows stored by one insert statement: a statement's own start and end cost
@@ -175,7 +168,7 @@ public:
             if (bTextCells && nPos < m_TextCells.size())
                 nResult = BindTextCell(pStatement, nFirst + 1 + i, m_TextCells.at(nPos), pField, buffer);
             else if (bTextCells || !m_Datasource.cellValue(nRow, nPos, m_Value))
-                nResult = BindValue(pStatement, nFirst + 1 + i, FillValue(pField), buffer);
+                nResult = BindValue(pStatement, nFirst + 1 + i, CVXRDatasource::CellPadding(pField), buffer);
             else
                 nResult = BindValue(pStatement, nFirst + 1 + i, m_Value, buffer);
         }

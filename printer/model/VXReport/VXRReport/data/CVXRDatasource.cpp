@@ -64,15 +64,6 @@ VXFieldType FieldTypeOf(const QJsonObject& field)
     return FieldTypeOf(type.isDouble(), type.toDouble());
 }
 
-// What a cell without a value of its own holds: the value with which the
-// in-memory table pads a short row, so both readers of the data agree.
-QVariant PaddingFor(const CVXRField* pField)
-{
-    if (pField && (pField->getType() == VXFieldTypeReal || pField->getType() == VXFieldTypeInteger))
-        return QVariant(0);
-    return QVariant(QString(""));
-}
-
 // A cell of the data JSON as the row list holds it: a JSON null, array or
 // object holds its field's padding.
 QVariant CellValue(const QJsonValue& cell, const CVXRField* pField)
@@ -85,11 +76,18 @@ QVariant CellValue(const QJsonValue& cell, const CVXRField* pField)
     case QJsonValue::String:
         return QVariant(cell.toString());
     default:
-        return PaddingFor(pField);
+        return CVXRDatasource::CellPadding(pField);
     }
 }
 
 }  // namespace
+
+QVariant CVXRDatasource::CellPadding(const CVXRField* pField)
+{
+    if (pField && (pField->getType() == VXFieldTypeReal || pField->getType() == VXFieldTypeInteger))
+        return QVariant(0);
+    return QVariant(QString(""));
+}
 
 bool CVXRDatasource::readJson(const QString& strData, QString& strError)
 {
@@ -231,7 +229,7 @@ const QVector<QVariant>& CVXRDatasource::DecodedRow(int nRow) const
         m_RowText.RowCells(nRow, m_DecodedCells);
         for (int i = 0; i < m_DecodedCells.size(); ++i) {
             if (!m_DecodedCells.at(i).isValid())
-                m_DecodedCells[i] = PaddingFor(m_Fields.getField(i));
+                m_DecodedCells[i] = CellPadding(m_Fields.getField(i));
         }
         m_nDecodedRow = nRow;
     }

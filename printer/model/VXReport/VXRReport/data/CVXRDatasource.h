@@ -54,6 +54,11 @@ public:
     // Second form: {"success": bool, "content": text, "attributes": {"list": [{..}]}}.
     bool readJson1(const QByteArray& data, QString& strError);
 
+    // What a cell without a value of its own holds (a JSON null, a cell
+    // beyond a short row): 0 for a number field, an empty text otherwise.
+    // The row list and the in-memory table both pad with it.
+    static QVariant CellPadding(const CVXRField* pField);
+
     CVXRFields* getFields() { return &m_Fields; }
     // Spelled as the callers know them.
     CVXRField* getFiled(int nIndex) const;
@@ -68,7 +73,7 @@ public:
     bool cellValue(int nRow, int nField, QVariant& value) const;
     // The cells of row nRow undecoded while the rows are still kept as the
     // data text, false otherwise: a load that stores texts as UTF-8 takes
-    // them as they stand. A null cell stands for its field's padding,
+    // them as they stand. A null cell stands for its field's CellPadding,
     // which cellValue gives in its place.
     bool rowTextCells(int nRow, QVector<CDataSetText::Cell>& cells) const;
     // Forgets the rows; the fields stay.
