@@ -74,7 +74,9 @@ private:
     // the user picks the preview, and then returns false.
     bool DirectPrint(EmPrintDataSourceType eKind);
     void SetUpPrinter(QPrinter& printer) const;
-    bool ReusesBatchChoice(QString& strPrinter, bool& bGrid, const QPrinter& printer) const;
+    // The printer and grid lines of the batch's last choice; false when the
+    // user is to be asked.
+    bool ReusesBatchChoice(QString& strPrinter, bool& bGrid) const;
     // False when the user picked the preview: the task goes on as a preview.
     bool PrintAfterDialog(EmPrintDataSourceType eKind, QPrinter& printer);
     void PrintPages(EmPrintDataSourceType eKind, QPrinter& printer, bool bGrid);

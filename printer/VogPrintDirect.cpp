@@ -15,6 +15,7 @@
 #include "VogDB.h"
 #include "dialogs/PrintDialog.h"
 #include "dialogs/PrintInfoDialog.h"
+#include "dialogs/PrinterCatalog.h"
 #include "dialogs/VXRPrintDialog.h"
 #include "render/service/PrintRenderService.h"
 #include "result/CExcelRptMeta.h"
@@ -48,12 +49,12 @@ bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
 
     QString strPrinter;
     bool bGrid = false;
-    if (ReusesBatchChoice(strPrinter, bGrid, printer)) {
+    if (ReusesBatchChoice(strPrinter, bGrid)) {
         ShowPrintProgress(printer);
         m_pPrintInfoDlg->SetPrintName(strPrinter);
         if (eKind == PrintDataSourceResult)
             ResultPrintEvents::Before(*m_pRptMeta->getTimeOfExecution());
-        printer.setPrinterName(strPrinter);
+        m_pPrinterCatalog->usePrinter(printer, strPrinter);
         printer.setResolution(PRINT_DPI);
         PrintSteps::LogPrinter(printer);
         PrintSteps::RaiseMargins(*m_pPaper, printer);
@@ -75,30 +76,38 @@ void VogPrint::SetUpPrinter(QPrinter& printer) const
     PrintRenderService::PreparePrinter(printer);
 }
 
-// The batch's last choice applies when a task of the batch is done and the
-// settings file holds that batch's choice; a file written by another batch
-// does not choose the printer of this one. Without the file the paper's
-// printer prints with grid lines as the renderer has them.
-bool VogPrint::ReusesBatchChoice(QString& strPrinter, bool& bGrid, const QPrinter& printer) const
+// The batch's last choice applies when a task of the batch is done and a
+// printer the system lists takes the print: the one stored for this batch,
+// else the paper's own. Without either the user is asked, as for a new batch:
+// a print that cannot reach a printer is never started without asking. A
+// file written by another batch does not choose the printer of this one.
+bool VogPrint::ReusesBatchChoice(QString& strPrinter, bool& bGrid) const
 {
     if (m_strBatchId.isEmpty() || !BatchHasDoneTask(m_strBatchId))
         return false;
-    strPrinter = printer.printerName();
     bGrid = m_pPrintRender->getShowGridline();
+    QString strStored;
     PrintSettingsFile::Choice choice;
     if (!PrintSettingsFile::Read(choice)) {
         qCritical() << "没有找到VogPrint.ini文件";
-        return true;
-    }
-    if (choice.strBatch != m_strBatchId) {
+    } else if (choice.strBatch != m_strBatchId) {
         qInfo().noquote() << "VogPrint.ini holds the choice of batch" << choice.strBatch << ", not of" << m_strBatchId;
         return false;
+    } else {
+        bGrid = choice.bGrid;
+        if (choice.strPrinter.isEmpty())
+            qCritical() << "没有取到上次打印设置的打印机";
+        strStored = m_pPrinterCatalog->listedPrinter(choice.strPrinter, QString());
+        if (strStored.isEmpty() && !choice.strPrinter.isEmpty())
+            qWarning().noquote() << "the batch's printer is not installed:" << choice.strPrinter;
     }
-    bGrid = choice.bGrid;
-    if (choice.strPrinter.isEmpty())
-        qCritical() << "没有取到上次打印设置的打印机";
-    else
-        strPrinter = choice.strPrinter;
+    strPrinter = !strStored.isEmpty()
+                     ? strStored
+                     : m_pPrinterCatalog->listedPrinter(m_pPaper->getDisplayPrinterName(), m_pPaper->getPrinterName());
+    if (strPrinter.isEmpty()) {
+        qInfo() << "no installed printer for the batch's print: asking with the print dialog";
+        return false;
+    }
     return true;
 }
 

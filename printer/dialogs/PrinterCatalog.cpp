@@ -30,6 +30,18 @@ void PrinterCatalog::usePrinter(QPrinter& printer, const QString& strName) const
     printer.setPrinterName(strName);
 }
 
+QString PrinterCatalog::listedPrinter(const QString& strSystemName, const QString& strMakeAndModel) const
+{
+    QString strMatch;
+    for (const PrinterDescription& printer : printers()) {
+        if (!strSystemName.isEmpty() && printer.name == strSystemName)
+            return printer.name;
+        if (!strMakeAndModel.isEmpty() && printer.makeAndModel == strMakeAndModel)
+            strMatch = printer.name;
+    }
+    return strMatch;
+}
+
 void PrinterCatalog::useDuplex(QPrinter& printer, QPrinter::DuplexMode eMode) const
 {
     printer.setDuplex(eMode);

@@ -30,6 +30,11 @@ public:
     virtual void usePrinter(QPrinter& printer, const QString& strName) const;
     virtual void useDuplex(QPrinter& printer, QPrinter::DuplexMode eMode) const;
 
+    // The system name of a listed printer: strSystemName when a printer has
+    // that name, else the printer the dialogs preselect for strMakeAndModel
+    // (the last of several alike). Empty when none is listed.
+    QString listedPrinter(const QString& strSystemName, const QString& strMakeAndModel) const;
+
     // State caption of the print dialogs; remoteErrorOffline names a remote
     // printer in error "未联机". Empty for a state without caption.
     static QString stateText(const PrinterDescription& printer, bool remoteErrorOffline);

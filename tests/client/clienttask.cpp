@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace ClientTest {
 
@@ -54,6 +55,18 @@ bool ClientTask::Run(qint64& nPid, QString& strError, qint64* pPeakKiB) const
         return false;
     }
     return true;
+}
+
+bool ClientTask::StartOnDisplay(QProcess& client, QString& strError) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    client.setProcessEnvironment(environment);
+    client.start(QStringLiteral(VOG_PRINTER_PROGRAM), {m_strTaskId});
+    if (client.waitForStarted(VogTest::SlowBuildMs(kClientRunMs)))
+        return true;
+    strError = QStringLiteral("vogPrinter did not start: %1").arg(client.errorString());
+    return false;
 }
 
 std::shared_ptr<CRequestInfo> ClientTask::ReadRow() const

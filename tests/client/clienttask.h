@@ -5,6 +5,8 @@
 #include "CRequestInfo.h"
 
 #include <QString>
+
+class QProcess;
 #include <memory>
 
 namespace ClientTest {
@@ -25,6 +27,9 @@ public:
     // did not end within 30 s and was killed"). pPeakKiB, when given, receives
     // the client's peak resident memory over its whole life.
     bool Run(qint64& nPid, QString& strError, qint64* pPeakKiB = nullptr) const;
+    // Starts vogPrinter on the X server of DISPLAY, where its windows can be
+    // found and closed from outside; the caller waits for it and ends it.
+    bool StartOnDisplay(QProcess& client, QString& strError) const;
     std::shared_ptr<CRequestInfo> ReadRow() const;
 
 private:

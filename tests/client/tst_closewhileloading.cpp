@@ -6,6 +6,7 @@
 #include "CRequestInfo.h"
 #include "FixtureServer.h"
 #include "clienttask.h"
+#include "clientwindows.h"
 #include "enginetestutil.h"
 #include "printtestutil.h"
 #include "testsupport.h"
@@ -17,9 +18,8 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <xcb/xcb.h>
-
 using ClientTest::ClientTask;
+using ClientTest::VisibleWindows;
 using VogTest::FixtureAnswer;
 
 namespace {
@@ -32,58 +32,6 @@ QString FileText(const QString& strRelative)
 {
     QFile file(VogTest::FixturePath(strRelative));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The visible windows of a process, as xdotool finds them by their _NET_WM_PID.
-QStringList VisibleWindows(qint64 nPid)
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(nPid)});
-    xdotool.waitForFinished(kWaitMs);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-xcb_atom_t Atom(xcb_connection_t* pConnection, const char* szName)
-{
-    xcb_intern_atom_reply_t* pReply =
-        xcb_intern_atom_reply(pConnection, xcb_intern_atom(pConnection, 0, strlen(szName), szName), nullptr);
-    const xcb_atom_t atom = pReply ? pReply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(pReply);
-    return atom;
-}
-
-// Asks the window to close, as a window manager does for its close button.
-bool AskToClose(const QString& strWindow)
-{
-    xcb_connection_t* pConnection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(pConnection)) {
-        xcb_disconnect(pConnection);
-        return false;
-    }
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = strWindow.toUInt();
-    event.type = Atom(pConnection, "WM_PROTOCOLS");
-    event.data.data32[0] = Atom(pConnection, "WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    // Checked, so the request check below waits for the server's answer: a
-    // message flushed and disconnected at once can be dropped with the
-    // connection before the server has passed it on.
-    const xcb_void_cookie_t cookie = xcb_send_event_checked(pConnection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                                                            reinterpret_cast<const char*>(&event));
-    xcb_generic_error_t* pError = xcb_request_check(pConnection, cookie);
-    const bool bSent = pError == nullptr && !xcb_connection_has_error(pConnection);
-    free(pError);
-    xcb_disconnect(pConnection);
-    return bSent;
-}
-
-bool PressKey(const QString& strWindow, const QString& strKey)
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", {"windowfocus", "--sync", strWindow, "key", strKey});
-    return xdotool.waitForFinished(kWaitMs) && xdotool.exitCode() == 0;
 }
 
 }  // namespace
@@ -157,11 +105,7 @@ void TestCloseWhileLoading::closedWhileLoading()
     QVERIFY2(task.Seed(strRequest, strError), qPrintable(strError));
 
     QProcess client;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    client.setProcessEnvironment(environment);
-    client.start(QStringLiteral(VOG_PRINTER_PROGRAM), {task.Id()});
-    QVERIFY2(client.waitForStarted(kWaitMs), qPrintable(client.errorString()));
+    QVERIFY2(task.StartOnDisplay(client, strError), qPrintable(strError));
     const auto stopClient = qScopeGuard([&client] {
         if (client.state() != QProcess::NotRunning) {
             client.kill();
@@ -183,20 +127,8 @@ void TestCloseWhileLoading::closedWhileLoading()
     const QStringList windows = VisibleWindows(client.processId());
     QCOMPARE(windows.size(), 1);   // the preview, or a direct print's progress window
 
-    // A request that reaches the window before the program has taken it over
-    // is lost, as a first click can be: asked again, as a person would.
-    // A slow client (a sanitizer build) may take its window down and still be
-    // ending when the next try comes: a try that finds the window gone is no
-    // failure.
-    for (int nTry = 0; nTry < 10 && client.state() != QProcess::NotRunning; ++nTry) {
-        const bool bSent = key.isEmpty() ? AskToClose(windows.first()) : PressKey(windows.first(), key);
-        QVERIFY2(bSent || !VisibleWindows(client.processId()).contains(windows.first()),
-                 "the request to close could not reach the window, which is still shown");
-        client.waitForFinished(1000);
-    }
-    QVERIFY2(client.state() == QProcess::NotRunning || client.waitForFinished(kWaitMs),
-             qPrintable(QStringLiteral("the client did not end after the load was cancelled (state %1)")
-                            .arg(task.ReadRow()->getStatus())));
+    QVERIFY2(ClientTest::CloseUntilEnded(client, windows.first(), key, kWaitMs, strError),
+             qPrintable(QStringLiteral("%1 (task state %2)").arg(strError).arg(task.ReadRow()->getStatus())));
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.exitCode(), 0);
     const auto pRow = task.ReadRow();
