@@ -8,16 +8,31 @@ namespace {
 
 const QString kTooLarge = QStringLiteral("下载的数据超过上限 %1 MiB：%2");
 const QString kTooSlow = QStringLiteral("下载未能在 %1 秒内完成：%2");
+const QString kSilent = QStringLiteral("服务器在 %1 秒内没有发来任何数据：%2");
 const int kCancelPollMs = 50;
 
 }  // namespace
 
-BoundedReply::BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl)
+BoundedReply::BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl, int nSilentMs)
     : m_pReply(pReply), m_bounds(bounds),
       m_strAddress(SecretMask::NamedAddress(strUrl))
 {
     connect(pReply, &QNetworkReply::metaDataChanged, this, &BoundedReply::CheckClaimedLength);
     connect(pReply, &QNetworkReply::readyRead, this, &BoundedReply::ReadAvailable);
+    // Our own watch rather than the request's transfer timeout: Qt ends that
+    // one as an abort, whose text says the call was cancelled.
+    m_silence.setSingleShot(true);
+    m_silence.setTimerType(Qt::PreciseTimer);
+    const QString strSeconds = QString::number(nSilentMs / 1000.0);
+    connect(&m_silence, &QTimer::timeout, this, [this, strSeconds] { Stop(kSilent.arg(strSeconds, m_strAddress)); });
+    const auto heard = [this] {
+        if (m_silence.isActive())
+            m_silence.start();
+    };
+    connect(pReply, &QNetworkReply::metaDataChanged, this, heard);
+    connect(pReply, &QNetworkReply::downloadProgress, this, heard);
+    connect(pReply, &QNetworkReply::uploadProgress, this, heard);
+    m_silence.start(nSilentMs);
     m_deadline.setSingleShot(true);
     // Precise: a coarse timer may fire up to 5 % early, ending a "3 s" download after 2.85 s.
     m_deadline.setTimerType(Qt::PreciseTimer);
@@ -42,6 +57,7 @@ void BoundedReply::Wait(QEventLoop::ProcessEventsFlags flags, const std::functio
         loop.exec(flags);
     }
     m_deadline.stop();
+    m_silence.stop();
     if (m_strLimitReason.isEmpty())
         ReadAvailable();   // what came with the end of the reply
 }
@@ -83,5 +99,6 @@ void BoundedReply::Stop(const QString& strReason)
     m_strLimitReason = strReason;
     m_body = QByteArray();   // frees the memory at once
     m_deadline.stop();
+    m_silence.stop();
     m_pReply->abort();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // BoundedReply: reads a network reply as its bytes arrive and stops it at the
-// bounds of its call, so an endless or trickling server can neither fill the
-// memory nor hold the caller.
+// bounds of its call, so an endless, trickling or silent server can neither
+// fill the memory nor hold the caller.
 //
 //   QNetworkReply* pReply = manager.get(request);
 //   BoundedReply bounded(pReply, NetworkLimits::Current().For(CallKind::Download), strUrl);
@@ -25,7 +25,8 @@ class BoundedReply : public QObject
 {
 public:
     // strUrl is named in the text of a refusal as SecretMask::NamedAddress names it.
-    BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl);
+    // A reply that neither sends nor receives a byte for nSilentMs stops too.
+    BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl, int nSilentMs);
 
     // Returns when the reply has finished, was stopped at a bound, or when
     // cancelled (polled while waiting) returned true; then the reply is aborted.
@@ -47,4 +48,5 @@ private:
     QByteArray m_body;
     QString m_strLimitReason;
     QTimer m_deadline;
+    QTimer m_silence;
 };

@@ -167,7 +167,7 @@ bool VogHttp::Exchange(const QString& strUrl, const Headers& headers, const Send
     if (!pReply)
         return false;
     outcome.bSent = true;
-    BoundedReply bounded(pReply, bounds, strUrl);
+    BoundedReply bounded(pReply, bounds, strUrl, InactivityLimit());
     bounded.Wait(flags);
     outcome.body = bounded.TakeBody();
     outcome.nStatus = StatusCode(pReply);
@@ -230,7 +230,6 @@ QNetworkRequest VogHttp::MakeRequest(const QString& strUrl)
     QNetworkRequest request(QUrl::fromUserInput(strUrl));
     // A redirect could carry the request and its authId to another host: it is refused, never followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(InactivityLimit());
     return request;
 }
 

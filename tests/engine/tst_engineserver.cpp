@@ -293,7 +293,9 @@ void TestEngineServer::silentServerEndsTheRun()
     QVERIFY(Serve("/data", FixtureAnswer::Hang()));
     const QString strUrl = m_pServer->Url("data");
     VogTest::MessageCapture capture;
-    const QString strError = kHttpFailed.arg("GET", strUrl, "0", "Operation canceled", QString());
+    const QString strReason = QStringLiteral("服务器在 %1 秒内没有发来任何数据：%2")
+                                  .arg(QString::number(VogTest::kSilentServerLimitMs / 1000.0), strUrl);
+    const QString strError = kHttpFailed.arg("GET", strUrl, "0", strReason, QString());
     QCOMPARE(RunToEnd(UrlRun(*m_pServer)), QStringList{kDataFailed.arg(strError, strUrl)});
 }
 

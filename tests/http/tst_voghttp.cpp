@@ -259,6 +259,9 @@ void TestVogHttp::failsWithErrorText_data()
     const FixtureAnswer closed = FixtureAnswer::Close();
     const QString qtServerError =
         QStringLiteral("Error transferring http://127.0.0.1:%1/api/fail - server replied: Internal Server Error");
+    // Says that the server stayed silent, and for how long: nobody cancelled.
+    const QString silentReason = QStringLiteral("服务器在 %1 秒内没有发来任何数据：http://127.0.0.1:%2/api/fail")
+                                     .arg(QString::number(VogTest::kSilentServerLimitMs / 1000.0), QStringLiteral("%1"));
 
     QTest::newRow("get, 302") << "get" << found
                               << "发送GET请求出错：错误码（ 302 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ 发生重定向(302)，不允许此情况 ）";
@@ -273,10 +276,10 @@ void TestVogHttp::failsWithErrorText_data()
         << "post" << broken
         << "发送POST请求出错：错误码（ 500 ) 地址（ http://127.0.0.1:%1/api/fail ）错误信息（ " + qtServerError + " ）";
     QTest::newRow("get, never answers")
-        << "get" << silent << "发送GET请求出错：错误码（ 0 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ Operation canceled ）";
+        << "get" << silent << "发送GET请求出错：错误码（ 0 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ " + silentReason + " ）";
     QTest::newRow("fields post, never answers")
         << "fields" << silent
-        << "发送POST请求出错：错误码（ 0 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ Operation canceled ）";
+        << "发送POST请求出错：错误码（ 0 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ " + silentReason + " ）";
     QTest::newRow("get, connection closed")
         << "get" << closed
         << "发送GET请求出错：错误码（ 0 ）地址（ http://127.0.0.1:%1/api/fail ）错误信息（ Connection closed ）";
@@ -289,7 +292,8 @@ void TestVogHttp::failsWithErrorText_data()
                + " ）接收内容（ {\"msg\":\"bad\"} ）";
     QTest::newRow("http get, never answers")
         << "http-get" << silent
-        << "HTTP请求出错，方式（ GET ）地址（ http://127.0.0.1:%1/api/fail ） 错误码（ 0 ）错误信息（ Operation canceled ）接收内容（  ）";
+        << "HTTP请求出错，方式（ GET ）地址（ http://127.0.0.1:%1/api/fail ） 错误码（ 0 ）错误信息（ " + silentReason
+               + " ）接收内容（  ）";
 }
 
 void TestVogHttp::failsWithErrorText()

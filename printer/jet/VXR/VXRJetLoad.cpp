@@ -117,8 +117,6 @@ bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& str
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json;charset=UTF-8");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // A server that goes silent must not hold the run for ever.
-    request.setTransferTimeout(VogHttp::InactivityLimit());
     QNetworkReply* pReply = nullptr;
     if (bPost) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -127,7 +125,8 @@ bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& str
         pReply = manager.get(request);
     }
 
-    BoundedReply bounded(pReply, NetworkLimits::Current().For(CallKind::Download), strUrl);
+    // A server that goes silent must not hold the run for ever.
+    BoundedReply bounded(pReply, NetworkLimits::Current().For(CallKind::Download), strUrl, VogHttp::InactivityLimit());
     bounded.Wait(QEventLoop::ExcludeUserInputEvents, [this] { return IsCancelled(); });
     reply = bounded.TakeBody();
     const int nStatus = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
