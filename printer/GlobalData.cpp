@@ -2,6 +2,8 @@
 
 #include "Service/remotereqconf.h"
 
+#include <QUrl>
+
 #include <limits>
 
 GlobalData::GlobalData()
@@ -64,4 +66,13 @@ QString MakeTemplateKey(const CRemoteReqConf& conf)
     if (!conf.templateUrl.key.isEmpty())
         return conf.templateUrl.key;
     return QString::fromLatin1(conf.templateUrl.url.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+QString DocumentTitle(const CRemoteReqConf& conf)
+{
+    if (!conf.title.isEmpty())
+        return conf.title;
+    if (conf.IsVOGReportFileType())
+        return conf.reportRequest.fileName;
+    return QUrl(conf.templateUrl.url).fileName();
 }

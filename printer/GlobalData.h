@@ -52,3 +52,8 @@ int ReadStartPageNo(const CRemoteReqConf& conf);
 // its key, else its URL as URL-safe Base64 with padding, so the same URL always
 // finds the same row.
 QString MakeTemplateKey(const CRemoteReqConf& conf);
+
+// The title of the task's print jobs and exported PDFs: the request's title;
+// without one the report's name, a result's file name or the template's file
+// name in its address.
+QString DocumentTitle(const CRemoteReqConf& conf);

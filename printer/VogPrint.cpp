@@ -189,6 +189,7 @@ void VogPrint::Start()
         m_pRptMeta->setTimeOfExecution(ResultPrintEvents::Make(*m_pHttpUrlConf));
     }
     keyTempleta = MakeTemplateKey(*m_pHttpUrlConf);
+    m_pPrintRender->setDocumentTitle(DocumentTitle(*m_pHttpUrlConf));
     if (!m_pHttpUrlConf->title.isEmpty())
         m_pPrintPreview->setWindowTitle(m_pHttpUrlConf->title);
     m_pPrintPreview->SetEditable(m_pHttpUrlConf->resultAllowEdit);

@@ -15,11 +15,11 @@ bool ExportReport(const ExportRun& run, const QString& strPath, QString& strErro
     PrintRenderService renderer;
     SetUpRenderer(renderer, run.report(), run.nPages);
     renderer.setExportThreads(run.nThreads);
+    renderer.setDocumentTitle(kExportTitle);
     if (run.configure)
         run.configure(renderer);
     QPrinter printer;
     SetUpPdfPrinter(printer, strPath);
-    printer.setDocName(QStringLiteral("threads"));
     if (run.bSheetMargins) {
         // The printer's own margins, and the paper's that move each page.
         renderer.getPaper()->setMarginLeft(1.5f);

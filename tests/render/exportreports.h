@@ -26,6 +26,8 @@ struct ExportRun
     std::function<void(PrintRenderService&)> configure;
     int* pPaintingThreads = nullptr;   // given: set to the threads that painted
 };
+// The document title every export run gives its renderer.
+const QString kExportTitle = QStringLiteral("发票 threads");
 // Paints the run's report into the PDF `strPath`; false with the renderer's
 // error otherwise.
 bool ExportReport(const ExportRun& run, const QString& strPath, QString& strError);

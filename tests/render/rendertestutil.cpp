@@ -132,6 +132,11 @@ int PdfPageCount(const QString& strPath)
     return PdfInfoField(strPath, QStringLiteral("Pages")).toInt();
 }
 
+QString PdfTitle(const QString& strPath)
+{
+    return PdfInfoField(strPath, QStringLiteral("Title"));
+}
+
 QSizeF PdfPageSizePoints(const QString& strPath)
 {
     const QRegularExpression size(QStringLiteral("([\\d.]+) x ([\\d.]+) pts"));

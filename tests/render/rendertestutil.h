@@ -59,6 +59,8 @@ void SetUpPdfPrinter(QPrinter& printer, const QString& strPath);
 void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintReport>& pReport, int nPages);
 
 int PdfPageCount(const QString& strPath);
+// The document's Title as pdfinfo reads it; empty when it has none.
+QString PdfTitle(const QString& strPath);
 QSizeF PdfPageSizePoints(const QString& strPath);
 // What pdfinfo complains of when reading the file; empty when nothing.
 QString PdfErrors(const QString& strPath);

@@ -244,6 +244,9 @@ void TestExportThreads::samePagesAsOneThread()
         QVERIFY2(many == PdfRaster(strOne, nPage), qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
     }
     QCOMPARE(PdfFonts(strMany), PdfFonts(strOne));
+    // The renderer's title, kept through the join of the parts.
+    QCOMPARE(PdfTitle(strOne), kExportTitle);
+    QCOMPARE(PdfTitle(strMany), kExportTitle);
 }
 
 void TestExportThreads::cachedPagesSameAsOneThread_data()

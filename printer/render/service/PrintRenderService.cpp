@@ -104,6 +104,8 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     m_guiPainting.ReadInstalledFonts();
 
     PageHeap::KeepPageBuffers();
+    if (!m_strDocumentTitle.isEmpty())
+        printer->setDocName(m_strDocumentTitle);
     GiveSizeTo(printer);
     printer->setPageOrientation(paper->getOrientation() == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
 

@@ -97,6 +97,10 @@ public:
     void setPartJoin(PartJoin join) { m_joinParts = std::move(join); }
     const QString& getTaskID() const { return taskID; }
     void setTaskID(const QString& strTaskID) { taskID = strTaskID; }
+    // The title every paint gives its printer: the print job's title in the
+    // queue and the Title of an exported PDF.
+    const QString& getDocumentTitle() const { return m_strDocumentTitle; }
+    void setDocumentTitle(const QString& strTitle) { m_strDocumentTitle = strTitle; }
     EmPrintDataSourceType getFileType() const { return fileType; }
     void setFileType(EmPrintDataSourceType emType) { fileType = emType; }
     // Empties the page map so that every page is transformed again on its next paint.
@@ -209,6 +213,7 @@ private:
     bool showGridline = true;
     std::shared_ptr<PrintProgress> printInfoDlg;
     QString taskID;
+    QString m_strDocumentTitle;
     EmPrintDataSourceType fileType = PrintDataSourceReport;
 
     // Events run between pages, so a second paint could otherwise start on the same painter.
