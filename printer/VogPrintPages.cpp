@@ -99,10 +99,13 @@ void VogPrint::EventFirstPageComplete(void* p, int err, QString info)
     m_pPrintRender->setPageCurrent(1);
     m_pPrintRender->setPaper(m_pPaper);
     m_pPrintRender->setPrintReport(m_pPrintReport);
-    if (m_pCurVXRCache) {
+    if (m_pCurVXRCache)
         m_pPrintRender->setVXRCache(m_pCurVXRCache);
+    // A failed run shows its one error page, whatever an earlier run left.
+    if (bFailed)
+        m_pPrintRender->setPageCount(1);
+    else if (m_pCurVXRCache)
         m_pPrintRender->setPageCount(static_cast<int>(m_pCurVXRCache->GetGuessPageNumbers()));
-    }
     m_pPrintRender->setTaskFailed(bFailed);
 
     const EmPrintDataSourceType emKind = DataSourceKind(*m_pHttpUrlConf);

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -247,6 +248,8 @@ void TestTemplateRoadWindow::errorPage()
     QVERIFY(pPreview->isEnabled());
     QVERIFY(pPreview->findChild<QAction*>("actionZoomIn")->isEnabled());
     QVERIFY(pPreview->findChild<QAction*>("actionZoomOut")->isEnabled());
+    QCOMPARE(pPreview->findChild<QToolBar*>("toolBar")->findChild<QLineEdit*>()->text(), QString("1"));
+    QCOMPARE(PageLabel(pPreview), QString(" / 1"));
     QTest::qWait(200);   // the preview paints the error page
     SaveShot(pPreview, "templateroad-errorpage");
     QCOMPARE(task.ReadRow()->getStatus(), int(CRequestInfo::Failed));
