@@ -8,6 +8,7 @@
 #include <QBrush>
 #include <QCursor>
 #include <QDebug>
+#include <QDir>
 #include <QFileDialog>
 #include <QFont>
 #include <QHeaderView>
@@ -234,8 +235,9 @@ void CTaskViewerWin::on_saveAsToLocal()
     CRequestInfo info = ReadReqInfoByTaskID(strTaskUUID);
     if (info.getTaskUUID().isEmpty())
         return;   // gone from the store since the refresh, or the store failed
-    const QString strPath = QFileDialog::getSaveFileName(this, QStringLiteral("另存为本地文件"),
-                                                         TaskRecordFile::ProposedName(info));
+    const QString strPath = QFileDialog::getSaveFileName(
+        this, QStringLiteral("另存为本地文件"),
+        QDir(TaskRecordFile::ProposedFolder()).filePath(TaskRecordFile::ProposedName(info)));
     if (strPath.isEmpty())
         return;
     WritePrintInfo2LocalFileEx(strPath, info);

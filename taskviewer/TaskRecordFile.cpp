@@ -2,8 +2,11 @@
 
 #include "SecretMask.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -14,6 +17,12 @@ const QString kShownTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 QString TaskRecordFile::ProposedName(const CRequestInfo& info)
 {
     return QStringLiteral("%1.log").arg(info.GetStartTime().toString(QStringLiteral("yyyy-MM-dd hhmmsszzz")));
+}
+
+QString TaskRecordFile::ProposedFolder()
+{
+    const QString strDocuments = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(strDocuments).isDir() ? strDocuments : QDir::homePath();
 }
 
 QString TaskRecordFile::MaskedRequest(const QString& strReqParams)

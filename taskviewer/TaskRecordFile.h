@@ -11,6 +11,9 @@ class TaskRecordFile
 public:
     // "<start time as yyyy-MM-dd hhmmsszzz>.log", without a folder.
     static QString ProposedName(const CRequestInfo& info);
+    // Where the save dialog opens: the user's documents folder, or the home
+    // folder when there is none; never the folder the viewer was started in.
+    static QString ProposedFolder();
 
     // The stored request text as it may be saved: its secrets masked
     // (SecretMask::Request), in compact JSON.

@@ -88,6 +88,8 @@ private slots:
     void savedRecord();
     void savingOverAFileLeavesNoStaleKeys();
     void cancelledDialogWritesNothing();
+    void dialogOpensInDocuments_data();
+    void dialogOpensInDocuments();
     void noMenuWithoutSelection();
     void unwritablePathReportsFailure();
     void savedErrorTextMasked_data();
@@ -162,6 +164,34 @@ void TestTaskRecord::savedRecord()
     QVERIFY(!raw.contains(statusText.toUtf8()));
     QVERIFY(!raw.contains("\r\n"));
     QVERIFY(!raw.contains("auth-4711") && !raw.contains("sess-0815"));
+}
+
+void TestTaskRecord::dialogOpensInDocuments_data()
+{
+    QTest::addColumn<bool>("documentsExist");
+    QTest::addColumn<QString>("folder");   // below HOME
+    QTest::newRow("documents folder") << true << QStringLiteral("/Documents");
+    QTest::newRow("no documents folder") << false << QString();
+}
+
+// The dialog opens where the user keeps files, not in the folder the service
+// (and so the viewer) was started in.
+void TestTaskRecord::dialogOpensInDocuments()
+{
+    QFETCH(bool, documentsExist);
+    QFETCH(QString, folder);
+    const QString strDocuments = QDir::homePath() + QStringLiteral("/Documents");
+    QDir(strDocuments).removeRecursively();
+    if (documentsExist)
+        QVERIFY(QDir().mkpath(strDocuments));
+    const QString strStartFolder = QDir::currentPath();
+    const auto restore = qScopeGuard([&strStartFolder] { QDir::setCurrent(strStartFolder); });
+    QVERIFY(QDir::setCurrent(m_pDir->path()));
+
+    ViewerTest::DialogAnswerer answerer(kSaveAs, QString());
+    SaveThroughMenu(MakeRecord(CRequestInfo::Completed, 0, QString()), answerer);
+    QCOMPARE(answerer.m_proposedFolders, QStringList{QDir(QDir::homePath() + folder).absolutePath()});
+    QCOMPARE(answerer.m_proposedNames, QStringList{QStringLiteral("2024-03-05 140709123.log")});
 }
 
 void TestTaskRecord::savingOverAFileLeavesNoStaleKeys()

@@ -84,6 +84,7 @@ void DialogAnswerer::Answer(QWidget* pWidget)
         m_dialogCaptions << pDialog->windowTitle();
         const QStringList selected = pDialog->selectedFiles();
         m_proposedNames << (selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName());
+        m_proposedFolders << pDialog->directory().absolutePath();
         if (m_strSavePath.isEmpty()) {
             pDialog->reject();
             return;

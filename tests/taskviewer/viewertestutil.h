@@ -40,6 +40,7 @@ public:
 
     QStringList m_menusShown;        // the actions of each menu
     QStringList m_proposedNames;     // the file name each save dialog proposed
+    QStringList m_proposedFolders;   // the folder each save dialog opened in
     QStringList m_dialogCaptions;
     QStringList m_replaceQuestions;  // texts of overwrite confirmations
     QStringList m_messages;          // "<title>|<text>|<button text>" of each message box
