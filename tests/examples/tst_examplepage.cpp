@@ -265,8 +265,10 @@ void TestExamplePage::orderListPages()
 
 // On every page: each amount ends at the right edge of its column less the
 // inner margin (so all amounts line up on the right), each customer starts
-// an inner margin inside its column, and every text of an order's line sits
-// in the vertical middle of its cell (measured between the cell's borders).
+// an inner margin inside its column, and every text of an order's line and of
+// the column headings sits in the vertical middle of its cell (measured
+// between the rules above and below it, so a rule drawn apart from the cell's
+// border, such as a table grid over an empty strip, shows).
 void TestExamplePage::orderListCells()
 {
     QVERIFY2(!m_strOrderListPdf.isEmpty(), "the order list was not printed");
@@ -277,10 +279,23 @@ void TestExamplePage::orderListCells()
     const double dAmountRight = kAmountRightPoints - kInnerMarginPoints;
     int nOrders = 0;
     int nAmounts = 0;
+    int nHeadings = 0;
     for (int nPage = 1; nPage <= 2; ++nPage) {
         const QVector<PdfWord> words = RenderTest::PdfWords(m_strOrderListPdf, nPage);
         const QImage raster = RenderTest::PdfRaster(m_strOrderListPdf, nPage);
         QVERIFY(!raster.isNull());
+        // The rules above and below the word, in the customers' column left of its text.
+        const auto cellMiddle = [&](const PdfWord& word) {
+            const int nX = qRound((kCustomerLeftPoints + kInnerMarginPoints / 2) * dPixelsPerPoint);
+            const int nMiddle = qRound(word.box.center().y() * dPixelsPerPoint);
+            int nTop = nMiddle;
+            while (nTop > 0 && !IsDark(raster.pixel(nX, nTop)))
+                --nTop;
+            int nBottom = nMiddle;
+            while (nBottom < raster.height() - 1 && !IsDark(raster.pixel(nX, nBottom)))
+                ++nBottom;
+            return (nTop + nBottom) / 2.0 / dPixelsPerPoint;
+        };
         for (const PdfWord& amount : words) {
             if (!kAmount.match(amount.strText).hasMatch())
                 continue;
@@ -289,32 +304,25 @@ void TestExamplePage::orderListCells()
                      qPrintable(QStringLiteral("page %1: %2 ends at %3 pt, the amounts' column at %4 pt")
                                     .arg(nPage).arg(amount.strText).arg(amount.box.right()).arg(dAmountRight)));
         }
-        for (const PdfWord& id : words) {
-            if (!kOrderId.match(id.strText).hasMatch())
+        for (const PdfWord& first : words) {
+            const bool bOrder = kOrderId.match(first.strText).hasMatch();
+            const bool bHeading = first.strText == QStringLiteral("单号");
+            if (!bOrder && !bHeading)
                 continue;
-            ++nOrders;
-            const QVector<PdfWord> line = LineOf(words, id);
+            (bOrder ? nOrders : nHeadings) += 1;
+            const QVector<PdfWord> line = LineOf(words, first);
             QCOMPARE(line.size(), 5);   // id, date, customer, city, amount
             const PdfWord& customer = line.at(2);
             const PdfWord& amount = line.at(4);
-            const QString strWhere = QStringLiteral("order %1 on page %2: customer at %3 pt, amount %4")
-                                         .arg(id.strText).arg(nPage).arg(customer.box.left()).arg(amount.strText);
-            QVERIFY2(kAmount.match(amount.strText).hasMatch(), qPrintable(strWhere));
-            QVERIFY2(customer.box.left() > kCustomerLeftPoints + kInnerMarginPoints - 1
-                         && customer.box.left() < kCustomerLeftPoints + kInnerMarginPoints + 2,
-                     qPrintable(strWhere));
-
-            // The customer's cell: from the word's middle up and down to the
-            // borders, in the inner margin left of the text.
-            const int nX = qRound((kCustomerLeftPoints + kInnerMarginPoints / 2) * dPixelsPerPoint);
-            const int nMiddle = qRound(customer.box.center().y() * dPixelsPerPoint);
-            int nTop = nMiddle;
-            while (nTop > 0 && !IsDark(raster.pixel(nX, nTop)))
-                --nTop;
-            int nBottom = nMiddle;
-            while (nBottom < raster.height() - 1 && !IsDark(raster.pixel(nX, nBottom)))
-                ++nBottom;
-            const double dCellMiddle = (nTop + nBottom) / 2.0 / dPixelsPerPoint;
+            const QString strWhere = QStringLiteral("line %1 on page %2: customer at %3 pt, amount %4")
+                                         .arg(first.strText).arg(nPage).arg(customer.box.left()).arg(amount.strText);
+            if (bOrder) {
+                QVERIFY2(kAmount.match(amount.strText).hasMatch(), qPrintable(strWhere));
+                QVERIFY2(customer.box.left() > kCustomerLeftPoints + kInnerMarginPoints - 1
+                             && customer.box.left() < kCustomerLeftPoints + kInnerMarginPoints + 2,
+                         qPrintable(strWhere));
+            }
+            const double dCellMiddle = cellMiddle(customer);
             for (const PdfWord& word : line) {
                 QVERIFY2(qAbs(word.box.center().y() - dCellMiddle) < 1.5,
                          qPrintable(QStringLiteral("%1: \"%2\" has its middle at %3 pt, its cell at %4 pt")
@@ -324,6 +332,7 @@ void TestExamplePage::orderListCells()
     }
     QCOMPARE(nOrders, 48);
     QCOMPARE(nAmounts, 49);   // and the total
+    QCOMPARE(nHeadings, 2);
 }
 
 // The page footer is fixed: it stands at the same height on every page, the
