@@ -19,6 +19,8 @@ private slots:
     void startPageNo();
     void templateKey_data();
     void templateKey();
+    void documentTitle_data();
+    void documentTitle();
     void colour_data();
     void colour();
     void colourRoundTrip();
@@ -95,6 +97,35 @@ void TestGlobals::templateKey()
     conf.templateUrl.url = url;
     conf.reportRequest.fileName = "result.rsx";
     QCOMPARE(MakeTemplateKey(conf), expected);
+}
+
+void TestGlobals::documentTitle_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the request's title") << 0 << "季度报表" << "http://h/t/orders.vxr?x=1" << "季度报表";
+    QTest::newRow("template: its file name") << 0 << "" << "http://h/t/orders.vxr?x=1#f" << "orders.vxr";
+    QTest::newRow("book: its file name") << 1 << "" << "http://h/b.bok" << "b.bok";
+    QTest::newRow("result: its file name") << 2 << "" << "http://h/t/orders.vxr" << "result.rsx";
+    QTest::newRow("address without a file name") << 0 << "" << "http://h/api/" << "";
+}
+
+void TestGlobals::documentTitle()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, title);
+    QFETCH(QString, url);
+    QFETCH(QString, expected);
+
+    CRemoteReqConf conf;
+    conf.fileType = static_cast<EmPrintDataSourceType>(fileType);
+    conf.title = title;
+    conf.templateUrl.url = url;
+    conf.reportRequest.fileName = "result.rsx";
+    QCOMPARE(DocumentTitle(conf), expected);
 }
 
 void TestGlobals::colour_data()
