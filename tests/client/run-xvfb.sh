@@ -10,7 +10,23 @@ fifo="$(mktemp -u "${TMPDIR:-/tmp}/xvfb.XXXXXX")"
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 "${VOG_XVFB_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$fifo" 2>/dev/null &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$fifo"' EXIT
+# Waited for, not only told to end: a server still going down when this
+# script returns is counted as left running by the test's runner.
+# An ended child stays as a zombie until waited for, so the loop looks at its
+# state rather than asking whether its pid exists.
+stop_xvfb() {
+    kill "$xvfb_pid" 2>/dev/null || true
+    local state
+    for _ in $(seq 100); do
+        state="$(sed 's/.*) //' "/proc/$xvfb_pid/stat" 2>/dev/null | cut -c1 || true)"
+        [ -n "$state" ] && [ "$state" != Z ] || break
+        sleep 0.1
+    done
+    kill -KILL "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    rm -f "$fifo"
+}
+trap stop_xvfb EXIT
 display=""
 read -r -t 30 display <"$fifo" || true
 if [ -z "$display" ]; then

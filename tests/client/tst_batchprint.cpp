@@ -18,7 +18,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinterInfo>
@@ -185,12 +184,12 @@ void TestBatchPrint::firstPrintAfterPreview()
     const auto pRow = print.ReadRow();
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Completed));
     QString strPdf;
-    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {"name1", "name2", "name3"}, PrintTest::PrintWaitMs(),
-                                                strError, &strPdf, started),
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {"name1", "name2", "name3"}, started, PrintTest::PrintWaitMs(),
+                                                strError, &strPdf, strTitle),
              qPrintable(strError));
-    // The job carries the request's title: the queue names its file by it,
-    // and gives it to the PDF (cups-pdf puts it in parentheses).
-    QVERIFY2(QFileInfo(strPdf).fileName().contains(QString(strTitle).replace(' ', '_')), qPrintable(strPdf));
+    // The job carries the request's title: the queue names its file by it
+    // (the wait above looks for that name), and gives it to the PDF, in
+    // parentheses.
     QCOMPARE(RenderTest::PdfTitle(strPdf), QStringLiteral("(%1)").arg(strTitle));
 }
 

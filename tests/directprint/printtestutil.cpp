@@ -31,15 +31,24 @@ bool ShowsRows(const QString& strText, const QStringList& rows)
     return true;
 }
 
+// The part of a PDF's file name that cups-pdf makes of a job title of
+// letters, digits and spaces.
+QString TitleInFileName(const QString& strTitle)
+{
+    return QString(strTitle).replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
 QString PdfWithRows(const QString& strFolder, const QStringList& rows, const QDateTime& printedFrom,
-                    QString& strRead)
+                    const QString& strTitle, QString& strRead)
 {
     strRead.clear();
     const QFileInfoList files = QDir(strFolder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
     for (const QFileInfo& file : files) {
-        if (printedFrom.isValid() && file.lastModified() < printedFrom)
+        if (file.lastModified() < printedFrom)
             continue;
         const QString strFile = file.fileName();
+        if (!strTitle.isEmpty() && !strFile.contains(TitleInFileName(strTitle)))
+            continue;
         const QString strPath = file.filePath();
         const QString strText = RenderTest::PdfText(strPath, 1);
         strRead += strFile + QStringLiteral(":\n") + strText;
@@ -135,22 +144,26 @@ OwnJobsCancelled::~OwnJobsCancelled()
         qWarning().noquote() << strError;
 }
 
-bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError,
-                             QString* pStrPdf, const QDateTime& printedFrom)
+bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, const QDateTime& printedFrom,
+                             int nWaitMs, QString& strError, QString* pStrPdf, const QString& strTitle)
 {
+    if (!printedFrom.isValid()) {
+        strError = QStringLiteral("no start time: any earlier PDF of the rows would pass for this print");
+        return false;
+    }
     const QDeadlineTimer deadline(nWaitMs);
     QString strRead;
     QString strDefaultRead;
     QString strChosen;
     for (;;) {
-        const QString strMisrouted = PdfWithRows(queues.strDefaultPdfFolder, rows, printedFrom, strDefaultRead);
+        const QString strMisrouted = PdfWithRows(queues.strDefaultPdfFolder, rows, printedFrom, strTitle, strDefaultRead);
         if (!strMisrouted.isEmpty()) {
             strError = QStringLiteral("the print came out of the default queue %1: %2")
                            .arg(queues.strDefaultQueue, strMisrouted);
             return false;
         }
         if (strChosen.isEmpty())
-            strChosen = PdfWithRows(queues.strPdfFolder, rows, printedFrom, strRead);
+            strChosen = PdfWithRows(queues.strPdfFolder, rows, printedFrom, strTitle, strRead);
         // Once the chosen queue's PDF is there, a job the default queue still
         // works on may yet write one.
         if (!strChosen.isEmpty() && QueueIsIdle(queues.strDefaultQueue)) {

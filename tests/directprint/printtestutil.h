@@ -52,12 +52,16 @@ public:
 // Waits up to nWaitMs for a PDF in either queue's folder whose first page
 // shows the rows in this order, each as one line of text (runs of spaces read
 // as one); cups-pdf writes its file, in steps, after the job has left the
-// client. True when it came out of the chosen queue and the default queue
-// has neither such a PDF nor a job of this run still under way (pStrPdf, when
-// given, then names the PDF); otherwise false with what was found. PDFs written before
-// printedFrom, when given, are left aside: earlier prints of the same rows.
-bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, int nWaitMs, QString& strError,
-                             QString* pStrPdf = nullptr, const QDateTime& printedFrom = QDateTime());
+// client. Only PDFs written from printedFrom on count, the moment before the
+// print began: a PDF of an earlier print or an earlier run of the same rows is
+// no proof of this one. With strTitle (letters, digits and spaces), only PDFs
+// named by that job title count. True when it came out of the chosen queue and
+// the default queue has neither such a PDF nor a job of this run still under
+// way (pStrPdf, when given, then names the PDF); otherwise false with what was
+// found.
+bool AwaitPrintOnChosenQueue(const CupsQueues& queues, const QStringList& rows, const QDateTime& printedFrom,
+                             int nWaitMs, QString& strError, QString* pStrPdf = nullptr,
+                             const QString& strTitle = QString());
 
 // Picks the printer in a print dialog's list with the keyboard, as a user
 // would; pStrPreselected, when given, gets the printer the dialog offered.

@@ -109,7 +109,8 @@ void TestDirectPrint::templateDialog()
     const QString strTaskId = CreateUUID();
     const QString strBatch = CreateUUID();
     const QString strTemplateUrl = m_server.Url(QStringLiteral("tpl"));
-    const QJsonObject request{{"title", "plain"},
+    const QString strTitle = QStringLiteral("plain ") + strTaskId.left(8);
+    const QJsonObject request{{"title", strTitle},
                               {"fileTypeName", "vxr"},
                               {"mode", 0},
                               {"templateUrl", QJsonObject{{"url", strTemplateUrl}, {"key", "plain-key"}}},
@@ -144,6 +145,7 @@ void TestDirectPrint::templateDialog()
     });
     watcher.start();
 
+    const QDateTime printedFrom = QDateTime::currentDateTime();
     auto pPrint = std::make_unique<VogPrint>();
     pPrint->Init(strTaskId);
     QTRY_VERIFY2_WITH_TIMEOUT(bPressed, "the print dialog did not show", kDialogWaitMs);
@@ -176,7 +178,8 @@ void TestDirectPrint::templateDialog()
 
         // The report's rows, grouped by city, come out of the chosen queue as text.
         const QStringList rows{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("王五")};
-        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, PrintTest::PrintWaitMs(), strError),
+        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, printedFrom, PrintTest::PrintWaitMs(), strError,
+                                                    nullptr, strTitle),
                  qPrintable(strError));
     }
 }

@@ -76,7 +76,7 @@ void TestResultRoad::printsWithBatchChoice()
     // An earlier task of the batch is done and left its printer choice.
     const QString strBatch = CreateUUID();
     const ClientTask task;
-    const QString strTitle = QStringLiteral("orders-") + task.Id().left(8);
+    const QString strTitle = QStringLiteral("orders ") + task.Id().left(8);
     const QString strRequest = PrintTest::ResultRequest(0, strTitle, m_pServer->Port(), QStringLiteral("orders.rsx"));
     QVERIFY2(PrintTest::SeedTask(CreateUUID(), strRequest, strBatch, CRequestInfo::Completed, strError),
              qPrintable(strError));
@@ -89,6 +89,7 @@ void TestResultRoad::printsWithBatchChoice()
     QVERIFY2(task.Seed(strRequest, strError, strBatch), qPrintable(strError));
 
     qint64 nPid = 0;
+    const QDateTime printedFrom = QDateTime::currentDateTime();
     QVERIFY2(task.Run(nPid, strError), qPrintable(strError));
 
     const auto pRow = task.ReadRow();
@@ -112,7 +113,8 @@ void TestResultRoad::printsWithBatchChoice()
     // The result comes out of the batch's printer, and only there.
     const QStringList rows{QStringLiteral("RowAlpha 101"), QStringLiteral("RowBeta 202"),
                            QStringLiteral("RowGamma 303")};
-    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, rows, PrintTest::PrintWaitMs(), strError),
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, rows, printedFrom, PrintTest::PrintWaitMs(), strError, nullptr,
+                                                strTitle),
              qPrintable(strError));
 }
 

@@ -191,13 +191,14 @@ void TestExamplePage::directPrint()
     }
 
     const int nOutputBefore = m_server.Output().size();   // earlier cases' lines
+    const QDateTime printedFrom = QDateTime::currentDateTime();
     VogTest::Browser browser;
     QVERIFY2(browser.Open(QStringLiteral("%1/page.html?run=%2&batch=%3").arg(m_server.Origin(), action, strBatch),
                           strError),
              qPrintable(strError));
 
     QString strPdf;
-    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, PrintTest::PrintWaitMs(), strError, &strPdf),
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, printedFrom, PrintTest::PrintWaitMs(), strError, &strPdf),
              qPrintable(strError + QStringLiteral("\nexample server: ") + m_server.Output()
                         + QStringLiteral("\nservice: ") + m_service.Output()));
 

@@ -473,8 +473,8 @@ void TestPreviewActions::exportedPageMatchesPrintedPage()
     Click("actionPrint");
     QVERIFY2(bChosen, qPrintable(queues.strQueue + QStringLiteral(" is not offered")));
     QString strPrinted;
-    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, FirstLines(strExported, 2), PrintTest::PrintWaitMs(), strError,
-                                                &strPrinted, printedFrom),
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, FirstLines(strExported, 2), printedFrom, PrintTest::PrintWaitMs(),
+                                                strError, &strPrinted),
              qPrintable(strError));
     QCOMPARE(RenderTest::PdfPageCount(strPrinted), nPages);
     // The queue embeds the fonts anew, with other ascent and descent figures,

@@ -584,8 +584,8 @@ void TestExportThreads::paintTakesTheThreadsTheGateGives()
     QCOMPARE(renderer.getPaintingThreads(), threads);
     if (printer == QLatin1String("printer")) {
         QString strError;
-        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {strMark + QStringLiteral(" page 1")},
-                                                    PrintTest::PrintWaitMs(), strError, nullptr, printedFrom),
+        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {strMark + QStringLiteral(" page 1")}, printedFrom,
+                                                    PrintTest::PrintWaitMs(), strError),
                  qPrintable(strError));
         return;
     }
