@@ -29,10 +29,14 @@ namespace {
 // The client starts, downloads and lays out in seconds, also on a machine
 // busy with other tests.
 const int kClientWaitMs = SlowBuildMs(30000);
-// The lock the issue of a minute-long lock at a client's end asks for.
-const int kEndLockMs = 60000;
-// The data answer comes this much after its request: the lock is taken meanwhile.
-const int kDataDelayMs = 5000;
+// The store is held at the client's end for longer than the client waits
+// for the semaphore twice (10 s each): once to read the template's stored
+// layout for its first page, which it then goes without, and once for a
+// whole attempt of its end write, which fails and is tried again while the
+// store is still held.
+const int kEndHoldMs = 30000;
+// The data answer comes this much after its request: the store is taken meanwhile.
+const int kDataDelayMs = 3000;
 // A client gives its task up after its start limit and one more attempt on the
 // locked file (four busy waits of 2 s): it has logged so well within this.
 const int kGiveUpWaitMs = TaskRecord::kStartLimitMs + 40000;
@@ -143,8 +147,9 @@ void TestStoreLocks::lockAcrossClientStart()
     QCOMPARE(StatusCode(strTaskId), QString("print_exception"));
 }
 
-// A synchronous load-only request: the file is locked for a minute while the
-// client waits for its data, so the client's end falls into the lock.
+// A synchronous load-only request: the store's semaphore is held while the
+// client waits for its data, so the client's end falls into the hold. The end
+// is tried again until the store is free, and the page is answered then.
 void TestStoreLocks::lockAcrossClientEnd()
 {
     m_reports.ClearRequests();
@@ -152,7 +157,7 @@ void TestStoreLocks::lockAcrossClientEnd()
         QByteArray bytes;
         QString strError;
         if (!Exchange(GetRequest(TemplateRequest(2, false, m_reports.Url("plain.vxr"), m_reports.Url("slowdata.json"))),
-                      bytes, strError, kEndLockMs + kClientWaitMs))
+                      bytes, strError, kEndHoldMs + kClientWaitMs))
             qWarning().noquote() << strError;
         return JsonOf(BodyOf(bytes));
     });
@@ -169,11 +174,11 @@ void TestStoreLocks::lockAcrossClientEnd()
         QThread::msleep(20);
     QVERIFY2(asked(), "the client never asked for its data");
 
-    HeldStore lock;
+    HeldStore hold;
     QString strError;
-    QVERIFY2(lock.LockFile(kEndLockMs, strError), qPrintable(strError));
-    const QDateTime lockedUntil = QDateTime::currentDateTime().addMSecs(kEndLockMs);
-    QVERIFY2(lock.WaitForRelease(kEndLockMs + kClientWaitMs), "the lock was not given back in time");
+    QVERIFY2(hold.HoldSemaphore(kEndHoldMs, strError), qPrintable(strError));
+    const QDateTime heldUntil = QDateTime::currentDateTime().addMSecs(kEndHoldMs);
+    QVERIFY2(hold.WaitForRelease(kEndHoldMs + kClientWaitMs), "the store was not given back in time");
 
     QVERIFY2(answer.wait_for(std::chrono::milliseconds(kClientWaitMs)) == std::future_status::ready,
              "the service did not answer the page once the lock was gone");
@@ -188,11 +193,11 @@ void TestStoreLocks::lockAcrossClientEnd()
     }
     QCOMPARE(tasks.size(), 1);
     QCOMPARE(tasks.first()->getStatus(), int(CRequestInfo::Completed));
-    QVERIFY2(tasks.first()->getEndTime() >= lockedUntil.addSecs(-5),
-             qPrintable(QStringLiteral("the client ended at %1, before the lock it was to meet (until %2): the data "
-                                       "came before the lock was taken")
+    QVERIFY2(tasks.first()->getEndTime() >= heldUntil.addSecs(-5),
+             qPrintable(QStringLiteral("the client ended at %1, before the hold it was to meet (until %2): the data "
+                                       "came before the store was taken")
                             .arg(tasks.first()->getEndTime().toString(Qt::ISODateWithMs),
-                                 lockedUntil.toString(Qt::ISODateWithMs))));
+                                 heldUntil.toString(Qt::ISODateWithMs))));
     QVERIFY2(DayLog().contains("trying again"), "the client's end write never had to wait");
     QCOMPARE(StatusCode(tasks.first()->getTaskUUID()), QString("task_accept"));
 }
