@@ -90,11 +90,16 @@ void TestPrintInfoDialog::inputReachesOnlyTheDialog_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("reachesInside");
+    // The user's clicks and keys, Cancel's among them, come as the window
+    // system delivers them: to the window, which hands them to its widget.
+    QTest::addColumn<bool>("throughWindow");
 
-    QTest::newRow("user clicks another window") << "click" << false;
-    QTest::newRow("user types in another window") << "key" << false;
-    QTest::newRow("window manager closes another window") << "window manager close" << false;
-    QTest::newRow("program closes another window") << "program close" << true;
+    QTest::newRow("user clicks another window") << "click" << false << false;
+    QTest::newRow("user types in another window") << "key" << false << false;
+    QTest::newRow("window manager closes another window") << "window manager close" << false << false;
+    QTest::newRow("program closes another window") << "program close" << true << false;
+    QTest::newRow("user clicks another window, through the window system") << "click" << false << true;
+    QTest::newRow("user types in another window, through the window system") << "key" << false << true;
 }
 
 // A setter runs the events of a paint between two pages: the user's input
@@ -105,6 +110,7 @@ void TestPrintInfoDialog::inputReachesOnlyTheDialog()
 {
     QFETCH(QString, action);
     QFETCH(bool, reachesInside);
+    QFETCH(bool, throughWindow);
 
     PrintInfoDialog dialog;
     dialog.show();
@@ -112,13 +118,25 @@ void TestPrintInfoDialog::inputReachesOnlyTheDialog()
     auto* pPrint = new QPushButton(QStringLiteral("打印"), &other);
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    pPrint->setFocus();   // a key the window gets goes to it
     int nClicks = 0;
     connect(pPrint, &QPushButton::clicked, this, [&nClicks]() { ++nClicks; });
+    const auto click = [throughWindow](QPushButton* pButton) {
+        if (throughWindow)
+            QTest::mouseClick(pButton->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              pButton->mapTo(pButton->window(), pButton->rect().center()));
+        else
+            QTest::mouseClick(pButton, Qt::LeftButton);
+    };
     const auto act = [&]() {
         if (action == QLatin1String("click")) {
-            QTest::mouseClick(pPrint, Qt::LeftButton);
+            click(pPrint);
         } else if (action == QLatin1String("key")) {
-            QTest::keyClick(pPrint, Qt::Key_Space);
+            if (throughWindow)
+                QTest::keyClick(other.windowHandle(), Qt::Key_Space);
+            else
+                QTest::keyClick(pPrint, Qt::Key_Space);
         } else if (action == QLatin1String("window manager close")) {
             // As the window system delivers it: a spontaneous close of the window.
             QCloseEvent close;
@@ -132,10 +150,9 @@ void TestPrintInfoDialog::inputReachesOnlyTheDialog()
     auto* pCancel = dialog.findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
 
     QMetaObject::invokeMethod(&other, act, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(pCancel, [&click, pCancel]() { click(pCancel); }, Qt::QueuedConnection);
     dialog.SetPrintInfo(QStringLiteral("正在打印第2页，总共5页。"));
-    QVERIFY(dialog.getCancel());
+    QVERIFY2(dialog.getCancel(), "the click on Cancel did not reach the dialog inside the setter");
     if (reachesInside) {
         QVERIFY2(acted(), qPrintable(action + " did not reach the other window inside the setter"));
         return;

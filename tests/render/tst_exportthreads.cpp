@@ -1,10 +1,10 @@
 // PDF exports painted on worker threads: every page the same as painted on
 // one thread and at its place, whatever the number of threads, the printer's
-// sheet layout or the print range, also for pages the workers make from the
-// page cache (table rows, the stored layout, pictures by address and written
-// into the page); font names the workers did not find reach
-// the program's list; parts the joiner refuses give the file painted on one
-// thread; parts past the memory limit go to files, and a part that cannot
+// sheet layout, the paper's centring or the print range, also for pages the
+// workers make from the page cache (table rows, the stored layout, pictures by
+// address and written into the page); font names the workers did not find
+// reach the program's list; parts the joiner refuses give the file painted on
+// one thread; parts past the memory limit go to files, and a part that cannot
 // fails the export with the cause, as a worker that throws does. And which
 // runs get threads at all: as the gate answers, and as the renderer paints
 // them, a print to the private CUPS queue among them. What the exported text
@@ -205,12 +205,15 @@ void TestExportThreads::samePagesAsOneThread_data()
     QTest::addColumn<bool>("sheetMargins");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("centred");   // pages smaller than the sheet, centred on it
 
-    QTest::newRow("two threads") << 2 << false << 0 << 0;
-    QTest::newRow("five threads") << 5 << false << 0 << 0;
-    QTest::newRow("a thread per page") << 12 << false << 0 << 0;
-    QTest::newRow("sheet margins") << 3 << true << 0 << 0;
-    QTest::newRow("pages 4 to 9") << 4 << false << 4 << 9;
+
+    QTest::newRow("two threads") << 2 << false << 0 << 0 << false;
+    QTest::newRow("five threads") << 5 << false << 0 << 0 << false;
+    QTest::newRow("a thread per page") << 12 << false << 0 << 0 << false;
+    QTest::newRow("sheet margins") << 3 << true << 0 << 0 << false;
+    QTest::newRow("pages 4 to 9") << 4 << false << 4 << 9 << false;
+    QTest::newRow("centred, sheet margins") << 3 << true << 2 << 7 << true;
 }
 
 void TestExportThreads::samePagesAsOneThread()
@@ -219,6 +222,7 @@ void TestExportThreads::samePagesAsOneThread()
     QFETCH(bool, sheetMargins);
     QFETCH(int, from);
     QFETCH(int, to);
+    QFETCH(bool, centred);
     QVERIFY(m_dir.isValid());
     const QString strOne = m_dir.filePath(QStringLiteral("one.pdf"));
     const QString strMany = m_dir.filePath(QStringLiteral("many.pdf"));
@@ -227,6 +231,22 @@ void TestExportThreads::samePagesAsOneThread()
     run.bSheetMargins = sheetMargins;
     run.nFrom = from;
     run.nTo = to;
+    if (centred) {
+        // Each page of a size of its own: its corner is worked out for each,
+        // from the printer's margins.
+        run.report = [this]() {
+            std::shared_ptr<PrintReport> pReport = RichReport(m_opaque, m_alpha, 12);
+            for (int i = 1; i <= 12; ++i) {
+                pReport->getPage(i)->setWidth(640 + i * 6);
+                pReport->getPage(i)->setHeight(900 + i * 9);
+            }
+            return pReport;
+        };
+        run.configure = [](PrintRenderService& renderer) {
+            renderer.getPaper()->setHCenter(true);
+            renderer.getPaper()->setVCenter(true);
+        };
+    }
     QVERIFY2(Export(run, strOne, strError), qPrintable(strError));
     run.nThreads = threads;
     QVERIFY2(Export(run, strMany, strError), qPrintable(strError));

@@ -1,7 +1,8 @@
 // Joining PDFs written by the PDF engine, each with some pages of a document:
 // the joined file reads without complaint, holds every page at its place,
-// drawn as one writer would draw it, and a picture every part holds embedded
-// once; damaged parts and wrong page positions are refused with their reason.
+// drawn as one writer would draw it, a picture every part holds embedded once
+// and nothing of the pages a part drew for itself alone; damaged parts and
+// wrong page positions are refused with their reason.
 
 #include "render/service/charactermap.h"
 #include "render/service/pdfpartjoiner.h"
@@ -62,13 +63,27 @@ void PaintPage(QPainter& painter, int nPage)
     }
 }
 
+// A page a part draws for itself alone, left out of the joined document:
+// texts in both fonts, and a picture no other page has.
+void PaintLeftOutPage(QPainter& painter)
+{
+    painter.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 20));
+    painter.drawText(QRect(40, 40, 500, 40), Qt::AlignLeft, QStringLiteral("留出的页"));
+    painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+    painter.drawText(QRect(40, 100, 500, 40), Qt::AlignLeft, QStringLiteral("left out"));
+    QImage image(90, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    painter.drawImage(QRect(40, 160, 180, 120), image);
+}
+
 QPageLayout LayoutOf(int nPage)
 {
     return QPageLayout(QPageSize(QPageSize::A4),
                        nPage == kLandscapePage ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
-// A PDF written by one writer holding the given pages in this order.
+// A PDF written by one writer holding the given pages in this order
+// (PdfPartJoiner::kLeftOut: a page left out).
 QByteArray WritePart(const QVector<int>& pages)
 {
     QBuffer buffer;
@@ -82,7 +97,10 @@ QByteArray WritePart(const QVector<int>& pages)
             writer.setPageLayout(LayoutOf(pages.at(i)));
             writer.newPage();
         }
-        PaintPage(painter, pages.at(i));
+        if (pages.at(i) == PdfPartJoiner::kLeftOut)
+            PaintLeftOutPage(painter);
+        else
+            PaintPage(painter, pages.at(i));
     }
     painter.end();
     return buffer.data();
@@ -109,6 +127,15 @@ bool WriteFile(const QString& strPath, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// nCount ranges of one code each, from code nFirst on, as the engine writes them.
+QByteArray OneCodeRanges(int nFirst, int nCount)
+{
+    QByteArray ranges;
+    for (int nCode = nFirst; nCode < nFirst + nCount; ++nCode)
+        ranges += QString::asprintf("<%04X> <%04X> <%04X>\n", nCode, nCode, 0x4E00 + nCode).toLatin1();
+    return ranges;
+}
+
 std::vector<PdfPartJoiner::Part> PartsOf(const QVector<QByteArray>& bytes, const QVector<QVector<int>>& positions)
 {
     std::vector<PdfPartJoiner::Part> parts;
@@ -130,6 +157,7 @@ private slots:
     void sharesEqualObjectsOnce();
     void equalFontsUnderOtherNamesOnce();
     void annotationsStayWithTheirPage();
+    void leftOutPagesAreNotWritten();
     void characterMapsAreComparedByTheirEntries_data();
     void characterMapsAreComparedByTheirEntries();
     void characterMapAsTheEngineMeantIt_data();
@@ -314,6 +342,43 @@ void TestPdfPartJoiner::annotationsStayWithTheirPage()
                                                QStringLiteral("3 %1").arg(kLinkUrl)}));
 }
 
+// Pages a part drew for itself alone are not written, nor what only they
+// refer to: the joined file holds the objects that joining the same parts
+// without those pages gives.
+void TestPdfPartJoiner::leftOutPagesAreNotWritten()
+{
+    const int nOut = PdfPartJoiner::kLeftOut;
+    const auto join = [](const QVector<QVector<int>>& positions, QByteArray& joined) {
+        QVector<QByteArray> bytes;
+        for (const QVector<int>& pages : positions)
+            bytes << WritePart(pages);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QString strError;
+        const bool bJoined = PdfPartJoiner::Join(PartsOf(bytes, positions), out, strError);
+        joined = out.data();
+        return bJoined ? QString() : strError;
+    };
+    QByteArray joined;
+    QCOMPARE(join({{nOut, 0, 2, nOut}, {1, nOut, 3}}, joined), QString());
+    QByteArray withoutLeftOut;
+    QCOMPARE(join({{0, 2}, {1, 3}}, withoutLeftOut), QString());
+
+    const QRegularExpression pageObject(QStringLiteral("\\n(\\d+) 0 obj\\n<<\\n/Type /Page\\n"));
+    QCOMPARE(Captured(pageObject, joined).size(), 4);
+    QCOMPARE(joined.count("/Subtype /Image"), withoutLeftOut.count("/Subtype /Image"));
+    QCOMPARE(joined.count(" 0 obj"), withoutLeftOut.count(" 0 obj"));
+    const QRegularExpression size(QStringLiteral("/Size (\\d+)"));
+    QCOMPARE(Captured(size, joined), Captured(size, withoutLeftOut));
+
+    const QString strJoined = m_dir.filePath(QStringLiteral("left-out.pdf"));
+    QVERIFY(WriteFile(strJoined, joined));
+    QCOMPARE(PdfErrors(strJoined), QString());
+    QCOMPARE(PdfPageCount(strJoined), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(PdfRaster(strJoined, i + 1), m_referencePages.at(i));
+}
+
 void TestPdfPartJoiner::characterMapsAreComparedByTheirEntries_data()
 {
     QTest::addColumn<QByteArray>("changedRange");   // the second part's first character map range
@@ -381,6 +446,31 @@ void TestPdfPartJoiner::characterMapAsTheEngineMeantIt_data()
     QTest::newRow("stray bytes before the second block")
         << header + "2 beginbfrange\n" + first + "endbfrange\n2 beginbfrange\n" + stray + second + "endbfrange\n" + trailer
         << header + "4 beginbfrange\n" + first + second + "endbfrange\n" + trailer;
+    // Blocks of one-code ranges as the engine writes them: each later block
+    // begins with all the block before held, its stray bytes and its ranges.
+    const auto engineBlocks = [&](const QVector<int>& rangesPerBlock) {
+        QByteArray map = header;
+        QByteArray before;
+        int nCode = 0;
+        for (const int nRanges : rangesPerBlock) {
+            const QByteArray ranges = OneCodeRanges(nCode, nRanges);
+            nCode += nRanges;
+            map += QByteArray::number(nRanges) + " beginbfrange\n" + before + ranges + "endbfrange\n";
+            before += ranges;
+        }
+        return map + trailer;
+    };
+    // nRanges such ranges in blocks of at most a hundred.
+    const auto repairedBlocks = [&](int nRanges) {
+        QByteArray map = header;
+        for (int nFirst = 0; nFirst < nRanges; nFirst += 100) {
+            const int nBlock = qMin(100, nRanges - nFirst);
+            map += QByteArray::number(nBlock) + " beginbfrange\n" + OneCodeRanges(nFirst, nBlock) + "endbfrange\n";
+        }
+        return map + trailer;
+    };
+    QTest::newRow("three blocks") << engineBlocks({2, 3, 2}) << repairedBlocks(7);
+    QTest::newRow("more than a hundred ranges") << engineBlocks({101, 101, 48}) << repairedBlocks(250);
     QTest::newRow("ranges going back") << header + "2 beginbfrange\n" + second + first + "endbfrange\n" + trailer
                                        << QByteArray();
     QTest::newRow("no ranges' end") << header + "2 beginbfrange\n" + first + trailer << QByteArray();

@@ -1,11 +1,20 @@
 // The text layouts of a paint run: a key's block is laid out on its first
 // two drawings and kept from the second on; keys differing in any part keep
-// blocks of their own.
+// blocks of their own; the layouts of a page learnt before it is painted are
+// held until it is painted, and not after.
 
+#include "PrintObject/Page.h"
+#include "render/service/PrintRenderService.h"
 #include "render/service/textlayoutcache.h"
+#include "rendertestutil.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QtTest>
+
+using namespace RenderTest;
 
 namespace {
 
@@ -31,6 +40,8 @@ private slots:
     void keysDifferingKeepTheirOwnBlocks_data();
     void keysDifferingKeepTheirOwnBlocks();
     void clearForgetsKeys();
+    void heldUntilReleased();
+    void learntPageHoldsItsLayoutsUntilPainted();
 
 private:
     // Asks for the key; the number of the fill that made the block it got.
@@ -105,6 +116,52 @@ void TestTextLayoutCache::clearForgetsKeys()
     QCOMPARE(Ask(cache, key), 3);
     QCOMPARE(Ask(cache, key), 4);
     QCOMPARE(Ask(cache, key), 4);
+}
+
+// Blocks of keys first asked for while held are kept until released, and
+// then forgotten: the key's next drawing is its second.
+void TestTextLayoutCache::heldUntilReleased()
+{
+    TextLayoutCache cache;
+    m_nFills = 0;
+    const TextLayoutCache::Key key = KeyOf(QStringLiteral("12.50"), &m_device);
+    cache.Hold();
+    QCOMPARE(Ask(cache, key), 1);
+    QCOMPARE(Ask(cache, KeyOf(QStringLiteral("7"), &m_device)), 2);
+    QCOMPARE(cache.HeldBlocks(), 2);
+    QCOMPARE(Ask(cache, key), 1);
+    cache.ReleaseHeld();
+    QCOMPARE(cache.HeldBlocks(), 0);
+    QCOMPARE(Ask(cache, key), 3);
+    QCOMPARE(Ask(cache, key), 3);
+    QCOMPARE(cache.HeldBlocks(), 0);
+}
+
+// As an export worker paints: each page's texts are laid out before the page
+// begins and held for its painting; once painted, nothing of it is held, so
+// a run holds one page's layouts at most, however many pages it paints.
+void TestTextLayoutCache::learntPageHoldsItsLayoutsUntilPainted()
+{
+    PrintRenderService renderer;
+    const int nPages = 3;
+    SetUpRenderer(renderer, ReportOf({}), nPages);
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QPdfWriter writer(&buffer);
+    writer.setResolution(96);
+    QPainter painter(&writer);
+    for (int nPage = 1; nPage <= nPages; ++nPage) {
+        if (nPage > 1)
+            QVERIFY(writer.newPage());
+        const std::shared_ptr<Page> pPage =
+            PageOf({MakeText(QStringLiteral("amount %1").arg(nPage * 1234.5), QRect(40, 40, 300, 30)),
+                    MakeText(QStringLiteral("name %1").arg(nPage), QRect(40, 80, 300, 30))});
+        renderer.LearnPreparedPage(painter, *pPage, nPage, QPoint(10, 10));
+        QCOMPARE(renderer.heldTextLayouts(), 2);
+        renderer.PaintPreparedPage(painter, *pPage, nPage, QPoint(10, 10));
+        QCOMPARE(renderer.heldTextLayouts(), 0);
+    }
+    QVERIFY(painter.end());
 }
 
 QTEST_MAIN(TestTextLayoutCache)

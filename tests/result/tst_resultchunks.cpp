@@ -127,6 +127,7 @@ private slots:
     void dataPlaces();
     void mutatedFixtures_data();
     void mutatedFixtures();
+    void chunksAndBlankedText_data();
     void chunksAndBlankedText();
     void refusedScans_data();
     void refusedScans();
@@ -376,9 +377,19 @@ void TestResultChunks::CompareFileWithText(const QByteArray& bytes, std::optiona
     }
 }
 
+void TestResultChunks::chunksAndBlankedText_data()
+{
+    QTest::addColumn<QByteArray>("start");   // what the text starts with
+    QTest::newRow("markup") << QByteArray();
+    // A device that passes a byte order mark on: the stream reader counts it
+    // as no character, so neither do the regions' offsets.
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF");
+}
+
 void TestResultChunks::chunksAndBlankedText()
 {
-    const QByteArray head = "<MetaStruct>中<Sheets><Sheet><Body><A><RowCount>2990</RowCount><Data>\n";
+    QFETCH(QByteArray, start);
+    const QByteArray head = start + "<MetaStruct>中<Sheets><Sheet><Body><A><RowCount>2990</RowCount><Data>\n";
     const QByteArray middle = "</Data></A>\r\n<B><RowCount>6</RowCount><Data/><Data>";
     const QByteArray tail = "</Data></B></Body></Sheet></Sheets></MetaStruct>";
     const QByteArray text = head + Rows(1, 3000, QStringLiteral("\n")).toUtf8() + middle

@@ -367,19 +367,26 @@ void TestUpdatePackage::boundsWholePath()
 
 // A write that fails all the same, here past the largest file the process may
 // write, takes back what the package wrote before it: while its data is
-// written, or when the file writes what it held back as it is closed.
+// written, or when the file writes what it held back as it is closed. Folders
+// that were there before the package stay, empty as they were.
 void TestUpdatePackage::failedWriteTakesBackTheEntries_data()
 {
     QTest::addColumn<int>("bytes");
-    QTest::newRow("fails while written") << 256 * 1024;
-    QTest::newRow("fails when closed") << 10 * 1024;
+    QTest::addColumn<QStringList>("before");   // folders there before the unpack
+    QTest::newRow("fails while written") << 256 * 1024 << QStringList();
+    QTest::newRow("fails when closed") << 10 * 1024 << QStringList();
+    QTest::newRow("folders there before stay") << 256 * 1024 << QStringList({"b", "e"});
 }
 
 void TestUpdatePackage::failedWriteTakesBackTheEntries()
 {
     QFETCH(int, bytes);
+    QFETCH(QStringList, before);
 
-    QVERIFY(Prepare(MakeZip({File("a.txt", "a"), File("b/c/big", QByteArray(bytes, 'b')), File("d.txt", "d")})));
+    QVERIFY(Prepare(MakeZip({File("a.txt", "a"), Dir("e"), File("b/c/big", QByteArray(bytes, 'b')),
+                             File("d.txt", "d")})));
+    for (const QString& strFolder : before)
+        QVERIFY(QDir(m_strFolder).mkpath(strFolder));
     rlimit old{};
     QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
     rlimit small = old;
@@ -394,7 +401,11 @@ void TestUpdatePackage::failedWriteTakesBackTheEntries()
 
     QVERIFY(!bUnpacked);
     QVERIFY2(strError.startsWith("cannot write entry \"b/c/big\": "), qPrintable(strError));
-    QCOMPARE(Tree(m_pParent->path()), QStringList({"update", "update/pkg.zip"}));
+    QStringList expected{"update", "update/pkg.zip"};
+    for (const QString& strFolder : before)
+        expected << "update/" + strFolder;
+    expected.sort();
+    QCOMPARE(Tree(m_pParent->path()), expected);
 }
 
 void TestUpdatePackage::refusesThousandsOfFoldersAtOnce()

@@ -142,6 +142,8 @@ public:
     void LearnPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins);
     // Renders a prepared page as page nPageNumber with its corner at the margins.
     void PaintPreparedPage(QPainter& painter, Page& page, int nPageNumber, const QPoint& margins);
+    // The text layouts a learnt page holds until it is painted.
+    int heldTextLayouts() const { return m_textLayouts.HeldBlocks(); }
     // The installed font families as the running paint read them.
     const QSet<QString>& installedFonts() const { return m_guiPainting.installedFonts(); }
 

@@ -63,6 +63,8 @@ public:
     // drawn are then drawn without a second layout.
     void Hold() { m_bHolding = true; }
     void ReleaseHeld();
+    // The blocks kept since Hold.
+    int HeldBlocks() const { return static_cast<int>(m_held.size()); }
     // The font's leading on the device, measured once per font.
     qreal Leading(const QFont& font, QPaintDevice* pDevice);
     void Clear();
