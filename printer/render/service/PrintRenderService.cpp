@@ -12,9 +12,9 @@
 #include "render/service/exportthreads.h"
 #include "render/service/pageheap.h"
 #include "render/service/pdfpartjoiner.h"
+#include "render/service/onethreadpdfpart.h"
 #include "render/service/pdfpartpainters.h"
 #include "render/service/printdatatransservice.h"
-#include "render/service/printerpdfpart.h"
 #include "render/service/storedlayout.h"
 
 #include <QDateTime>
@@ -179,14 +179,16 @@ void PrintRenderService::GiveSizeTo(QPrinter* printer) const
 PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* printer, ExportTarget* pTarget,
                                                                  QString& strError)
 {
-    std::unique_ptr<PrinterPdfPart> pPart;
+    std::unique_ptr<OneThreadPdfPart> pPart;
+    QPagedPaintDevice* pDevice = printer;
     if (pTarget) {
-        pPart = std::make_unique<PrinterPdfPart>(*printer);
-        if (!pPart->Open(pTarget->folder(), strError))
+        pPart = std::make_unique<OneThreadPdfPart>(*printer, pTarget->folder(), m_nPartMemoryLimit);
+        if (!pPart->Open(strError))
             return RunEnd::Failed;
+        pDevice = &pPart->device();
     }
     QPainter painter;
-    if (!painter.begin(printer)) {
+    if (!painter.begin(pDevice)) {
         strError = NotStartedText(m_strDeviceName);
         return RunEnd::Failed;
     }
@@ -197,7 +199,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
         painter.end();
         return RunEnd::NoCurrentPage;
     }
-    RunEnd emEnd = PaintRange(painter, printer, strError);
+    RunEnd emEnd = PaintRange(painter, *printer, *pDevice, strError);
     // Ending the painter finishes the print job or the PDF file, so the
     // state is written only after it.
     if (!painter.end() && emEnd != RunEnd::Failed) {
@@ -209,12 +211,12 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
     return emEnd;
 }
 
-PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPrinter* printer,
-                                                          QString& strError)
+PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, const QPrinter& printer,
+                                                          QPagedPaintDevice& device, QString& strError)
 {
     if (!printMode)
         return paintOnePage(painter, pageCurrent, strError) ? RunEnd::Painted : RunEnd::Failed;
-    if (printer->printRange() == QPrinter::CurrentPage) {
+    if (printer.printRange() == QPrinter::CurrentPage) {
         // Not cancellable: the page is painted before the progress line shows.
         if (!paintOnePage(painter, pageCurrent, strError))
             return RunEnd::Failed;
@@ -225,12 +227,12 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPr
     // A new sheet is started before every page but the first, not after each
     // page: a run cancelled between pages then leaves no blank sheet behind.
     bool bFirstPage = true;
-    const int nTotal = ProgressTotal(*printer);
-    for (const int nPage : PagesInRange(*printer)) {
+    const int nTotal = ProgressTotal(printer);
+    for (const int nPage : PagesInRange(printer)) {
         ShowProgress(nPage, nTotal);
         if (CancelRequested())
             return RunEnd::Cancelled;
-        if (!bFirstPage && !printer->newPage()) {
+        if (!bFirstPage && !device.newPage()) {
             strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(m_strDeviceName);
             return RunEnd::Failed;
         }
@@ -315,8 +317,9 @@ bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString
         return false;
     paintingPage = pageNumber;
     QMargins printerMargins;
-    if (const auto* pPrinter = dynamic_cast<QPrinter*>(painter.device()))
-        printerMargins = pPrinter->pageLayout().marginsPixels(pPrinter->resolution());
+    // The printer, or the PDF writer set up as the printer.
+    if (const auto* pDevice = dynamic_cast<QPagedPaintDevice*>(painter.device()))
+        printerMargins = pDevice->pageLayout().marginsPixels(pDevice->logicalDpiX());
     ComputeMargins(printerMargins, *pPage);
     Render(painter, pPage.get());
     return true;

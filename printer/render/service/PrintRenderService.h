@@ -34,6 +34,7 @@ class ParsedLayout;
 class PrintReport;
 class QFont;
 class QImage;
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 class QTextOption;
@@ -160,7 +161,9 @@ private:
 
     // Paints on the GUI thread; a PDF file (pTarget) goes through a part of one.
     RunEnd PaintOnThisThread(QPrinter* printer, ExportTarget* pTarget, QString& strError);
-    RunEnd PaintRange(QPainter& painter, QPrinter* printer, QString& strError);
+    // Paints the printer's range on the device: the printer, or the part
+    // painted for its PDF file.
+    RunEnd PaintRange(QPainter& painter, const QPrinter& printer, QPagedPaintDevice& device, QString& strError);
     // The print range's page numbers, in order; CurrentPage and Selection give none.
     std::vector<int> PagesInRange(const QPrinter& printer) const;
     // The "of n" of the progress line.
