@@ -86,6 +86,16 @@ void PrintRenderService::clearPages()
 
 bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
 {
+    return PaintRun(printer, previewOpen ? RunFor::Preview : RunFor::NoPreview);
+}
+
+bool PrintRenderService::paintExport(QPrinter* printer)
+{
+    return PaintRun(printer, RunFor::PreviewExport);
+}
+
+bool PrintRenderService::PaintRun(QPrinter* printer, RunFor emFor)
+{
     if (m_bPainting) {
         m_strLastError = QStringLiteral("正在打印，不能同时开始另一次打印");
         return false;
@@ -97,6 +107,8 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     const PaintingFlag running(m_bPainting);
     m_strLastError.clear();
     m_nPaintingThreads = 0;
+    if (printInfoDlg)
+        printInfoDlg->BeginRun();
     // A print or an export asks again for pictures that failed before: the
     // pages that showed them without are transformed anew.
     if (printMode && vxrCache && vxrCache->getResMgr()->ForgetFailures())
@@ -143,23 +155,33 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     m_textLayouts.Clear();
     m_textFonts.Clear();
     CloseProgress();
-    if (emEnd == RunEnd::Failed) {
+    if (emEnd == RunEnd::Failed)
         m_strLastError = strError;
+    else if (emEnd == RunEnd::Cancelled)
+        m_strLastError = QStringLiteral("打印已取消");
+    WriteStateOfRun(emFor, emEnd);
+    return emEnd == RunEnd::Painted;
+}
+
+void PrintRenderService::WriteStateOfRun(RunFor emFor, RunEnd emEnd) const
+{
+    switch (emEnd) {
+    case RunEnd::Failed:
         // With the preview open the task stays a shown preview: a print from
         // it tells the user, who may choose another printer and print again.
-        if (!previewOpen)
+        if (emFor == RunFor::NoPreview)
             WriteTaskState(CRequestInfo::Failed, m_strLastError);
-        return false;
-    }
-    if (emEnd == RunEnd::Cancelled) {
-        m_strLastError = QStringLiteral("打印已取消");
+        break;
+    case RunEnd::Cancelled:
         // A print cancelled from the open preview leaves the task a shown
         // preview; only a print without one ends the task cancelled.
-        WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Cancelled, QString());
-        return false;
+        if (emFor != RunFor::PreviewExport)
+            WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Cancelled, QString());
+        break;
+    default:   // painted
+        WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Completed, QString());
+        break;
     }
-    WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Completed, QString());
-    return true;
 }
 
 void PrintRenderService::GiveSizeTo(QPrinter* printer) const
@@ -206,7 +228,8 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
         strError = QStringLiteral("打印设备无法完成输出：%1").arg(m_strDeviceName);
         return RunEnd::Failed;
     }
-    if (emEnd != RunEnd::Failed && pPart && !(pPart->WriteTo(*pTarget, strError) && pTarget->Commit(strError)))
+    // A cancelled file leaves the one there as it was; a printer prints the pages painted.
+    if (emEnd == RunEnd::Painted && pPart && !(pPart->WriteTo(*pTarget, strError) && pTarget->Commit(strError)))
         return RunEnd::Failed;
     return emEnd;
 }
@@ -273,15 +296,13 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
     const ParsedLayout layout = ParsedLayout::Current();
     PdfPartPainters painters(*this, *printer, layout, target.path(), nWorkers, m_nPartMemoryLimit);
     m_nPaintingThreads = painters.WorkerCount();
-    // As on one thread, a cancel keeps the pages before it.
-    RunEnd emEnd = RunEnd::Painted;
     const int nTotal = ProgressTotal(*printer);
     for (const int nPage : pages) {
         ShowProgress(nPage, nTotal);
-        if (CancelRequested()) {
-            emEnd = RunEnd::Cancelled;
-            break;
-        }
+        // A cancelled export leaves the file that was there as it was; the
+        // workers drop the pages they were handed.
+        if (CancelRequested())
+            return RunEnd::Cancelled;
         PageHandOver page;
         if (!HandOverPage(nPage, layout, page, strError) || !painters.Paint(std::move(page), nPage, strError))
             return RunEnd::Failed;
@@ -298,8 +319,6 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
                                  .arg(nPartsOnDisk)
                                  .arg(parts.size())
                                  .arg(target.path());
-    if (parts.empty())
-        return emEnd;   // cancelled before the first page: nothing to write
     if (!m_joinParts(parts, target.device(), strError)) {
         // A device that failed names its cause; otherwise the joiner refused a part.
         if (target.device().error() == QFileDevice::NoError)
@@ -307,7 +326,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
         strError = QStringLiteral("写入失败：%1：%2").arg(target.path(), target.device().errorString());
         return RunEnd::Failed;
     }
-    return target.Commit(strError) ? emEnd : RunEnd::Failed;
+    return target.Commit(strError) ? RunEnd::Painted : RunEnd::Failed;
 }
 
 bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString& strError)
