@@ -3,6 +3,10 @@
 // Hei, in two kinds of text:
 // - a report's: characters in no order from a set the size of everyday
 //   Chinese (3,500), each page drawing its own, so pages share most glyphs;
+// - the same after a Latin label ("Line 7 ") with every other line bold: the
+//   font has no bold, so the engine emboldens the regular face, which a PDF
+//   writer embeds once for both (threaded at most 105 % of one thread's size
+//   is wanted);
 // - every ideograph in turn: each page goes on through the CJK Unified
 //   Ideographs where the page before stopped, so a document of 512 pages
 //   uses all 20,902 of them. Each part of a threaded export hands its writer
@@ -40,7 +44,8 @@ const char16_t kFirstIdeograph = 0x4E00;
 const int kIdeographs = 0x9FA5 - 0x4E00 + 1;
 const int kEverydayCharacters = 3500;
 
-enum class Text { Report, EveryIdeograph };
+enum class Text { Report, ReportWithBold, EveryIdeograph };
+const int kMostBoldSizePercent = 105;
 
 std::shared_ptr<Page> ChinesePage(int nPage, Text emText)
 {
@@ -48,16 +53,16 @@ std::shared_ptr<Page> ChinesePage(int nPage, Text emText)
     QRandomGenerator random(static_cast<quint32>(nPage));
     QStringList lines;
     for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
-        QString strLine;
+        QString strLine = emText == Text::ReportWithBold ? QStringLiteral("Line %1 ").arg(nLine + 1) : QString();
         for (int nColumn = 0; nColumn < kCharactersPerLine; ++nColumn) {
-            const int nIndex = emText == Text::Report
-                                   ? static_cast<int>(random.bounded(kEverydayCharacters))
-                                   : (nPageStart + nLine * kCharactersPerLine + nColumn) % kIdeographs;
+            const int nIndex = emText == Text::EveryIdeograph
+                                   ? (nPageStart + nLine * kCharactersPerLine + nColumn) % kIdeographs
+                                   : static_cast<int>(random.bounded(kEverydayCharacters));
             strLine += QChar(static_cast<char16_t>(kFirstIdeograph + nIndex));
         }
         lines << strLine;
     }
-    return BenchPages::TextPage(lines, kFontFamily, kLinePitch);
+    return BenchPages::TextPage(lines, kFontFamily, kLinePitch, emText == Text::ReportWithBold);
 }
 
 bool Export(const std::shared_ptr<PrintReport>& pReport, int nPages, int nThreads, const QString& strPath,
@@ -86,10 +91,15 @@ void Run(int nPages, Text emText, const QString& strKeepFolder = QString())
     if (!Export(pReport, nPages, 1, folder.filePath(QStringLiteral("one-thread.pdf")), single)
         || !Export(pReport, nPages, 0, folder.filePath(QStringLiteral("as-client.pdf")), threaded))
         return;
-    std::printf("%5d pages: one thread %7.2f MiB, %s, %6.2f s | as client %7.2f MiB, %s, %6.2f s | size %5.0f %%\n",
+    const double dPercent = 100.0 * threaded.nBytes / single.nBytes;
+    const QString strWanted = emText != Text::ReportWithBold ? QString()
+                              : dPercent <= kMostBoldSizePercent
+                                  ? QStringLiteral(" (at most %1 % wanted)").arg(kMostBoldSizePercent)
+                                  : QStringLiteral(" (more than the %1 % wanted)").arg(kMostBoldSizePercent);
+    std::printf("%5d pages: one thread %7.2f MiB, %s, %6.2f s | as client %7.2f MiB, %s, %6.2f s | size %5.0f %%%s\n",
                 nPages, single.nBytes / 1048576.0, qPrintable(BenchExport::FontsText(single.nFonts)),
                 single.dSeconds, threaded.nBytes / 1048576.0, qPrintable(BenchExport::FontsText(threaded.nFonts)),
-                threaded.dSeconds, 100.0 * threaded.nBytes / single.nBytes);
+                threaded.dSeconds, dPercent, qPrintable(strWanted));
 }
 
 }  // namespace
@@ -118,8 +128,10 @@ int main(int argc, char* argv[])
     const QString strKeepFolder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (!strKeepFolder.isEmpty() && !MakeOutputFolder(strKeepFolder))
         return 1;
-    for (const Text emText : {Text::Report, Text::EveryIdeograph}) {
-        std::printf(emText == Text::Report ? "A report's text:\n" : "Every ideograph in turn:\n");
+    for (const Text emText : {Text::Report, Text::ReportWithBold, Text::EveryIdeograph}) {
+        std::printf(emText == Text::Report           ? "A report's text:\n"
+                    : emText == Text::ReportWithBold ? "A report's text, every other line bold (emboldened):\n"
+                                                     : "Every ideograph in turn:\n");
         for (const int nPages : sizes)
             Run(nPages, emText, strKeepFolder);
     }

@@ -13,7 +13,8 @@ const int kLineWidth = 680;
 
 }  // namespace
 
-std::shared_ptr<Page> TextPage(const QStringList& lines, const QString& strFontFamily, int nLinePitch)
+std::shared_ptr<Page> TextPage(const QStringList& lines, const QString& strFontFamily, int nLinePitch,
+                               bool bEveryOtherLineBold)
 {
     QVector<VXPrintObject*> objects;
     auto* pBand = new PolygonObject;
@@ -26,6 +27,7 @@ std::shared_ptr<Page> TextPage(const QStringList& lines, const QString& strFontF
         const int nTop = kFirstLineTop + nLine * nLinePitch;
         TextObject* pText = RenderTest::MakeText(lines.at(nLine), QRect(kLineLeft, nTop, kLineWidth, nLinePitch - 1));
         pText->setFontName(strFontFamily);
+        pText->setFontBold(bEveryOtherLineBold && nLine % 2 == 1);
         objects << pText;
         auto* pRule = new LineObject;
         pRule->setX1(kLineLeft);

@@ -12,7 +12,9 @@ class Page;
 namespace BenchPages {
 
 // Each line in its own text object, 10 pt in the given font family, one line
-// every nLinePitch pixels.
-std::shared_ptr<Page> TextPage(const QStringList& lines, const QString& strFontFamily, int nLinePitch);
+// every nLinePitch pixels; with bEveryOtherLineBold the second, fourth ...
+// line bold.
+std::shared_ptr<Page> TextPage(const QStringList& lines, const QString& strFontFamily, int nLinePitch,
+                               bool bEveryOtherLineBold = false);
 
 }  // namespace BenchPages

@@ -100,6 +100,12 @@ void PrintInfoDialog::SetPrintInfo(const QString& strText)
     ProcessPendingEvents();
 }
 
+void PrintInfoDialog::BeginRun()
+{
+    if (!isVisible())
+        m_bCancel = false;
+}
+
 void PrintInfoDialog::ProcessPendingEvents()
 {
     const OwnInputOnly onlyHere(*this);

@@ -27,6 +27,9 @@ public:
     void SetPrintName(const QString& strText);
     void SetPort(const QString& strText);
     void SetPrintInfo(const QString& strText) override;
+    // A run the dialog is not shown for (an export) starts uncancelled; one
+    // it was shown for keeps a Cancel clicked since.
+    void BeginRun() override;
     bool getCancel() const override { return m_bCancel; }
     void CloseProgress() override { close(); }
 

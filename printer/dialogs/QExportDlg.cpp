@@ -238,7 +238,8 @@ bool QExportDlg::exportPdf(QProgressBar& progress, QString& strError)
 
     progress.setValue(50);
     m_pRenderer->setPrintMode(true);
-    const bool bPainted = m_pRenderer->paint(&printer, false);
+    // The export is the preview's: a failed one leaves the task's state to the preview.
+    const bool bPainted = m_pRenderer->paintExport(&printer);
     m_pRenderer->setPrintMode(false);
     progress.hide();
 

@@ -9,6 +9,7 @@
 #include "FixtureServer.h"
 #include "dialogtestutil.h"
 #include "enginetestutil.h"
+#include "modalscript.h"
 #include "printtestutil.h"
 #include "rendertestutil.h"
 
@@ -147,6 +148,7 @@ private slots:
     void exportedPageMatchesPrintedPage_data();
     void exportedPageMatchesPrintedPage();
     void printTakesNoInputButCancel();
+    void failedExportLeavesTheTaskToThePreview();
     void resultPageSetupPagesAgain();
     void resultExportPagesForTheChoice();
     void resultPrintEvents_data();
@@ -209,6 +211,7 @@ void TestPreviewActions::initTestCase()
 void TestPreviewActions::init()
 {
     // An export's file of the case before would be asked about.
+    QFile::remove(QDir::homePath() + QStringLiteral("/Documents"));   // left by the case that blocks the folder
     QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
     DialogTest::RemoveStore();
     RenderTest::InitStore();
@@ -518,6 +521,28 @@ void TestPreviewActions::printTakesNoInputButCancel()
     // The task is still a shown preview; closing the window ends it done.
     QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::Printed);
     QVERIFY(m_pRender->getShowGridline());
+    m_pProgress.reset();   // a child of the window
+    m_pPreview.reset();
+    QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::Completed);
+}
+
+// An export that fails is told, and is no end of the task: the preview,
+// still showing pages, ends it done when it closes.
+void TestPreviewActions::failedExportLeavesTheTaskToThePreview()
+{
+    const QString strBlocked = QDir::homePath() + QStringLiteral("/Documents");
+    QFile blocker(strBlocked);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));   // a file where the export's folder should be
+    blocker.close();
+    VogTest::ModalScript script;
+    script.Add(script.Press(QStringLiteral("导出")));
+    script.Add(script.Press(QStringLiteral("确定")));
+    Click("actionExport");
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen().size(), 1);
+    QVERIFY2(script.Seen().first().startsWith(QStringLiteral("出错了|导出PDF文件【%1/").arg(strBlocked)),
+             qPrintable(script.Seen().first()));
+    QVERIFY(RenderTest::ReadTask(kTask)->GetReqPrintStatus() != CRequestInfo::Failed);
     m_pProgress.reset();   // a child of the window
     m_pPreview.reset();
     QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::Completed);

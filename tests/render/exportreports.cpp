@@ -65,27 +65,57 @@ int PagesOfEveryIdeograph()
 }
 
 
-TextReport ChineseText(int nPages, bool bEveryIdeograph)
+namespace {
+
+const QString kChineseFamily = QStringLiteral("WenQuanYi Micro Hei");
+
+// Lines of 40 ideographs, each with the label and style the line asks for.
+struct ChineseLines
+{
+    bool bEveryIdeograph = false;
+    QString strFamily = kChineseFamily;
+    bool bLabelledAndBold = false;   // "Line n " before the ideographs, every other line bold
+};
+
+TextReport MakeChineseText(int nPages, const ChineseLines& style)
 {
     TextReport text;
     QVector<std::shared_ptr<Page>> pages;
     for (int i = 0; i < nPages; ++i) {
         QVector<VXPrintObject*> lines;
         for (int nLine = 0; nLine < kLinesPerPage; ++nLine) {
-            QString strLine;
+            QString strLine = style.bLabelledAndBold ? QStringLiteral("Line %1 ").arg(nLine + 1) : QString();
             for (int nChar = 0; nChar < 40; ++nChar) {
-                const int nIndex = bEveryIdeograph ? ((i * kLinesPerPage + nLine) * 40 + nChar) % kIdeographs
-                                                   : (i * 37 + nLine * 41 + nChar * 3) % 3000;
+                const int nIndex = style.bEveryIdeograph ? ((i * kLinesPerPage + nLine) * 40 + nChar) % kIdeographs
+                                                         : (i * 37 + nLine * 41 + nChar * 3) % 3000;
                 strLine += QChar(0x4E00 + nIndex);
             }
             text.strText += strLine;
-            lines << Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
-                            QStringLiteral("WenQuanYi Micro Hei"), 0, false);
+            TextObject* pText = Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)), style.strFamily, 0, false);
+            pText->setFontBold(style.bLabelledAndBold && nLine % 2 == 1);
+            lines << pText;
         }
         pages << PageOf(lines);
     }
     text.pReport = ReportOf(pages);
     return text;
+}
+
+}  // namespace
+
+TextReport ChineseText(int nPages, bool bEveryIdeograph)
+{
+    ChineseLines style;
+    style.bEveryIdeograph = bEveryIdeograph;
+    return MakeChineseText(nPages, style);
+}
+
+std::shared_ptr<PrintReport> ChineseReportWithBold(int nPages, const QString& strFamily)
+{
+    ChineseLines style;
+    style.strFamily = strFamily;
+    style.bLabelledAndBold = true;
+    return MakeChineseText(nPages, style).pReport;
 }
 
 

@@ -37,6 +37,11 @@ TextObject* Styled(TextObject* pText, const QString& strFont, float fAngle, bool
 // Pages as the reports users print most: 30 lines of 40 Chinese characters,
 // each page drawing on characters of its own besides common ones.
 std::shared_ptr<PrintReport> ChineseReport(int nPages);
+// The same lines after a Latin label ("Line 7 "), in the font family given,
+// every other line bold: a face the engine emboldens itself (WenQuanYi Micro
+// Hei has no bold), or one with a bold of its own whose Chinese characters
+// fall back to such a face (DejaVu Sans).
+std::shared_ptr<PrintReport> ChineseReportWithBold(int nPages, const QString& strFamily);
 
 // Pages of lines of text, and the text they hold without white space.
 struct TextReport

@@ -1,89 +1,49 @@
-// Where and how a PDF export writes its file, on one thread and threaded:
-// a link planted at the target is never followed, the file's mode follows
-// the umask or the replaced file's, a name of 255 bytes fits, a file of the
-// export's own cannot be swapped under it, and an export killed midway leaves
-// the earlier file and nothing else.
+// Where and how a PDF export writes its file, on one thread and threaded,
+// where file systems keep unnamed files and where they keep none: a link
+// planted at the target is never followed, the file's mode follows the umask
+// or the replaced file's, whose ACL and group it keeps, a name of 255 bytes
+// fits, a file of the export's own cannot be swapped under it, and an export
+// killed midway leaves the earlier file, and what it left beside it goes with
+// the next export.
 
+#include "exporttargettest.h"
 #include "rendertestutil.h"
 
-#include "PrintObject/PrintReport.h"
-#include "render/service/PrintRenderService.h"
-
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace RenderTest;
+using namespace ExportTargetTest;
+using RenderTest::PdfPageCount;
 
 namespace {
 
-// Ids no account on the machine has: a folder of "another user".
-const uid_t kOtherUser = 4242;
-const gid_t kOtherGroup = 4343;
 const int kPages = 70;   // threaded from 64 pages up when the run chooses
-const char kChildTarget[] = "VOG_EXPORT_CHILD_TARGET";   // set: the program is an exporting child
-const char kChildThreads[] = "VOG_EXPORT_CHILD_THREADS";
 
-std::shared_ptr<PrintReport> Report(int nPages)
+// The access ACL as getfacl lists it, one entry a line, ids as numbers.
+QString AclOf(const QString& strPath)
 {
-    QVector<std::shared_ptr<Page>> pages;
-    for (int i = 1; i <= nPages; ++i) {
-        QVector<VXPrintObject*> lines;
-        for (int nLine = 0; nLine < 20; ++nLine)
-            lines << MakeText(QStringLiteral("page %1 line %2 发票 合计").arg(i).arg(nLine), QRect(60, 40 + nLine * 40, 600, 30));
-        pages << PageOf(lines);
-    }
-    return ReportOf(pages);
-}
-
-bool Export(const QString& strPath, int nThreads, int nPages, QString& strError)
-{
-    PrintRenderService renderer;
-    SetUpRenderer(renderer, Report(nPages), nPages);
-    renderer.setExportThreads(nThreads);
-    QPrinter printer;
-    SetUpPdfPrinter(printer, strPath);
-    const bool bPainted = renderer.paint(&printer, false);
-    strError = renderer.getLastError();
-    return bPainted;
-}
-
-QByteArray Read(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool Write(const QString& strPath, const QByteArray& bytes)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList Entries(const QString& strFolder)
-{
-    return QDir(strFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// The export of the child started by the test, killed midway by it.
-int RunExportChild()
-{
-    InitStore();
+    QByteArray output;
     QString strError;
-    return Export(qEnvironmentVariable(kChildTarget), qEnvironmentVariableIntValue(kChildThreads), 400, strError)
-               ? 0
-               : 1;
+    if (!RunProgram(QStringLiteral("getfacl"), {"--omit-header", "--numeric", "--absolute-names", strPath},
+                    QProcessEnvironment::systemEnvironment(), output, strError))
+        return strError;
+    return QString::fromLocal8Bit(output).trimmed();
+}
+
+bool SetAcl(const QString& strPath, const QString& strAcl, QString& strError)
+{
+    QByteArray output;
+    return RunProgram(QStringLiteral("setfacl"), {"--set", strAcl, strPath}, QProcessEnvironment::systemEnvironment(),
+                      output, strError);
 }
 
 }  // namespace
@@ -100,44 +60,31 @@ private slots:
     void modeFollowsTheUmask();
     void replacedFileKeepsModeAndGroup_data();
     void replacedFileKeepsModeAndGroup();
+    void replacedFileKeepsItsAcl_data();
+    void replacedFileKeepsItsAcl();
     void longestName_data();
     void longestName();
     void watcherSwapsNothing_data();
     void watcherSwapsNothing();
+    void watcherWinningTheRaceFailsTheExport_data();
+    void watcherWinningTheRaceFailsTheExport();
     void killedExportLeavesTheEarlierFile_data();
     void killedExportLeavesTheEarlierFile();
     void folderAtTheTarget_data();
     void folderAtTheTarget();
 
 private:
-    static void RoadRows();
     std::unique_ptr<QTemporaryDir> m_pDir;
 };
 
 void TestExportTarget::init()
 {
-    if (::geteuid() != 0)
-        QFAIL("these cases give files to other users: run as root, as CI does");
-    InitStore();
-    m_pDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_pDir->isValid());
-}
-
-void TestExportTarget::RoadRows()
-{
-    QTest::addColumn<int>("threads");
-    QTest::newRow("one thread") << 1;
-    QTest::newRow("three threads") << 3;
+    BeginCase(m_pDir, "give files to other users");
 }
 
 void TestExportTarget::linkAtTheTarget_data()
 {
-    QTest::addColumn<int>("threads");
-    QTest::addColumn<bool>("dangling");
-    QTest::newRow("one thread, dangling link") << 1 << true;
-    QTest::newRow("three threads, dangling link") << 3 << true;
-    QTest::newRow("one thread, live link") << 1 << false;
-    QTest::newRow("three threads, live link") << 3 << false;
+    ThreadRowsWithFlag("dangling", QStringLiteral(", dangling link"), QStringLiteral(", live link"));
 }
 
 // Another user plants report.pdf -> a file in a folder only the victim may
@@ -175,18 +122,22 @@ void TestExportTarget::modeFollowsTheUmask_data()
     RoadRows();
 }
 
+// A new file gets what the umask leaves, by whichever road it was written.
 void TestExportTarget::modeFollowsTheUmask()
 {
     QFETCH(int, threads);
-    const QString strTarget = m_pDir->filePath(QStringLiteral("new.pdf"));
-    const mode_t nSaved = ::umask(077);
-    QString strError;
-    const bool bExported = Export(strTarget, threads, kPages, strError);
-    ::umask(nSaved);
-    QVERIFY2(bExported, qPrintable(strError));
-    struct stat info;
-    QCOMPARE(::stat(qPrintable(strTarget), &info), 0);
-    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QFETCH(bool, unnamedFiles);
+    for (const mode_t nUmask : {mode_t(077), mode_t(022)}) {
+        const QString strTarget = m_pDir->filePath(QStringLiteral("new-%1.pdf").arg(nUmask, 0, 8));
+        const mode_t nSaved = ::umask(nUmask);
+        QString strError;
+        const bool bExported = ExportOn(threads, unnamedFiles, strTarget, kPages, strError);
+        ::umask(nSaved);
+        QVERIFY2(bExported, qPrintable(strError));
+        struct stat info;
+        QCOMPARE(::stat(qPrintable(strTarget), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0666 & ~nUmask);
+    }
 }
 
 void TestExportTarget::replacedFileKeepsModeAndGroup_data()
@@ -197,12 +148,13 @@ void TestExportTarget::replacedFileKeepsModeAndGroup_data()
 void TestExportTarget::replacedFileKeepsModeAndGroup()
 {
     QFETCH(int, threads);
+    QFETCH(bool, unnamedFiles);
     const QString strTarget = m_pDir->filePath(QStringLiteral("shared.pdf"));
     QVERIFY(Write(strTarget, "an earlier export"));
     QCOMPARE(::chown(qPrintable(strTarget), ::geteuid(), kOtherGroup), 0);
     QCOMPARE(::chmod(qPrintable(strTarget), 0660), 0);
     QString strError;
-    QVERIFY2(Export(strTarget, threads, kPages, strError), qPrintable(strError));
+    QVERIFY2(ExportOn(threads, unnamedFiles, strTarget, kPages, strError), qPrintable(strError));
     QCOMPARE(PdfPageCount(strTarget), kPages);
     struct stat info;
     QCOMPARE(::stat(qPrintable(strTarget), &info), 0);
@@ -210,9 +162,46 @@ void TestExportTarget::replacedFileKeepsModeAndGroup()
     QCOMPARE(info.st_gid, kOtherGroup);
 }
 
-void TestExportTarget::longestName_data()
+void TestExportTarget::replacedFileKeepsItsAcl_data()
 {
     RoadRows();
+}
+
+// A file shared through an ACL with a named user, its group given nothing:
+// the new file keeps the ACL, so the named user may still read and write it
+// and the group, whose bits of the mode are the ACL's mask, gets nothing. A
+// file without an ACL in a folder whose default ACL gives a new file one:
+// the new file has none either.
+void TestExportTarget::replacedFileKeepsItsAcl()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, unnamedFiles);
+    const QString strNamedUser = QStringLiteral("u:%1:rw-").arg(kOtherUser);
+    for (const bool bFileAcl : {true, false}) {
+        const QString strFolder = m_pDir->filePath(bFileAcl ? QStringLiteral("file-acl") : QStringLiteral("folder-acl"));
+        QVERIFY(QDir().mkpath(strFolder));
+        const QString strTarget = strFolder + QStringLiteral("/shared.pdf");
+        QVERIFY(Write(strTarget, "an earlier export"));
+        QCOMPARE(::chmod(qPrintable(strTarget), 0660), 0);
+        QString strError;
+        const bool bSet = bFileAcl ? SetAcl(strTarget, QStringLiteral("u::rw-,%1,g::---,m::rw-,o::---").arg(strNamedUser),
+                                            strError)
+                                   : SetAcl(strFolder, QStringLiteral("u::rwx,g::r-x,o::r-x,d:u::rw-,d:%1,d:g::r--,"
+                                                                      "d:m::rw-,d:o::---")
+                                                           .arg(strNamedUser),
+                                            strError);
+        QVERIFY2(bSet, qPrintable(strError));
+        const QString strAcl = AclOf(strTarget);
+        QCOMPARE(strAcl.contains(QStringLiteral("user:%1:rw-").arg(kOtherUser)), bFileAcl);
+        QVERIFY2(ExportOn(threads, unnamedFiles, strTarget, kPages, strError), qPrintable(strError));
+        QCOMPARE(PdfPageCount(strTarget), kPages);
+        QCOMPARE(AclOf(strTarget), strAcl);
+    }
+}
+
+void TestExportTarget::longestName_data()
+{
+    ThreadRows();
 }
 
 // 83 Chinese characters of three bytes, "ab" and ".pdf": 255 bytes, the
@@ -231,7 +220,7 @@ void TestExportTarget::longestName()
 
 void TestExportTarget::watcherSwapsNothing_data()
 {
-    RoadRows();
+    ThreadRows();
 }
 
 // A user of a folder all may write turns every file that appears there into a
@@ -276,26 +265,47 @@ void TestExportTarget::watcherSwapsNothing()
     QVERIFY2(nWhole > 0, "no export was whole");
 }
 
+void TestExportTarget::watcherWinningTheRaceFailsTheExport_data()
+{
+    RoadRows();
+}
+
+// The race of watcherSwapsNothing, lost every time: the name of the export's
+// own file is a link to the victim's file when the export renames it into
+// the target's place. The export fails naming the target and writes nothing
+// through the link.
+void TestExportTarget::watcherWinningTheRaceFailsTheExport()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, unnamedFiles);
+    const QString strVictim = m_pDir->filePath(QStringLiteral("victim.txt"));
+    QVERIFY(Write(strVictim, "the victim's own file"));
+    Child run(m_pDir->filePath(QStringLiteral("report.pdf")), threads, unnamedFiles, kPages);
+    run.strLinkBeforeRename = strVictim;
+    QVERIFY(Write(run.strTarget, "the earlier export"));   // so the file is renamed into place
+    QString strError;
+    QVERIFY2(!Run(run, strError), "the export said it wrote a file the watcher had swapped");
+    QCOMPARE(strError, QStringLiteral("写入失败：%1：目标位置上的文件不是导出的文件，已被他人替换").arg(run.strTarget));
+    QCOMPARE(Read(strVictim), QByteArray("the victim's own file"));
+}
+
 void TestExportTarget::killedExportLeavesTheEarlierFile_data()
 {
     RoadRows();
 }
 
 // A process exporting 400 pages is killed once its export has a file of its
-// own open in the target's folder: the folder holds the earlier file alone.
+// own open in the target's folder: the folder holds the earlier file, and,
+// where the file had a name, that file until the next export into the folder.
 void TestExportTarget::killedExportLeavesTheEarlierFile()
 {
     QFETCH(int, threads);
+    QFETCH(bool, unnamedFiles);
     const QString strTarget = m_pDir->filePath(QStringLiteral("report.pdf"));
     QVERIFY(Write(strTarget, "the earlier export"));
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildTarget), strTarget);
-    environment.insert(QString::fromLatin1(kChildThreads), QString::number(threads));
-    child.setProcessEnvironment(environment);
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.start();
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+    QString strError;
+    QVERIFY2(Start(child, Child(strTarget, threads, unnamedFiles), strError), qPrintable(strError));
     // A descriptor of the child naming the folder: its export's own file.
     const QString strFolder = QFileInfo(m_pDir->path()).canonicalFilePath() + QLatin1Char('/');
     const QString strFds = QStringLiteral("/proc/%1/fd").arg(child.processId());
@@ -310,13 +320,18 @@ void TestExportTarget::killedExportLeavesTheEarlierFile()
     QVERIFY2(bWriting, "the child never opened a file in the target's folder");
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10000));
-    QCOMPARE(Entries(m_pDir->path()), QStringList{QStringLiteral("report.pdf")});
+    QCOMPARE(Entries(m_pDir->path()).size(), unnamedFiles ? 1 : 2);
+    QCOMPARE(Read(strTarget), QByteArray("the earlier export"));
+
+    const QString strNext = m_pDir->filePath(QStringLiteral("next.pdf"));
+    QVERIFY2(Export(strNext, 1, 2, strError), qPrintable(strError));
+    QCOMPARE(Entries(m_pDir->path()), (QStringList{QStringLiteral("next.pdf"), QStringLiteral("report.pdf")}));
     QCOMPARE(Read(strTarget), QByteArray("the earlier export"));
 }
 
 void TestExportTarget::folderAtTheTarget_data()
 {
-    RoadRows();
+    ThreadRows();
 }
 
 // A folder with the target's name: the export does not begin, and the folder
@@ -338,12 +353,7 @@ void TestExportTarget::folderAtTheTarget()
 
 int main(int argc, char* argv[])
 {
-    QApplication::setAttribute(Qt::AA_Use96Dpi);
-    QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(kChildTarget))
-        return RunExportChild();
-    TestExportTarget test;
-    return QTest::qExec(&test, argc, argv);
+    return Main<TestExportTarget>(argc, argv);
 }
 
 #include "tst_exporttarget.moc"

@@ -36,22 +36,29 @@ void TestExportText::eachFontOnce_data()
 {
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<QString>("boldFamily");   // empty: the report without bold lines
 
-    QTest::newRow("64 pages, 2 threads") << 64 << 2;
-    QTest::newRow("96 pages, 3 threads") << 96 << 3;
-    QTest::newRow("96 pages, 8 threads") << 96 << 8;
+    QTest::newRow("64 pages, 2 threads") << 64 << 2 << QString();
+    QTest::newRow("96 pages, 3 threads") << 96 << 3 << QString();
+    QTest::newRow("96 pages, 8 threads") << 96 << 8 << QString();
+    QTest::newRow("96 pages, 4 threads, emboldened by the engine") << 96 << 4 << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("96 pages, 4 threads, a bold face and an emboldened one") << 96 << 4 << QStringLiteral("DejaVu Sans");
 }
 
-// Each part met other characters first; the joined file still embeds each
-// font once and is hardly larger than the one-thread file.
+// Each part met other characters first, and with bold lines a regular face
+// and a bold the engine makes of it in another order; the joined file still
+// embeds each font once and is hardly larger than the one-thread file.
 void TestExportText::eachFontOnce()
 {
     QFETCH(int, pages);
     QFETCH(int, threads);
+    QFETCH(QString, boldFamily);
     const QString strOne = m_dir.filePath(QStringLiteral("chinese-one.pdf"));
     const QString strMany = m_dir.filePath(QStringLiteral("chinese-many.pdf"));
     ExportRun run;
-    run.report = [pages]() { return ChineseReport(pages); };
+    run.report = [pages, boldFamily]() {
+        return boldFamily.isEmpty() ? ChineseReport(pages) : ChineseReportWithBold(pages, boldFamily);
+    };
     run.nPages = pages;
     QString strError;
     QVERIFY2(ExportReport(run, strOne, strError), qPrintable(strError));

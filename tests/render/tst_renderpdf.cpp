@@ -77,7 +77,10 @@ private slots:
     void failedPictureAskedAgainNextPrint();
     void centredOnTheSheet_data();
     void centredOnTheSheet();
-    void cancelAfterFirstPage();
+    void cancelKeepsTheEarlierFile_data();
+    void cancelKeepsTheEarlierFile();
+    void exportLeavesTheTaskToThePreview_data();
+    void exportLeavesTheTaskToThePreview();
     void cancelledInThePreview();
     void otherWindowsTakeNoInputWhilePrinting();
     void unwritablePathFails();
@@ -90,6 +93,9 @@ private:
     QString PdfPath() const { return m_dir.filePath(QStringLiteral("out.pdf")); }
     // Five numbered pages of the test's task into PdfPath(), with the print dialog.
     void SetUpFivePageRun(PrintRenderService& renderer, QPrinter& printer);
+    // Queues a click on the dialog's Cancel that lands with the progress
+    // line of the run's first page (1) or second (2).
+    void QueueCancelClick(int nPage);
 
     QTemporaryDir m_dir;
     std::shared_ptr<PrintInfoDialog> m_pDialog;
@@ -101,6 +107,18 @@ void TestRenderPdf::SetUpFivePageRun(PrintRenderService& renderer, QPrinter& pri
     renderer.setTaskID(kTask);
     renderer.setPrintInfoDlg(m_pDialog);
     SetUpPdfPrinter(printer, PdfPath());
+}
+
+// Each progress line lets queued calls run once, and a call queued while
+// they run waits for the next line.
+void TestRenderPdf::QueueCancelClick(int nPage)
+{
+    auto* pCancel = m_pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
+    const std::function<void()> click = [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); };
+    const std::function<void()> clickLater = [pCancel, click]() {
+        QMetaObject::invokeMethod(pCancel, click, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(pCancel, nPage == 1 ? click : clickLater, Qt::QueuedConnection);
 }
 
 void TestRenderPdf::initTestCase_data()
@@ -349,52 +367,91 @@ void TestRenderPdf::centredOnTheSheet()
                             .arg(ink.height())));
 }
 
-void TestRenderPdf::cancelAfterFirstPage()
+void TestRenderPdf::cancelKeepsTheEarlierFile_data()
 {
+    QTest::addColumn<int>("cancelledAt");   // the page whose progress line the click lands with
+    QTest::newRow("before the first page") << 1;
+    QTest::newRow("after the first page") << 2;
+}
+
+// A cancelled export into a file commits nothing: the file there stays as it
+// was, whether the cancel came before the first page or after it.
+void TestRenderPdf::cancelKeepsTheEarlierFile()
+{
+    QFETCH(int, cancelledAt);
     PrintRenderService renderer;
     QPrinter printer;
     SetUpFivePageRun(renderer, printer);
+    QFile earlier(PdfPath());
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("the earlier export") > 0);
+    earlier.close();
 
-    // Each progress line lets queued calls run once, and a call queued while
-    // they run waits for the next line: the click lands with page 2's line.
-    auto* pCancel = m_pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
-    QMetaObject::invokeMethod(
-        pCancel,
-        [pCancel]() {
-            QMetaObject::invokeMethod(pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); },
-                                      Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    QueueCancelClick(cancelledAt);
     QVERIFY(!renderer.paint(&printer, false));
     QCOMPARE(renderer.getLastError(), QStringLiteral("打印已取消"));
 
-    QCOMPARE(LabelText(*m_pDialog), QStringLiteral("正在打印第2页，总共5页。"));
-    QCOMPARE(PdfPageCount(PdfPath()), 1);
-    QVERIFY(PdfText(PdfPath(), 1).contains(QStringLiteral("body of page 1")));
+    QCOMPARE(LabelText(*m_pDialog), QStringLiteral("正在打印第%1页，总共5页。").arg(cancelledAt));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("the earlier export"));
     QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Cancelled));
 
     // The next run, with the dialog shown again, is not cancelled by the old
     // click; the task keeps the end the cancel gave it.
     m_pDialog->show();
-    QFile::remove(PdfPath());
     QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
     QCOMPARE(PdfPageCount(PdfPath()), 5);
     QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Cancelled));
 }
 
-// A print cancelled from the open preview leaves the task a shown preview.
+void TestRenderPdf::exportLeavesTheTaskToThePreview_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("failed") << QStringLiteral("failed");
+    QTest::newRow("cancelled") << QStringLiteral("cancelled");
+}
+
+// An export that did not write its file writes no state: the task is the
+// preview's, whose next paint still writes that it shows pages.
+void TestRenderPdf::exportLeavesTheTaskToThePreview()
+{
+    QFETCH(QString, end);
+    PrintRenderService renderer;
+    QPrinter printer;
+    SetUpFivePageRun(renderer, printer);
+    if (end == QLatin1String("failed")) {
+        printer.setOutputFileName(m_dir.filePath(QStringLiteral("missing/out.pdf")));
+    } else {
+        QueueCancelClick(1);
+    }
+    const int nBefore = ReadTask(kTask)->getStatus();
+    QVERIFY(!renderer.paintExport(&printer));
+    QCOMPARE(ReadTask(kTask)->getStatus(), nBefore);
+    QVERIFY(!ReadTask(kTask)->getEndTime().isValid());
+
+    renderer.setPrintMode(false);
+    printer.setOutputFileName(PdfPath());
+    QVERIFY2(renderer.paint(&printer, true), qPrintable(renderer.getLastError()));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Printed));
+}
+
+// A print cancelled from the open preview leaves the task a shown preview. An
+// export from the same preview then shows no progress window, and nothing
+// cancels it.
 void TestRenderPdf::cancelledInThePreview()
 {
     PrintRenderService renderer;
     QPrinter printer;
     SetUpFivePageRun(renderer, printer);
-    auto* pCancel = m_pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
-    QMetaObject::invokeMethod(
-        pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); }, Qt::QueuedConnection);
+    QueueCancelClick(1);
     QVERIFY(!renderer.paint(&printer, true));
     QCOMPARE(renderer.getLastError(), QStringLiteral("打印已取消"));
     QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Printed));
     QVERIFY(ReadTask(kTask)->getEndTime().isValid());
+    QVERIFY(!m_pDialog->isVisible());
+
+    QVERIFY2(renderer.paintExport(&printer), qPrintable(renderer.getLastError()));
+    QCOMPARE(PdfPageCount(PdfPath()), 5);
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Completed));
 }
 
 // The progress line lets events run between pages: the user's click on

@@ -12,9 +12,9 @@
 #include "render/service/exportthreads.h"
 #include "render/service/pageheap.h"
 #include "render/service/pdfpartjoiner.h"
+#include "render/service/onethreadpdfpart.h"
 #include "render/service/pdfpartpainters.h"
 #include "render/service/printdatatransservice.h"
-#include "render/service/printerpdfpart.h"
 #include "render/service/storedlayout.h"
 
 #include <QDateTime>
@@ -86,6 +86,16 @@ void PrintRenderService::clearPages()
 
 bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
 {
+    return PaintRun(printer, previewOpen ? RunFor::Preview : RunFor::NoPreview);
+}
+
+bool PrintRenderService::paintExport(QPrinter* printer)
+{
+    return PaintRun(printer, RunFor::PreviewExport);
+}
+
+bool PrintRenderService::PaintRun(QPrinter* printer, RunFor emFor)
+{
     if (m_bPainting) {
         m_strLastError = QStringLiteral("正在打印，不能同时开始另一次打印");
         return false;
@@ -97,6 +107,8 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     const PaintingFlag running(m_bPainting);
     m_strLastError.clear();
     m_nPaintingThreads = 0;
+    if (printInfoDlg)
+        printInfoDlg->BeginRun();
     // A print or an export asks again for pictures that failed before: the
     // pages that showed them without are transformed anew.
     if (printMode && vxrCache && vxrCache->getResMgr()->ForgetFailures())
@@ -145,23 +157,33 @@ bool PrintRenderService::paint(QPrinter* printer, bool previewOpen)
     m_textLayouts.Clear();
     m_textFonts.Clear();
     CloseProgress();
-    if (emEnd == RunEnd::Failed) {
+    if (emEnd == RunEnd::Failed)
         m_strLastError = strError;
+    else if (emEnd == RunEnd::Cancelled)
+        m_strLastError = QStringLiteral("打印已取消");
+    WriteStateOfRun(emFor, emEnd);
+    return emEnd == RunEnd::Painted;
+}
+
+void PrintRenderService::WriteStateOfRun(RunFor emFor, RunEnd emEnd) const
+{
+    switch (emEnd) {
+    case RunEnd::Failed:
         // With the preview open the task stays a shown preview: a print from
         // it tells the user, who may choose another printer and print again.
-        if (!previewOpen)
+        if (emFor == RunFor::NoPreview)
             WriteTaskState(CRequestInfo::Failed, m_strLastError);
-        return false;
-    }
-    if (emEnd == RunEnd::Cancelled) {
-        m_strLastError = QStringLiteral("打印已取消");
+        break;
+    case RunEnd::Cancelled:
         // A print cancelled from the open preview leaves the task a shown
         // preview; only a print without one ends the task cancelled.
-        WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Cancelled, QString());
-        return false;
+        if (emFor != RunFor::PreviewExport)
+            WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Cancelled, QString());
+        break;
+    default:   // painted
+        WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Completed, QString());
+        break;
     }
-    WriteTaskState(previewOpen ? CRequestInfo::Printed : CRequestInfo::Completed, QString());
-    return true;
 }
 
 void PrintRenderService::GiveSizeTo(QPrinter* printer) const
@@ -181,14 +203,16 @@ void PrintRenderService::GiveSizeTo(QPrinter* printer) const
 PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* printer, ExportTarget* pTarget,
                                                                  QString& strError)
 {
-    std::unique_ptr<PrinterPdfPart> pPart;
+    std::unique_ptr<OneThreadPdfPart> pPart;
+    QPagedPaintDevice* pDevice = printer;
     if (pTarget) {
-        pPart = std::make_unique<PrinterPdfPart>(*printer);
-        if (!pPart->Open(pTarget->folder(), strError))
+        pPart = std::make_unique<OneThreadPdfPart>(*printer, pTarget->folder(), m_nPartMemoryLimit);
+        if (!pPart->Open(strError))
             return RunEnd::Failed;
+        pDevice = &pPart->device();
     }
     QPainter painter;
-    if (!painter.begin(printer)) {
+    if (!painter.begin(pDevice)) {
         strError = NotStartedText(m_strDeviceName);
         return RunEnd::Failed;
     }
@@ -199,24 +223,25 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
         painter.end();
         return RunEnd::NoCurrentPage;
     }
-    RunEnd emEnd = PaintRange(painter, printer, strError);
+    RunEnd emEnd = PaintRange(painter, *printer, *pDevice, strError);
     // Ending the painter finishes the print job or the PDF file, so the
     // state is written only after it.
     if (!painter.end() && emEnd != RunEnd::Failed) {
         strError = QStringLiteral("打印设备无法完成输出：%1").arg(m_strDeviceName);
         return RunEnd::Failed;
     }
-    if (emEnd != RunEnd::Failed && pPart && !(pPart->WriteTo(*pTarget, strError) && pTarget->Commit(strError)))
+    // A cancelled file leaves the one there as it was; a printer prints the pages painted.
+    if (emEnd == RunEnd::Painted && pPart && !(pPart->WriteTo(*pTarget, strError) && pTarget->Commit(strError)))
         return RunEnd::Failed;
     return emEnd;
 }
 
-PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPrinter* printer,
-                                                          QString& strError)
+PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, const QPrinter& printer,
+                                                          QPagedPaintDevice& device, QString& strError)
 {
     if (!printMode)
         return paintOnePage(painter, pageCurrent, strError) ? RunEnd::Painted : RunEnd::Failed;
-    if (printer->printRange() == QPrinter::CurrentPage) {
+    if (printer.printRange() == QPrinter::CurrentPage) {
         // Not cancellable: the page is painted before the progress line shows.
         if (!paintOnePage(painter, pageCurrent, strError))
             return RunEnd::Failed;
@@ -227,12 +252,12 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, QPr
     // A new sheet is started before every page but the first, not after each
     // page: a run cancelled between pages then leaves no blank sheet behind.
     bool bFirstPage = true;
-    const int nTotal = ProgressTotal(*printer);
-    for (const int nPage : PagesInRange(*printer)) {
+    const int nTotal = ProgressTotal(printer);
+    for (const int nPage : PagesInRange(printer)) {
         ShowProgress(nPage, nTotal);
         if (CancelRequested())
             return RunEnd::Cancelled;
-        if (!bFirstPage && !printer->newPage()) {
+        if (!bFirstPage && !device.newPage()) {
             strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(m_strDeviceName);
             return RunEnd::Failed;
         }
@@ -273,15 +298,13 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
     const ParsedLayout layout = ParsedLayout::Current();
     PdfPartPainters painters(*this, *printer, layout, target.path(), nWorkers, m_nPartMemoryLimit);
     m_nPaintingThreads = painters.WorkerCount();
-    // As on one thread, a cancel keeps the pages before it.
-    RunEnd emEnd = RunEnd::Painted;
     const int nTotal = ProgressTotal(*printer);
     for (const int nPage : pages) {
         ShowProgress(nPage, nTotal);
-        if (CancelRequested()) {
-            emEnd = RunEnd::Cancelled;
-            break;
-        }
+        // A cancelled export leaves the file that was there as it was; the
+        // workers drop the pages they were handed.
+        if (CancelRequested())
+            return RunEnd::Cancelled;
         PageHandOver page;
         if (!HandOverPage(nPage, layout, page, strError) || !painters.Paint(std::move(page), nPage, strError))
             return RunEnd::Failed;
@@ -298,8 +321,6 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
                                  .arg(nPartsOnDisk)
                                  .arg(parts.size())
                                  .arg(target.path());
-    if (parts.empty())
-        return emEnd;   // cancelled before the first page: nothing to write
     if (!m_joinParts(parts, target.device(), strError)) {
         // A device that failed names its cause; otherwise the joiner refused a part.
         if (target.device().error() == QFileDevice::NoError)
@@ -307,7 +328,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintPdfParts(QPrinter* printer, 
         strError = QStringLiteral("写入失败：%1：%2").arg(target.path(), target.device().errorString());
         return RunEnd::Failed;
     }
-    return target.Commit(strError) ? emEnd : RunEnd::Failed;
+    return target.Commit(strError) ? RunEnd::Painted : RunEnd::Failed;
 }
 
 bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString& strError)
@@ -317,8 +338,9 @@ bool PrintRenderService::paintOnePage(QPainter& painter, int pageNumber, QString
         return false;
     paintingPage = pageNumber;
     QMargins printerMargins;
-    if (const auto* pPrinter = dynamic_cast<QPrinter*>(painter.device()))
-        printerMargins = pPrinter->pageLayout().marginsPixels(pPrinter->resolution());
+    // The printer, or the PDF writer set up as the printer.
+    if (const auto* pDevice = dynamic_cast<QPagedPaintDevice*>(painter.device()))
+        printerMargins = pDevice->pageLayout().marginsPixels(pDevice->logicalDpiX());
     ComputeMargins(printerMargins, *pPage);
     Render(painter, pPage.get());
     return true;

@@ -34,6 +34,7 @@ class ParsedLayout;
 class PrintReport;
 class QFont;
 class QImage;
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 class QTextOption;
@@ -110,10 +111,16 @@ public:
     // writes the task's state: printed (5) with the preview open, done (0)
     // otherwise, cancelled (4) after a cancel without the preview, failed (2)
     // with the reason when the printer does not open or a page cannot be made
-    // without the preview (with it, a failed run writes no state). False when
+    // without the preview (with it, a failed run writes no state). A cancelled
+    // run into a PDF file leaves the file there as it was. False when
     // the run did not paint every page asked for, or was refused (no paper, no
     // current page, a paint already running); getLastError then tells why.
     bool paint(QPrinter* printer, bool previewOpen);
+    // A PDF export from the open preview, painted as paint(printer, false):
+    // done (0) once the file is whole; an export that failed or was cancelled
+    // writes no state, as the preview's own paints, prints and close end the
+    // task, not its exports. A cancelled export into a file writes nothing.
+    bool paintExport(QPrinter* printer);
     const QString& getLastError() const { return m_strLastError; }
     // How many threads painted the pages of the last paint: 1 on the GUI
     // thread, else the workers its threaded export started; 0 before the
@@ -158,15 +165,21 @@ private:
     // NotJoined: the parts of a threaded export could not be joined.
     // NoCurrentPage: refused, the preview shows no page.
     enum class RunEnd { Painted, Cancelled, Failed, NotJoined, NoCurrentPage };
+    // Whom a run paints for, which tells the task state its end writes.
+    enum class RunFor { Preview, NoPreview, PreviewExport };
     struct KindedObject
     {
         ObjectKind emKind;
         VXPrintObject* pObject;
     };
 
+    bool PaintRun(QPrinter* printer, RunFor emFor);
     // Paints on the GUI thread; a PDF file (pTarget) goes through a part of one.
     RunEnd PaintOnThisThread(QPrinter* printer, ExportTarget* pTarget, QString& strError);
-    RunEnd PaintRange(QPainter& painter, QPrinter* printer, QString& strError);
+    // Paints the printer's range on the device: the printer, or the part
+    // painted for its PDF file.
+    RunEnd PaintRange(QPainter& painter, const QPrinter& printer, QPagedPaintDevice& device, QString& strError);
+    void WriteStateOfRun(RunFor emFor, RunEnd emEnd) const;
     // The print range's page numbers, in order; CurrentPage and Selection give none.
     std::vector<int> PagesInRange(const QPrinter& printer) const;
     // The "of n" of the progress line.

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
+
+const char kAccessAcl[] = "system.posix_acl_access";
 
 QString Cause(int nError)
 {
@@ -21,6 +24,31 @@ QString Cause(int nError)
 bool EntryAt(int nFolder, const QByteArray& name, struct stat& info)
 {
     return ::fstatat(nFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The access ACL of the file at a name in a folder, the file `entry` tells.
+enum class Acl { None, Read, Unreadable };
+Acl ReadAcl(int nFolder, const QByteArray& name, const struct stat& entry, QByteArray& acl)
+{
+    // Opened, not followed, as the file the entry was: no call reads an
+    // attribute by a name in a folder's descriptor.
+    const int nFile = ::openat(nFolder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (nFile < 0)
+        return Acl::Unreadable;
+    Acl emAcl = Acl::Unreadable;
+    struct stat opened;
+    if (::fstat(nFile, &opened) == 0 && opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino) {
+        const ssize_t nSize = ::fgetxattr(nFile, kAccessAcl, nullptr, 0);
+        if (nSize < 0 && (errno == ENODATA || errno == EOPNOTSUPP)) {
+            emAcl = Acl::None;
+        } else if (nSize >= 0) {
+            acl.resize(static_cast<int>(nSize));
+            if (::fgetxattr(nFile, kAccessAcl, acl.data(), static_cast<size_t>(acl.size())) == nSize)
+                emAcl = Acl::Read;
+        }
+    }
+    ::close(nFile);
+    return emAcl;
 }
 
 }  // namespace
@@ -66,13 +94,11 @@ bool ExportTarget::Open(QString& strError)
     if (bExists && S_ISDIR(target.st_mode))
         return cannotStart(Cause(EISDIR));
 
-    m_nFile = ::openat(m_nFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    m_nFile = OpenUnnamed();
     // A file system that keeps no file without a name.
     if (m_nFile < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
         m_emWay = Way::Named;
-        m_ownName = unnamedfile::NewName();
-        m_nFile = ::openat(m_nFolder, m_ownName.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC,
-                           0666);
+        m_nFile = unnamedfile::CreateNamed(m_nFolder, m_ownName);
     }
     if (m_nFile < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && bExists
         && S_ISREG(target.st_mode)) {
@@ -85,6 +111,46 @@ bool ExportTarget::Open(QString& strError)
     if (!m_file.open(m_nFile, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return cannotStart(m_file.errorString());
     return true;
+}
+
+int ExportTarget::OpenUnnamed()
+{
+    const int nFile = ::openat(m_nFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (nFile < 0)
+        return -1;
+    // Locked before it can have a name, so that no other export takes it for
+    // one left behind while it has one; nothing else holds it yet.
+    unnamedfile::Lock(nFile);
+    if (ChooseLink(nFile))
+        return nFile;
+    ::close(nFile);
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+bool ExportTarget::ChooseLink(int nFile)
+{
+    // Linked as ".", the file is refused for the name that exists only where
+    // the system would link it by its descriptor at all (the descriptor is
+    // judged first); nothing is made.
+    if (::linkat(nFile, "", m_nFolder, ".", AT_EMPTY_PATH) != 0 && errno == EEXIST) {
+        m_emLink = Link::ByDescriptor;
+        return true;
+    }
+    if (unnamedfile::ProcEntry(nFile).isEmpty())
+        return false;
+    m_emLink = Link::ThroughProc;
+    return true;
+}
+
+bool ExportTarget::LinkAs(const QByteArray& name) const
+{
+    // The descriptor's entry in /proc is the process's own: no other process can change it.
+    if (m_emLink == Link::ThroughProc)
+        return ::linkat(AT_FDCWD, unnamedfile::ProcEntry(m_nFile).constData(), m_nFolder, name.constData(),
+                        AT_SYMLINK_FOLLOW)
+               == 0;
+    return ::linkat(m_nFile, "", m_nFolder, name.constData(), AT_EMPTY_PATH) == 0;
 }
 
 bool ExportTarget::Rewind(QString& strError)
@@ -112,7 +178,7 @@ bool ExportTarget::Commit(QString& strError)
         return false;
     }
     if (m_emWay != Way::Direct) {
-        KeepModeOfReplaced();
+        GiveFinalPermissions();
         if (!PutInPlace(strError))
             return false;
     }
@@ -120,45 +186,96 @@ bool ExportTarget::Commit(QString& strError)
     return true;
 }
 
-// A file replaced keeps its permissions, and its group where the user may
-// give it; with another group its permissions give no more than a new file's.
-void ExportTarget::KeepModeOfReplaced()
+// Until now the named file was its user's alone; the unnamed one had a new
+// file's permissions from its start, which no process could reach it by.
+void ExportTarget::GiveFinalPermissions()
 {
     struct stat target;
+    if (EntryAt(m_nFolder, m_name, target) && S_ISREG(target.st_mode))
+        KeepPermissionsOf(target);
+    else if (m_emWay == Way::Named)
+        ::fchmod(m_nFile, NewFileMode());   // failing, the file stays its user's alone
+}
+
+// A file replaced keeps its permissions, its access ACL, and its group where
+// the user may give it; with another group its permissions give no more than
+// a new file's. With an ACL the group's bits of the mode are the ACL's mask:
+// an ACL that cannot be kept leaves them out, so that the group and named
+// users get no more than before.
+void ExportTarget::KeepPermissionsOf(const struct stat& target)
+{
     struct stat own;
-    if (!EntryAt(m_nFolder, m_name, target) || !S_ISREG(target.st_mode) || ::fstat(m_nFile, &own) != 0)
+    if (::fstat(m_nFile, &own) != 0)
         return;
     const bool bGroupKept = own.st_gid == target.st_gid || ::fchown(m_nFile, static_cast<uid_t>(-1), target.st_gid) == 0;
     mode_t nMode = target.st_mode & 0777;
     if (!bGroupKept)
-        nMode &= own.st_mode;   // a new file's: 0666 less the umask
-    // Failing, the file keeps a new file's permissions.
+        nMode &= NewFileMode();
+    QByteArray acl;
+    const Acl emAcl = ReadAcl(m_nFolder, m_name, target, acl);
+    // A new file may have an ACL from a default ACL of the folder: the
+    // replaced file had none. Failing, the file had none either.
+    if (emAcl == Acl::None)
+        ::fremovexattr(m_nFile, kAccessAcl);
+    // Failing, the file keeps the permissions it has: a new file's or its user's alone.
     ::fchmod(m_nFile, nMode);
+    if (emAcl == Acl::None
+        || (emAcl == Acl::Read && bGroupKept
+            && ::fsetxattr(m_nFile, kAccessAcl, acl.constData(), static_cast<size_t>(acl.size()), 0) == 0))
+        return;
+    ::fchmod(m_nFile, nMode & ~mode_t(S_IRWXG));
+}
+
+mode_t ExportTarget::NewFileMode() const
+{
+    struct stat own;
+    if (m_emWay == Way::Unnamed)
+        return ::fstat(m_nFile, &own) == 0 ? own.st_mode & 0777 : 0600;
+    // The named file was made its user's alone: an empty file made and
+    // removed at once shows what the folder gives a new one. Whoever opens
+    // it meanwhile has an empty file that stays empty.
+    const QByteArray probe = unnamedfile::NewName();
+    const int nProbe = ::openat(m_nFolder, probe.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+    if (nProbe < 0)
+        return 0600;
+    const mode_t nMode = ::fstat(nProbe, &own) == 0 ? own.st_mode & 0777 : 0600;
+    ::unlinkat(m_nFolder, probe.constData(), 0);
+    ::close(nProbe);
+    return nMode;
 }
 
 bool ExportTarget::PutInPlace(QString& strError)
 {
-    const auto failed = [this, &strError](int nError) {
+    const int nError = MoveIn();
+    if (nError != 0) {
         strError = Failed(Cause(nError));
         return false;
-    };
+    }
+    // In a folder others may write, another user can put a link or a file of
+    // theirs under the file's own name before the rename moves it in.
+    if (!unnamedfile::Names(m_nFolder, m_name, m_nFile)) {
+        strError = Failed(QStringLiteral("目标位置上的文件不是导出的文件，已被他人替换"));
+        return false;
+    }
+    return true;
+}
+
+int ExportTarget::MoveIn()
+{
     if (m_emWay == Way::Unnamed) {
-        // Linked by the descriptor's own entry in /proc, which no other process can change.
-        const QByteArray own = "/proc/self/fd/" + QByteArray::number(m_nFile);
-        if (::linkat(AT_FDCWD, own.constData(), m_nFolder, m_name.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
+        if (LinkAs(m_name))
+            return 0;
         if (errno != EEXIST)
-            return failed(errno);
+            return errno;
         // The target exists: the file gets a name of its own first, and
         // that name takes the target's place in one step.
         m_ownName = unnamedfile::NewName();
-        if (::linkat(AT_FDCWD, own.constData(), m_nFolder, m_ownName.constData(), AT_SYMLINK_FOLLOW) != 0)
-            return failed(errno);
+        if (!LinkAs(m_ownName))
+            return errno;
     }
-    if (::renameat(m_nFolder, m_ownName.constData(), m_nFolder, m_name.constData()) != 0) {
-        const int nError = errno;
+    const int nError = ::renameat(m_nFolder, m_ownName.constData(), m_nFolder, m_name.constData()) == 0 ? 0 : errno;
+    if (nError != 0)
         ::unlinkat(m_nFolder, m_ownName.constData(), 0);
-        return failed(nError);
-    }
-    return true;
+    m_ownName.clear();
+    return nError;
 }

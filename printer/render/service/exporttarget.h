@@ -3,20 +3,27 @@
 //
 // The bytes go through one descriptor into a file of the export's own in the
 // target's folder, without a name where the file system allows it (else under
-// a name of its own, ".vogexport-<pid>-...", which the next export into the
-// folder removes when the process that made it was killed), and the file
-// takes the target's place in one step once it is whole: an earlier file stays
-// as it was until then, and a killed export leaves nothing behind. Nothing is
-// ever opened by the target's name but in the one case below, so a link
-// planted there is never followed: it is replaced itself, as any other file.
-// A new file's mode follows the umask; a file replaced keeps its mode and,
-// where the user may give it, its group. A folder that takes no new file
-// still lets an existing file be written over (opened without following a
-// link), as before. Every error text names the target.
+// a name of its own, ".vogexport-<pid>-...", which only its user may open and
+// which the next export into the folder removes once no process holds it
+// locked), and the file takes the target's place in one step once it is
+// whole: an earlier file stays as it was until then, and a killed export
+// leaves nothing behind. Nothing is ever opened by the target's name but in
+// the one case below, so a link planted there is never followed: it is
+// replaced itself, as any other file, and the export fails, naming the
+// target, when what took the target's place is not its own file. A new
+// file's mode follows the umask; a file replaced keeps its mode, its access
+// ACL and, where the user may give it, its group, and never gives more than
+// it gave. A folder that takes no new file still lets an existing file be
+// written over (opened without following a link), as before. No road needs
+// /proc. Every error text names the target.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include <sys/types.h>
+
+struct stat;
 
 class ExportTarget
 {
@@ -41,9 +48,24 @@ public:
 
 private:
     enum class Way { Unnamed, Named, Direct };
+    // How the unnamed file gets a name: by its descriptor where the system
+    // allows it, else through the descriptor's entry in /proc.
+    enum class Link { ByDescriptor, ThroughProc };
 
-    void KeepModeOfReplaced();
+    // The export's file without a name, locked; -1 with errno EOPNOTSUPP
+    // also where this process could not give it a name.
+    int OpenUnnamed();
+    bool ChooseLink(int nFile);
+    // Links the unnamed file under the name; errno set when false.
+    bool LinkAs(const QByteArray& name) const;
+    void GiveFinalPermissions();
+    void KeepPermissionsOf(const struct stat& target);
+    // What a new file in the folder gets: 0666 less the umask, or what a
+    // default ACL of the folder gives.
+    mode_t NewFileMode() const;
     bool PutInPlace(QString& strError);
+    // Puts the file at the target's name: 0, or the cause.
+    int MoveIn();
     QString Failed(const QString& strCause) const;
 
     const QString m_strPath;
@@ -51,6 +73,7 @@ private:
     int m_nFolder = -1;
     int m_nFile = -1;
     Way m_emWay = Way::Unnamed;
+    Link m_emLink = Link::ByDescriptor;
     QByteArray m_ownName;     // Way::Named: the file's name until it takes the target's
     QFile m_file;             // on m_nFile
     bool m_bCommitted = false;

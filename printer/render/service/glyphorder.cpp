@@ -8,20 +8,27 @@
 
 namespace {
 
-// A face by its names, style and its font file's own tables, the same on
-// every thread: a font object is only valid on the thread that made it, and
-// two sizes of a face share one embedded font. A face without tables (a
-// Type 1 font) is told from the others of its family by its style.
+// A face by the font file the PDF writer embeds it from, the same on every
+// thread (a font object is only valid on the thread that made it; two sizes
+// share one embedded font): the file's own tables. A bold the engine makes by
+// emboldening a regular face has that face's tables, and the writer embeds
+// one font for both, so both draw on one order. A face without tables (a
+// Type 1 font) is told by its names and style: the regular and bold of such
+// a family are two files.
 QByteArray FaceKey(const QRawFont& font)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QByteArray head = font.fontTable("head");
+    if (!head.isEmpty()) {
+        hash.addData(head);
+        hash.addData(font.fontTable("name"));
+        return hash.result();
+    }
     for (const QString& strName : {font.familyName(), font.styleName()}) {
         hash.addData(strName.toUtf8());
         hash.addData("\0", 1);
     }
     hash.addData(QByteArray::number(font.weight()) + ' ' + QByteArray::number(static_cast<int>(font.style())));
-    hash.addData(font.fontTable("head"));
-    hash.addData(font.fontTable("name"));
     return hash.result();
 }
 

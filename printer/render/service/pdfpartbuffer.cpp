@@ -2,8 +2,6 @@
 
 #include "render/service/unnamedfile.h"
 
-#include <QDir>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -120,9 +118,7 @@ bool PdfPartBuffer::WriteToFile(const char* pData, qint64 nLength)
 bool PdfPartBuffer::Spill()
 {
     QString strError;
-    m_nFile = unnamedfile::Create(m_strSpillFolder, strError);
-    if (m_nFile < 0)
-        m_nFile = unnamedfile::Create(QDir::tempPath(), strError);
+    m_nFile = unnamedfile::CreateInFolderOrTemp(m_strSpillFolder, strError);
     if (m_nFile < 0) {
         Fail(QStringLiteral("无法创建临时文件：%1").arg(strError));
         return false;

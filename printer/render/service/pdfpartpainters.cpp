@@ -2,10 +2,10 @@
 
 #include "PrintObject/Page.h"
 #include "render/service/PrintRenderService.h"
+#include "render/service/pdfwritersettings.h"
 #include "render/service/storedlayout.h"
 
 #include <QFileInfo>
-#include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -15,14 +15,10 @@
 
 namespace {
 
-// What a part's PDF writer takes over from the printer.
+// What a part's PDF writer takes over from the printer, and where its part goes.
 struct PartSettings
 {
-    QPageLayout layout;
-    QMargins printerMargins;   // pixels, at the resolution
-    int nResolution = 0;
-    QString strTitle;
-    QString strCreator;
+    PdfWriterSettings writer;
     QString strFileName;   // for messages: the file the parts become
     QString strSpillFolder;   // where parts too large for memory go
 };
@@ -90,10 +86,7 @@ void PdfPartPainters::Worker::Paint()
 {
     PdfPartBuffer buffer(m_owner.m_partMemory, m_settings.strSpillFolder);
     QPdfWriter writer(&buffer);
-    writer.setPageLayout(m_settings.layout);
-    writer.setResolution(m_settings.nResolution);
-    writer.setTitle(m_settings.strTitle);
-    writer.setCreator(m_settings.strCreator);
+    m_settings.writer.ApplyTo(writer);
     QPainter painter;
     // The next page of the part; false once the run failed.
     const auto startPage = [&](int nPosition) {
@@ -119,7 +112,7 @@ void PdfPartPainters::Worker::Paint()
             return;
         const std::shared_ptr<Page> pPage = PrintRenderService::MadePage(job.page, m_layout);
         job.page = PageHandOver();
-        const QPoint corner = m_renderer.PageCorner(m_settings.printerMargins, *pPage);
+        const QPoint corner = m_renderer.PageCorner(m_settings.writer.marginsPixels(), *pPage);
         // Before the page begins, so that glyphs its writer lacks are handed first.
         m_renderer.LearnPreparedPage(painter, *pPage, job.nPageNumber, corner);
         if (m_painting.HasGlyphsToHand()) {
@@ -152,14 +145,7 @@ PdfPartPainters::PdfPartPainters(const PrintRenderService& source, const QPrinte
                                  qint64 nMemoryLimit)
     : m_jobs(static_cast<size_t>(2 * qMax(1, nWorkers))), m_partMemory(nMemoryLimit)
 {
-    PartSettings settings;
-    settings.layout = printer.pageLayout();
-    settings.printerMargins = printer.pageLayout().marginsPixels(printer.resolution());
-    settings.nResolution = printer.resolution();
-    settings.strTitle = printer.docName();
-    settings.strCreator = printer.creator();
-    settings.strFileName = strTarget;
-    settings.strSpillFolder = QFileInfo(settings.strFileName).absolutePath();
+    const PartSettings settings{PdfWriterSettings(printer), strTarget, QFileInfo(strTarget).absolutePath()};
     // Every worker is made before the first starts: the workers read how
     // many run only once all are started.
     for (int i = 0; i < nWorkers; ++i)

@@ -14,6 +14,9 @@ public:
 
     // The page progress line, "正在打印第%1页，总共%2页。" filled in.
     virtual void SetPrintInfo(const QString& strText) = 0;
+    // A run begins. A cancel asked for before belongs to no run of this one
+    // unless the window was shown for it (and the user cancelled since).
+    virtual void BeginRun() = 0;
     // True once the user asked to stop the run in progress.
     virtual bool getCancel() const = 0;
     // The run has ended, or was refused.

@@ -1,20 +1,57 @@
 #include "render/service/unnamedfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 const char kPrefix[] = ".vogexport-";
+
+// Descriptors closed however a function ends, keeping the errno of the call
+// that failed.
+class Descriptor
+{
+public:
+    explicit Descriptor(int nFile) : m_nFile(nFile) {}
+    ~Descriptor()
+    {
+        if (m_nFile < 0)
+            return;
+        const int nError = errno;
+        ::close(m_nFile);
+        errno = nError;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_nFile; }
+    int release() { return std::exchange(m_nFile, -1); }
+
+private:
+    int m_nFile;
+};
+
+bool IsExportName(const char* pszName)
+{
+    return std::strncmp(pszName, kPrefix, sizeof(kPrefix) - 1) == 0;
+}
+
+// A file of the export that no process holds: locked here, it can be removed.
+bool LeftBehind(int nFolder, const char* pszName, int nFile)
+{
+    struct stat info;
+    return ::fstat(nFile, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+           && ::flock(nFile, LOCK_EX | LOCK_NB) == 0 && unnamedfile::Names(nFolder, pszName, nFile);
+}
 
 }  // namespace
 
@@ -26,19 +63,35 @@ QByteArray unnamedfile::NewName()
     return name;
 }
 
-namespace {
-
-// The pid in a name the export gave, 0 when the name is none of those.
-pid_t PidOfName(const char* pszName)
+bool unnamedfile::Lock(int nFile)
 {
-    if (std::strncmp(pszName, kPrefix, sizeof(kPrefix) - 1) != 0)
-        return 0;
-    char* pEnd = nullptr;
-    const long nPid = std::strtol(pszName + sizeof(kPrefix) - 1, &pEnd, 10);
-    return nPid > 0 && pEnd != nullptr && *pEnd == '-' ? static_cast<pid_t>(nPid) : 0;
+    return ::flock(nFile, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
-}  // namespace
+bool unnamedfile::Names(int nFolder, const QByteArray& name, int nFile)
+{
+    struct stat named;
+    struct stat open;
+    return ::fstatat(nFolder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(nFile, &open) == 0
+           && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+int unnamedfile::CreateNamed(int nFolder, QByteArray& name)
+{
+    // A cleaner in another process may come between the creation and the
+    // lock: it then holds the lock, or has removed the name, and the file is
+    // its to remove; the next name is this export's.
+    for (int nTry = 0; nTry < 3; ++nTry) {
+        name = NewName();
+        Descriptor file(::openat(nFolder, name.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600));
+        if (file.get() < 0)
+            return -1;
+        if (Lock(file.get()) && Names(nFolder, name, file.get()))
+            return file.release();
+    }
+    errno = EAGAIN;
+    return -1;
+}
 
 QString unnamedfile::LastCause()
 {
@@ -47,24 +100,34 @@ QString unnamedfile::LastCause()
 
 int unnamedfile::Create(const QString& strFolder, QString& strError)
 {
-    const QByteArray folder = QFile::encodeName(strFolder);
-    int nFile = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (nFile >= 0)
-        return nFile;
+    const Descriptor folder(::open(QFile::encodeName(strFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    int nFile = folder.get() < 0 ? -1 : ::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     // EOPNOTSUPP, EISDIR: a file system that keeps no file without a name.
-    if (errno == EOPNOTSUPP || errno == EISDIR) {
-        const QByteArray path = folder + '/' + NewName();
-        nFile = ::open(path.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600);
-        if (nFile >= 0 && ::unlink(path.constData()) == 0)
-            return nFile;
-        if (nFile >= 0) {
-            const int nCause = errno;
-            ::close(nFile);
-            errno = nCause;
-        }
+    if (nFile < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        QByteArray name;
+        Descriptor named(CreateNamed(folder.get(), name));
+        if (named.get() >= 0 && ::unlinkat(folder.get(), name.constData(), 0) == 0)
+            nFile = named.release();
     }
-    strError = LastCause();
-    return -1;
+    if (nFile < 0)
+        strError = LastCause();
+    return nFile;
+}
+
+int unnamedfile::CreateInFolderOrTemp(const QString& strFolder, QString& strError)
+{
+    const int nFile = Create(strFolder, strError);
+    return nFile >= 0 ? nFile : Create(QDir::tempPath(), strError);
+}
+
+QByteArray unnamedfile::ProcEntry(int nFile)
+{
+    const QByteArray entry = "/proc/self/fd/" + QByteArray::number(nFile);
+    struct stat shown;
+    struct stat open;
+    const bool bShown = ::stat(entry.constData(), &shown) == 0 && ::fstat(nFile, &open) == 0
+                        && shown.st_dev == open.st_dev && shown.st_ino == open.st_ino;
+    return bShown ? entry : QByteArray();
 }
 
 void unnamedfile::RemoveLeftBehind(int nFolder)
@@ -78,13 +141,12 @@ void unnamedfile::RemoveLeftBehind(int nFolder)
         return;
     }
     while (const dirent* pEntry = ::readdir(pDir)) {
-        const pid_t nPid = PidOfName(pEntry->d_name);
-        struct stat info;
-        // A process of another user answers EPERM: it runs.
-        if (nPid == 0 || ::kill(nPid, 0) == 0 || errno != ESRCH)
+        if (!IsExportName(pEntry->d_name))
             continue;
-        if (::fstatat(nFolder, pEntry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
-            && info.st_uid == ::geteuid())
+        // Not blocking on a pipe someone named so; never through a link.
+        const Descriptor file(
+            ::openat(nFolder, pEntry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.get() >= 0 && LeftBehind(nFolder, pEntry->d_name, file.get()))
             ::unlinkat(nFolder, pEntry->d_name, 0);   // gone already is as good
     }
     ::closedir(pDir);

@@ -1,15 +1,18 @@
-#include "render/service/printerpdfpart.h"
+#include "render/service/onethreadpdfpart.h"
 
 #include "render/service/exporttarget.h"
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/pdfpartlayout.h"
+#include "render/service/pdfwritersettings.h"
 #include "render/service/unnamedfile.h"
 
+#include <QDir>
+#include <QPdfWriter>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QtDebug>
 
-#include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,7 +43,7 @@ QString CauseOfCutFile(int nFile, qint64 nSize)
     return QStringLiteral("文件没有写完整");
 }
 
-// The part's bytes, mapped while it lives.
+// The printer's part mapped, while the join reads it.
 class MappedPart
 {
 public:
@@ -75,34 +78,84 @@ private:
 
 }  // namespace
 
-PrinterPdfPart::PrinterPdfPart(QPrinter& printer) : m_printer(printer), m_strTarget(printer.outputFileName()) {}
-
-PrinterPdfPart::~PrinterPdfPart()
+OneThreadPdfPart::OneThreadPdfPart(QPrinter& printer, const QString& strFolder, qint64 nMemoryLimit)
+    : m_printer(printer), m_strTarget(printer.outputFileName()), m_strFolder(strFolder), m_memory(nMemoryLimit)
 {
+}
+
+OneThreadPdfPart::~OneThreadPdfPart()
+{
+    m_pWriter.reset();
     m_printer.setOutputFileName(m_strTarget);
     if (m_nFile >= 0)
         ::close(m_nFile);
 }
 
-bool PrinterPdfPart::Open(const QString& strFolder, QString& strError)
+QString OneThreadPdfPart::WriteFailed(const QString& strCause) const
+{
+    return QStringLiteral("写入失败：%1：%2").arg(m_strTarget, strCause);
+}
+
+bool OneThreadPdfPart::Open(QString& strError)
+{
+    if (!PdfWriterSettings::WriterWritesAs(m_printer))
+        return OpenForPrinter(strError);
+    m_pBuffer = std::make_unique<PdfPartBuffer>(m_memory, m_strFolder);
+    m_pWriter = std::make_unique<QPdfWriter>(m_pBuffer.get());
+    PdfWriterSettings(m_printer).ApplyTo(*m_pWriter);
+    return true;
+}
+
+bool OneThreadPdfPart::OpenForPrinter(QString& strError)
 {
     QString strCause;
-    m_nFile = unnamedfile::Create(strFolder, strCause);
+    m_nFile = unnamedfile::CreateInFolderOrTemp(m_strFolder, strCause);
+    QByteArray entry = m_nFile >= 0 ? unnamedfile::ProcEntry(m_nFile) : QByteArray();
+    if (m_nFile >= 0 && entry.isEmpty()) {
+        // No /proc: a name, in a folder no other user may enter, made 0700 by QTemporaryDir.
+        ::close(m_nFile);
+        m_pPrivateFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vogexport-XXXXXX"));
+        entry = QFile::encodeName(m_pPrivateFolder->filePath(QStringLiteral("part.pdf")));
+        m_nFile = m_pPrivateFolder->isValid()
+                      ? ::open(entry.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600)
+                      : -1;
+        if (m_nFile < 0)
+            strCause = m_pPrivateFolder->isValid() ? unnamedfile::LastCause() : m_pPrivateFolder->errorString();
+    }
     if (m_nFile < 0) {
         strError = QStringLiteral("无法在打印设备上开始绘制：%1（%2）").arg(m_strTarget, strCause);
         return false;
     }
-    m_printer.setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(m_nFile));
+    m_printer.setOutputFileName(QFile::decodeName(entry));
     return true;
 }
 
-bool PrinterPdfPart::WriteTo(ExportTarget& target, QString& strError)
+QPagedPaintDevice& OneThreadPdfPart::device()
 {
-    const MappedPart mapped(m_nFile);
+    if (m_pWriter)
+        return *m_pWriter;
+    return m_printer;
+}
+
+bool OneThreadPdfPart::TakePrinterPart(QByteArray& bytes, std::shared_ptr<void>& storage, QString& strError)
+{
+    const auto mapped = std::make_shared<MappedPart>(m_nFile);
+    bytes = mapped->bytes();
+    storage = mapped;
+    if (IsWholePdf(bytes))
+        return true;
+    strError = CauseOfCutFile(m_nFile, bytes.size());
+    return false;
+}
+
+bool OneThreadPdfPart::WriteTo(ExportTarget& target, QString& strError)
+{
     PdfPartJoiner::Part part;
-    part.bytes = mapped.bytes();
-    if (!IsWholePdf(part.bytes)) {
-        strError = QStringLiteral("写入失败：%1：%2").arg(m_strTarget, CauseOfCutFile(m_nFile, part.bytes.size()));
+    QString strCause;
+    const bool bTaken = m_pBuffer ? m_pBuffer->Take(part.bytes, part.storage, strCause)
+                                  : TakePrinterPart(part.bytes, part.storage, strCause);
+    if (!bTaken) {
+        strError = WriteFailed(strCause);
         return false;
     }
     PdfPartLayout layout;
@@ -114,7 +167,7 @@ bool PrinterPdfPart::WriteTo(ExportTarget& target, QString& strError)
             return true;
     }
     if (target.device().error() != QFileDevice::NoError) {
-        strError = QStringLiteral("写入失败：%1：%2").arg(m_strTarget, target.device().errorString());
+        strError = WriteFailed(target.device().errorString());
         return false;
     }
     // A PDF this Qt writes otherwise: the user gets it as the engine wrote it.
@@ -122,7 +175,7 @@ bool PrinterPdfPart::WriteTo(ExportTarget& target, QString& strError)
     if (!target.Rewind(strError))
         return false;
     if (target.device().write(part.bytes) != part.bytes.size()) {
-        strError = QStringLiteral("写入失败：%1：%2").arg(m_strTarget, target.device().errorString());
+        strError = WriteFailed(target.device().errorString());
         return false;
     }
     return true;

@@ -1,0 +1,218 @@
+// The PDF export on systems of other kinds, on one thread and threaded: a
+// file of the export's own with a name is its user's alone while written; an
+// export of another pid namespace keeps the file it writes while this one
+// exports beside it; an export runs where no /proc is mounted, in a folder
+// with room for the file alone, and over a file in a folder that takes no
+// new file. An export on a system of another kind runs in a child process of
+// the test program.
+
+#include "exporttargettest.h"
+#include "rendertestutil.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ExportTargetTest;
+using RenderTest::PdfPageCount;
+
+namespace {
+
+const int kPages = 70;   // threaded from 64 pages up when the run chooses
+const char kOwnFilePrefix[] = ".vogexport-";
+
+// A process stopped for the life of the guard, or until continued.
+class StoppedProcess
+{
+public:
+    explicit StoppedProcess(pid_t nPid) : m_nPid(nPid) { ::kill(m_nPid, SIGSTOP); }
+    ~StoppedProcess() { Continue(); }
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+    void Continue()
+    {
+        if (m_nPid > 0)
+            ::kill(m_nPid, SIGCONT);
+        m_nPid = 0;
+    }
+
+private:
+    pid_t m_nPid;
+};
+
+}  // namespace
+
+class TestExportTargetRoads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void namedFileIsItsUsersWhileWritten_data();
+    void namedFileIsItsUsersWhileWritten();
+    void exportOfAnotherPidNamespaceKeepsItsFile_data();
+    void exportOfAnotherPidNamespaceKeepsItsFile();
+    void exportsWithoutProc_data();
+    void exportsWithoutProc();
+    void smallOrClosedFolder_data();
+    void smallOrClosedFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_pDir;
+};
+
+void TestExportTargetRoads::init()
+{
+    BeginCase(m_pDir, "mount file systems and make namespaces");
+}
+
+void TestExportTargetRoads::namedFileIsItsUsersWhileWritten_data()
+{
+    ThreadRows();
+}
+
+// Without unnamed files the export writes a file under a name of its own: no
+// other user may open it while the export writes it (and so keep a
+// descriptor of the finished file), however open the umask leaves a new file.
+void TestExportTargetRoads::namedFileIsItsUsersWhileWritten()
+{
+    QFETCH(int, threads);
+    const Child run(m_pDir->filePath(QStringLiteral("report.pdf")), threads, false);
+    const mode_t nSaved = ::umask(022);
+    QProcess child;
+    QString strError;
+    const bool bStarted = Start(child, run, strError);
+    ::umask(nSaved);
+    QVERIFY2(bStarted, qPrintable(strError));
+    const QString strOwn = AwaitEntry(m_pDir->path(), QLatin1String(kOwnFilePrefix), child);
+    QVERIFY2(!strOwn.isEmpty(), "the child made no file of its own in the target's folder");
+    struct stat info;
+    QCOMPARE(::lstat(qPrintable(m_pDir->filePath(strOwn)), &info), 0);
+    QVERIFY2(S_ISREG(info.st_mode) && (info.st_mode & 077) == 0,
+             qPrintable(QStringLiteral("mode %1 while written").arg(info.st_mode & 07777, 0, 8)));
+    QCOMPARE(info.st_uid, ::geteuid());
+    QVERIFY2(Finish(child, strError), qPrintable(strError));
+    QCOMPARE(PdfPageCount(run.strTarget), run.nPages);
+    QCOMPARE(::stat(qPrintable(run.strTarget), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0644));
+    QCOMPARE(Entries(m_pDir->path()), QStringList{QStringLiteral("report.pdf")});
+}
+
+void TestExportTargetRoads::exportOfAnotherPidNamespaceKeepsItsFile_data()
+{
+    ThreadRows();
+}
+
+// An export in a pid namespace of its own (a container; another machine
+// sharing the folder is alike) writes a file named after a pid that no
+// process has here. This process's export into the same folder meanwhile
+// leaves that file alone, and the other export ends whole.
+void TestExportTargetRoads::exportOfAnotherPidNamespaceKeepsItsFile()
+{
+    QFETCH(int, threads);
+    const pid_t nTheirPid = 30000;
+    QVERIFY2(::kill(nTheirPid, 0) != 0 && errno == ESRCH,
+             "pid 30000 runs in the test's own pid namespace: run the test through run-isolated.sh (PRIVATE_PID)");
+    Child run(m_pDir->filePath(QStringLiteral("theirs.pdf")), threads, false);
+    // The namespace's next pid is chosen, so the exporting child has it; the
+    // namespace ends with the process the test started.
+    run.wrapper = QStringList{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+                              QStringLiteral("--kill-child"), QStringLiteral("--mount-proc"),
+                              QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("echo %1 > /proc/sys/kernel/ns_last_pid && \"$0\"").arg(nTheirPid - 1)};
+    QProcess child;
+    QString strError;
+    QVERIFY2(Start(child, run, strError), qPrintable(strError));
+    const QString strTheirs =
+        AwaitEntry(m_pDir->path(), QStringLiteral("%1%2-").arg(QLatin1String(kOwnFilePrefix)).arg(nTheirPid), child);
+    QVERIFY2(!strTheirs.isEmpty(), "the child made no file of its own in the target's folder");
+    {
+        // Stopped, so that its file is there throughout this process's export.
+        StoppedProcess stopped(OuterPid(nTheirPid));
+        QVERIFY2(::kill(nTheirPid, 0) != 0 && errno == ESRCH, "the child's pid is one of this namespace");
+        QVERIFY2(Export(m_pDir->filePath(QStringLiteral("ours.pdf")), 1, 2, strError), qPrintable(strError));
+        QVERIFY2(Entries(m_pDir->path()).contains(strTheirs), "this export removed the other's file");
+    }
+    QVERIFY2(Finish(child, strError), qPrintable(strError));
+    QCOMPARE(PdfPageCount(run.strTarget), run.nPages);
+    QCOMPARE(Entries(m_pDir->path()), (QStringList{QStringLiteral("ours.pdf"), QStringLiteral("theirs.pdf")}));
+}
+
+void TestExportTargetRoads::exportsWithoutProc_data()
+{
+    RoadRows();
+}
+
+// A sandbox without /proc: the export replaces the earlier file all the same.
+void TestExportTargetRoads::exportsWithoutProc()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, unnamedFiles);
+    Child run(m_pDir->filePath(QStringLiteral("report.pdf")), threads, unnamedFiles, kPages);
+    run.wrapper = QStringList{QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs -o size=4k noproc /proc && [ ! -e /proc/self ] && \"$0\"")};
+    QVERIFY(Write(run.strTarget, "the earlier export"));
+    QString strError;
+    QVERIFY2(Run(run, strError), qPrintable(strError));
+    QCOMPARE(PdfPageCount(run.strTarget), kPages);
+    QCOMPARE(Entries(m_pDir->path()), QStringList{QStringLiteral("report.pdf")});
+}
+
+void TestExportTargetRoads::smallOrClosedFolder_data()
+{
+    ThreadRowsWithFlag("closed", QStringLiteral(", folder that takes no new file"),
+                       QStringLiteral(", room for 1.5 times the file"));
+}
+
+// A folder with room for the file and half as much again takes the export;
+// in a folder that takes no new file (a read-only file system, where the
+// file itself is mounted writable) an existing file is written over.
+void TestExportTargetRoads::smallOrClosedFolder()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, closed);
+    QString strError;
+    const QString strSizeProbe = m_pDir->filePath(QStringLiteral("size.pdf"));
+    QVERIFY2(Export(strSizeProbe, threads, kPages, strError), qPrintable(strError));
+    const qint64 nRoom = (QFileInfo(strSizeProbe).size() * 3 / 2 + 4095) / 4096 * 4096;
+    const QString strFolder = m_pDir->filePath(QStringLiteral("folder"));
+    const QString strWritable = m_pDir->filePath(QStringLiteral("writable.pdf"));
+    const QString strTarget = strFolder + QStringLiteral("/report.pdf");
+    QVERIFY(QDir().mkpath(strFolder));
+    // File systems of the test's own mount namespace.
+    bool bMounted = ::mount("vogtest", qPrintable(strFolder), "tmpfs", 0,
+                            qPrintable(QStringLiteral("size=%1").arg(nRoom))) == 0;
+    if (bMounted && closed) {
+        bMounted = Write(strTarget, "the earlier export") && Write(strWritable, "the earlier export")
+                   && ::mount(qPrintable(strWritable), qPrintable(strTarget), nullptr, MS_BIND, nullptr) == 0
+                   && ::mount(nullptr, qPrintable(strFolder), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    const QString strMountError = QString::fromLocal8Bit(std::strerror(errno));
+    const bool bExported = bMounted && Export(strTarget, threads, kPages, strError);
+    const QStringList entries = Entries(strFolder);
+    const int nPages = bExported ? PdfPageCount(strTarget) : 0;
+    // Unmounted before the checks can return; the namespace ends with the test anyway.
+    ::umount(qPrintable(strTarget));   // the bound file, where there is one
+    ::umount(qPrintable(strFolder));
+    QVERIFY2(bMounted, qPrintable(QStringLiteral("cannot mount (run as root, through run-isolated.sh): %1")
+                                      .arg(strMountError)));
+    QVERIFY2(bExported, qPrintable(strError));
+    QCOMPARE(entries, QStringList{QStringLiteral("report.pdf")});
+    QCOMPARE(nPages, kPages);
+    if (closed)
+        QCOMPARE(PdfPageCount(strWritable), kPages);
+}
+
+int main(int argc, char* argv[])
+{
+    return Main<TestExportTargetRoads>(argc, argv);
+}
+
+#include "tst_exporttargetroads.moc"
