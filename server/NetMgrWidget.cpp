@@ -45,6 +45,7 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     m_strServiceUUID = CreateUUID();
 
     VogDB::SetSemaphoreWaitLimit(kStoreWaitMs);
+    connect(&m_storeWatch, &CStoreWatch::changed, this, &NetMgrWidget::StoreChanged);
     m_dispatch.SetStoreMovedAsideHandler([this](const QString& strKeptAs) { ShowStoreMovedAside(strKeptAs); });
     // Tasks whose client died while no service watched (or with an earlier service).
     // Their reads scan the whole task table: a damaged store is found and made anew here.
@@ -205,6 +206,9 @@ void NetMgrWidget::ProcSyncReqEvent()
 
     const bool bStored = m_dispatch.WriteOneInfo2SqlDB(m_strServiceUUID, m_strRunningTaskUUID, m_strFileTypeName,
                                                            m_strReqParams, m_nReqMode, m_strBatchId);
+    // Watched before the client starts: its first write may come at once.
+    if (bStored)
+        m_storeWatch.Start(VogDB::DefaultFilePath());
     if (bStored && m_dispatch.StartPrintClient(m_strRunningTaskUUID)) {
         SetTrayStatus(TrayNormal);
         m_nRespTimerId = startTimer(m_nRespInterval);
@@ -252,6 +256,12 @@ void NetMgrWidget::ProcSyncRespEvent()
         EndSyncRequest(emFailed);
 }
 
+void NetMgrWidget::StoreChanged()
+{
+    if (m_nRespTimerId != -1)
+        ProcSyncRespEvent();
+}
+
 void NetMgrWidget::EndSyncRequest(EmResponseCode emCode)
 {
     // Skipped when the page has gone: its connection was freed then.
@@ -263,6 +273,7 @@ void NetMgrWidget::ClearSyncRequest()
 {
     m_strReqParams.clear();
     m_strRunningTaskUUID.clear();
+    m_storeWatch.Stop();
     if (m_nRespTimerId != -1) {
         killTimer(m_nRespTimerId);
         m_nRespTimerId = -1;

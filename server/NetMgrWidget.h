@@ -14,6 +14,7 @@
 #include "RequestBudget.h"
 #include "RequestRouter.h"
 #include "ServerAnswer.h"
+#include "StoreWatch.h"
 #include "TaskDispatch.h"
 #include "TaskLiveness.h"
 
@@ -89,6 +90,7 @@ private:
     // Tasks.
     void ProcSyncReqEvent();
     void ProcSyncRespEvent();
+    void StoreChanged();
     void EndSyncRequest(EmResponseCode emCode);
     void ClearSyncRequest();
     void SetTrayStatus(EmTrayStatus eStatus);
@@ -119,6 +121,9 @@ private:
     int m_nRespTimerId = -1;
     int m_nReqInterval = 50;     // ms from the request to the start of its task
     int m_nRespInterval = 1000;  // ms between two polls
+    // Answers as soon as the client writes the task's end; the poll stays for
+    // what no write tells (a client that died) and where the watch fails.
+    CStoreWatch m_storeWatch;
     QString m_strFileTypeName = QStringLiteral("vxr");
     int m_nReqMode = 0;
     QString m_strBatchId;

@@ -65,6 +65,23 @@ void WriteStatus(const QString& strTaskId, CRequestInfo::EmPrintStatus emStatus)
     }
 }
 
+// Waits until the stand-in of a task stored after strBefore has written its
+// pid with the running state; false when it never does.
+bool AwaitRunningTask(const QString& strBefore, QString& strTaskId, qint64& nPid)
+{
+    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
+        QThread::msleep(50);
+        strTaskId = OnlyTaskOfService();
+        if (strTaskId == strBefore)
+            continue;
+        const auto pTask = ReadTask(strTaskId);
+        nPid = pTask->GetPrintPID();
+        if (nPid > 0 && pTask->getStatus() == CRequestInfo::Running)
+            return true;
+    }
+    return false;
+}
+
 // A request whose answer comes later: sent now, read by Answer().
 class PendingRequest
 {
@@ -113,6 +130,8 @@ private slots:
     void statusOfEndedTasks();
     void syncAnsweredWhenTaskEnds_data();
     void syncAnsweredWhenTaskEnds();
+    void syncAnsweredAtEndWrite_data();
+    void syncAnsweredAtEndWrite();
     void syncClientKilled_data();
     void syncClientKilled();
     void busyDuringSyncRequest();
@@ -470,6 +489,45 @@ void TestServerEndpoint::syncAnsweredWhenTaskEnds()
     QCOMPARE(ReadTask(strTaskId)->getTaskUUID(), strTaskId);
 }
 
+void TestServerEndpoint::syncAnsweredAtEndWrite_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("end");
+    QTest::newRow("print done") << 0 << int(CRequestInfo::Completed);
+    QTest::newRow("preview's first page shown") << 1 << int(CRequestInfo::Printed);
+    QTest::newRow("load only done") << 2 << int(CRequestInfo::Completed);
+}
+
+// The answer follows the client's end write at once, not at the service's
+// next poll of the store a second later. The client stays running after its
+// write, as a preview does, so only the write can tell the service. One write
+// answered within the bound could be a poll that came by chance, so several are.
+void TestServerEndpoint::syncAnsweredAtEndWrite()
+{
+    QFETCH(int, mode);
+    QFETCH(int, end);
+    const int kAttempts = 5;
+    const qint64 kBoundMs = 500;
+    for (int nAttempt = 0; nAttempt < kAttempts; ++nAttempt) {
+        const QString strBefore = OnlyTaskOfService();
+        PendingRequest pending(GetRequest(TaskJson(mode, false, R"({"end": -1})")));
+        QString strTaskId;
+        qint64 nPid = 0;
+        QVERIFY2(AwaitRunningTask(strBefore, strTaskId, nPid), "the stand-in never registered");
+        auto endClient = qScopeGuard([nPid] { KillClient(nPid); });
+
+        WriteStatus(strTaskId, static_cast<CRequestInfo::EmPrintStatus>(end));
+        QElapsedTimer sinceWrite;
+        sinceWrite.start();
+        const QJsonObject obj = JsonOf(BodyOf(pending.Answer()));
+        const qint64 nAnsweredMs = sinceWrite.elapsed();
+        QCOMPARE(obj.value("code").toString(), QString("task_accept"));
+        QVERIFY2(nAnsweredMs < kBoundMs, qPrintable(QStringLiteral("attempt %1 was answered %2 ms after the end write")
+                                                        .arg(nAttempt + 1)
+                                                        .arg(nAnsweredMs)));
+    }
+}
+
 void TestServerEndpoint::syncClientKilled_data()
 {
     QTest::addColumn<int>("mode");
@@ -489,13 +547,7 @@ void TestServerEndpoint::syncClientKilled()
 
     QString strTaskId;
     qint64 nPid = 0;
-    for (int nWaited = 0; nWaited < kWaitMs && nPid <= 0; nWaited += 50) {
-        QThread::msleep(50);
-        strTaskId = OnlyTaskOfService();
-        if (strTaskId != strBefore)
-            nPid = ReadTask(strTaskId)->GetPrintPID();
-    }
-    QVERIFY2(nPid > 0, "the stand-in never registered");
+    QVERIFY2(AwaitRunningTask(strBefore, strTaskId, nPid), "the stand-in never registered");
     if (bBatch)
         WriteStatus(strTaskId, CRequestInfo::Printed);   // printed, its preview still open
     QCOMPARE(::kill(static_cast<pid_t>(nPid), SIGKILL), 0);
@@ -511,13 +563,8 @@ void TestServerEndpoint::busyDuringSyncRequest()
     const QString strBefore = OnlyTaskOfService();
     PendingRequest first(GetRequest(TaskJson(0, false, R"({"end": -1})"), QStringLiteral("first")));
     QString strTaskId;
-    for (int nWaited = 0; nWaited < kWaitMs; nWaited += 50) {
-        QThread::msleep(50);
-        strTaskId = OnlyTaskOfService();
-        if (strTaskId != strBefore && ReadTask(strTaskId)->getStatus() == CRequestInfo::Running)
-            break;
-    }
-    QVERIFY(ReadTask(strTaskId)->getStatus() == CRequestInfo::Running);
+    qint64 nPid = 0;
+    QVERIFY2(AwaitRunningTask(strBefore, strTaskId, nPid), "the stand-in never registered");
 
     const QByteArray refused = BodyOf(Ask(GetRequest(R"({"mode": 99, "taskId": "x"})", QStringLiteral("second"))));
     QVERIFY2(refused.startsWith("second({"), refused.constData());
@@ -527,7 +574,6 @@ void TestServerEndpoint::busyDuringSyncRequest()
     QVERIFY(!busy.contains("content"));
 
     // The client ends its task: the first request gets its own answer.
-    const qint64 nPid = ReadTask(strTaskId)->GetPrintPID();
     WriteStatus(strTaskId, CRequestInfo::Completed);
     const QByteArray answer = BodyOf(first.Answer());
     ::kill(static_cast<pid_t>(nPid), SIGKILL);
