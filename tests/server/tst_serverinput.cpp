@@ -25,9 +25,12 @@ namespace {
 
 const int kWaitMs = 30000;
 // A stalled small request holds the reserve for half a second from its first
-// byte; one that kept it would hold it until its deadline, 10 s. Half way
-// tells the two apart however busy the machine is.
-const qint64 kReserveFreeMs = 5000;
+// byte. Counted from the moment the service has read every stalled request,
+// when each one's half second has begun, the reserve is back within that
+// half second and the time the service and the test wait for a processor;
+// four times the reserve leaves that wait 1.5 s and still tells a reserve
+// held a few seconds.
+const qint64 kReserveFreeMs = 4 * 500;
 
 const QString kBudgetRefusal = QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests");
 const QString kDeadlineRefusal = QStringLiteral("Request not complete within 10 s");
@@ -510,12 +513,12 @@ void TestServerInput::reserveWhileRequestsStall()
     QVERIFY2(pUploads->SendAll(), "the uploads were not sent");
     QVERIFY2(WaitUntilServiceRead(*pUploads), "the service did not read the uploads");
     QCOMPARE(pUploads->CountWaiting(), 3);
-    // Started before the stalled requests go out, so it covers the whole time
-    // a stalled request holds the reserve (half a second from its first byte).
-    QElapsedTimer sinceStalled;
-    sinceStalled.start();
+    // Started once the service has read them all: every stalled request's
+    // half second has begun by then, however long sending them took.
     auto pStalled = std::make_unique<StalledRequests>(300, nStalledBytes);
     QVERIFY2(WaitUntilServiceRead(*pStalled), "the service did not read the stalled requests");
+    QElapsedTimer sinceStalled;
+    sinceStalled.start();
 
     // A refusal on the budget is asked again, but only while the uploads
     // wait for their last byte: stalled requests that kept the reserve would
@@ -531,8 +534,8 @@ void TestServerInput::reserveWhileRequestsStall()
         QVERIFY2(uploadsWait(), qPrintable("answered only once the uploads met their deadline: " + BodyOf(answer)));
         QCOMPARE(BodyOf(answer), query.second);
         QVERIFY2(nAnsweredMs < kReserveFreeMs,
-                 qPrintable(QStringLiteral("answered %1 ms after the stalled requests were sent: they kept the "
-                                           "reserve longer than half a second")
+                 qPrintable(QStringLiteral("answered %1 ms after the service read the stalled requests: they "
+                                           "kept the reserve longer than half a second")
                                 .arg(nAnsweredMs)));
     }
     // The stalled requests that kept to the reserve were refused when they
@@ -545,7 +548,7 @@ void TestServerInput::reserveWhileRequestsStall()
     const qint64 nReserveBackMs = sinceStalled.elapsed();
     QCOMPARE(pStalled->CountWaiting(), 16);
     QVERIFY2(nReserveBackMs < kReserveFreeMs,
-             qPrintable(QStringLiteral("the stalled requests gave the reserve back %1 ms after they were sent")
+             qPrintable(QStringLiteral("the stalled requests gave the reserve back %1 ms after the service read them")
                             .arg(nReserveBackMs)));
 
     // Everything the closed connections held is given back, from the reserve
