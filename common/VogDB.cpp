@@ -1,5 +1,7 @@
 #include "VogDB.h"
 
+#include "PrivateFiles.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QUuid>
 
 #include <atomic>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,7 +159,7 @@ QString KeptAsideName(const QString& strPath)
 
 }  // namespace
 
-StoreSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey());
+StoreSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey(), &VogDB::DefaultFolder);
 
 VogDB::VogDB()
     : m_strConnectionName(CreateUUID())
@@ -200,23 +201,24 @@ QSqlDatabase VogDB::Connection() const
 bool VogDB::Open(QString strPath)
 {
     if (strPath.isEmpty()) {
-        const QString strFolder = DefaultFolder();
         // The store holds request texts with credentials: only the user may read it.
-        if (!QDir(strFolder).exists()) {
-            if (!QDir().mkpath(strFolder)) {
-                qCritical().noquote() << "cannot create the store folder" << strFolder;
-                return false;
-            }
-            QFile::setPermissions(strFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QString strError;
+        if (!PrivateFiles::MakeFolder(DefaultFolder(), strError)) {
+            qCritical().noquote() << "cannot create the store folder" << DefaultFolder();
+            return false;
         }
         strPath = DefaultFilePath();
-        if (!QFile::exists(strPath)) {
-            // Made here with 0600 before SQLite creates it with the umask's mode.
-            const int fd = ::open(QFile::encodeName(strPath).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-            if (fd >= 0)
-                ::close(fd);
-        }
     }
+    // SQLite would follow a link there and make a missing target with the
+    // umask's mode, wherever it points.
+    if (PrivateFiles::IsSymbolicLink(strPath)) {
+        qCritical().noquote() << "the task store" << strPath << "is a symbolic link, which is not followed";
+        return false;
+    }
+    // Made here with 0600 before SQLite creates it with the umask's mode.
+    const int fd = PrivateFiles::CreateFile(strPath);
+    if (fd >= 0)
+        ::close(fd);
 
     m_statements.clear();   // opening again ends the statements of the earlier connection
     m_bFoundCorrupt = false;

@@ -38,7 +38,10 @@ public:
     // The store folder and file of the current user.
     static QString DefaultFolder();
     static QString DefaultFilePath();
-    // The semaphore key: per user, so another user can neither block nor
+    // The key of the store's semaphore that programs taking it through
+    // QSystemSemaphore use, one per user. What is found for it is taken only
+    // when it is the user's alone, and the user's own semaphore lies in the
+    // store's folder (StoreSemaphore): another user can neither block nor
     // release this user's store.
     static QString SemaphoreKey();
 
@@ -48,8 +51,10 @@ public:
     static void SetSemaphoreWaitLimit(int nMs);
 
     // An empty path means the default file (its folder is made when missing).
-    // Both tables are made when missing, so a new file, or one made anew after
-    // the old was deleted, works at once.
+    // A new file is the user's alone (0600); a symbolic link at the path is
+    // not followed, and the store does not open. Both tables are made when
+    // missing, so a new file, or one made anew after the old was deleted,
+    // works at once.
     bool Open(QString strPath = QString());
     void Close();
 
