@@ -19,6 +19,10 @@ namespace {
 // SQLite's primary result codes for a file another connection holds.
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
+// ... for a file or folder that takes no writes, or a file that cannot be opened ...
+constexpr int kSqlitePermission = 3;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCannotOpen = 14;
 // ... and for a file whose content is damaged, or that is no database at all.
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
@@ -140,6 +144,12 @@ bool IsBusy(const QSqlError& error)
     return nCode == kSqliteBusy || nCode == kSqliteLocked;
 }
 
+bool IsRefusal(const QSqlError& error)
+{
+    const int nCode = PrimaryCodeOf(error);
+    return nCode == kSqlitePermission || nCode == kSqliteReadOnly || nCode == kSqliteCannotOpen;
+}
+
 bool IsCorruption(const QSqlError& error)
 {
     const int nCode = PrimaryCodeOf(error);
@@ -193,6 +203,11 @@ void VogDB::SetSemaphoreWaitLimit(int nMs)
     gSemaphoreWaitMs = nMs;
 }
 
+int VogDB::SemaphoreWaitLimit()
+{
+    return gSemaphoreWaitMs;
+}
+
 QSqlDatabase VogDB::Connection() const
 {
     return QSqlDatabase::database(m_strConnectionName, false);
@@ -205,6 +220,7 @@ bool VogDB::Open(QString strPath)
         QString strError;
         if (!PrivateFiles::MakeFolder(DefaultFolder(), strError)) {
             qCritical().noquote() << "cannot create the store folder" << DefaultFolder();
+            m_bRefusedWrite = true;
             return false;
         }
         strPath = DefaultFilePath();
@@ -213,6 +229,7 @@ bool VogDB::Open(QString strPath)
     // umask's mode, wherever it points.
     if (PrivateFiles::IsSymbolicLink(strPath)) {
         qCritical().noquote() << "the task store" << strPath << "is a symbolic link, which is not followed";
+        m_bRefusedWrite = true;
         return false;
     }
     // Made here with 0600 before SQLite creates it with the umask's mode.
@@ -227,6 +244,7 @@ bool VogDB::Open(QString strPath)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open()) {
         qCritical().noquote() << "cannot open the task store" << strPath << ":" << db.lastError().text();
+        m_bRefusedWrite = true;
         return false;
     }
     m_strPath = strPath;
@@ -299,6 +317,7 @@ bool VogDB::Run(const QString& strSql, const QVariantList& values,
         if (IsCorruption(error))
             m_bFoundCorrupt = true;
         if (!IsBusy(error) || nAttempt == kAttempts) {
+            m_bRefusedWrite = IsRefusal(error);
             qCritical().noquote() << "task store statement failed:" << error.text() << "|" << strSql;
             return false;
         }

@@ -49,6 +49,7 @@ public:
     // fails; kDefaultSemaphoreWaitMs unless the program sets another.
     static const int kDefaultSemaphoreWaitMs = 10000;
     static void SetSemaphoreWaitLimit(int nMs);
+    static int SemaphoreWaitLimit();
 
     // An empty path means the default file (its folder is made when missing).
     // A new file is the user's alone (0600); a symbolic link at the path is
@@ -64,6 +65,11 @@ public:
     // Whether a statement of this connection found the file corrupt, or not a
     // database at all.
     bool FoundCorrupt() const { return m_bFoundCorrupt; }
+    // Whether the last failure of this object was the store taking no writes
+    // at all (a read-only file or folder, a file that cannot be opened) rather
+    // than another program holding it for a while: trying again soon will not
+    // help.
+    bool RefusedWrite() const { return m_bRefusedWrite; }
     // Closes the connection and renames the file it opened (and its journal)
     // to a name beside it with the moment in it, under the semaphore, so that
     // the next Open makes a new store. Nothing is moved when the path names
@@ -138,6 +144,7 @@ private:
     dev_t m_fileDevice = 0;     // and its identity at that moment
     ino_t m_fileInode = 0;
     bool m_bFoundCorrupt = false;
+    bool m_bRefusedWrite = false;
     // Prepared statements by their text, kept while the connection is open: a
     // program that keeps the store open (the print service answering status
     // queries) runs the same few statements over and over.

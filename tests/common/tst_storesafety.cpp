@@ -1,15 +1,21 @@
-// The task store kept to its user: a key file and a semaphore another local
-// user planted for the user's key, and a symbolic link at the store's path.
+// The task store kept to its user and bounded in time: a key file and a
+// semaphore another local user planted for the user's key, a symbolic link at
+// the store's path, and a store whose folder turns read-only.
 //
-// Runs as root: the other user's part runs with that user's ids.
+// Runs as root in a mount namespace of its own (PRIVATE_MOUNTS): the other
+// user's part runs with that user's ids, and the folder is made read-only by
+// a read-only bind mount.
 
 #include "StoreSemaphore.h"
+#include "TaskRecord.h"
 #include "VogDB.h"
 #include "plantedsemaphore.h"
+#include "readonlyfolder.h"
 #include "storedtask.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -75,6 +81,7 @@ private slots:
     void ownKeyFileIsPrivate();
     void linkAtStorePathIsNotFollowed_data();
     void linkAtStorePathIsNotFollowed();
+    void readOnlyStoreFailsWithinTheWait();
 };
 
 void TestStoreSafety::init()
@@ -185,6 +192,27 @@ void TestStoreSafety::linkAtStorePathIsNotFollowed()
     QCOMPARE(QFile::exists(strTarget), targetExists);
     if (targetExists)
         QCOMPARE(QFileInfo(strTarget).size(), 0);
+}
+
+// A write the store refuses for good is not tried for the writer's whole
+// limit, as one another program holds would be: the writer learns of it, and
+// ends its task, within the store's wait.
+void TestStoreSafety::readOnlyStoreFailsWithinTheWait()
+{
+    const int nLimitMs = 30000;
+    ReadOnlyFolder readOnly;
+    QString strError;
+    QVERIFY2(readOnly.Make(VogDB::DefaultFolder(), strError), qPrintable(strError));
+    QElapsedTimer waited;
+    waited.start();
+    const TaskRecord::Outcome outcome = TaskRecord::UpdateWithin(
+        nLimitMs, QStringLiteral("t"), [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); }, strError);
+    const qint64 nWaitedMs = waited.elapsed();
+    QVERIFY(readOnly.Undo());
+    QCOMPARE(outcome, TaskRecord::Outcome::NotWritten);
+    QVERIFY2(strError.contains(QStringLiteral("the task store takes no writes")), qPrintable(strError));
+    QVERIFY2(nWaitedMs <= VogDB::SemaphoreWaitLimit() + nLimitMs / 4, qPrintable(QString::number(nWaitedMs)));
+    QCOMPARE(ReadTask(QStringLiteral("t"))->getStatus(), int(CRequestInfo::Running));
 }
 
 QTEST_GUILESS_MAIN(TestStoreSafety)
