@@ -1,52 +1,51 @@
 #pragma once
 // The task store's system semaphore, with a time limit on the wait.
 //
-// It is the very semaphore QSystemSemaphore makes for the same key: the same
-// key file in the temporary folder, the same System V semaphore of one count,
-// taken and given back with the kernel's undo, so a holder that dies gives it
-// back. A program that takes it through QSystemSemaphore and one that takes it
-// here exclude each other. Unlike QSystemSemaphore, a wait here ends after a
-// time limit: a holder that is stopped (a debugger, Ctrl+Z in a terminal)
-// cannot block the waiting program for ever.
-//
-// One object per process, shared by its threads; the kernel counts the
-// process's holds, so two threads of it exclude each other as well.
+// Two semaphores of count 1 are taken together, each only when it is the
+// user's alone (UserSemaphore), so another user can neither block nor
+// release this user's store:
+// - the user's own, found through a key file in the store's folder, which
+//   only the user can write; our programs exclude each other through it;
+// - the one QSystemSemaphore makes for the key, found through its key file in
+//   the shared temporary folder, so a program that takes the store through
+//   QSystemSemaphore and one that takes it here exclude each other. Where
+//   another user has made that key file or semaphore first, it is left
+//   alone: our programs still exclude each other, and the log says once that
+//   such programs are not kept out.
+// Unlike QSystemSemaphore, a wait here ends after a time limit: a holder that
+// is stopped (a debugger, Ctrl+Z in a terminal) cannot block the waiting
+// program for ever.
+
+#include "UserSemaphore.h"
 
 #include <QString>
-#include <mutex>
+#include <atomic>
+#include <functional>
 
 class StoreSemaphore
 {
 public:
-    explicit StoreSemaphore(const QString& strKey);
-    // Removes the semaphore and its key file when this process made them, as
-    // QSystemSemaphore does; a program that needs it later makes it anew.
-    ~StoreSemaphore();
-    StoreSemaphore(const StoreSemaphore&) = delete;
-    StoreSemaphore& operator=(const StoreSemaphore&) = delete;
+    using Acquired = UserSemaphore::Acquired;
 
-    enum class Acquired { Yes, TimedOut, Failed };
+    // strKey: the key programs taking the store's semaphore through
+    // QSystemSemaphore use. storeFolder: the store's folder, asked for
+    // whenever the semaphore is looked up.
+    StoreSemaphore(const QString& strKey, std::function<QString()> storeFolder);
 
-    // Waits at most nLimitMs for the count (a negative limit waits without
-    // one). Failed fills ErrorString(): the key file or the semaphore could
-    // not be made.
+    // Waits at most nLimitMs for both counts (a negative limit waits without
+    // one). Failed fills ErrorString(): the user's own semaphore could not be
+    // made or is not the user's alone.
     Acquired Acquire(int nLimitMs);
     void Release();
     QString ErrorString() const;
 
     // The key file QSystemSemaphore uses for the key.
     static QString KeyFileOf(const QString& strKey);
+    // The key file of the user's own semaphore in the store's folder.
+    static QString OwnKeyFileIn(const QString& strFolder);
 
 private:
-    // The semaphore's id, made or found on first use and again after another
-    // program removed it; -1 with the error text when that fails.
-    int Handle();
-    void Forget(int nId);
-
-    const QString m_strKeyFile;
-    mutable std::mutex m_mutex;   // guards the members below
-    int m_nId = -1;
-    bool m_bMadeSemaphore = false;
-    bool m_bMadeKeyFile = false;
-    QString m_strError;
+    UserSemaphore m_own;
+    UserSemaphore m_shared;
+    std::atomic<bool> m_bSharedRefusalLogged{false};
 };

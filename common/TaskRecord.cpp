@@ -20,8 +20,16 @@ constexpr qint64 kLogIntervalMs = 60000;
 
 TaskRecord::Outcome TaskRecord::Update(const QString& strTaskId, const Change& change, QString& strError)
 {
+    bool bRefused = false;
+    return Attempt(strTaskId, change, strError, bRefused);
+}
+
+TaskRecord::Outcome TaskRecord::Attempt(const QString& strTaskId, const Change& change, QString& strError,
+                                        bool& bRefused)
+{
     VogDB db;
     if (!db.Open()) {
+        bRefused = db.RefusedWrite();
         strError = QStringLiteral("task %1: the task store cannot be opened").arg(strTaskId);
         return Outcome::NotWritten;
     }
@@ -41,8 +49,11 @@ TaskRecord::Outcome TaskRecord::Update(const QString& strTaskId, const Change& c
         }
     }
     db.Close();
+    bRefused = outcome == Outcome::NotWritten && db.RefusedWrite();
     if (outcome == Outcome::AlreadyEnded)
         strError = QStringLiteral("task %1 has already ended; its state is left as it is").arg(strTaskId);
+    else if (bRefused)
+        strError = QStringLiteral("task %1 cannot be written: the task store takes no writes").arg(strTaskId);
     else if (outcome == Outcome::NotWritten)
         strError = QStringLiteral("task %1 cannot be written to the store").arg(strTaskId);
     return outcome;
@@ -52,20 +63,26 @@ TaskRecord::Outcome TaskRecord::UpdateWithin(int nLimitMs, const QString& strTas
                                              QString& strError)
 {
     const QDeadlineTimer deadline(nLimitMs);
+    // A store that takes no writes (a read-only folder) is not waited for as
+    // one another program holds: its writer, and whoever waits for the
+    // task's end, learn of the failure within the store's wait.
+    const QDeadlineTimer refusedDeadline(std::min<qint64>(nLimitMs, VogDB::SemaphoreWaitLimit()));
     QElapsedTimer waiting;
     waiting.start();
     qint64 nLoggedAtMs = -kLogIntervalMs;
     for (;;) {
-        const Outcome outcome = Update(strTaskId, change, strError);
-        if (outcome != Outcome::NotWritten || deadline.hasExpired())
+        bool bRefused = false;
+        const Outcome outcome = Attempt(strTaskId, change, strError, bRefused);
+        const QDeadlineTimer& tryUntil = bRefused ? refusedDeadline : deadline;
+        if (outcome != Outcome::NotWritten || tryUntil.hasExpired())
             return outcome;
         if (waiting.elapsed() - nLoggedAtMs >= kLogIntervalMs) {
             nLoggedAtMs = waiting.elapsed();
             qWarning().noquote() << QStringLiteral("%1; trying again for up to %2 s more")
                                         .arg(strError)
-                                        .arg(deadline.remainingTime() / 1000);
+                                        .arg(tryUntil.remainingTime() / 1000);
         }
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kRetryPauseMs, deadline.remainingTime())));
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kRetryPauseMs, tryUntil.remainingTime())));
     }
 }
 

@@ -33,8 +33,14 @@ public:
     static Outcome Update(const QString& strTaskId, const Change& change, QString& strError);
     // The same, tried again while the store cannot be reached until the write
     // is done or refused, or the limit has passed; the log tells once a minute
-    // that the write still waits.
+    // that the write still waits. A store that takes no writes at all (a
+    // read-only folder) is tried only within the store's wait limit.
     static Outcome UpdateWithin(int nLimitMs, const QString& strTaskId, const Change& change, QString& strError);
     // An end state (done, failed, cancelled), tried for as long as kEndLimitMs.
     static Outcome WriteEnd(const QString& strTaskId, const Change& change, QString& strError);
+
+private:
+    // Update; bRefused tells a store that takes no writes at all (a read-only
+    // folder) from one another program holds.
+    static Outcome Attempt(const QString& strTaskId, const Change& change, QString& strError, bool& bRefused);
 };

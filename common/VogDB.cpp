@@ -1,5 +1,7 @@
 #include "VogDB.h"
 
+#include "PrivateFiles.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QUuid>
 
 #include <atomic>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@ namespace {
 // SQLite's primary result codes for a file another connection holds.
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
+// ... for a file or folder that takes no writes, or a file that cannot be opened ...
+constexpr int kSqlitePermission = 3;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCannotOpen = 14;
 // ... and for a file whose content is damaged, or that is no database at all.
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
@@ -139,6 +144,12 @@ bool IsBusy(const QSqlError& error)
     return nCode == kSqliteBusy || nCode == kSqliteLocked;
 }
 
+bool IsRefusal(const QSqlError& error)
+{
+    const int nCode = PrimaryCodeOf(error);
+    return nCode == kSqlitePermission || nCode == kSqliteReadOnly || nCode == kSqliteCannotOpen;
+}
+
 bool IsCorruption(const QSqlError& error)
 {
     const int nCode = PrimaryCodeOf(error);
@@ -158,7 +169,7 @@ QString KeptAsideName(const QString& strPath)
 
 }  // namespace
 
-StoreSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey());
+StoreSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey(), &VogDB::DefaultFolder);
 
 VogDB::VogDB()
     : m_strConnectionName(CreateUUID())
@@ -192,6 +203,11 @@ void VogDB::SetSemaphoreWaitLimit(int nMs)
     gSemaphoreWaitMs = nMs;
 }
 
+int VogDB::SemaphoreWaitLimit()
+{
+    return gSemaphoreWaitMs;
+}
+
 QSqlDatabase VogDB::Connection() const
 {
     return QSqlDatabase::database(m_strConnectionName, false);
@@ -200,23 +216,26 @@ QSqlDatabase VogDB::Connection() const
 bool VogDB::Open(QString strPath)
 {
     if (strPath.isEmpty()) {
-        const QString strFolder = DefaultFolder();
         // The store holds request texts with credentials: only the user may read it.
-        if (!QDir(strFolder).exists()) {
-            if (!QDir().mkpath(strFolder)) {
-                qCritical().noquote() << "cannot create the store folder" << strFolder;
-                return false;
-            }
-            QFile::setPermissions(strFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QString strError;
+        if (!PrivateFiles::MakeFolder(DefaultFolder(), strError)) {
+            qCritical().noquote() << "cannot create the store folder" << DefaultFolder();
+            m_bRefusedWrite = true;
+            return false;
         }
         strPath = DefaultFilePath();
-        if (!QFile::exists(strPath)) {
-            // Made here with 0600 before SQLite creates it with the umask's mode.
-            const int fd = ::open(QFile::encodeName(strPath).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-            if (fd >= 0)
-                ::close(fd);
-        }
     }
+    // SQLite would follow a link there and make a missing target with the
+    // umask's mode, wherever it points.
+    if (PrivateFiles::IsSymbolicLink(strPath)) {
+        qCritical().noquote() << "the task store" << strPath << "is a symbolic link, which is not followed";
+        m_bRefusedWrite = true;
+        return false;
+    }
+    // Made here with 0600 before SQLite creates it with the umask's mode.
+    const int fd = PrivateFiles::CreateFile(strPath);
+    if (fd >= 0)
+        ::close(fd);
 
     m_statements.clear();   // opening again ends the statements of the earlier connection
     m_bFoundCorrupt = false;
@@ -225,6 +244,7 @@ bool VogDB::Open(QString strPath)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open()) {
         qCritical().noquote() << "cannot open the task store" << strPath << ":" << db.lastError().text();
+        m_bRefusedWrite = true;
         return false;
     }
     m_strPath = strPath;
@@ -297,6 +317,7 @@ bool VogDB::Run(const QString& strSql, const QVariantList& values,
         if (IsCorruption(error))
             m_bFoundCorrupt = true;
         if (!IsBusy(error) || nAttempt == kAttempts) {
+            m_bRefusedWrite = IsRefusal(error);
             qCritical().noquote() << "task store statement failed:" << error.text() << "|" << strSql;
             return false;
         }

@@ -38,7 +38,10 @@ public:
     // The store folder and file of the current user.
     static QString DefaultFolder();
     static QString DefaultFilePath();
-    // The semaphore key: per user, so another user can neither block nor
+    // The key of the store's semaphore that programs taking it through
+    // QSystemSemaphore use, one per user. What is found for it is taken only
+    // when it is the user's alone, and the user's own semaphore lies in the
+    // store's folder (StoreSemaphore): another user can neither block nor
     // release this user's store.
     static QString SemaphoreKey();
 
@@ -46,10 +49,13 @@ public:
     // fails; kDefaultSemaphoreWaitMs unless the program sets another.
     static const int kDefaultSemaphoreWaitMs = 10000;
     static void SetSemaphoreWaitLimit(int nMs);
+    static int SemaphoreWaitLimit();
 
     // An empty path means the default file (its folder is made when missing).
-    // Both tables are made when missing, so a new file, or one made anew after
-    // the old was deleted, works at once.
+    // A new file is the user's alone (0600); a symbolic link at the path is
+    // not followed, and the store does not open. Both tables are made when
+    // missing, so a new file, or one made anew after the old was deleted,
+    // works at once.
     bool Open(QString strPath = QString());
     void Close();
 
@@ -59,6 +65,11 @@ public:
     // Whether a statement of this connection found the file corrupt, or not a
     // database at all.
     bool FoundCorrupt() const { return m_bFoundCorrupt; }
+    // Whether the last failure of this object was the store taking no writes
+    // at all (a read-only file or folder, a file that cannot be opened) rather
+    // than another program holding it for a while: trying again soon will not
+    // help.
+    bool RefusedWrite() const { return m_bRefusedWrite; }
     // Closes the connection and renames the file it opened (and its journal)
     // to a name beside it with the moment in it, under the semaphore, so that
     // the next Open makes a new store. Nothing is moved when the path names
@@ -133,6 +144,7 @@ private:
     dev_t m_fileDevice = 0;     // and its identity at that moment
     ino_t m_fileInode = 0;
     bool m_bFoundCorrupt = false;
+    bool m_bRefusedWrite = false;
     // Prepared statements by their text, kept while the connection is open: a
     // program that keeps the store open (the print service answering status
     // queries) runs the same few statements over and over.

@@ -1,28 +1,17 @@
 #include "DetachedStart.h"
 
+#include "ChildReaper.h"
+
 #include <QFile>
 #include <QVector>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 
 extern char** environ;
 
 namespace {
-
-// Waits for the child's end in the background, so an ended client never stays
-// a zombie that would still count as a running process.
-void ReapWhenEnded(pid_t pid)
-{
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
-        }
-    }).detach();
-}
 
 // posix_spawn attributes: a new session, as a detached start makes, so a
 // terminal's Ctrl+C to the service does not reach its clients; no signal
@@ -54,7 +43,8 @@ private:
 
 }  // namespace
 
-bool StartDetachedProgram(const QString& strProgram, const QStringList& arguments, qint64* pPid, QString& strError)
+bool StartDetachedProgram(const QString& strProgram, const QStringList& arguments, CChildReaper& reaper,
+                          qint64* pPid, QString& strError)
 {
     QVector<QByteArray> encoded{QFile::encodeName(strProgram)};
     for (const QString& strArgument : arguments)
@@ -74,7 +64,7 @@ bool StartDetachedProgram(const QString& strProgram, const QStringList& argument
         strError = QStringLiteral("cannot start %1: %2").arg(strProgram, QString::fromLocal8Bit(std::strerror(nError)));
         return false;
     }
-    ReapWhenEnded(pid);
+    reaper.Watch(pid);
     if (pPid)
         *pPid = pid;
     return true;

@@ -252,7 +252,7 @@ void NetMgrWidget::ProcSyncRespEvent()
         break;
     }
     // Running, waiting or open within a batch: the poll goes on while the client lives.
-    if (m_liveness.Settle(*pInfo))
+    if (m_liveness.Settle(*pInfo) != CTaskLiveness::Settled::No)
         EndSyncRequest(emFailed);
 }
 

@@ -83,7 +83,7 @@ void NetMgrWidget::on_showMainAction()
 {
     const QString strProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/vogTaskViewer");
     QString strError;
-    if (!StartDetachedProgram(strProgram, {m_strServiceUUID}, nullptr, strError))
+    if (!StartDetachedProgram(strProgram, {m_strServiceUUID}, m_dispatch.Reaper(), nullptr, strError))
         qDebug().noquote() << "\r\nStart vogTaskViewer failed.\r\n" + strError;
 }
 

@@ -53,15 +53,20 @@ void CRequestConnection::readyRead()
         return;
     if (m_nBodyStart < 0 && !FindHead(nOldSize))
         return;
-    if (m_nBodyStart >= 0 && m_nBodyLength != CRequestText::kEndsAtPause) {
-        // The rest of an announced body is waited for until the deadline: a
-        // gap in it must not cut the request short.
-        m_pauseTimer.stop();
-        if (m_data.size() - m_nBodyStart >= m_nBodyLength)
-            Finish();
+    // The rest of the head and of an announced body is waited for until the
+    // deadline: a gap in it must not cut the request short, nor let a Host or
+    // Origin line that comes later go unchecked.
+    if (m_nBodyStart < 0)
+        return;
+    if (m_nBodyLength == CRequestText::kEndsAtPause) {
+        m_pauseTimer.start(kPauseMs, this);
         return;
     }
-    m_pauseTimer.start(kPauseMs, this);
+    if (m_data.size() - m_nBodyStart >= m_nBodyLength) {
+        // A connection carries one request: what follows its body is no part of it.
+        m_data.truncate(static_cast<int>(m_nBodyStart + m_nBodyLength));
+        Finish();
+    }
 }
 
 qint64 CRequestConnection::Limit() const
@@ -73,8 +78,11 @@ bool CRequestConnection::ReadAvailable()
 {
     const qint64 nMax = Limit();
     // One byte past the limit tells an oversized request; never ask read() for
-    // more than has arrived, it would allocate all of it.
-    const qint64 nWanted = qMin(m_pSocket->bytesAvailable(), nMax - m_data.size() + 1);
+    // more than has arrived, it would allocate all of it, nor for more than
+    // an announced body still lacks.
+    qint64 nWanted = qMin(m_pSocket->bytesAvailable(), nMax - m_data.size() + 1);
+    if (m_nBodyStart >= 0 && m_nBodyLength != CRequestText::kEndsAtPause)
+        nWanted = qMin(nWanted, m_nBodyStart + m_nBodyLength - m_data.size());
     if (!m_budgetShare.Grow(nWanted)) {
         Fail(m_budgetShare.Budget().Refusal());
         return false;
@@ -146,6 +154,8 @@ void CRequestConnection::EndReading()
     m_bReceived = true;
     m_pauseTimer.stop();
     m_reserveTimer.stop();
+    // Bytes that came after the request take no part either.
+    m_pSocket->readAll();
 }
 
 void CRequestConnection::Finish()

@@ -3,13 +3,16 @@
 // tells when the request's head and the whole request have arrived, writes the
 // one answer and frees itself.
 //
-// A request has arrived when its HTTP framing says so, or, when its head
-// announces no body length, when no byte came for a short pause. A request
-// larger than the limit, one that does not fit into what is left of the
-// service's request budget, or one still arriving when the deadline passes,
-// fails; a connection that sent nothing by then is closed. A small request
-// still arriving after kReserveMs gives up the budget's small-request reserve,
-// and fails when its bytes do not fit beside the large requests.
+// A request has arrived when its head has ended at its empty line and its
+// body has the length the head announces (none when it announces none); only
+// a body sent in chunks, whose end the service cannot tell, ends when no byte
+// came for a short pause. A connection carries one request: bytes after it
+// take no part. A request larger than the limit, one that does not fit into
+// what is left of the service's request budget, or one still arriving when
+// the deadline passes, fails; a connection that sent nothing by then is
+// closed. A small request still arriving after kReserveMs gives up the
+// budget's small-request reserve, and fails when its bytes do not fit beside
+// the large requests.
 
 #include "RequestBudget.h"
 

@@ -35,8 +35,7 @@ public:
     // The length of the body that follows the header block: the announced
     // Content-Length, 0 when none is announced, and kEndsAtPause for a body
     // whose end the service cannot tell (sent in chunks, or with a length it
-    // cannot read): such a request, like one without a header block, ends at a
-    // pause.
+    // cannot read): such a request ends at a pause.
     static constexpr qint64 kEndsAtPause = -1;
     static qint64 BodyLength(const QString& strHead);
 };

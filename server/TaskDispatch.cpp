@@ -159,7 +159,7 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
     ForgetEndedClients();
     qint64 nPid = 0;
     QString strError;
-    if (!StartDetachedProgram(strProgram, {strTaskUUID}, &nPid, strError)) {
+    if (!StartDetachedProgram(strProgram, {strTaskUUID}, m_reaper, &nPid, strError)) {
         qWarning().noquote() << strError;
         return false;
     }

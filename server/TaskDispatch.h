@@ -5,6 +5,7 @@
 // through the service's kept connection (CServiceStore).
 
 #include "CRequestInfo.h"
+#include "ChildReaper.h"
 #include "ServiceStore.h"
 
 #include <QHash>
@@ -60,6 +61,10 @@ public:
     // Writes the columns of the record that change during a task's life.
     bool UpdateTask(const CRequestInfo& info);
 
+    // Reaps every program the service starts, the task viewer too; its
+    // childEnded tells the event loop the moment a client has ended.
+    CChildReaper& Reaper() { return m_reaper; }
+
     // Told the name a corrupt store file was kept under when it was moved aside.
     void SetStoreMovedAsideHandler(std::function<void(const QString& strKeptAs)> handler);
 
@@ -88,6 +93,7 @@ private:
     void ForgetEndedClients();
 
     CServiceStore m_store;
+    CChildReaper m_reaper;
     // The print clients this service started and that may still run: pid to task.
     QHash<qint64, QString> m_startedClients;
 };

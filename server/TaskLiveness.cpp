@@ -24,30 +24,33 @@ bool CTaskLiveness::IsClientGone(const CRequestInfo& info, const QDateTime& now)
     return !m_dispatch.IsClientAlive(info);
 }
 
-bool CTaskLiveness::Settle(CRequestInfo& info)
+CTaskLiveness::Settled CTaskLiveness::Settle(CRequestInfo& info)
 {
     if (!IsClientGone(info, QDateTime::currentDateTime()))
-        return false;
+        return Settled::No;
     // The client may have ended the task between the read and the test; a
     // client found gone writes no more, so the row read now is its last word.
     auto pNow = std::make_shared<CRequestInfo>();
     if (!m_dispatch.ReadAnyTask(info.getTaskUUID(), pNow))
-        return false;
+        return Settled::No;
     if (!IsClientGone(*pNow, QDateTime::currentDateTime())) {
         info = *pNow;
-        return false;
+        return Settled::No;
     }
     pNow->setStatus(CRequestInfo::Failed);
     pNow->setEndTime(QDateTime::currentDateTime());
     pNow->SetErrorDesc(GoneText());
-    if (!m_dispatch.UpdateTask(*pNow)) {
-        qWarning().noquote() << "cannot mark task" << info.getTaskUUID() << "as failed";
-        return false;
-    }
-    qInfo().noquote() << "Task" << info.getTaskUUID() << "lost its print client" << info.GetPrintPID()
-                      << "in state" << info.getStatus() << "and failed.";
+    const bool bWritten = m_dispatch.UpdateTask(*pNow);
+    const QString strWhat = QStringLiteral("Task %1 lost its print client %2 in state %3 and failed")
+                                .arg(info.getTaskUUID())
+                                .arg(info.GetPrintPID())
+                                .arg(info.getStatus());
+    if (bWritten)
+        qInfo().noquote() << strWhat + QLatin1Char('.');
+    else
+        qWarning().noquote() << strWhat + QStringLiteral("; the task store did not take its end.");
     info = *pNow;
-    return true;
+    return bWritten ? Settled::Written : Settled::NotWritten;
 }
 
 CTaskDispatch::EmReadResult CTaskLiveness::ReadSettledStatus(const QString& strTaskUUID, CRequestInfo& info)
@@ -88,7 +91,7 @@ int CTaskLiveness::SettleAbandonedTasks()
             continue;
         }
         for (const auto& pTask : qAsConst(tasks)) {
-            if (Settle(*pTask))
+            if (Settle(*pTask) == Settled::Written)
                 ++nSettled;
         }
     }

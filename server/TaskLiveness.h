@@ -32,10 +32,17 @@ public:
     // Whether an unfinished task's client is gone at the moment now.
     bool IsClientGone(const CRequestInfo& info, const QDateTime& now) const;
 
-    // When the record's task is unfinished and its client gone, writes the
-    // failed end into the store and the record; true when it did. The row is
+    enum class Settled {
+        No,           // the task has ended, or its client lives
+        Written,      // its client is gone: the failed end is in the store
+        NotWritten,   // its client is gone, and the store did not take the failed end
+    };
+    // When the record's task is unfinished and its client gone, puts the
+    // failed end into the record and writes it into the store. The row is
     // read again after the test, so an end the client wrote meanwhile stays.
-    bool Settle(CRequestInfo& info);
+    // A store that takes no writes (read-only) cannot keep the task waiting:
+    // the record holds the failed end all the same.
+    Settled Settle(CRequestInfo& info);
 
     // The state of a task of any service start, settled first; a task that
     // matches no row keeps the record's state (waiting when new).

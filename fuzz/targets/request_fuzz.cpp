@@ -10,8 +10,9 @@
 // The first byte of an input tells how the rest arrives:
 //   bits 0-1  in 1 to 4 chunks of equal size, each read by the service apart
 //             (the empty line that ends the head may fall between two)
-//   bit 2     the page keeps its side open after sending, so a request
-//             without framing ends at the service's pause; else it closes
+//   bit 2     the page keeps its side open after sending, so a chunked
+//             body ends at the service's pause and a request short of its
+//             end is still waited for; else it closes
 //   bits 3-4  the service's request budget: 8 KiB, 64 KiB, 1 MiB or the
 //             default, so the refusals of the size limits are reached by
 //             small inputs

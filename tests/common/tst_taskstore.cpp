@@ -737,18 +737,16 @@ void TestTaskStore::openFailsUnderRegularFile()
 void TestTaskStore::failedSemaphoreAcquireFailsTheOperation()
 {
     InsertTasks({MakeTask("t", "S", CRequestInfo::Waiting)});
-    // The semaphore's key file lives in TMPDIR: with TMPDIR a regular file it cannot be made.
-    QTemporaryDir dir;
-    QFile blocker(dir.filePath(QStringLiteral("file")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), blocker.fileName());
+    // The user's own semaphore is found through its key file in the store's
+    // folder: with a folder in its place, it cannot be read.
+    const QString strKeyFile = StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder());
+    QFile::remove(strKeyFile);
+    QVERIFY(QDir().mkpath(strKeyFile));
 
     QProcess worker;
-    worker.setProcessEnvironment(env);
     worker.start(VogTest::SiblingProgram("storeworker"), {"update", "t", "1"});
     QVERIFY(worker.waitForFinished(10000));
+    QVERIFY(QDir(strKeyFile).removeRecursively());
     QCOMPARE(worker.exitCode(), 1);
     QVERIFY2(worker.readAllStandardError().contains("cannot acquire the task store semaphore"), "no critical log");
 
@@ -771,7 +769,7 @@ void TestTaskStore::semaphoreIsQtsOwn()
     VogTest::HeldStore holder;
     QString strError;
     QVERIFY2(holder.HoldSemaphore(3000, strError), qPrintable(strError));
-    StoreSemaphore ours(strKey);
+    StoreSemaphore ours(strKey, &VogDB::DefaultFolder);
     const StoreSemaphore::Acquired whileHeld = ours.Acquire(100);
     if (whileHeld == StoreSemaphore::Acquired::Yes)
         ours.Release();   // the cases after this one need the store

@@ -4,6 +4,7 @@
 #include "VogDB.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace VogTest {
 
@@ -31,7 +33,66 @@ bool CopyProgram(const QString& strFrom, const QString& strTo, QString& strError
     return true;
 }
 
+bool MakeFolderOf(const QString& strPath, const OtherUser& owner, QString& strError)
+{
+    if (!QDir().mkpath(strPath) || ::chown(QFile::encodeName(strPath).constData(), owner.uid, owner.gid) != 0) {
+        strError = QStringLiteral("cannot make %1 for the user").arg(strPath);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+QStringList AsUser(const OtherUser& user)
+{
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user.uid),
+            QStringLiteral("--regid=%1").arg(user.gid), QStringLiteral("--clear-groups"), QStringLiteral("--")};
+}
+
+UserServiceFolder::UserServiceFolder(const OtherUser& user)
+    : m_user(user)
+{
+}
+
+bool UserServiceFolder::Make(QString& strError)
+{
+    if (!m_root.isValid()) {
+        strError = m_root.errorString();
+        return false;
+    }
+    // Root's; the user may pass through it and run the programs.
+    if (!QFile::setPermissions(m_root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                  | QFile::ExeOther)
+        || !QDir().mkpath(Bin())) {
+        strError = QStringLiteral("cannot make %1 for the user").arg(m_root.path());
+        return false;
+    }
+    return MakeFolderOf(Home(), m_user, strError)
+           && MakeFolderOf(m_root.filePath(QStringLiteral("tmp")), m_user, strError);
+}
+
+bool UserServiceFolder::Place(const QString& strProgram, const QString& strName, QFile::Permissions permissions,
+                              QString& strError)
+{
+    const QString strTo = QDir(Bin()).filePath(strName);
+    if (!QFile::copy(strProgram, strTo) || !QFile::setPermissions(strTo, permissions)) {
+        strError = QStringLiteral("cannot place %1 as %2").arg(strProgram, strTo);
+        return false;
+    }
+    return true;
+}
+
+QProcessEnvironment UserServiceFolder::Environment() const
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("HOME"), Home());
+    environment.insert(QStringLiteral("TMPDIR"), m_root.filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
 
 ServiceProcess::ServiceProcess() = default;
 

@@ -7,6 +7,7 @@
 #include "storedtask.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,8 +15,43 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/types.h>
 
 namespace VogTest {
+
+// A user other than root that a test, run as root, runs the service as.
+struct OtherUser
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The launcher that runs a program as the user, with no further group.
+QStringList AsUser(const OtherUser& user);
+
+// A folder of its own under /tmp for a service run as another user: the
+// programs in bin/, the user's home/ and tmp/. Not the test's own TMPDIR:
+// that lies in the build folder, and another user cannot pass through a
+// checkout's parents such as /root.
+class UserServiceFolder
+{
+public:
+    explicit UserServiceFolder(const OtherUser& user);
+
+    // Makes the folders; false with why.
+    bool Make(QString& strError);
+    // Copies the program into bin/ under the name, with the permissions.
+    bool Place(const QString& strProgram, const QString& strName, QFile::Permissions permissions,
+               QString& strError);
+    QString Bin() const { return m_root.filePath(QStringLiteral("bin")); }
+    QString Home() const { return m_root.filePath(QStringLiteral("home")); }
+    // PATH, and the user's HOME and TMPDIR, for a program run as the user.
+    QProcessEnvironment Environment() const;
+
+private:
+    OtherUser m_user;
+    QTemporaryDir m_root{QStringLiteral("/tmp/vog-user-XXXXXX")};
+};
 
 class ServiceProcess
 {

@@ -47,37 +47,6 @@ const int kClientWaitMs = VogTest::SlowBuildMs(30000);
 const int kWatchMs = 8000;
 const int kWatchStepMs = 500;
 
-struct User
-{
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
-
-// The launcher that runs a program as the user, with no further group.
-QStringList AsUser(const User& user)
-{
-    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user.uid),
-            QStringLiteral("--regid=%1").arg(user.gid), QStringLiteral("--clear-groups"), QStringLiteral("--")};
-}
-
-bool Copy(const QString& strFrom, const QString& strTo, QFile::Permissions permissions, QString& strError)
-{
-    if (!QFile::copy(strFrom, strTo) || !QFile::setPermissions(strTo, permissions)) {
-        strError = QStringLiteral("cannot place %1 as %2").arg(strFrom, strTo);
-        return false;
-    }
-    return true;
-}
-
-bool MakeFolderOf(const QString& strPath, const User& owner, QString& strError)
-{
-    if (!QDir().mkpath(strPath) || ::chown(QFile::encodeName(strPath).constData(), owner.uid, owner.gid) != 0) {
-        strError = QStringLiteral("cannot make %1 for the user").arg(strPath);
-        return false;
-    }
-    return true;
-}
-
 // The task's state and client as the store file holds them, read past the
 // service's semaphore (the store is the user's, the test is root). Returns
 // why the row could not be read; empty once it was.
@@ -113,7 +82,7 @@ QString ReadRow(const QString& strStore, const QString& strTaskId, int& nStatus,
 }
 
 // Whether the user can read the process's /proc entry.
-bool UserSeesProcess(const User& user, qint64 nPid)
+bool UserSeesProcess(const OtherUser& user, qint64 nPid)
 {
     QProcess cat;
     const QStringList launcher = AsUser(user);
@@ -131,15 +100,12 @@ private slots:
     void hiddenClientLivesUntilItIsGone();
 
 private:
-    QString Root() const { return m_root.path(); }
-    QString Store() const { return Root() + QStringLiteral("/home/.vogprint/vogPrinter.db"); }
+    QString Store() const { return m_pFolder->Home() + QStringLiteral("/.vogprint/vogPrinter.db"); }
 
-    // Not the test's own TMPDIR: that lies in the build folder, and nobody
-    // cannot pass through a checkout's parents such as /root.
-    QTemporaryDir m_root{QStringLiteral("/tmp/vog-hidden-XXXXXX")};
     FixtureServer m_reports;
     ServiceProcess m_service;
-    User m_user;
+    OtherUser m_user;
+    std::unique_ptr<UserServiceFolder> m_pFolder;
 };
 
 void TestHiddenClient::initTestCase()
@@ -151,11 +117,10 @@ void TestHiddenClient::initTestCase()
     if (::mount("proc", "/proc", "proc", 0, "hidepid=2") != 0)
         QFAIL(qPrintable(QStringLiteral("cannot mount /proc with hidepid=2 (run as root, through run-isolated.sh): %1")
                              .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-    QVERIFY2(m_root.isValid(), qPrintable(m_root.errorString()));
-    QVERIFY(QFile::setPermissions(Root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-
+    m_pFolder = std::make_unique<UserServiceFolder>(m_user);
     QString strError;
+    QVERIFY2(m_pFolder->Make(strError), qPrintable(strError));
+
     QVERIFY2(m_reports.Start(strError), qPrintable(strError));
     QVERIFY2(m_reports.SetAnswer("/plain.vxr", FixtureAnswer::Json(EngineTest::Envelope(EngineTest::FixtureText("plain.vxr"))),
                                  strError),
@@ -165,24 +130,16 @@ void TestHiddenClient::initTestCase()
              qPrintable(strError));
 
     // The programs are root's and the user's only to run; the client may not even be read.
-    const QString strBin = Root() + QStringLiteral("/bin");
-    QVERIFY(QDir().mkpath(strBin));
     const QFile::Permissions runnable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    QVERIFY2(Copy(QStringLiteral(VOG_SERVER_PROGRAM), strBin + QStringLiteral("/vogServer"),
-                  runnable | QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, strError),
+    QVERIFY2(m_pFolder->Place(QStringLiteral(VOG_SERVER_PROGRAM), QStringLiteral("vogServer"),
+                              runnable | QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther,
+                              strError),
              qPrintable(strError));
-    QVERIFY2(Copy(QStringLiteral(VOG_PRINTER_PROGRAM), strBin + QStringLiteral("/vogPrinter"),
-                  runnable | QFile::ReadOwner | QFile::WriteOwner, strError),
+    QVERIFY2(m_pFolder->Place(QStringLiteral(VOG_PRINTER_PROGRAM), QStringLiteral("vogPrinter"),
+                              runnable | QFile::ReadOwner | QFile::WriteOwner, strError),
              qPrintable(strError));
-    QVERIFY2(MakeFolderOf(Root() + QStringLiteral("/home"), m_user, strError), qPrintable(strError));
-    QVERIFY2(MakeFolderOf(Root() + QStringLiteral("/tmp"), m_user, strError), qPrintable(strError));
-
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    environment.insert(QStringLiteral("HOME"), Root() + QStringLiteral("/home"));
-    environment.insert(QStringLiteral("TMPDIR"), Root() + QStringLiteral("/tmp"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QVERIFY2(m_service.StartProgram(strBin + QStringLiteral("/vogServer"), AsUser(m_user), environment, strError),
+    QVERIFY2(m_service.StartProgram(m_pFolder->Bin() + QStringLiteral("/vogServer"), AsUser(m_user),
+                                    m_pFolder->Environment(), strError),
              qPrintable(strError));
 }
 

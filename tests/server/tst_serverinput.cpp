@@ -1,8 +1,9 @@
 // What a page sends the print service, bounded: the Host a request names, the
-// checks made on a request's head before its body is buffered, the budget of
-// request bytes across all connections and its reserve for small requests,
-// and what the service logs of a request. The service runs as a real process
-// on 127.0.0.1:20200.
+// checks made on a request's head before its body is buffered, a head and a
+// body that arrive in pieces, a second request sent behind the first, the
+// budget of request bytes across all connections and its reserve for small
+// requests, and what the service logs of a request. The service runs as a
+// real process on 127.0.0.1:20200.
 
 #include "VogDB.h"
 #include "measuredrun.h"
@@ -31,6 +32,10 @@ const int kWaitMs = 30000;
 // four times the reserve leaves that wait 1.5 s and still tells a reserve
 // held a few seconds.
 const qint64 kReserveFreeMs = 4 * 500;
+
+// Between two pieces of one request, once the service has read the first:
+// ten times the pause after which the service once took a request as whole.
+const int kPieceGapMs = 200;
 
 const QString kBudgetRefusal = QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests");
 const QString kDeadlineRefusal = QStringLiteral("Request not complete within 10 s");
@@ -277,6 +282,10 @@ private slots:
     void hostHeader();
     void headRefusedBeforeBody_data();
     void headRefusedBeforeBody();
+    void requestInPieces_data();
+    void requestInPieces();
+    void pipelinedRequest_data();
+    void pipelinedRequest();
     void logShowsSizeAndMode();
     void budgetAcrossConnections();
     void budgetFromSettings();
@@ -418,6 +427,74 @@ void TestServerInput::headRefusedBeforeBody()
     // the head alone, not at the deadline for the missing body.
     const QByteArray head = "POST / HTTP/1.1\r\n" + headers + "Content-Length: 62914560\r\n\r\n";
     QCOMPARE(MessageOf(Ask(head)), msg);
+}
+
+void TestServerInput::requestInPieces_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<QString>("msg");
+
+    const QByteArray get = "GET /?p=" + QUrl::toPercentEncoding(R"({"mode": 9999})") + " HTTP/1.1\r\n";
+    const QByteArray post = PostRequest(R"({"mode": 9999})");
+    const int nBodyHalf = post.size() - (post.size() - post.indexOf("\r\n\r\n") - 4) / 2;
+    QTest::newRow("Host line later") << get << QByteArray("Host: attacker.example:20200\r\n\r\n")
+                                     << "The host attacker.example:20200 is not the print service";
+    QTest::newRow("Origin line later")
+        << get + "Host: 127.0.0.1:20200\r\n" << QByteArray("Origin: http://refused.example\r\n\r\n")
+        << "The web page origin http://refused.example may not use the print service";
+    QTest::newRow("empty line later") << get + "Host: 127.0.0.1:20200\r\n" << QByteArray("\r\n")
+                                      << "The test connection was successful.";
+    QTest::newRow("body in halves") << post.left(nBodyHalf) << post.mid(nBodyHalf)
+                                    << "The test connection was successful.";
+}
+
+// The pieces come far more than the service's pause apart: a request is
+// whole at the end of its head and body, not at a gap.
+void TestServerInput::requestInPieces()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, rest);
+    QString strError;
+    const std::unique_ptr<QTcpSocket> pSocket = SendRequest(first, strError);
+    QVERIFY2(pSocket, qPrintable(strError));
+    QElapsedTimer waited;
+    waited.start();
+    while (UnreadByService() != 0 && waited.elapsed() < kWaitMs)
+        QTest::qWait(10);
+    QVERIFY2(!pSocket->waitForReadyRead(kPieceGapMs),
+             qPrintable("answered on the first piece: " + pSocket->readAll()));
+    pSocket->write(rest);
+    QByteArray answer;
+    QVERIFY2(ReadAnswer(*pSocket, answer, strError), qPrintable(strError));
+    QTEST(MessageOf(answer), "msg");
+}
+
+void TestServerInput::pipelinedRequest_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("post form, then a status query")
+        << PostRequest(R"({"mode": 9999})") << GetRequest(R"({"mode": 99, "taskId": "x"})") << "task_accept";
+    QTest::newRow("get form, then a preflight")
+        << GetRequest(R"({"mode": 9999})") << QByteArray("OPTIONS / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\n\r\n")
+        << "task_accept";
+    QTest::newRow("status query, then a connection test")
+        << PostRequest(R"({"mode": 99, "taskId": "x"})") << PostRequest(R"({"mode": 9999})") << "waitting";
+}
+
+// A second request written behind the first in one piece takes no part in
+// the first, which is answered alone; the connection carries one request.
+void TestServerInput::pipelinedRequest()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, code);
+    const QByteArray answer = Ask(first + second);
+    QCOMPARE(answer.count("HTTP/1.1 200 OK"), 1);
+    QCOMPARE(JsonOf(BodyOf(answer)).value("code").toString(), code);
 }
 
 void TestServerInput::logShowsSizeAndMode()

@@ -1,8 +1,10 @@
 // The built print service and the real print client over a task store that
 // something happens to: the file deleted under the running service, a damaged
-// file found as the service starts, and the store's semaphore taken by a
-// program that is then stopped. Each ends with a load-only request that the
-// client takes to its end.
+// file found as the service starts, the store's semaphore taken by a program
+// that is then stopped, and the store's folder made read-only while a
+// synchronous request runs (a read-only bind mount in the test's own mount
+// namespace). Each ends with a load-only request that the client takes to its
+// end.
 
 #include "CRequestInfo.h"
 #include "FixtureServer.h"
@@ -10,6 +12,7 @@
 #include "enginetestutil.h"
 #include "heldstore.h"
 #include "measuredrun.h"
+#include "readonlyfolder.h"
 #include "servicetestutil.h"
 
 #include <QDir>
@@ -35,6 +38,9 @@ const int kStorelessAnswerMs = 2000;
 // How long a request waits for any answer while the semaphore is held.
 const int kHeldAnswerWaitMs = 10000;
 const QString kCorruptLog = QStringLiteral("The task store was corrupt");
+// The data of a load-only task comes this long after the client asked for
+// it: time to make the store read-only while the task runs.
+const int kSlowDataMs = 3000;
 
 QByteArray ReadFile(const QString& strPath)
 {
@@ -101,10 +107,12 @@ private slots:
     void damagedStoreIsMovedAside_data();
     void damagedStoreIsMovedAside();
     void stoppedSemaphoreHolder();
+    void readOnlyStoreEndsTheRequest();
 
 private:
-    // A synchronous load-only request of the fixture template: the client
-    // lays it out and ends the task.
+    // A synchronous load-only request of the fixture template with the data
+    // at the path: the client lays it out and ends the task.
+    QByteArray LoadOnlyRequest(const QString& strDataPath = QStringLiteral("data.json")) const;
     QJsonObject LoadOnly();
     QString LoadOnlyTaskId() const;
 
@@ -115,6 +123,9 @@ void TestStoreFaults::initTestCase()
 {
     QString strError;
     QVERIFY2(EngineTest::ServePlainReport(m_reports, strError), qPrintable(strError));
+    const FixtureAnswer data = FixtureAnswer::Json(EngineTest::Envelope(EngineTest::FixtureText("data.json")));
+    QVERIFY2(m_reports.SetAnswer("/slow-data.json", FixtureAnswer::Delay(kSlowDataMs, data), strError),
+             qPrintable(strError));
 }
 
 void TestStoreFaults::init()
@@ -122,16 +133,21 @@ void TestStoreFaults::init()
     QDir(VogDB::DefaultFolder()).removeRecursively();
 }
 
-QJsonObject TestStoreFaults::LoadOnly()
+QByteArray TestStoreFaults::LoadOnlyRequest(const QString& strDataPath) const
 {
     const QJsonObject request{{"mode", 2},
                               {"async", false},
                               {"fileTypeName", "vxr"},
                               {"templateUrl", QJsonObject{{"url", m_reports.Url("plain.vxr")}}},
-                              {"dataUrl", QJsonObject{{"url", m_reports.Url("data.json")}}}};
+                              {"dataUrl", QJsonObject{{"url", m_reports.Url(strDataPath)}}}};
+    return GetRequest(QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject TestStoreFaults::LoadOnly()
+{
     QByteArray answer;
     QString strError;
-    if (!Exchange(GetRequest(QJsonDocument(request).toJson(QJsonDocument::Compact)), answer, strError, kClientWaitMs))
+    if (!Exchange(LoadOnlyRequest(), answer, strError, kClientWaitMs))
         qWarning().noquote() << strError;
     return JsonOf(BodyOf(answer));
 }
@@ -260,6 +276,41 @@ void TestStoreFaults::stoppedSemaphoreHolder()
     const QJsonObject after = Ask(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strUnknownTask).toUtf8());
     QCOMPARE(after.value("code").toString(), QString("waitting"));
     QCOMPARE(after.value("msg").toString(), QString("Request task is still waiting for scheduling."));
+    QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
+    QCOMPARE(ReadTask(LoadOnlyTaskId())->getStatus(), int(CRequestInfo::Completed));
+}
+
+// The store's folder turns read-only while the client lays its task out: the
+// client cannot write the task's end, and the service cannot mark it failed.
+// The waiting page is answered with the failure once the client has given up
+// within the store's wait, not when the store takes writes again; the task is
+// marked failed once it does.
+void TestStoreFaults::readOnlyStoreEndsTheRequest()
+{
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.StartBuilt(strError), qPrintable(strError));
+    const auto pRequest = SendRequest(LoadOnlyRequest(QStringLiteral("slow-data.json")), strError);
+    QVERIFY2(pRequest, qPrintable(strError));
+    QString strTaskId;
+    QElapsedTimer waited;
+    waited.start();
+    while ((strTaskId = LoadOnlyTaskId()).isEmpty() || ReadTask(strTaskId)->getStatus() != CRequestInfo::Running) {
+        QVERIFY2(waited.elapsed() < kClientWaitMs, qPrintable("the client never ran its task: " + service.Output()));
+        QThread::msleep(20);
+    }
+
+    ReadOnlyFolder readOnly;
+    QVERIFY2(readOnly.Make(VogDB::DefaultFolder(), strError), qPrintable(strError));
+    QByteArray answer;
+    QVERIFY2(ReadAnswer(*pRequest, answer, strError, kClientWaitMs),
+             qPrintable("the request was not answered while the store was read-only: " + strError));
+    QCOMPARE(JsonOf(BodyOf(answer)).value("code").toString(), QString("print_exception"));
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), int(CRequestInfo::Running));
+
+    QVERIFY(readOnly.Undo());
+    QCOMPARE(StatusCode(strTaskId), QString("print_exception"));
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), int(CRequestInfo::Failed));
     QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
     QCOMPARE(ReadTask(LoadOnlyTaskId())->getStatus(), int(CRequestInfo::Completed));
 }

@@ -5,12 +5,14 @@
 # folder is removed when the test ends.
 #
 # Where it can (as root), the test also gets System V IPC objects of its own.
-# The store's semaphore is found by a key made from its key file's inode, so a
-# new key file can come upon a semaphore another test left behind: one of a
-# process killed on purpose, whose key file went with that test's folder.
-# Owned by another user, that semaphore locks a test's store out ("cannot open
-# the semaphore: Permission denied"); owned by the same user, it is shared with
-# a stranger. A test's own semaphores end with it.
+# The semaphore the store shares with QSystemSemaphore programs is found by a
+# key made from its key file's inode, so a new key file can come upon a
+# semaphore another test left behind: one of a process killed on purpose,
+# whose key file went with that test's folder. Owned by another user, the
+# store leaves it alone; owned by the same user, it is shared with a stranger.
+# A test's own semaphores end with it. Elsewhere, the store's own semaphore
+# (its random key kept in the store's folder), which outlives its programs by
+# design, is removed when the test ends.
 #
 # A test ends what it started: a process still running with its HOME once it
 # has ended is killed and named, and the test fails for it.
@@ -68,6 +70,13 @@ left_running() {
 
 status=0
 "$@" || status=$?
+# The store's own semaphore outlives the programs that use it; the one the
+# test made ends with the test (inside an IPC namespace of its own it would
+# anyway).
+own_key_file="$sandbox/home/.vogprint/vogPrinter.semaphore"
+if [ -z "${VOG_IN_PRIVATE_IPC:-}" ] && [ -f "$own_key_file" ]; then
+    ipcrm -S "$(head -c 32 "$own_key_file")" 2>/dev/null || true
+fi
 # The search's own processes run with another HOME.
 export HOME="$sandbox"
 left=()

@@ -1,0 +1,323 @@
+#include "UserSemaphore.h"
+
+#include "PrivateFiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The project id QSystemSemaphore gives ftok.
+constexpr int kProjectId = 'Q';
+// How often a wait may find the semaphore removed by another program and make
+// or find it anew before it gives up.
+constexpr int kReopenLimit = 3;
+// A key file holds a key as ipcs shows it ("0x" and eight hexadecimal digits).
+constexpr int kKeyTextBytes = 32;
+
+// The semaphore each thread holds of each object. A key file replaced while
+// one thread holds the old semaphore sends the next thread to the new one:
+// each gives back what it took.
+thread_local QHash<const UserSemaphore*, int> tHeldIds;
+
+union SemaphoreArgument {
+    int nValue;
+    semid_ds* pState;
+};
+
+QString SystemErrorText(const QString& strWhat)
+{
+    return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+timespec TimespecOf(qint64 nMs)
+{
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(nMs / 1000);
+    time.tv_nsec = static_cast<long>((nMs % 1000) * 1000000);
+    return time;
+}
+
+QByteArray PathBytes(const QString& strPath)
+{
+    return QFile::encodeName(strPath);
+}
+
+// A regular file of this user that nobody else may write.
+bool IsOwnFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A semaphore this user made, still owns, and nobody else may use: its maker
+// keeps its rights whoever it hands the semaphore to, and a mode open to
+// others lets them take or give back counts.
+bool IsOwnSemaphore(int nId)
+{
+    semid_ds state{};
+    SemaphoreArgument argument{};
+    argument.pState = &state;
+    return ::semctl(nId, 0, IPC_STAT, argument) == 0 && state.sem_perm.uid == ::geteuid()
+           && state.sem_perm.cuid == ::geteuid() && (state.sem_perm.mode & 0077) == 0;
+}
+
+// Opens the key file without following a link; -1 with errno when it is missing or cannot be opened.
+int OpenKeyFile(const QString& strPath)
+{
+    return ::open(PathBytes(strPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+key_t RandomKey()
+{
+    key_t key = IPC_PRIVATE;
+    while (key == IPC_PRIVATE || key == -1)
+        key = static_cast<key_t>(QRandomGenerator::system()->generate());
+    return key;
+}
+
+// Writes a new random key into a file of its own and links it to the key
+// file's name: the key file appears whole or not at all. A key file another
+// program made meanwhile stays.
+bool PublishNewKey(const QString& strKeyFile, QString& strError)
+{
+    const QString strDraft = QStringLiteral("%1.%2-%3")
+                                 .arg(strKeyFile)
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    const int fd = PrivateFiles::CreateFile(strDraft);
+    if (fd < 0) {
+        strError = SystemErrorText(QStringLiteral("cannot make the semaphore's key file %1").arg(strDraft));
+        return false;
+    }
+    const QByteArray digits = QByteArray::number(static_cast<quint32>(RandomKey()), 16);
+    const QByteArray text = "0x" + digits.rightJustified(8, '0') + '\n';
+    const bool bWritten = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    ::close(fd);
+    const bool bLinked = bWritten && (::link(PathBytes(strDraft).constData(), PathBytes(strKeyFile).constData()) == 0
+                                      || errno == EEXIST);
+    if (!bLinked)
+        strError = SystemErrorText(QStringLiteral("cannot make the semaphore's key file %1").arg(strKeyFile));
+    ::unlink(PathBytes(strDraft).constData());
+    return bLinked;
+}
+
+}  // namespace
+
+UserSemaphore::UserSemaphore(KeyKind kind, std::function<QString()> keyFile)
+    : m_kind(kind)
+    , m_keyFile(std::move(keyFile))
+{
+}
+
+UserSemaphore::~UserSemaphore()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bMadeSemaphore && m_nId != -1)
+        ::semctl(m_nId, 0, IPC_RMID);
+    if (m_bMadeKeyFile)
+        QFile::remove(m_strKeyFile);
+}
+
+int UserSemaphore::Handle()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nId != -1 && !KeyFileReplaced())
+        return m_nId;
+    m_nId = -1;
+    const QString strKeyFile = m_keyFile();
+    if (strKeyFile != m_strKeyFile)
+        m_bMadeKeyFile = false;   // HOME or TMPDIR changed: what was made at the old path is not this
+    m_strKeyFile = strKeyFile;
+    key_t key = IPC_PRIVATE;
+    if (!FindKey(m_strKeyFile, key))
+        return -1;
+    m_nId = OpenSemaphore(key, m_strKeyFile);
+    return m_nId;
+}
+
+bool UserSemaphore::KeyFileReplaced() const
+{
+    if (m_kind != KeyKind::KeptInFile)
+        return false;   // a removed semaphore tells, at its next use
+    struct stat info {};
+    return m_keyFile() != m_strKeyFile || ::lstat(PathBytes(m_strKeyFile).constData(), &info) != 0
+           || info.st_dev != m_keyFileDevice || info.st_ino != m_keyFileInode;
+}
+
+bool UserSemaphore::FindKey(const QString& strKeyFile, key_t& key)
+{
+    return m_kind == KeyKind::KeptInFile ? KeyKeptIn(strKeyFile, key) : KeyOfInode(strKeyFile, key);
+}
+
+bool UserSemaphore::KeyKeptIn(const QString& strKeyFile, key_t& key)
+{
+    if (!PrivateFiles::MakeFolder(QFileInfo(strKeyFile).absolutePath(), m_strError))
+        return false;
+    int fd = OpenKeyFile(strKeyFile);
+    if (fd < 0 && errno == ENOENT) {
+        if (!PublishNewKey(strKeyFile, m_strError))
+            return false;
+        fd = OpenKeyFile(strKeyFile);
+    }
+    if (fd < 0) {
+        m_strError = SystemErrorText(QStringLiteral("cannot open the semaphore's key file %1").arg(strKeyFile));
+        return false;
+    }
+    struct stat info {};
+    char text[kKeyTextBytes] = {};
+    const bool bOwn = ::fstat(fd, &info) == 0 && IsOwnFile(info);
+    const ssize_t nRead = bOwn ? ::read(fd, text, sizeof text - 1) : -1;
+    ::close(fd);
+    if (!bOwn) {
+        m_strError = QStringLiteral("the semaphore's key file %1 is not this user's own").arg(strKeyFile);
+        return false;
+    }
+    bool bOk = false;
+    const qulonglong nKey = QByteArray(text, nRead > 0 ? static_cast<int>(nRead) : 0).trimmed().toULongLong(&bOk, 0);
+    key = static_cast<key_t>(static_cast<quint32>(nKey));
+    if (!bOk || nKey > 0xffffffffULL || key == IPC_PRIVATE) {
+        m_strError = QStringLiteral("the semaphore's key file %1 holds no key").arg(strKeyFile);
+        return false;
+    }
+    m_keyFileDevice = info.st_dev;
+    m_keyFileInode = info.st_ino;
+    return true;
+}
+
+bool UserSemaphore::KeyOfInode(const QString& strKeyFile, key_t& key)
+{
+    int fd = OpenKeyFile(strKeyFile);
+    if (fd < 0 && errno == ENOENT) {
+        fd = PrivateFiles::CreateFile(strKeyFile);
+        if (fd >= 0)
+            m_bMadeKeyFile = true;
+        else if (errno == EEXIST)
+            fd = OpenKeyFile(strKeyFile);
+    }
+    if (fd < 0) {
+        m_strError = SystemErrorText(QStringLiteral("cannot make the semaphore's key file %1").arg(strKeyFile));
+        return false;
+    }
+    struct stat info {};
+    const bool bOwn = ::fstat(fd, &info) == 0 && IsOwnFile(info);
+    ::close(fd);
+    if (!bOwn) {
+        m_strError = QStringLiteral("the semaphore's key file %1 is not this user's own").arg(strKeyFile);
+        return false;
+    }
+    key = ::ftok(PathBytes(strKeyFile).constData(), kProjectId);
+    if (key == -1) {
+        m_strError = SystemErrorText(QStringLiteral("cannot make the semaphore's key"));
+        return false;
+    }
+    return true;
+}
+
+int UserSemaphore::OpenSemaphore(key_t key, const QString& strKeyFile)
+{
+    int nId = ::semget(key, 1, 0600 | IPC_CREAT | IPC_EXCL);
+    if (nId != -1) {
+        // A new semaphore starts at 0: until it is set to 1, the programs
+        // that find it wait, as they should.
+        SemaphoreArgument argument{};
+        argument.nValue = 1;
+        if (::semctl(nId, 0, SETVAL, argument) == -1) {
+            m_strError = SystemErrorText(QStringLiteral("cannot set the new semaphore"));
+            ::semctl(nId, 0, IPC_RMID);
+            return -1;
+        }
+        m_bMadeSemaphore = m_kind == KeyKind::FileInode;
+        // A key file left by a program that crashed goes with the semaphore.
+        m_bMadeKeyFile = m_bMadeKeyFile || m_bMadeSemaphore;
+        return nId;
+    }
+    if (errno == EEXIST)
+        nId = ::semget(key, 1, 0);
+    if (nId == -1) {
+        m_strError = SystemErrorText(QStringLiteral("cannot open the semaphore of %1").arg(strKeyFile));
+        return -1;
+    }
+    if (!IsOwnSemaphore(nId)) {
+        m_strError = QStringLiteral("the semaphore of %1 is not this user's alone").arg(strKeyFile);
+        return -1;
+    }
+    return nId;
+}
+
+void UserSemaphore::Forget(int nId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nId != nId)
+        return;   // another thread has already found the new one
+    m_nId = -1;
+    m_bMadeSemaphore = false;   // what another program removed is not ours to remove
+}
+
+UserSemaphore::Acquired UserSemaphore::Acquire(const QDeadlineTimer& deadline)
+{
+    int nReopened = 0;
+    for (;;) {
+        const int nId = Handle();
+        if (nId == -1)
+            return Acquired::Failed;
+        sembuf operation{0, -1, SEM_UNDO};
+        int nResult = 0;
+        if (deadline.isForever()) {
+            nResult = ::semop(nId, &operation, 1);
+        } else {
+            const timespec remaining = TimespecOf(deadline.remainingTime());
+            nResult = ::semtimedop(nId, &operation, 1, &remaining);
+        }
+        if (nResult == 0) {
+            tHeldIds.insert(this, nId);
+            return Acquired::Yes;
+        }
+        if (errno == EAGAIN)
+            return Acquired::TimedOut;
+        if (errno == EINTR)
+            continue;
+        if ((errno == EIDRM || errno == EINVAL) && nReopened++ < kReopenLimit) {
+            // The program that made it has ended and removed it.
+            Forget(nId);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strError = SystemErrorText(QStringLiteral("cannot take the semaphore"));
+        return Acquired::Failed;
+    }
+}
+
+void UserSemaphore::Release()
+{
+    const auto held = tHeldIds.constFind(this);
+    if (held == tHeldIds.constEnd())
+        return;   // never release what was not acquired: that would let two holders in
+    const int nId = held.value();
+    tHeldIds.erase(held);
+    sembuf operation{0, 1, SEM_UNDO};
+    int nResult = 0;
+    do {
+        nResult = ::semop(nId, &operation, 1);
+    } while (nResult == -1 && errno == EINTR);
+    // Removed while it was held: there is nothing to give back, and a new
+    // semaphore is made with its count already free.
+    if (nResult == -1 && (errno == EIDRM || errno == EINVAL))
+        Forget(nId);
+}
+
+QString UserSemaphore::ErrorString() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strError;
+}

@@ -1,0 +1,219 @@
+// The task store kept to its user and bounded in time: a key file and a
+// semaphore another local user planted for the user's key, a symbolic link at
+// the store's path, and a store whose folder turns read-only.
+//
+// Runs as root in a mount namespace of its own (PRIVATE_MOUNTS): the other
+// user's part runs with that user's ids, and the folder is made read-only by
+// a read-only bind mount.
+
+#include "StoreSemaphore.h"
+#include "TaskRecord.h"
+#include "VogDB.h"
+#include "plantedsemaphore.h"
+#include "readonlyfolder.h"
+#include "storedtask.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace VogTest;
+
+namespace {
+
+// A store statement of another program waits at most this long for the semaphore.
+const int kWorkerWaitMs = 2000;
+const int kWorkerEndMs = 30000;
+const QString kSharedLeftAlone =
+    QStringLiteral("Programs that take the task store through QSystemSemaphore are not kept out");
+
+// One read of the task by another of the user's programs; its exit code and what it logged.
+int WorkerRead(const QString& strTaskId, int nWaitMs, QByteArray& errors,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess worker;
+    worker.setProcessEnvironment(environment);
+    worker.start(SiblingProgram(QStringLiteral("storeworker")), {"read", strTaskId, QString::number(nWaitMs)});
+    if (!worker.waitForFinished(kWorkerEndMs)) {
+        worker.kill();
+        worker.waitForFinished();
+        errors = "the store worker did not end";
+        return -1;
+    }
+    errors = worker.readAllStandardError();
+    return worker.exitStatus() == QProcess::NormalExit ? worker.exitCode() : -1;
+}
+
+bool WriteTask(const QString& strTaskId)
+{
+    CRequestInfo info;
+    info.setTaskUUID(strTaskId);
+    info.setServiceUUID(QStringLiteral("S"));
+    info.SetReqParams(QStringLiteral("{}"));
+    info.setStatus(CRequestInfo::Running);
+    VogDB db;
+    return db.Open() && db.WriteRequestInfo(info);
+}
+
+int PermissionBits(const QString& strPath)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(strPath).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+}  // namespace
+
+class TestStoreSafety : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void plantedSemaphoreIsLeftAlone_data();
+    void plantedSemaphoreIsLeftAlone();
+    void sharedKeyFileCannotBeMade();
+    void ownKeyFileIsPrivate();
+    void linkAtStorePathIsNotFollowed_data();
+    void linkAtStorePathIsNotFollowed();
+    void readOnlyStoreFailsWithinTheWait();
+};
+
+void TestStoreSafety::init()
+{
+    QDir(VogDB::DefaultFolder()).removeRecursively();
+    QVERIFY(WriteTask(QStringLiteral("t")));
+}
+
+void TestStoreSafety::plantedSemaphoreIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("keyFileOfOther");
+    QTest::addColumn<bool>("madeByOther");
+    QTest::addColumn<bool>("handedOver");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("another user's key file and semaphore") << true << true << false << 0666;
+    QTest::newRow("own key file, another user's semaphore") << false << true << false << 0666;
+    QTest::newRow("semaphore handed over by its maker") << false << true << true << 0600;
+    QTest::newRow("own semaphore open to others") << false << false << false << 0666;
+}
+
+// Each plants a semaphore of count 0 that whoever takes it would wait on for
+// ever: the store works all the same, and the user's programs still exclude
+// each other through their own semaphore.
+void TestStoreSafety::plantedSemaphoreIsLeftAlone()
+{
+    PlantedSemaphore::Plan plan;
+    QFETCH(bool, keyFileOfOther);
+    QFETCH(bool, madeByOther);
+    QFETCH(bool, handedOver);
+    QFETCH(int, mode);
+    plan.bKeyFileOfOther = keyFileOfOther;
+    plan.bMadeByOther = madeByOther;
+    plan.bHandedOver = handedOver;
+    plan.nMode = mode;
+    PlantedSemaphore planted;
+    QString strError;
+    QVERIFY2(planted.Plant(plan, strError), qPrintable(strError));
+
+    QByteArray errors;
+    QCOMPARE(WorkerRead(QStringLiteral("t"), kWorkerWaitMs, errors), 0);
+    QVERIFY2(errors.contains(kSharedLeftAlone.toUtf8()), errors.constData());
+    // This process knew the semaphore the planting removed: it finds the planted one anew.
+    QCOMPARE(ReadTask(QStringLiteral("t"))->getStatus(), int(CRequestInfo::Running));
+
+    QCOMPARE(VogDB::m_semSqlite.Acquire(kWorkerWaitMs), StoreSemaphore::Acquired::Yes);
+    const int nWhileHeld = WorkerRead(QStringLiteral("t"), 300, errors);
+    VogDB::m_semSqlite.Release();
+    QCOMPARE(nWhileHeld, 1);
+    QVERIFY2(errors.contains("the task store semaphore stayed taken for 300 ms"), errors.constData());
+}
+
+// The shared temporary folder takes no key file: the store works through the user's own semaphore.
+void TestStoreSafety::sharedKeyFileCannotBeMade()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), blocker.fileName());
+    QByteArray errors;
+    QCOMPARE(WorkerRead(QStringLiteral("t"), kWorkerWaitMs, errors, environment), 0);
+    QVERIFY2(errors.contains(kSharedLeftAlone.toUtf8()), errors.constData());
+}
+
+void TestStoreSafety::ownKeyFileIsPrivate()
+{
+    const QString strKeyFile = StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder());
+    QVERIFY2(QFile::exists(strKeyFile), qPrintable(strKeyFile));
+    QCOMPARE(PermissionBits(strKeyFile), 0600);
+
+    // Writable by others, it is no longer the user's alone: the store fails rather than trust it.
+    QVERIFY(QFile::setPermissions(strKeyFile, QFile::permissions(strKeyFile) | QFile::WriteOther));
+    QByteArray errors;
+    const int nExitCode = WorkerRead(QStringLiteral("t"), kWorkerWaitMs, errors);
+    QFile::remove(strKeyFile);
+    QCOMPARE(nExitCode, 1);
+    QVERIFY2(errors.contains("is not this user's own"), errors.constData());
+}
+
+void TestStoreSafety::linkAtStorePathIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("dangling link") << false;
+    QTest::newRow("link to a file") << true;
+}
+
+void TestStoreSafety::linkAtStorePathIsNotFollowed()
+{
+    QFETCH(bool, targetExists);
+    QTemporaryDir elsewhere;
+    const QString strTarget = elsewhere.filePath(QStringLiteral("target.db"));
+    if (targetExists) {
+        QFile target(strTarget);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::remove(VogDB::DefaultFilePath()));
+    QVERIFY(QFile::link(strTarget, VogDB::DefaultFilePath()));
+
+    bool bOpened = true;
+    {
+        VogDB db;
+        MessageCapture capture;
+        bOpened = db.Open();
+        QVERIFY(capture.Contains(QStringLiteral("is a symbolic link, which is not followed")));
+    }
+    QVERIFY(!bOpened);
+    QCOMPARE(QFile::exists(strTarget), targetExists);
+    if (targetExists)
+        QCOMPARE(QFileInfo(strTarget).size(), 0);
+}
+
+// A write the store refuses for good is not tried for the writer's whole
+// limit, as one another program holds would be: the writer learns of it, and
+// ends its task, within the store's wait.
+void TestStoreSafety::readOnlyStoreFailsWithinTheWait()
+{
+    const int nLimitMs = 30000;
+    ReadOnlyFolder readOnly;
+    QString strError;
+    QVERIFY2(readOnly.Make(VogDB::DefaultFolder(), strError), qPrintable(strError));
+    QElapsedTimer waited;
+    waited.start();
+    const TaskRecord::Outcome outcome = TaskRecord::UpdateWithin(
+        nLimitMs, QStringLiteral("t"), [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); }, strError);
+    const qint64 nWaitedMs = waited.elapsed();
+    QVERIFY(readOnly.Undo());
+    QCOMPARE(outcome, TaskRecord::Outcome::NotWritten);
+    QVERIFY2(strError.contains(QStringLiteral("the task store takes no writes")), qPrintable(strError));
+    QVERIFY2(nWaitedMs <= VogDB::SemaphoreWaitLimit() + nLimitMs / 4, qPrintable(QString::number(nWaitedMs)));
+    QCOMPARE(ReadTask(QStringLiteral("t"))->getStatus(), int(CRequestInfo::Running));
+}
+
+QTEST_GUILESS_MAIN(TestStoreSafety)
+#include "tst_storesafety.moc"
