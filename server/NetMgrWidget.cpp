@@ -45,7 +45,9 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     m_strServiceUUID = CreateUUID();
 
     VogDB::SetSemaphoreWaitLimit(kStoreWaitMs);
-    connect(&m_storeWatch, &CStoreWatch::changed, this, &NetMgrWidget::StoreChanged);
+    connect(&m_storeWatch, &CStoreWatch::changed, this, &NetMgrWidget::PollNow);
+    // A client that ended without writing its end is settled at once.
+    connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, &NetMgrWidget::PollNow);
     m_dispatch.SetStoreMovedAsideHandler([this](const QString& strKeptAs) { ShowStoreMovedAside(strKeptAs); });
     // Tasks whose client died while no service watched (or with an earlier service).
     // Their reads scan the whole task table: a damaged store is found and made anew here.
@@ -256,7 +258,7 @@ void NetMgrWidget::ProcSyncRespEvent()
         EndSyncRequest(emFailed);
 }
 
-void NetMgrWidget::StoreChanged()
+void NetMgrWidget::PollNow()
 {
     if (m_nRespTimerId != -1)
         ProcSyncRespEvent();

@@ -90,7 +90,8 @@ private:
     // Tasks.
     void ProcSyncReqEvent();
     void ProcSyncRespEvent();
-    void StoreChanged();
+    // Reads the synchronous task now: its row changed or a client ended.
+    void PollNow();
     void EndSyncRequest(EmResponseCode emCode);
     void ClearSyncRequest();
     void SetTrayStatus(EmTrayStatus eStatus);
@@ -122,7 +123,7 @@ private:
     int m_nReqInterval = 50;     // ms from the request to the start of its task
     int m_nRespInterval = 1000;  // ms between two polls
     // Answers as soon as the client writes the task's end; the poll stays for
-    // what no write tells (a client that died) and where the watch fails.
+    // where the watch fails.
     CStoreWatch m_storeWatch;
     QString m_strFileTypeName = QStringLiteral("vxr");
     int m_nReqMode = 0;

@@ -27,6 +27,9 @@ namespace {
 const int kWaitMs = 30000;
 // The service's limit on a request's whole arrival.
 const qint64 kRequestArrivalLimitMs = 10000;
+// A synchronous request is answered this soon after its task's end is written
+// or its client ends; the service's poll of the store comes once a second.
+const qint64 kAnsweredAfterEndMs = 500;
 // How long the service waits for a task whose client it does not know.
 const qint64 kUnknownClientWaitMs = 60000;
 
@@ -507,7 +510,6 @@ void TestServerEndpoint::syncAnsweredAtEndWrite()
     QFETCH(int, mode);
     QFETCH(int, end);
     const int kAttempts = 5;
-    const qint64 kBoundMs = 500;
     for (int nAttempt = 0; nAttempt < kAttempts; ++nAttempt) {
         const QString strBefore = OnlyTaskOfService();
         PendingRequest pending(GetRequest(TaskJson(mode, false, R"({"end": -1})")));
@@ -522,7 +524,7 @@ void TestServerEndpoint::syncAnsweredAtEndWrite()
         const QJsonObject obj = JsonOf(BodyOf(pending.Answer()));
         const qint64 nAnsweredMs = sinceWrite.elapsed();
         QCOMPARE(obj.value("code").toString(), QString("task_accept"));
-        QVERIFY2(nAnsweredMs < kBoundMs, qPrintable(QStringLiteral("attempt %1 was answered %2 ms after the end write")
+        QVERIFY2(nAnsweredMs < kAnsweredAfterEndMs, qPrintable(QStringLiteral("attempt %1 was answered %2 ms after the end write")
                                                         .arg(nAttempt + 1)
                                                         .arg(nAnsweredMs)));
     }
@@ -551,9 +553,14 @@ void TestServerEndpoint::syncClientKilled()
     if (bBatch)
         WriteStatus(strTaskId, CRequestInfo::Printed);   // printed, its preview still open
     QCOMPARE(::kill(static_cast<pid_t>(nPid), SIGKILL), 0);
+    QElapsedTimer sinceKill;
+    sinceKill.start();
 
     const QJsonObject obj = JsonOf(BodyOf(pending.Answer()));
+    const qint64 nAnsweredMs = sinceKill.elapsed();
     QCOMPARE(obj.value("code").toString(), code);
+    QVERIFY2(nAnsweredMs < kAnsweredAfterEndMs,
+             qPrintable(QStringLiteral("answered %1 ms after the client ended").arg(nAnsweredMs)));
     QCOMPARE(obj.value("content").toObject().value("taskId").toString(), strTaskId);
     QCOMPARE(ReadTask(strTaskId)->getStatus(), static_cast<int>(CRequestInfo::Failed));
 }
