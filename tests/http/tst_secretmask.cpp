@@ -161,17 +161,77 @@ void TestSecretMask::text_data()
     QTest::newRow("common secret keys") << "token=t1, password: p1; secret=s1 access_token=a1"
                                         << "token=***, password: ***; secret=*** access_token=***";
 
+    // Values to their real end, in the forms report servers write them.
+    QTest::newRow("query value with encoded blanks")
+        << "GET http://h/t?password=correct%20horse%20S1 failed" << "GET http://h/t?password=*** failed";
+    QTest::newRow("path parameter") << QStringLiteral("http://h/app;jsessionid=S2/t.vxr?k=v 失败")
+                                    << QStringLiteral("http://h/app;jsessionid=***/t.vxr?k=*** 失败");
+    QTest::newRow("path parameter without a host")
+        << "GET /app;jsessionid=S2 HTTP/1.1" << "GET /app;jsessionid=*** HTTP/1.1";
+    QTest::newRow("separators as JSON escapes")
+        << R"({"msg":"authId\u003dS3\u0026sessionKey\u003dS4\u0026type\u003d1"})"
+        << R"({"msg":"authId\u003d***\u0026sessionKey\u003d***\u0026type\u003d1"})";
+    QTest::newRow("address with escaped slashes")
+        << R"({"msg":"see http:\/\/admin:S5@h.test\/t?k=S6\u0026n=1","n":1})"
+        << R"({"msg":"see http:\/\/***@h.test\/t?k=***\u0026n=1","n":1})";
+    QTest::newRow("address with escaped slashes, no scheme")
+        << R"("admin:S5@h.test\/t?k=S6")" << R"("***@h.test\/t?k=***")";
+    QTest::newRow("full-width colon") << QStringLiteral("令牌 token：S7，请重新登录")
+                                      << QStringLiteral("令牌 token：***，请重新登录");
+    QTest::newRow("XML element") << "<r><sessionKey>S8 x</sessionKey><n>1</n></r>"
+                                 << "<r><sessionKey>***</sessionKey><n>1</n></r>";
+    QTest::newRow("two levels of escaping")
+        << R"({\\\"sessionKey\\\":\\\"S9 x\\\",\\\"n\\\":1})" << R"({\\\"sessionKey\\\":\\\"***\\\",\\\"n\\\":1})";
+    QTest::newRow("quote of a deeper level inside a value")
+        << R"({\"token\":\"a\\\"S9 b\",\"n\":1})" << R"({\"token\":\"***\",\"n\":1})";
+    QTest::newRow("value on the line after a quoted key")
+        << "{\n\"sessionKey\":\n    \"S10 x\",\n\"n\":1}" << "{\n\"sessionKey\":\n    \"***\",\n\"n\":1}";
+    QTest::newRow("value on the line after, escaped line breaks")
+        << R"({\n  \"sessionKey\":\n\t\"S10\"})" << R"({\n  \"sessionKey\":\n\t\"***\"})";
+    QTest::newRow("bare key, the next line no value") << "token:\nnext line" << "token:\nnext line";
+    QTest::newRow("percent-encoded separator") << "r=token%3DS11%26x%3D1" << "r=token%3D***%26x%3D1";
+    QTest::newRow("key encoded twice") << "auth%2549d=S12&n=1" << "auth%2549d=***&n=1";
+    QTest::newRow("authorization, digest")
+        << QStringLiteral(R"(Authorization: Digest username="u", realm="r b", uri="/p", response="S13"，重试)")
+        << QStringLiteral("Authorization: Digest ***，重试");
+    QTest::newRow("authorization, digest inside a JSON text")
+        << R"({"msg":"Authorization: Digest username=\"u\", response=\"S13\"","n":1})"
+        << R"({"msg":"Authorization: Digest ***","n":1})";
+    QTest::newRow("authorization, scheme of its own")
+        << "Authorization: AWS4-HMAC-SHA256 Credential=AK/20240101/s3, SignedHeaders=host;x-date, Signature=S14"
+        << "Authorization: ***";
+    QTest::newRow("authorization, unknown word first")
+        << "Authorization: MyScheme S15 retry later" << "Authorization: *** retry later";
+    QTest::newRow("cookie header") << QStringLiteral("Cookie: JSESSIONID=S16; theme=dark 已过期")
+                                   << QStringLiteral("Cookie: *** 已过期");
+    QTest::newRow("set-cookie header") << "Set-Cookie: sid=S17; Path=/; HttpOnly\nnext" << "Set-Cookie: ***\nnext";
+    QTest::newRow("X- key and token headers") << QStringLiteral("X-Api-Key: S18\nX-Auth-Token: S19，无效")
+                                              << QStringLiteral("X-Api-Key: ***\nX-Auth-Token: ***，无效");
+    QTest::newRow("common names")
+        << "accessToken=a1 refresh_token=a2 api_key=a3 apikey=a4 client_secret=a5 passwd=a6 pwd=a7 sign=a8 ticket=a9"
+        << "accessToken=*** refresh_token=*** api_key=*** apikey=*** client_secret=*** passwd=*** pwd=*** sign=*** "
+           "ticket=***";
+    QTest::newRow("common names in JSON") << R"({"accessToken":"a1","refreshToken":"a2","X-Api-Key":"a3"})"
+                                          << R"({"accessToken":"***","refreshToken":"***","X-Api-Key":"***"})";
+
     // Nothing else.
     QTest::newRow("longer names") << "tokens=5 mytoken=x token_type=bearer" << "tokens=5 mytoken=x token_type=bearer";
+    QTest::newRow("headers that are no secret") << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2"
+                                                << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2";
     QTest::newRow("key without a separator")
         << QStringLiteral("token expired，请重新登录") << QStringLiteral("token expired，请重新登录");
     QTest::newRow("object under a secret key") << "{\"token\":{\"kind\":\"a\"}}" << "{\"token\":{\"kind\":\"a\"}}";
 }
 
+// Each text masked as the table says; masked again, as the print client masks
+// an error text where it leaves the engine and again where it is stored, it
+// stays as it is.
 void TestSecretMask::text()
 {
     QFETCH(QString, text);
-    QTEST(SecretMask::Text(text), "masked");
+    QFETCH(QString, masked);
+    QCOMPARE(SecretMask::Text(text), masked);
+    QCOMPARE(SecretMask::Text(masked), masked);
 }
 
 QTEST_GUILESS_MAIN(TestSecretMask)
