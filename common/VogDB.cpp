@@ -70,24 +70,6 @@ QDateTime TextToTime(const QVariant& value)
     return QDateTime::fromString(value.toString(), kTimeFormat);
 }
 
-// The row's columns in the order of kSelectTaskColumns.
-void FillTask(const QSqlQuery& query, CRequestInfo& info)
-{
-    info.SetReqParams(query.value(0).toString());
-    info.SetReqDateTime(TextToTime(query.value(1)));
-    info.SetStartTime(TextToTime(query.value(2)));
-    info.setEndTime(TextToTime(query.value(3)));
-    info.setTaskUUID(query.value(4).toString());
-    info.setServiceUUID(query.value(5).toString());
-    info.SetReqPrintStatus(static_cast<CRequestInfo::EmPrintStatus>(query.value(6).toInt()));
-    info.SetErrorId(query.value(7).toString());
-    info.SetPrintPID(query.value(8).toInt());
-    info.SetTaskMode(query.value(9).toInt());
-    info.SetErrorDesc(query.value(10).toString());
-    info.setTaskBatch(query.value(11).toString());
-    info.SetFileTypeName(query.value(12).toString());
-    info.SetPrintStartTicks(query.value(13).toLongLong());
-}
 
 QString WithCondition(const QString& strSql, const QString& strCondition)
 {
@@ -159,6 +141,25 @@ QString KeptAsideName(const QString& strPath)
 }  // namespace
 
 StoreSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey());
+
+// The row's columns in the order of kSelectTaskColumns.
+void VogDB::FillTask(const QSqlQuery& query, CRequestInfo& info)
+{
+    info.SetReqParams(query.value(0).toString());
+    info.SetReqDateTime(TextToTime(query.value(1)));
+    info.SetStartTime(TextToTime(query.value(2)));
+    info.setEndTime(TextToTime(query.value(3)));
+    info.setTaskUUID(query.value(4).toString());
+    info.setServiceUUID(query.value(5).toString());
+    info.SetReqPrintStatus(static_cast<CRequestInfo::EmPrintStatus>(query.value(6).toInt()));
+    info.SetErrorId(query.value(7).toString());
+    info.SetPrintPID(query.value(8).toInt());
+    info.SetTaskMode(query.value(9).toInt());
+    info.SetStoredErrorDesc(query.value(10).toString());
+    info.setTaskBatch(query.value(11).toString());
+    info.SetFileTypeName(query.value(12).toString());
+    info.SetPrintStartTicks(query.value(13).toLongLong());
+}
 
 VogDB::VogDB()
     : m_strConnectionName(CreateUUID())

@@ -108,6 +108,8 @@ public:
     static StoreSemaphore m_semSqlite;
 
 private:
+    // A task row read into a record, its columns in the order of the task selection.
+    static void FillTask(const QSqlQuery& query, CRequestInfo& info);
     QSqlDatabase Connection() const;
     // The frame of every statement: acquire, prepare and bind, execute, read the
     // rows (when given), finish, release. A busy or locked file is tried again a

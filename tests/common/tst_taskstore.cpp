@@ -133,6 +133,7 @@ private slots:
     void createUuid();
 
     void fullTaskRoundTrip();
+    void errorTextMaskedOnceWhereWritten();
     void readQueries_data();
     void readQueries();
     void listByPrintStatusNewestFirst();
@@ -292,6 +293,36 @@ void TestTaskStore::fullTaskRoundTrip()
     QCOMPARE(pAgain->GetErrorDesc(), QStringLiteral("下载失败"));
     QCOMPARE(pAgain->GetTaskMode(), 1);
     QCOMPARE(pAgain->getTaskBatch(), QStringLiteral("batch7"));
+}
+
+// A record masks an error text where a program sets it to be written; the
+// store gives back what it holds, and a record read and written back (the
+// service marking a task) keeps it as it was: reading masks nothing again.
+void TestTaskStore::errorTextMaskedOnceWhereWritten()
+{
+    CRequestInfo written = MakeTask(QStringLiteral("task1"), QStringLiteral("svc"), CRequestInfo::Failed);
+    written.SetErrorDesc(QStringLiteral("下载失败：authId=S1secret，请联系管理员"));
+    QCOMPARE(written.GetErrorDesc(), QStringLiteral("下载失败：authId=***，请联系管理员"));
+    InsertTasks({written, MakeTask(QStringLiteral("task2"), QStringLiteral("svc"), CRequestInfo::Running)});
+    QCOMPARE(VogTest::StoredErrorDesc(QStringLiteral("task1")), written.GetErrorDesc());
+
+    // A text some other program stored unmasked comes back as it is stored.
+    const QString strStored = QStringLiteral("token=S2secret u:pw@h.test/x?k=S3secret");
+    QString strError;
+    QVERIFY2(VogTest::StoreRawErrorDesc(QStringLiteral("task2"), strStored, strError), qPrintable(strError));
+    VogDB db;
+    QVERIFY(db.Open());
+    auto pRead = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pRead, kByTask, {QStringLiteral("task2")}));
+    QCOMPARE(pRead->GetErrorDesc(), strStored);
+    TaskList list;
+    QVERIFY(db.ReadRequestInfoByPrintStatus(list, QStringLiteral("svc"), CRequestInfo::Running));
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first()->GetErrorDesc(), strStored);
+
+    pRead->SetErrorId(QStringLiteral("print_window_open_faild"));
+    QVERIFY(db.UpdateRequestInfo(*pRead));
+    QCOMPARE(VogTest::StoredErrorDesc(QStringLiteral("task2")), strStored);
 }
 
 void TestTaskStore::readQueries_data()
