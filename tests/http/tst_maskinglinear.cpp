@@ -2,21 +2,21 @@
 // of each shape that makes a scanner try again and again (many word starts
 // inside one run, long runs of escapes and separators, quotes that never
 // close) is read no more often per character than the scanner promises, and
-// masks within three times the time of 1 MiB of ordinary log text. The times
-// are compared with each other, never with a clock's figure.
+// masks within three times the processor time of 1 MiB of ordinary log text.
+// The times are compared with each other, never with a clock's figure.
 
 #include "SecretMask.h"
 #include "SecretScanner.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
 const int kTextLength = 1 << 20;
-const int kTimedRuns = 5;
+const int kTimedRuns = 7;
 const double kMostTimeRatio = 3.0;
 
 // The head, the unit repeated, and the tail: kTextLength characters.
@@ -52,17 +52,25 @@ QString OrdinaryText()
         "/home/u/a.b/c.log 12:30 admin@example.test {\"code\":404,\"msg\":\"模板不存在\",\"sessionKey\":\"k1\"}\n"));
 }
 
-double MaskingMs(const QString& strText)
+// The processor time of this thread: what the masking itself took, not the
+// time other work on the machine held the processor.
+double ThreadMs()
 {
-    QElapsedTimer timer;
-    timer.start();
-    const QString strMasked = SecretMask::Text(strText);
-    return strMasked.isEmpty() ? 0 : timer.nsecsElapsed() / 1e6;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// The fastest of a few runs of each, taken in turn, so that other work on the
-// machine slows both alike: the ratio of the shape's time to the ordinary
-// text's.
+double MaskingMs(const QString& strText)
+{
+    const double dStart = ThreadMs();
+    const QString strMasked = SecretMask::Text(strText);
+    return strMasked.isEmpty() ? 0 : ThreadMs() - dStart;
+}
+
+// The fastest of a few runs of each, taken in turn, so that what slows the
+// processor (its clock, its caches shared with other work) slows both alike:
+// the ratio of the shape's time to the ordinary text's.
 double TimeRatio(const QString& strShape, const QString& strOrdinary, double& dShapeMs, double& dOrdinaryMs)
 {
     for (int i = 0; i < kTimedRuns; ++i) {

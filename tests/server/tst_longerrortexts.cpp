@@ -4,7 +4,7 @@
 // again, so nothing on the service's one thread masks a text that long.
 //
 // The rows belong to running tasks of stand-in clients, so that every batch
-// request and every status query reads them whole.
+// request and every status query reads them.
 
 #include "servicetestutil.h"
 
