@@ -110,10 +110,12 @@ void SecretScanner::WriteText()
     const bool bKeys = m_emFind == Find::AddressesAndKeys;
     while (m_nPos < m_text.Size()) {
         const QChar c = At(m_nPos);
-        // Every secret begins where a word begins; inside a word nothing is tried.
+        // Every secret begins where a word begins; inside a word nothing is
+        // tried, nor at the letter of an escape ("\n" before "u:pw@h"), whose
+        // word begins after it.
         if (IsAsciiAlnum(c) || c == QLatin1Char('[')) {
             const QChar before = m_text.Before(m_nPos);
-            if (!IsAsciiAlnum(before)
+            if (!IsAsciiAlnum(before) && before != QLatin1Char('\\')
                 && (TakeAddress(c, before) || (bKeys && IsAsciiLetter(c) && TakeKeyValue(before))))
                 continue;   // each goes on after what it took
         }

@@ -40,6 +40,8 @@ void TestSecretMask::address_data()
     QTest::newRow("no scheme, user info and port") << "u:pw1@h:8080/p?authId=a1" << "***@h:8080/p?authId=***";
     QTest::newRow("IPv6 host with user info") << "http://u:pw1@[fe80::1]:8080/a?k=v" << "http://***@[fe80::1]:8080/a?k=***";
     QTest::newRow("password holding an at sign") << "http://u:p@ss@h/p" << "http://***@h/p";
+    QTest::newRow("five-digit port") << "http://u:pw1@h:20200/p?authId=a1" << "http://***@h:20200/p?authId=***";
+    QTest::newRow("no scheme, five-digit port") << "u:pw1@127.0.0.1:65535/p?k=v" << "***@127.0.0.1:65535/p?k=***";
     // A value ends where its syntax does; what follows the address stays.
     QTest::newRow("Chinese reason after a value")
         << QStringLiteral("http://h/t.vxr?v=2不存在，请联系管理员") << QStringLiteral("http://h/t.vxr?v=***不存在，请联系管理员");
@@ -127,6 +129,12 @@ void TestSecretMask::text_data()
 
     // User info in every form an address takes.
     QTest::newRow("no scheme, no path") << "u:S3cret@reports.example.test" << "***@reports.example.test";
+    QTest::newRow("five-digit port, Chinese after")
+        << QStringLiteral("连接 http://u:S3cret@h.test:20200?token=t1失败") << QStringLiteral("连接 http://***@h.test:20200?token=***失败");
+    QTest::newRow("no scheme, five-digit port, no path")
+        << QStringLiteral("连接 u:S3cret@127.0.0.1:20200 失败") << QStringLiteral("连接 ***@127.0.0.1:20200 失败");
+    QTest::newRow("five-digit port without secrets") << "listening on 127.0.0.1:20200, 12:30:45"
+                                                     << "listening on 127.0.0.1:20200, 12:30:45";
     QTest::newRow("no scheme, port, no path")
         << QStringLiteral("连接 u:S3cret@host:8443 失败") << QStringLiteral("连接 ***@host:8443 失败");
     QTest::newRow("no scheme, IPv6 host") << "u:S3cret@[fe80::1]:8080/a" << "***@[fe80::1]:8080/a";
@@ -155,6 +163,13 @@ void TestSecretMask::text_data()
         << "\"msg\":\"x\\nauthId=s1\"" << "\"msg\":\"x\\nauthId=***\"";
     QTest::newRow("address after an escaped line break")
         << "\"msg\":\"x\\nhttp://u:pw@h.test/p\"" << "\"msg\":\"x\\nhttp://***@h.test/p\"";
+    QTest::newRow("user info after an escaped line break")
+        << "\"msg\":\"x\\nu:pw@h.test/p\"" << "\"msg\":\"x\\n***@h.test/p\"";
+    QTest::newRow("escaped line break at the start, then a key") << "\\nauthId=s1" << "\\nauthId=***";
+    QTest::newRow("escaped line break at the start, then an address")
+        << "\\nhttp://u:pw@h.test:20200/p?token=t1" << "\\nhttp://***@h.test:20200/p?token=***";
+    QTest::newRow("escaped line break at the start, then user info")
+        << "\\r\\nu:pw@h.test/p" << "\\r\\n***@h.test/p";
     QTest::newRow("authorization header") << "Authorization: Bearer S3cret" << "Authorization: Bearer ***";
     QTest::newRow("authorization without a scheme")
         << QStringLiteral("authorization: S3cret，未授权") << QStringLiteral("authorization: ***，未授权");
