@@ -348,6 +348,9 @@ void TestClientLimits::replySecretsStayMasked_data()
     QTest::newRow("escaped address in the reply")
         << "missing" << R"({"msg":"see http:\/\/admin:S5pw@h.test\/t?k=S6kv"})" << QJsonArray()
         << QStringList{"admin", "S5pw", "S6kv"} << R"(http:\/\/***@h.test\/t?k=***)";
+    QTest::newRow("reply starting with an escaped line break")
+        << "missing" << R"(\r\nadmin:S11pw@h.test:20200\/t?k=S12kv)" << QJsonArray()
+        << QStringList{"admin", "S11pw", "S12kv"} << R"(\r\n***@h.test:20200\/t?k=***)";
     QTest::newRow("report parameter named token")
         << "missing" << strGone << QJsonArray{QJsonObject{{"name", "token"}, {"value", "S7tk"}}}
         << QStringList{"S7tk"} << strGone;
