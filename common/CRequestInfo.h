@@ -70,7 +70,9 @@ public:
     void SetTaskStatus(int nStatus) { m_nTaskStatus = nStatus; }
 
     QString GetErrorDesc() const { return m_strErrorDesc; }
-    // Error texts are shown by the task viewer and saved with its records: masked.
+    // Error texts are shown by the task viewer and saved with its records: a
+    // text is masked here, once, where a program sets it to be written; a
+    // record read from the store takes the stored text as it is.
     void SetErrorDesc(const QString& strDesc) { m_strErrorDesc = SecretMask::Text(strDesc); }
 
     QString getTaskBatch() const { return m_strTaskBatch; }
@@ -88,6 +90,11 @@ public:
     int getRespStatus() const;
 
 private:
+    // The store fills a record read with the text as it was written: masked
+    // then. Reading masks nothing: the service reads rows on its only thread.
+    friend class VogDB;
+    void SetStoredErrorDesc(const QString& strDesc) { m_strErrorDesc = strDesc; }
+
     QString m_strFileTypeName = QStringLiteral("vxr");
     EmPrintStatus m_emStatus = Waiting;
     QString m_strErrorId = QStringLiteral("task_accept");

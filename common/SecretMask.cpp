@@ -40,9 +40,13 @@ QJsonValue MaskValue(const QJsonValue& value, const QString& strKey)
         return MaskHeaderValues(value);
     if (value.isObject()) {
         const QJsonObject obj = value.toObject();
+        // A named value ({"name": "token", "value": …}, a report parameter) is the secret its name says.
+        const bool bSecretValue = IsSecretKey(obj.value(QStringLiteral("name")).toString());
         QJsonObject result;
-        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it)
-            result.insert(it.key(), MaskValue(it.value(), it.key()));
+        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+            const bool bHide = bSecretValue && it.key() == QLatin1String("value");
+            result.insert(it.key(), bHide ? QJsonValue(kHidden) : MaskValue(it.value(), it.key()));
+        }
         return result;
     }
     if (value.isArray()) {
@@ -71,6 +75,16 @@ QString NamedAddress(const QString& strUrl)
 {
     // The display form already leaves the password out; the name goes in Address.
     return Address(QUrl::fromUserInput(strUrl).toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment));
+}
+
+QString NetworkErrorText(const QString& strText, const QUrl& url, const QString& strNamed)
+{
+    if (url.isEmpty())   // an empty text would be "found" between every two characters
+        return strText;
+    QString strResult = strText;
+    for (const QString& strForm : {url.toString(), url.toDisplayString(), url.toString(QUrl::FullyEncoded)})
+        strResult.replace(strForm, strNamed);
+    return strResult;
 }
 
 QString Text(const QString& strText)

@@ -1,187 +1,200 @@
 #include "SecretScanner.h"
 
-#include <QStringList>
-#include <cstring>
+#include "SecretChars.h"
+#include "SecretValueSyntax.h"
 
 namespace SecretMask {
 
 namespace {
 
-const int kLongestKey = 15;         // "vog_session_key"
-const int kLongestIpv6Host = 64;    // between the brackets, a zone name included
+const int kLongestIpv6Host = 64;   // between the brackets, a zone name included
 const int kLongestPort = 5;
+const int kLongestName = 64;       // characters a secret's name spans, its escapes included
 
-bool IsAsciiLetter(QChar c)
-{
-    const ushort u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-}
-
-bool IsAsciiDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
-
-bool IsAsciiAlnum(QChar c)
-{
-    return IsAsciiLetter(c) || IsAsciiDigit(c);
-}
-
-int HexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
-// Whether c is one of the ASCII characters of szSet.
-bool IsOneOf(QChar c, const char* szSet)
-{
-    const ushort u = c.unicode();
-    return u != 0 && u < 0x80 && std::strchr(szSet, static_cast<char>(u)) != nullptr;
-}
-
-// What no address holds as it stands in a text: white space and control
-// characters, quotes, the closing bracket of a text around it, the ASCII a URL
-// never holds unencoded, and punctuation and symbols beyond ASCII (full-width
-// and CJK punctuation). Letters beyond ASCII go on: a path may be Chinese.
-bool EndsAddress(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u < 0x20 || c.isSpace())
-        return true;
-    if (u < 0x80)
-        return IsOneOf(c, "\"'<>\\^`{|})");
-    return !c.isLetterOrNumber() && !c.isMark();
-}
+constexpr AsciiSet kSchemeSigns("+.-");
+constexpr AsciiSet kUserInfoSigns("._~%!$&*+,;=:-");
+constexpr AsciiSet kHostSigns("._~%-");
+// Where an address without a scheme cannot begin after: inside a host, a
+// path or a mail address.
+constexpr AsciiSet kInsideAddress("+.@/%_~-");
+constexpr AsciiSet kAuthorityEnds("/?#");
+// A path's "/", or the backslash that escapes it.
+constexpr AsciiSet kPathStarts("/\\");
+constexpr AsciiSet kPathEnds("?#");
+constexpr AsciiSet kPathParameterNameEnds("=/;?#");
+constexpr AsciiSet kPathParameterValueEnds("/;?#");
+constexpr AsciiSet kQueryNameEnds("=&#");
+constexpr AsciiSet kQueryValueEnds("&#");
+constexpr AsciiSet kFragmentNameEnds("=&");
+constexpr AsciiSet kFragmentValueEnds("&");
+// A bare value also ends where such pairs are separated.
+constexpr AsciiSet kBareValueEnds(",;&#]");
+constexpr AsciiSet kNameSeparators("-_");
+constexpr AsciiSet kAuthorizationSchemeSigns("-_.");
 
 bool IsSchemeChar(QChar c)
 {
-    return IsAsciiAlnum(c) || IsOneOf(c, "+.-");
+    return IsAsciiAlnum(c) || kSchemeSigns.Has(c);
 }
 
 bool IsUserInfoChar(QChar c)
 {
-    return IsAsciiAlnum(c) || IsOneOf(c, "._~%!$&*+,;=:-");
+    return IsAsciiAlnum(c) || kUserInfoSigns.Has(c);
 }
 
 bool IsHostChar(QChar c)
 {
-    return IsAsciiAlnum(c) || IsOneOf(c, "._~%-");
+    return IsAsciiAlnum(c) || kHostSigns.Has(c);
 }
 
-bool IsKeyChar(QChar c)
+// A character of a secret's name ("X-Api-Key", "vog_session_key").
+bool IsNameChar(QChar c)
 {
-    return IsAsciiAlnum(c) || c == QLatin1Char('_');
+    return IsAsciiAlnum(c) || kNameSeparators.Has(c);
 }
 
-bool IsBlank(QChar c)
+bool IsAuthorizationSchemeChar(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return IsAsciiAlnum(c) || kAuthorizationSchemeSigns.Has(c);
 }
 
-const QStringList& SecretKeys()
+// "=", ":", and the full-width "：" and "＝" of Chinese texts.
+bool IsKeySeparator(QChar c)
 {
-    static const QStringList keys{QStringLiteral("authid"),        QStringLiteral("sessionkey"),
-                                  QStringLiteral("vog_session_key"), QStringLiteral("authorization"),
-                                  QStringLiteral("token"),         QStringLiteral("access_token"),
-                                  QStringLiteral("password"),      QStringLiteral("secret")};
-    return keys;
-}
-
-// The schemes an authorization value may name before its credentials.
-const QStringList& AuthorizationSchemes()
-{
-    static const QStringList schemes{QStringLiteral("basic"),     QStringLiteral("bearer"),
-                                     QStringLiteral("digest"),    QStringLiteral("negotiate"),
-                                     QStringLiteral("ntlm"),      QStringLiteral("token")};
-    return schemes;
+    return c == QLatin1Char('=') || c == QLatin1Char(':') || c.unicode() == 0xFF1A || c.unicode() == 0xFF1D;
 }
 
 }  // namespace
 
-bool IsSecretKey(const QString& strKey)
+SecretScanner::SecretScanner(const QString& strText, Find emFind) : m_text(strText), m_emFind(emFind)
 {
-    return SecretKeys().contains(strKey.toLower());
+    m_strOut.reserve(strText.size());
 }
 
 QString SecretScanner::Text()
 {
     WriteText();
+    Keep(m_text.Size());
     return m_strOut;
 }
 
 QString SecretScanner::LeadingAddress()
 {
-    const int nAuthority = qMax(0, SchemeEnd(0));
-    Copy(0, nAuthority);
+    int nEscape = 0;
+    const int nAuthority = qMax(0, SchemeEnd(0, nEscape));
+    m_nEscape = nEscape;
     m_nPos = nAuthority;
     WriteAuthorityAndRest(AuthorityEnd(nAuthority));
+    m_nEscape = 0;
     WriteText();
+    Keep(m_text.Size());
     return m_strOut;
+}
+
+void SecretScanner::Keep(int nTo)
+{
+    if (nTo > m_nKept)
+        m_strOut += m_text.String().midRef(m_nKept, nTo - m_nKept);
+    m_nKept = qMax(m_nKept, nTo);
+}
+
+void SecretScanner::Hide(int nFrom, int nEnd)
+{
+    Keep(nFrom);
+    m_strOut += kHidden;
+    m_nKept = nEnd;
 }
 
 void SecretScanner::WriteText()
 {
     const bool bKeys = m_emFind == Find::AddressesAndKeys;
-    int nPlain = m_nPos;   // where the text to copy as it is begins
-    while (m_nPos < m_strText.size()) {
-        // Every secret begins where a word begins; inside a word nothing is tried.
-        if (!IsAsciiAlnum(Before(m_nPos))) {
-            Copy(nPlain, m_nPos);
-            nPlain = m_nPos;
-            if (TakeAddressWithScheme() || TakeAddressWithoutScheme() || (bKeys && TakeKeyValue())) {
-                nPlain = m_nPos;
-                continue;
-            }
+    while (m_nPos < m_text.Size()) {
+        const QChar c = At(m_nPos);
+        // Every secret begins where a word begins; inside a word nothing is
+        // tried, nor at the letter of an escape ("\n" before "u:pw@h"), whose
+        // word begins after it.
+        if (IsAsciiAlnum(c) || c == QLatin1Char('[')) {
+            const QChar before = m_text.Before(m_nPos);
+            if (!IsAsciiAlnum(before) && before != QLatin1Char('\\')
+                && (TakeAddress(c, before) || (bKeys && IsAsciiLetter(c) && TakeKeyValue(before))))
+                continue;   // each goes on after what it took
         }
         ++m_nPos;
     }
-    Copy(nPlain, m_nPos);
 }
 
-int SecretScanner::SchemeEnd(int nPos) const
+int SecretScanner::SchemeEnd(int nPos, int& nEscape) const
 {
     if (!IsAsciiLetter(At(nPos)))
         return -1;
     int nEnd = nPos + 1;
     while (IsSchemeChar(At(nEnd)))
         ++nEnd;
-    return m_strText.midRef(nEnd, 3) == QLatin1String("://") ? nEnd + 3 : -1;
+    if (At(nEnd) != QLatin1Char(':'))
+        return -1;
+    // "://", or "://" with each "/" escaped as JSON texts write it ("http:\/\/").
+    const int nRun = m_text.BackslashesAt(nEnd + 1);
+    const int nSecond = nEnd + 2 + nRun;
+    if (nRun > ScannedText::kLongestBackslashRun || At(nSecond - 1) != QLatin1Char('/')
+        || m_text.BackslashesAt(nSecond) != nRun || At(nSecond + nRun) != QLatin1Char('/'))
+        return -1;
+    nEscape = nRun;
+    return nSecond + nRun + 1;
 }
 
-int SecretScanner::AuthorityEnd(int nPos) const
+int SecretScanner::SlashAt(int nPos) const
 {
-    while (!EndsAddress(At(nPos)) && !IsOneOf(At(nPos), "/?#"))
-        ++nPos;
-    return nPos;
+    const QChar c = At(nPos);
+    if (c == QLatin1Char('/'))
+        return 1;
+    if (m_nEscape > 0 && c == QLatin1Char('\\') && m_text.BackslashesAt(nPos) == m_nEscape
+        && At(nPos + m_nEscape) == QLatin1Char('/'))
+        return m_nEscape + 1;
+    return 0;
 }
 
-QChar SecretScanner::Before(int nPos) const
+bool SecretScanner::EndsAddressAt(int nPos) const
 {
-    // "\n", "\r" or "\t" written out, as in a JSON text ("...\nauthId=..."),
-    // stand for white space.
-    if (nPos >= 2 && At(nPos - 2) == QLatin1Char('\\') && IsOneOf(At(nPos - 1), "nrt"))
-        return QLatin1Char(' ');
-    return nPos > 0 ? At(nPos - 1) : QLatin1Char(' ');
+    const QChar c = At(nPos);
+    return EndsAddress(c) && !(c == QLatin1Char('\\') && SlashAt(nPos) > 0);
 }
 
-bool SecretScanner::TakeAddressWithScheme()
+bool SecretScanner::TakeAddress(QChar first, QChar before)
 {
-    if (IsSchemeChar(Before(m_nPos)))
+    const bool bHostMayBegin = !kInsideAddress.Has(before);
+    if (first == QLatin1Char('['))   // an IPv6 literal
+        return bHostMayBegin && TakeHostAddress(ReadHost(m_nPos), -1, false);
+    const bool bSchemeMayBegin = !IsSchemeChar(before) && IsAsciiLetter(first);
+    if (!bHostMayBegin && !bSchemeMayBegin)
         return false;
-    const int nAuthority = SchemeEnd(m_nPos);
-    if (nAuthority < 0)
+    // Scheme, user info, host and port are all user info characters: the run
+    // of them tells at once whether an address may begin here.
+    UserInfoRun& run = UserInfoRunAt(m_nPos);
+    const QChar end = At(run.nEnd);
+    if (end == QLatin1Char('@')) {
+        if (!bHostMayBegin)
+            return false;
+        if (!run.bHostRead) {
+            run.host = ReadHost(run.nEnd + 1);
+            run.bHostRead = true;
+        }
+        return TakeHostAddress(run.host, run.nEnd, run.nLastColon >= m_nPos);
+    }
+    if (!kPathStarts.Has(end))
         return false;
-    Copy(m_nPos, nAuthority);
-    m_nPos = nAuthority;
-    WriteAuthorityAndRest(AuthorityEnd(nAuthority));
-    return true;
+    // "scheme://": the run ends at the colon.
+    if (bSchemeMayBegin && run.nLastColon == run.nEnd - 1) {
+        int nEscape = 0;
+        const int nAuthority = SchemeEnd(m_nPos, nEscape);
+        if (nAuthority >= 0) {
+            m_nEscape = nEscape;
+            m_nPos = nAuthority;
+            WriteAuthorityAndRest(AuthorityEnd(nAuthority));
+            m_nEscape = 0;
+            return true;
+        }
+    }
+    return bHostMayBegin && TakeHostAddress(ReadHost(m_nPos), -1, false);
 }
 
 // Without a scheme an address is told from other text by its form: user info
@@ -190,73 +203,91 @@ bool SecretScanner::TakeAddressWithScheme()
 // a dot, brackets or a port before a path ("h.test/x", "host:8080/x"); and only
 // where no letter, digit, dot, slash or "@" stands before it, so that file
 // paths ("/a/b.c/d"), times ("12:30") and mail addresses stay as they are.
-bool SecretScanner::TakeAddressWithoutScheme()
+bool SecretScanner::TakeHostAddress(const Host& host, int nAt, bool bPassword)
 {
-    const QChar first = At(m_nPos);
-    if (!(IsAsciiAlnum(first) || first == QLatin1Char('['))
-        || IsAsciiAlnum(Before(m_nPos)) || IsOneOf(Before(m_nPos), "+.@/%_~-"))
+    const bool bUserInfo = nAt >= 0;
+    if (!host.bFound
+        || !(bPassword || (bUserInfo && (host.bPort || host.bPath)) || ((host.bOfItsOwn || host.bPort) && host.bPath)))
         return false;
+    if (bUserInfo)
+        Hide(m_nPos, nAt);
+    if (!host.bPath && !kPathEnds.Has(At(host.nEnd))) {
+        // Nothing of the address follows the host: it is read again as text,
+        // where a key may begin ("u:pw@host:8080 token=…").
+        m_nPos = nAt + 1;
+        return true;
+    }
+    m_nPos = host.nEnd;
+    m_nEscape = host.nEscape;
+    WriteRest();
+    m_nEscape = 0;
+    return true;
+}
 
-    int nHost = m_nPos;
-    bool bUserInfo = false;
-    bool bPassword = false;
-    if (IsAsciiAlnum(first)) {
-        const int nRunEnd = UserInfoRunEnd();
-        if (At(nRunEnd) == QLatin1Char('@')) {
-            bUserInfo = true;
-            bPassword = m_strText.midRef(m_nPos, nRunEnd - m_nPos).contains(QLatin1Char(':'));
-            nHost = nRunEnd + 1;
+SecretScanner::UserInfoRun& SecretScanner::UserInfoRunAt(int nPos)
+{
+    // Every start inside one run sees the same end and the same host after it.
+    if (nPos < m_userInfo.nStart || nPos >= m_userInfo.nEnd) {
+        m_userInfo = UserInfoRun();
+        m_userInfo.nStart = nPos;
+        int nEnd = nPos;
+        for (QChar c; IsUserInfoChar(c = At(nEnd)); ++nEnd) {
+            if (c == QLatin1Char(':'))
+                m_userInfo.nLastColon = nEnd;
         }
+        m_userInfo.nEnd = nEnd;
     }
+    return m_userInfo;
+}
 
-    int nEnd = nHost;
-    bool bHostOfItsOwn = false;   // not a plain word: dotted or an IPv6 literal
-    if (At(nHost) == QLatin1Char('[')) {
+SecretScanner::Host SecretScanner::ReadHost(int nPos) const
+{
+    Host host;
+    int nEnd = nPos;
+    if (At(nPos) == QLatin1Char('[')) {
+        bool bColon = false;
+        for (++nEnd; nEnd - nPos <= kLongestIpv6Host; ++nEnd) {
+            const QChar c = At(nEnd);
+            if (c == QLatin1Char(':'))
+                bColon = true;
+            else if (!IsHostChar(c))
+                break;
+        }
+        if (At(nEnd) != QLatin1Char(']') || !bColon)
+            return host;
         ++nEnd;
-        while (nEnd - nHost <= kLongestIpv6Host && (IsHostChar(At(nEnd)) || At(nEnd) == QLatin1Char(':')))
-            ++nEnd;
-        if (At(nEnd) != QLatin1Char(']') || !m_strText.midRef(nHost, nEnd - nHost).contains(QLatin1Char(':')))
-            return false;
-        ++nEnd;
-        bHostOfItsOwn = true;
+        host.bOfItsOwn = true;
     } else {
-        while (IsHostChar(At(nEnd)))
-            ++nEnd;
-        if (nEnd == nHost)
-            return false;
-        bHostOfItsOwn = m_strText.midRef(nHost, nEnd - nHost).contains(QLatin1Char('.'));
+        for (QChar c; IsHostChar(c = At(nEnd)); ++nEnd) {
+            if (c == QLatin1Char('.'))
+                host.bOfItsOwn = true;
+        }
+        if (nEnd == nPos)
+            return host;
     }
 
-    bool bPort = false;
     if (At(nEnd) == QLatin1Char(':')) {
         int nDigits = 0;
         while (nDigits <= kLongestPort && IsAsciiDigit(At(nEnd + 1 + nDigits)))
             ++nDigits;
-        bPort = nDigits > 0 && nDigits <= kLongestPort;
-        if (bPort)
+        host.bPort = nDigits > 0 && nDigits <= kLongestPort;
+        if (host.bPort)
             nEnd += 1 + nDigits;
     }
-
-    const bool bPath = At(nEnd) == QLatin1Char('/');
-    if (!(bPassword || (bUserInfo && (bPort || bPath)) || ((bHostOfItsOwn || bPort) && bPath)))
-        return false;
-    if (bUserInfo)
-        m_strOut += kHidden;
-    Copy(bUserInfo ? nHost - 1 : m_nPos, nEnd);
-    m_nPos = nEnd;
-    WriteRest();
-    return true;
+    // The path's "/", escaped in a JSON text ("h\/t") as the rest of the address then is.
+    const int nRun = m_text.BackslashesAt(nEnd);
+    host.bPath = nRun <= ScannedText::kLongestBackslashRun && At(nEnd + nRun) == QLatin1Char('/');
+    host.nEscape = host.bPath ? nRun : 0;
+    host.nEnd = nEnd;
+    host.bFound = true;
+    return host;
 }
 
-int SecretScanner::UserInfoRunEnd()
+int SecretScanner::AuthorityEnd(int nPos) const
 {
-    if (m_nPos < m_nUserRunStart || m_nPos >= m_nUserRunEnd) {
-        m_nUserRunStart = m_nPos;
-        m_nUserRunEnd = m_nPos;
-        while (IsUserInfoChar(At(m_nUserRunEnd)))
-            ++m_nUserRunEnd;
+    for (QChar c; !EndsAddress(c = At(nPos)) && !kAuthorityEnds.Has(c); ++nPos) {
     }
-    return m_nUserRunEnd;
+    return nPos;
 }
 
 void SecretScanner::WriteAuthorityAndRest(int nEnd)
@@ -268,28 +299,37 @@ void SecretScanner::WriteAuthorityAndRest(int nEnd)
         if (At(i) == QLatin1Char('@'))
             nAt = i;
     }
-    if (nAt >= 0) {
-        m_strOut += kHidden;
-        m_nPos = nAt;
-    }
-    Copy(m_nPos, nEnd);
+    if (nAt >= 0)
+        Hide(m_nPos, nAt);
     m_nPos = nEnd;
     WriteRest();
 }
 
 void SecretScanner::WriteRest()
 {
-    const int nPath = m_nPos;
-    while (!EndsAddress(At(m_nPos)) && !IsOneOf(At(m_nPos), "?#"))
-        ++m_nPos;
-    Copy(nPath, m_nPos);
+    for (;;) {
+        const QChar c = At(m_nPos);
+        if (const int nSlash = SlashAt(m_nPos)) {
+            m_nPos += nSlash;
+        } else if (c == QLatin1Char(';')) {
+            // A path parameter ("/app;jsessionid=…"): its value is masked as a query's is.
+            const int nNameEnd = ValueEnd(m_nPos + 1, kPathParameterNameEnds);
+            m_nPos = nNameEnd;
+            if (At(nNameEnd) == QLatin1Char('=')) {
+                m_nPos = ValueEnd(nNameEnd + 1, kPathParameterValueEnds);
+                Hide(nNameEnd + 1, m_nPos);
+            }
+        } else if (EndsAddressAt(m_nPos) || kPathEnds.Has(c)) {
+            break;
+        } else {
+            ++m_nPos;
+        }
+    }
     if (At(m_nPos) == QLatin1Char('?')) {
-        m_strOut += QLatin1Char('?');
         ++m_nPos;
         WriteItems(true);
     }
     if (At(m_nPos) == QLatin1Char('#')) {
-        m_strOut += QLatin1Char('#');
         ++m_nPos;
         WriteItems(false);
     }
@@ -298,135 +338,163 @@ void SecretScanner::WriteRest()
 void SecretScanner::WriteItems(bool bQuery)
 {
     // A "#" ends a query; inside a fragment it is one more character.
-    const char* szNameEnds = bQuery ? "=&#" : "=&";
-    const char* szValueEnds = bQuery ? "&#" : "&";
+    const AsciiSet& nameEnds = bQuery ? kQueryNameEnds : kFragmentNameEnds;
+    const AsciiSet& valueEnds = bQuery ? kQueryValueEnds : kFragmentValueEnds;
     for (;;) {
         const int nItem = m_nPos;
-        m_nPos = ValueEnd(m_nPos, szNameEnds);
+        m_nPos = ValueEnd(m_nPos, nameEnds);
         if (At(m_nPos) == QLatin1Char('=')) {
-            ++m_nPos;
-            Copy(nItem, m_nPos);
-            m_nPos = ValueEnd(m_nPos, szValueEnds);
-            m_strOut += kHidden;   // an empty value too: whether one was given is not shown
+            const int nValue = m_nPos + 1;
+            m_nPos = ValueEnd(nValue, valueEnds);
+            Hide(nValue, m_nPos);   // an empty value too: whether one was given is not shown
         } else if (m_nPos > nItem) {
-            m_strOut += kHidden;   // a bare item may be a token
+            Hide(nItem, m_nPos);   // a bare item may be a token
         }
         if (At(m_nPos) != QLatin1Char('&'))
             return;
-        m_strOut += QLatin1Char('&');
         ++m_nPos;
     }
 }
 
-int SecretScanner::ValueEnd(int nPos, const char* szEnds) const
+int SecretScanner::ValueEnd(int nPos, const AsciiSet& ends, bool bPercentEnds) const
 {
     for (;;) {
         const QChar c = At(nPos);
-        if (EndsAddress(c) || IsOneOf(c, szEnds))
-            return nPos;
         if (c.unicode() < 0x80) {
-            ++nPos;
+            if (const int nSlash = c == QLatin1Char('\\') ? SlashAt(nPos) : 0) {
+                if (ends.Has(QLatin1Char('/')))
+                    return nPos;
+                nPos += nSlash;
+                continue;
+            }
+            if (EndsAddress(c) || ends.Has(c))
+                return nPos;
+            int nLength = 1;
+            if (bPercentEnds && c == QLatin1Char('%')) {
+                const QChar decoded = m_text.Decoded(nPos, nLength);
+                if (nLength > 1 && (EndsAddress(decoded) || ends.Has(decoded)))
+                    return nPos;
+            }
+            nPos += nLength;
             continue;
         }
+        if (EndsAddress(c))
+            return nPos;
         int nRunEnd = nPos + 1;
         while (At(nRunEnd).unicode() >= 0x80 && !EndsAddress(At(nRunEnd)))
             ++nRunEnd;
-        if (EndsAddress(At(nRunEnd)))
+        if (EndsAddressAt(nRunEnd))
             return nPos;
         nPos = nRunEnd;
     }
 }
 
-bool SecretScanner::TakeKeyValue()
+bool SecretScanner::TakeKeyValue(QChar before)
 {
-    if (IsKeyChar(Before(m_nPos)))
+    if (before == QLatin1Char('_'))   // inside a word
         return false;
-    // The key with its escapes decoded ("auth\u0049d", "auth%49d"); reading
-    // stops past the longest secret key, so a long word costs little.
-    QString strKey;
     int nEnd = m_nPos;
-    while (strKey.size() <= kLongestKey) {
-        const QChar c = At(nEnd);
-        if (IsKeyChar(c)) {
-            strKey += c;
-            nEnd += 1;
-        } else if (c == QLatin1Char('\\') && At(nEnd + 1) == QLatin1Char('u') && HexValue(At(nEnd + 2)) >= 0
-                   && HexValue(At(nEnd + 3)) >= 0 && HexValue(At(nEnd + 4)) >= 0 && HexValue(At(nEnd + 5)) >= 0) {
-            strKey += QChar(static_cast<ushort>(HexValue(At(nEnd + 2)) << 12 | HexValue(At(nEnd + 3)) << 8
-                                                | HexValue(At(nEnd + 4)) << 4 | HexValue(At(nEnd + 5))));
-            nEnd += 6;
-        } else if (c == QLatin1Char('%') && HexValue(At(nEnd + 1)) >= 0 && HexValue(At(nEnd + 2)) >= 0) {
-            strKey += QChar(static_cast<ushort>(HexValue(At(nEnd + 1)) << 4 | HexValue(At(nEnd + 2))));
-            nEnd += 3;
-        } else {
-            break;
-        }
-    }
-    if (strKey.size() > kLongestKey || !IsSecretKey(strKey))
+    ValueSyntax syntax = ValueSyntax::Bare;
+    if (!ReadSecretName(m_nPos, nEnd, syntax))
         return false;
 
-    // The key's closing quote, then "=" or ":" with blanks around it.
-    if (At(nEnd) == QLatin1Char('"') || At(nEnd) == QLatin1Char('\''))
-        nEnd += 1;
-    else if (At(nEnd) == QLatin1Char('\\') && At(nEnd + 1) == QLatin1Char('"'))
-        nEnd += 2;
-    nEnd = SkipBlanks(nEnd);
-    if (At(nEnd) != QLatin1Char('=') && At(nEnd) != QLatin1Char(':'))
-        return false;
-    nEnd = SkipBlanks(nEnd + 1);
-    Copy(m_nPos, nEnd);
+    // "<sessionKey>…</sessionKey>"
+    const bool bElement = At(m_nPos - 1) == QLatin1Char('<');
+    bool bPercent = false;
+    if (bElement) {
+        if (At(nEnd) != QLatin1Char('>'))
+            return false;
+        ++nEnd;
+    } else {
+        // The key's closing quote, then "=" or ":", plain or escaped, with blanks around it.
+        const int nQuote = m_text.QuoteAt(nEnd).nLength;
+        nEnd = m_text.SkipBlanks(nEnd + nQuote);
+        int nLength = 0;
+        if (!IsKeySeparator(m_text.Decoded(nEnd, nLength)))
+            return false;
+        bPercent = At(nEnd) == QLatin1Char('%');
+        nEnd = m_text.SkipBlanks(nEnd + nLength);
+        // A value on the next line: after a quoted key ("sessionKey":), or one that is quoted itself.
+        if (m_text.LineBreakAt(nEnd) > 0) {
+            const int nNextLine = m_text.SkipWhiteSpace(nEnd);
+            if (nQuote > 0 || m_text.QuoteAt(nNextLine).nLength > 0)
+                nEnd = nNextLine;
+        }
+    }
     m_nPos = nEnd;
-    WriteSecretValue(strKey.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0);
+    WriteSecretValue(syntax, bElement, bPercent);
     return true;
 }
 
-int SecretScanner::SkipBlanks(int nPos) const
+bool SecretScanner::ReadSecretName(int nPos, int& nEnd, ValueSyntax& syntax)
 {
-    while (IsBlank(At(nPos)))
-        ++nPos;
-    return nPos;
+    syntax = ValueSyntax::Bare;
+    if ((At(nPos) == QLatin1Char('x') || At(nPos) == QLatin1Char('X')) && kNameSeparators.Has(At(nPos + 1))) {
+        // A header name ("X-Auth-Token") is known by its end: its run of name
+        // characters is read once for every start inside it.
+        if (nPos < m_nNameRunStart || nPos >= m_nNameRunEnd) {
+            m_nNameRunStart = nPos;
+            for (m_nNameRunEnd = nPos; IsNameChar(At(m_nNameRunEnd)); ++m_nNameRunEnd) {
+            }
+            m_nNameRunEnding = SecretHeaderEnding(m_text.String().midRef(nPos, m_nNameRunEnd - nPos));
+        }
+        nEnd = m_nNameRunEnd;
+        return m_nNameRunEnding > 0 && nEnd - nPos >= 3 + m_nNameRunEnding;
+    }
+    // Other names with their escapes decoded ("auth\u0049d", "auth%2549d");
+    // reading stops at the first character no secret name has there.
+    SecretNameMatch match;
+    nEnd = nPos;
+    while (nEnd - nPos <= kLongestName) {
+        int nLength = 0;
+        const QChar c = m_text.Decoded(nEnd, nLength);
+        if (!IsNameChar(c))
+            break;
+        if (!match.Add(c))
+            return false;
+        nEnd += nLength;
+    }
+    if (nEnd - nPos > kLongestName || !match.IsComplete())
+        return false;
+    syntax = match.Syntax();
+    return true;
 }
 
-void SecretScanner::WriteSecretValue(bool bAuthorization)
+void SecretScanner::WriteSecretValue(ValueSyntax syntax, bool bElement, bool bPercent)
 {
-    QString strQuote;
-    if (At(m_nPos) == QLatin1Char('"') || At(m_nPos) == QLatin1Char('\''))
-        strQuote = At(m_nPos);
-    else if (At(m_nPos) == QLatin1Char('\\') && At(m_nPos + 1) == QLatin1Char('"'))
-        strQuote = QStringLiteral("\\\"");   // a quote inside a JSON text
-    if (!strQuote.isEmpty()) {
-        // A quoted value runs to its closing quote, blanks and all; the end of
-        // the line ends one that is never closed.
-        int nEnd = m_nPos + strQuote.size();
-        while (nEnd < m_strText.size() && !m_strText.midRef(nEnd).startsWith(strQuote) && At(nEnd) != QLatin1Char('\n')
-               && At(nEnd) != QLatin1Char('\r'))
-            nEnd += (strQuote.size() == 1 && At(nEnd) == QLatin1Char('\\')) ? 2 : 1;
-        nEnd = qMin(nEnd, m_strText.size());
-        m_strOut += strQuote + kHidden;
-        if (m_strText.midRef(nEnd).startsWith(strQuote)) {
-            m_strOut += strQuote;
-            nEnd += strQuote.size();
-        }
-        m_nPos = nEnd;
-        return;
-    }
-    if (bAuthorization) {
-        // "Bearer ***": the scheme stays readable.
-        int nWordEnd = m_nPos;
-        while (IsAsciiLetter(At(nWordEnd)))
-            ++nWordEnd;
-        const int nCredentials = SkipBlanks(nWordEnd);
-        if (nCredentials > nWordEnd
-            && AuthorizationSchemes().contains(m_strText.mid(m_nPos, nWordEnd - m_nPos).toLower())) {
-            Copy(m_nPos, nCredentials);
-            m_nPos = nCredentials;
-        }
-    }
-    // A bare value also ends where such pairs are separated.
     const int nValue = m_nPos;
-    m_nPos = ValueEnd(m_nPos, ",;&#]");
-    if (m_nPos > nValue)
-        m_strOut += kHidden;
+    int nEnd = nValue;
+    if (bElement) {
+        nEnd = ElementContentEnd(m_text, nValue);
+    } else if (const ScannedText::Quote quote = m_text.QuoteAt(nValue); quote.nLength > 0) {
+        // A quoted value runs to its closing quote, blanks and all.
+        const ScannedText::Closing closing = m_text.ClosingQuote(nValue + quote.nLength, quote);
+        Hide(nValue + quote.nLength, closing.nEnd);
+        m_nPos = closing.nEnd + closing.nCloseLength;
+        return;
+    } else if (syntax == ValueSyntax::Authorization) {
+        int nSchemeEnd = nValue;
+        while (IsAuthorizationSchemeChar(At(nSchemeEnd)))
+            ++nSchemeEnd;
+        const int nCredentials = m_text.SkipBlanks(nSchemeEnd);
+        const int nCredentialsEnd = nSchemeEnd > nValue && nCredentials > nSchemeEnd
+                                        ? CredentialsEnd(m_text, nCredentials)
+                                        : nCredentials;
+        if (nCredentialsEnd > nCredentials) {
+            // "Bearer ***": a known scheme stays readable; another word may be a credential itself.
+            const bool bKnown = IsAuthorizationScheme(m_text.String().midRef(nValue, nSchemeEnd - nValue));
+            Hide(bKnown ? nCredentials : nValue, nCredentialsEnd);
+            m_nPos = nCredentialsEnd;
+            return;
+        }
+    } else if (syntax == ValueSyntax::Cookies) {
+        nEnd = CookiesEnd(m_text, nValue);
+    }
+    if (nEnd == nValue)
+        nEnd = ValueEnd(nValue, kBareValueEnds, bPercent);
+    if (nEnd > nValue)
+        Hide(nValue, nEnd);
+    m_nPos = nEnd;
 }
 
 }  // namespace SecretMask

@@ -2,8 +2,19 @@
 // The reading behind SecretMask: a text is read once, front to back, and copied
 // with the secrets it holds replaced by "***". Where a secret ends is decided by
 // the syntax it stands in (an item of an address's query, a quoted value, the
-// bare value after a key), so what follows it, a reason in Chinese say, is
-// copied as it was.
+// bare value after a key, a header's credentials), so what follows it, a
+// reason in Chinese say, is copied as it was.
+//
+// The reading takes time linear in the text's length, whatever the text: a
+// secret is tried only where a word begins; a try that fails reads at most a
+// few dozen characters, or a run whose reading is kept for every start inside
+// it (user info before "@"); a try that succeeds goes on after all it read.
+// Reads() counts the characters read, so tests and the fuzz target check this
+// without a clock.
+
+#include "ScannedText.h"
+#include "SecretChars.h"
+#include "SecretNames.h"
 
 #include <QString>
 
@@ -11,11 +22,6 @@ namespace SecretMask {
 
 // What a secret is replaced by.
 inline const QString kHidden = QStringLiteral("***");
-
-// The names whose values are secrets, compared without regard to case:
-// "authId", "sessionKey", "vog_session_key", "authorization", "token",
-// "access_token", "password" and "secret".
-bool IsSecretKey(const QString& strKey);
 
 class SecretScanner
 {
@@ -25,7 +31,7 @@ public:
         AddressesAndKeys,   // and the value after every secret key
     };
 
-    SecretScanner(const QString& strText, Find emFind) : m_strText(strText), m_emFind(emFind) {}
+    SecretScanner(const QString& strText, Find emFind);
 
     // The text with every address masked, and with AddressesAndKeys every value of a secret key.
     QString Text();
@@ -33,51 +39,96 @@ public:
     // missing), and what follows the address as by Text.
     QString LeadingAddress();
 
+    // The characters read so far, each time it was read.
+    qint64 Reads() const { return m_text.Reads(); }
+    // The most reads a text of that length takes, whatever its characters.
+    static qint64 MostReads(qint64 nLength) { return kReadsPerCharacter * nLength + kReadsPerText; }
+
 private:
-    QChar At(int nPos) const { return nPos < m_strText.size() ? m_strText.at(nPos) : QChar(); }
-    void Copy(int nFrom, int nTo) { m_strOut += m_strText.midRef(nFrom, nTo - nFrom); }
-    // After "scheme://" at nPos, or -1.
-    int SchemeEnd(int nPos) const;
+    static const int kReadsPerCharacter = 24;
+    static const int kReadsPerText = 256;
+
+    QChar At(int nPos) const { return m_text.At(nPos); }
+    // The input up to nTo as it is; then nothing or "***" in place of the input up to nEnd.
+    void Keep(int nTo);
+    void Hide(int nFrom, int nEnd);
+
+    // The rest of the text, with the secrets Text finds.
+    void WriteText();
+    // Each tries its secret at m_nPos, where a word begins after the character
+    // before; on success it has written the text up to where it stopped.
+    bool TakeAddress(QChar first, QChar before);
+    bool TakeKeyValue(QChar before);
+
+    // After "scheme://" (or "scheme:\/\/" in a JSON text) at nPos, or -1;
+    // nEscape receives the backslashes before each "/".
+    int SchemeEnd(int nPos, int& nEscape) const;
+    // The length of a "/" at nPos as the current address writes it (behind its
+    // escape), or 0.
+    int SlashAt(int nPos) const;
+    // Whether the address cannot go on at nPos.
+    bool EndsAddressAt(int nPos) const;
+
     // Where the authority that begins at nPos ends.
     int AuthorityEnd(int nPos) const;
-    // The character before nPos as the start of a word sees it.
-    QChar Before(int nPos) const;
-    int SkipBlanks(int nPos) const;
+    // The host (a name, or an IPv6 literal in brackets) at nPos, a port, and whether a path follows.
+    struct Host
+    {
+        bool bFound = false;
+        int nEnd = 0;             // after the host and its port
+        bool bOfItsOwn = false;   // not a plain word: dotted or an IPv6 literal
+        bool bPort = false;
+        bool bPath = false;
+        int nEscape = 0;          // the backslashes before the path's "/"
+    };
+    Host ReadHost(int nPos) const;
+    // The address without a scheme whose host was read at m_nPos, after user
+    // info up to the "@" at nAt (-1: none).
+    bool TakeHostAddress(const Host& host, int nAt, bool bPassword);
 
-    // Each tries to read its kind of secret at m_nPos; on success the masked
-    // form is written and m_nPos stands after it.
-    bool TakeAddressWithScheme();
-    bool TakeAddressWithoutScheme();
-    bool TakeKeyValue();
+    // The run of user info characters that nPos lies in, read once for every start inside it.
+    struct UserInfoRun
+    {
+        int nStart = -1;
+        int nEnd = -1;
+        int nLastColon = -1;
+        bool bHostRead = false;
+        Host host;   // after the "@" that ends the run, once read
+    };
+    UserInfoRun& UserInfoRunAt(int nPos);
 
     // The authority from m_nPos to nEnd, its user info masked, then the rest of the address.
     void WriteAuthorityAndRest(int nEnd);
-    // Path, query and fragment from m_nPos.
+    // Path, query and fragment from m_nPos; the values of path parameters (";jsessionid=…") masked.
     void WriteRest();
     // The items of a query (bQuery) or fragment from m_nPos, their values masked.
     void WriteItems(bool bQuery);
     // Where a value (or the name of an item) from nPos ends: where an address
-    // cannot go on or at one of the ASCII characters of szEnds. Letters beyond
-    // ASCII belong to it when more of it follows them ("报表.xml&"); a run of
-    // them that nothing of the address follows is text written right after
-    // the value ("v=2不存在，请联系管理员"), which stays.
-    int ValueEnd(int nPos, const char* szEnds) const;
-    // The value of a secret key from m_nPos.
-    void WriteSecretValue(bool bAuthorization);
-    // The rest of the text, with the secrets Text finds.
-    void WriteText();
+    // cannot go on or at one of the characters of ends, the decoded ones of a
+    // "%XX" too with bPercentEnds. Letters beyond ASCII belong to it
+    // when more of it follows them ("报表.xml&"); a run of them that nothing of
+    // the address follows is text written right after the value
+    // ("v=2不存在，请联系管理员"), which stays.
+    int ValueEnd(int nPos, const AsciiSet& ends, bool bPercentEnds = false) const;
 
-    // The end of the run of user info characters that m_nPos lies in.
-    int UserInfoRunEnd();
+    // The name of a secret key at nPos: where it ends and how its value is written; false when none.
+    bool ReadSecretName(int nPos, int& nEnd, ValueSyntax& syntax);
+    // The value of a secret key from m_nPos. bElement: the key is an XML
+    // element's name; bPercent: its separator was percent-encoded.
+    void WriteSecretValue(ValueSyntax syntax, bool bElement, bool bPercent);
 
-    const QString& m_strText;
+    const ScannedText m_text;
     const Find m_emFind;
     QString m_strOut;
-    int m_nPos = 0;
-    // Every place in one run of user info characters sees the same end: it is
-    // looked for once, so that a long run costs one pass.
-    int m_nUserRunStart = -1;
-    int m_nUserRunEnd = -1;
+    int m_nPos = 0;      // where reading stands
+    int m_nKept = 0;     // the input before this is written
+    int m_nEscape = 0;   // the backslashes before each "/" of the address being written
+    UserInfoRun m_userInfo;
+    // The run of name characters of the last header name tried ("X-Api-Key"),
+    // and the length of its secret ending ("-Key"), 0 when none.
+    int m_nNameRunStart = -1;
+    int m_nNameRunEnd = -1;
+    int m_nNameRunEnding = 0;
 };
 
 }  // namespace SecretMask

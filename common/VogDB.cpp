@@ -57,6 +57,15 @@ const QString kCreateLocalDataTable = QStringLiteral(
 const QString kSelectTaskColumns = QStringLiteral(
     "SELECT ReqParams, ReqDateTime, StartTime, EndTime, TaskUUID, ServiceUUID, Status, ErrorId, "
     "pid, TaskMode, ErrorDesc, vogField1, vogField2, vogField3 FROM vog_printtask");
+// The same places, the request and error texts left out (read as empty texts).
+const QString kSelectTaskStateColumns = QStringLiteral(
+    "SELECT '', ReqDateTime, StartTime, EndTime, TaskUUID, ServiceUUID, Status, ErrorId, "
+    "pid, TaskMode, '', vogField1, vogField2, vogField3 FROM vog_printtask");
+
+const QString& SelectionOf(VogDB::TaskColumns columns)
+{
+    return columns == VogDB::TaskColumns::State ? kSelectTaskStateColumns : kSelectTaskColumns;
+}
 
 // The condition every state write adds: a task that has ended (done, failed,
 // cancelled) keeps the end its writer gave it, whoever writes after.
@@ -75,24 +84,6 @@ QDateTime TextToTime(const QVariant& value)
     return QDateTime::fromString(value.toString(), kTimeFormat);
 }
 
-// The row's columns in the order of kSelectTaskColumns.
-void FillTask(const QSqlQuery& query, CRequestInfo& info)
-{
-    info.SetReqParams(query.value(0).toString());
-    info.SetReqDateTime(TextToTime(query.value(1)));
-    info.SetStartTime(TextToTime(query.value(2)));
-    info.setEndTime(TextToTime(query.value(3)));
-    info.setTaskUUID(query.value(4).toString());
-    info.setServiceUUID(query.value(5).toString());
-    info.SetReqPrintStatus(static_cast<CRequestInfo::EmPrintStatus>(query.value(6).toInt()));
-    info.SetErrorId(query.value(7).toString());
-    info.SetPrintPID(query.value(8).toInt());
-    info.SetTaskMode(query.value(9).toInt());
-    info.SetErrorDesc(query.value(10).toString());
-    info.setTaskBatch(query.value(11).toString());
-    info.SetFileTypeName(query.value(12).toString());
-    info.SetPrintStartTicks(query.value(13).toLongLong());
-}
 
 QString WithCondition(const QString& strSql, const QString& strCondition)
 {
@@ -170,6 +161,25 @@ QString KeptAsideName(const QString& strPath)
 }  // namespace
 
 StoreSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey(), &VogDB::DefaultFolder);
+
+// The row's columns in the order of kSelectTaskColumns.
+void VogDB::FillTask(const QSqlQuery& query, CRequestInfo& info)
+{
+    info.SetReqParams(query.value(0).toString());
+    info.SetReqDateTime(TextToTime(query.value(1)));
+    info.SetStartTime(TextToTime(query.value(2)));
+    info.setEndTime(TextToTime(query.value(3)));
+    info.setTaskUUID(query.value(4).toString());
+    info.setServiceUUID(query.value(5).toString());
+    info.SetReqPrintStatus(static_cast<CRequestInfo::EmPrintStatus>(query.value(6).toInt()));
+    info.SetErrorId(query.value(7).toString());
+    info.SetPrintPID(query.value(8).toInt());
+    info.SetTaskMode(query.value(9).toInt());
+    info.SetStoredErrorDesc(query.value(10).toString());
+    info.setTaskBatch(query.value(11).toString());
+    info.SetFileTypeName(query.value(12).toString());
+    info.SetPrintStartTicks(query.value(13).toLongLong());
+}
 
 VogDB::VogDB()
     : m_strConnectionName(CreateUUID())
@@ -410,18 +420,18 @@ bool VogDB::ReadRequestRows(const QString& strSql, const QVariantList& values,
 }
 
 bool VogDB::ReadRequestInfo(const std::shared_ptr<CRequestInfo>& pInfo, const QString& strCondition,
-                            const QVariantList& values)
+                            const QVariantList& values, TaskColumns columns)
 {
     if (!pInfo)
         return false;
-    const QString strSql = WithCondition(kSelectTaskColumns, strCondition) + QStringLiteral(" LIMIT 1");
+    const QString strSql = WithCondition(SelectionOf(columns), strCondition) + QStringLiteral(" LIMIT 1");
     return ReadRequestRows(strSql, values, [&](QSqlQuery& row) { FillTask(row, *pInfo); });
 }
 
 bool VogDB::ReadRequestInfo(QVector<std::shared_ptr<CRequestInfo>>& list, const QString& strCondition,
-                            const QVariantList& values)
+                            const QVariantList& values, TaskColumns columns)
 {
-    const QString strSql = WithCondition(kSelectTaskColumns, strCondition);
+    const QString strSql = WithCondition(SelectionOf(columns), strCondition);
     qDebug().noquote() << strSql;
     return ReadRequestRows(strSql, values, [&](QSqlQuery& row) {
         auto pInfo = std::make_shared<CRequestInfo>();
@@ -441,11 +451,11 @@ bool VogDB::ReadRequestStatus(const QString& strTaskUUID, CRequestInfo::EmPrintS
 
 bool VogDB::ReadRequestInfoByPrintStatus(QVector<std::shared_ptr<CRequestInfo>>& list,
                                          const QString& strServiceUUID,
-                                         const CRequestInfo::EmPrintStatus& emStatus)
+                                         const CRequestInfo::EmPrintStatus& emStatus, TaskColumns columns)
 {
     qDebug().noquote() << "tasks of service" << strServiceUUID;
     return ReadRequestInfo(list, QStringLiteral("Status = ? AND ServiceUUID = ? ORDER BY id DESC"),
-                           {static_cast<int>(emStatus), strServiceUUID});
+                           {static_cast<int>(emStatus), strServiceUUID}, columns);
 }
 
 bool VogDB::WriteRequestInfo(const CRequestInfo& info)

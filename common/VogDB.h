@@ -79,12 +79,21 @@ public:
     bool InitRequestInfoTable();
     bool InitLocalDataTable();
 
+    // What a read of task rows fills: every column, or all but the request text
+    // and the error text (left empty), which may be as long as a request may
+    // be. The print service decides by a task's state and client alone and
+    // reads rows on its one thread: it reads the state.
+    enum class TaskColumns {
+        All,
+        State,
+    };
+
     // Conditions are made by our own code: column names, =, AND and an optional
     // ORDER BY, with a ? for every value; the values are bound in order.
     bool ReadRequestInfo(const std::shared_ptr<CRequestInfo>& pInfo, const QString& strCondition,
-                         const QVariantList& values);
+                         const QVariantList& values, TaskColumns columns = TaskColumns::All);
     bool ReadRequestInfo(QVector<std::shared_ptr<CRequestInfo>>& list, const QString& strCondition,
-                         const QVariantList& values);
+                         const QVariantList& values, TaskColumns columns = TaskColumns::All);
     // Only the state of one task: status queries come often, and the full row's
     // times cost more to read than everything else of an answer. A task that
     // matches no row leaves emStatus as it was.
@@ -92,7 +101,8 @@ public:
     // The tasks of one service in one state, newest first.
     bool ReadRequestInfoByPrintStatus(QVector<std::shared_ptr<CRequestInfo>>& list,
                                       const QString& strServiceUUID,
-                                      const CRequestInfo::EmPrintStatus& emStatus);
+                                      const CRequestInfo::EmPrintStatus& emStatus,
+                                      TaskColumns columns = TaskColumns::All);
     bool WriteRequestInfo(const CRequestInfo& info);
     // Writes the columns that change during a task's life: times, state, error,
     // the client's pid and start moment. A task in an end state is left as it
@@ -119,6 +129,8 @@ public:
     static StoreSemaphore m_semSqlite;
 
 private:
+    // A task row read into a record, its columns in the order of the task selection.
+    static void FillTask(const QSqlQuery& query, CRequestInfo& info);
     QSqlDatabase Connection() const;
     // The frame of every statement: acquire, prepare and bind, execute, read the
     // rows (when given), finish, release. A busy or locked file is tried again a

@@ -249,14 +249,8 @@ QString VogHttp::FailureReason(QNetworkReply* pReply, const BoundedReply& bounde
     if (pReply->error() != QNetworkReply::NoError) {
         // Qt names the whole address in some of its texts; its query, fragment and
         // user info may carry credentials. It is named as our own texts name it.
-        QString strReason = pReply->errorString();
         const QUrl url = pReply->request().url();
-        if (!url.isEmpty()) {   // an empty text would be "found" between every two characters
-            const QString strNamed = SecretMask::NamedAddress(url.toString());
-            for (const QString& strFull : {url.toString(), url.toDisplayString(), url.toString(QUrl::FullyEncoded)})
-                strReason.replace(strFull, strNamed);
-        }
-        return strReason;
+        return SecretMask::NetworkErrorText(pReply->errorString(), url, SecretMask::NamedAddress(url.toString()));
     }
     if (pReply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
         return kRedirectReason.arg(StatusCode(pReply));

@@ -30,6 +30,10 @@ bool IsPid(qint64 nPid)
     return nPid > 0 && nPid == static_cast<pid_t>(nPid);
 }
 
+// The service decides by a task's state and client: it reads no request or
+// error text, which may be as long as a request may be, on its one thread.
+constexpr VogDB::TaskColumns kState = VogDB::TaskColumns::State;
+
 }  // namespace
 
 CTaskDispatch::CTaskDispatch() = default;
@@ -80,9 +84,10 @@ bool CTaskDispatch::UpdateOneInfo(const QString& strServiceUUID, const QString& 
         return false;
     bool bRead = false;
     m_store.Run([&](VogDB& db) {
+        // A task whose client never started has no error text to keep.
         auto pInfo = std::make_shared<CRequestInfo>();
         bRead = db.ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
-                                   {strServiceUUID, strTaskUUID});
+                                   {strServiceUUID, strTaskUUID}, kState);
         if (!bRead)
             return false;
         pInfo->SetErrorId(strErrorId);
@@ -102,7 +107,7 @@ CTaskDispatch::EmReadResult CTaskDispatch::ReadTask(const QString& strServiceUUI
 {
     return ReadResultOf(m_store.Run([&](VogDB& db) {
         return db.ReadRequestInfo(pInfo, QStringLiteral("ServiceUUID = ? AND TaskUUID = ?"),
-                                  {strServiceUUID, strTaskUUID});
+                                  {strServiceUUID, strTaskUUID}, kState);
     }));
 }
 
@@ -119,7 +124,7 @@ bool CTaskDispatch::ReadAnyTask(const QString& strTaskUUID, const std::shared_pt
 {
     pInfo->setTaskUUID(QString());
     const bool bRead = m_store.Run([&](VogDB& db) {
-        return db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID});
+        return db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID}, kState);
     }) == CServiceStore::Ran;
     return bRead && pInfo->getTaskUUID() == strTaskUUID;
 }
@@ -129,7 +134,7 @@ bool CTaskDispatch::ReadTasksInState(QVector<std::shared_ptr<CRequestInfo>>& tas
 {
     return m_store.Run([&](VogDB& db) {
         QVector<std::shared_ptr<CRequestInfo>> read;
-        if (!db.ReadRequestInfo(read, QStringLiteral("Status = ?"), {static_cast<int>(emStatus)}))
+        if (!db.ReadRequestInfo(read, QStringLiteral("Status = ?"), {static_cast<int>(emStatus)}, kState))
             return false;
         tasks += read;
         return true;
@@ -140,7 +145,7 @@ bool CTaskDispatch::ReadRunningTasks(const QString& strServiceUUID, QVector<std:
 {
     return m_store.Run([&](VogDB& db) {
         QVector<std::shared_ptr<CRequestInfo>> read;
-        if (!db.ReadRequestInfoByPrintStatus(read, strServiceUUID, CRequestInfo::Running))
+        if (!db.ReadRequestInfoByPrintStatus(read, strServiceUUID, CRequestInfo::Running, kState))
             return false;
         tasks += read;
         return true;

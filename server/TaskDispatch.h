@@ -2,7 +2,8 @@
 // The print service's side of the task store and the print client: storing a
 // task, starting vogPrinter for it, reading a task back, marking it failed,
 // and telling whether its print client still runs. The store is reached
-// through the service's kept connection (CServiceStore).
+// through the service's kept connection (CServiceStore). A task is read with
+// its state alone: its request and error texts are left empty.
 
 #include "CRequestInfo.h"
 #include "ChildReaper.h"

@@ -46,10 +46,11 @@ bool TaskRecordFile::Write(const QString& strPath, const CRequestInfo& info)
     settings.setValue(QStringLiteral("errorID"), info.GetErrorId());
     // The request's credentials are not for a file a person passes around.
     settings.setValue(QStringLiteral("reqParams"), MaskedRequest(info.GetReqParams()));
-    // The record holds its error text masked (CRequestInfo::SetErrorDesc), also
-    // one that an older client stored unmasked: it is masked as it is read.
+    // The store holds error texts masked where they were written; one that a
+    // client from before the masking stored is masked on its way into a file
+    // a person passes around.
     if (!info.GetErrorDesc().isEmpty())
-        settings.setValue(QStringLiteral("errorDesc"), info.GetErrorDesc());
+        settings.setValue(QStringLiteral("errorDesc"), SecretMask::Text(info.GetErrorDesc()));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -133,6 +133,8 @@ private slots:
     void createUuid();
 
     void fullTaskRoundTrip();
+    void errorTextMaskedOnceWhereWritten();
+    void stateReadLeavesTheTextsOut();
     void readQueries_data();
     void readQueries();
     void listByPrintStatusNewestFirst();
@@ -292,6 +294,74 @@ void TestTaskStore::fullTaskRoundTrip()
     QCOMPARE(pAgain->GetErrorDesc(), QStringLiteral("下载失败"));
     QCOMPARE(pAgain->GetTaskMode(), 1);
     QCOMPARE(pAgain->getTaskBatch(), QStringLiteral("batch7"));
+}
+
+// A record masks an error text where a program sets it to be written; the
+// store gives back what it holds, and a record read and written back (the
+// service marking a task) keeps it as it was: reading masks nothing again.
+void TestTaskStore::errorTextMaskedOnceWhereWritten()
+{
+    CRequestInfo written = MakeTask(QStringLiteral("task1"), QStringLiteral("svc"), CRequestInfo::Failed);
+    written.SetErrorDesc(QStringLiteral("下载失败：authId=S1secret，请联系管理员"));
+    QCOMPARE(written.GetErrorDesc(), QStringLiteral("下载失败：authId=***，请联系管理员"));
+    InsertTasks({written, MakeTask(QStringLiteral("task2"), QStringLiteral("svc"), CRequestInfo::Running)});
+    QCOMPARE(VogTest::StoredErrorDesc(QStringLiteral("task1")), written.GetErrorDesc());
+
+    // A text some other program stored unmasked comes back as it is stored.
+    const QString strStored = QStringLiteral("token=S2secret u:pw@h.test/x?k=S3secret");
+    QString strError;
+    QVERIFY2(VogTest::StoreRawErrorDesc(QStringLiteral("task2"), strStored, strError), qPrintable(strError));
+    VogDB db;
+    QVERIFY(db.Open());
+    auto pRead = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pRead, kByTask, {QStringLiteral("task2")}));
+    QCOMPARE(pRead->GetErrorDesc(), strStored);
+    TaskList list;
+    QVERIFY(db.ReadRequestInfoByPrintStatus(list, QStringLiteral("svc"), CRequestInfo::Running));
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first()->GetErrorDesc(), strStored);
+
+    pRead->SetErrorId(QStringLiteral("print_window_open_faild"));
+    QVERIFY(db.UpdateRequestInfo(*pRead));
+    QCOMPARE(VogTest::StoredErrorDesc(QStringLiteral("task2")), strStored);
+}
+
+// The print service's read: every column but the request and error texts,
+// which stay empty however long they are in the file.
+void TestTaskStore::stateReadLeavesTheTextsOut()
+{
+    CRequestInfo written = MakeTask(QStringLiteral("task1"), QStringLiteral("svc"), CRequestInfo::Running,
+                                    QStringLiteral("batch7"));
+    written.SetErrorDesc(QString(1 << 20, QLatin1Char('e')));
+    written.SetPrintPID(4711);
+    written.SetPrintStartTicks(99);
+    written.SetTaskMode(1);
+    written.SetFileTypeName(QStringLiteral("rsx"));
+    written.SetReqDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
+    InsertTasks({written});
+    VogDB db;
+    QVERIFY(db.Open());
+    QVERIFY(db.UpdateRequestInfo(written));   // the client's start moment goes with the update
+
+    auto pState = std::make_shared<CRequestInfo>();
+    QVERIFY(db.ReadRequestInfo(pState, kByTask, {QStringLiteral("task1")}, VogDB::TaskColumns::State));
+    TaskList states;
+    QVERIFY(db.ReadRequestInfoByPrintStatus(states, QStringLiteral("svc"), CRequestInfo::Running,
+                                            VogDB::TaskColumns::State));
+    QCOMPARE(states.size(), 1);
+    for (const TaskPtr& pRead : {pState, states.first()}) {
+        QVERIFY(pRead->GetReqParams().isEmpty());
+        QVERIFY(pRead->GetErrorDesc().isEmpty());
+        QCOMPARE(pRead->getTaskUUID(), QStringLiteral("task1"));
+        QCOMPARE(pRead->getServiceUUID(), QStringLiteral("svc"));
+        QCOMPARE(pRead->getStatus(), int(CRequestInfo::Running));
+        QCOMPARE(pRead->GetPrintPID(), 4711LL);
+        QCOMPARE(pRead->GetPrintStartTicks(), 99LL);
+        QCOMPARE(pRead->GetTaskMode(), 1);
+        QCOMPARE(pRead->GetFileTypeName(), QStringLiteral("rsx"));
+        QCOMPARE(pRead->getTaskBatch(), QStringLiteral("batch7"));
+        QCOMPARE(pRead->GetReqDateTime(), written.GetReqDateTime());
+    }
 }
 
 void TestTaskStore::readQueries_data()

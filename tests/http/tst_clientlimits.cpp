@@ -116,6 +116,45 @@ qint64 DayLogBytes()
     return ClientTest::DayLog().toUtf8().size();
 }
 
+// What a person finds of an ended task: the day log, the error text the store
+// holds (read past the store's reader), and the record the task viewer saves,
+// as its file holds it and its error text read back.
+struct TaskTraces
+{
+    QString strLog;
+    QString strStored;
+    QString strRecord;
+    QString strSavedError;
+
+    // The name of the first trace that holds the text; empty when none does.
+    QString Holding(const QString& strText) const
+    {
+        const QList<QPair<QString, QString>> traces{
+            {"day log", strLog}, {"stored error", strStored}, {"saved record", strRecord}};
+        for (const auto& trace : traces) {
+            if (trace.second.contains(strText))
+                return trace.first;
+        }
+        return QString();
+    }
+};
+
+TaskTraces TracesOf(const CRequestInfo& row)
+{
+    TaskTraces traces;
+    traces.strLog = ClientTest::DayLog();
+    traces.strStored = VogTest::StoredErrorDesc(row.getTaskUUID());
+    const QString strPath = QDir::temp().filePath("record.log");
+    QFile::remove(strPath);
+    QFile file(strPath);
+    if (TaskRecordFile::Write(strPath, row) && file.open(QIODevice::ReadOnly))
+        traces.strRecord = QString::fromLocal8Bit(file.readAll());
+    QSettings record(strPath, QSettings::IniFormat);
+    record.setIniCodec("GB2312");
+    traces.strSavedError = record.value("errorDesc").toString();
+    return traces;
+}
+
 }  // namespace
 
 class TestClientLimits : public QObject
@@ -133,6 +172,8 @@ private slots:
     void secretsStayMasked();
     void addressSecretsStayMasked_data();
     void addressSecretsStayMasked();
+    void replySecretsStayMasked_data();
+    void replySecretsStayMasked();
     void resultLoadErrorMasked();
     void failureTextMaskedWhereStored_data();
     void failureTextMaskedWhereStored();
@@ -280,20 +321,75 @@ void TestClientLimits::secretsStayMasked()
     QVERIFY(RunTask(strRequest, pRow));
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
     QCOMPARE(pRow->GetReqParams(), strRequest);   // the store keeps what the client needs
-    const QString strRecordPath = QDir::temp().filePath("record.log");
-    QVERIFY(TaskRecordFile::Write(strRecordPath, *pRow));
-    QFile record(strRecordPath);
-    QVERIFY(record.open(QIODevice::ReadOnly));
-    const QString strRecord = QString::fromLocal8Bit(record.readAll());
-    const QString strLog = ClientTest::DayLog();
-    const QString strStored = VogTest::StoredErrorDesc(pRow->getTaskUUID());
-    QVERIFY2(strStored.contains(m_pServer->Url("missing")), qPrintable(strStored));
-    QVERIFY(strLog.contains("missing"));
-    for (const QString& strSecret : secrets) {
-        QVERIFY2(!strLog.contains(strSecret), qPrintable(strSecret));
-        QVERIFY2(!strStored.contains(strSecret), qPrintable(strSecret));
-        QVERIFY2(!strRecord.contains(strSecret), qPrintable(strSecret));
-    }
+    const TaskTraces traces = TracesOf(*pRow);
+    QVERIFY2(traces.strStored.contains(m_pServer->Url("missing")), qPrintable(traces.strStored));
+    QVERIFY(traces.strLog.contains("missing"));
+    for (const QString& strSecret : secrets)
+        QVERIFY2(traces.Holding(strSecret).isEmpty(), qPrintable(strSecret + " in the " + traces.Holding(strSecret)));
+}
+
+void TestClientLimits::replySecretsStayMasked_data()
+{
+    QTest::addColumn<QString>("templatePath");   // fetched from the fixture server, which answers 404
+    QTest::addColumn<QString>("reply");          // the body of its answer
+    QTest::addColumn<QJsonArray>("params");      // the request's report parameters
+    QTest::addColumn<QStringList>("secrets");
+    QTest::addColumn<QString>("shown");          // in the stored and the saved error text; %1: the server's address
+
+    const QString strGone = QStringLiteral("模板不存在");
+    QTest::newRow("query value with encoded blanks")
+        << "missing?password=c0rrect%20h0rse%20S1pw" << strGone << QJsonArray()
+        << QStringList{"c0rrect", "h0rse", "S1pw"} << "%1missing?password=*** - server replied";
+    QTest::newRow("path parameter") << "missing;jsessionid=S2js" << strGone << QJsonArray() << QStringList{"S2js"}
+                                    << "%1missing;jsessionid=***";
+    QTest::newRow("reply body with JSON escapes")
+        << "missing" << R"({"code":401,"msg":"authId\u003dS3au\u0026sessionKey\u003dS4sk"})" << QJsonArray()
+        << QStringList{"S3au", "S4sk"} << R"(authId\u003d***\u0026sessionKey\u003d***)";
+    QTest::newRow("escaped address in the reply")
+        << "missing" << R"({"msg":"see http:\/\/admin:S5pw@h.test\/t?k=S6kv"})" << QJsonArray()
+        << QStringList{"admin", "S5pw", "S6kv"} << R"(http:\/\/***@h.test\/t?k=***)";
+    QTest::newRow("reply starting with an escaped line break")
+        << "missing" << R"(\r\nadmin:S11pw@h.test:20200\/t?k=S12kv)" << QJsonArray()
+        << QStringList{"admin", "S11pw", "S12kv"} << R"(\r\n***@h.test:20200\/t?k=***)";
+    QTest::newRow("report parameter named token")
+        << "missing" << strGone << QJsonArray{QJsonObject{{"name", "token"}, {"value", "S7tk"}}}
+        << QStringList{"S7tk"} << strGone;
+    QTest::newRow("full-width colon in Chinese text")
+        << "missing" << QStringLiteral("令牌无效 token：S8tk，请重新登录") << QJsonArray() << QStringList{"S8tk"}
+        << QStringLiteral("token：***，请重新登录");
+    QTest::newRow("headers in the reply")
+        << "missing" << "Authorization: Digest username=\"u\", response=\"S9dg\"\nCookie: JSESSIONID=S10ck"
+        << QJsonArray() << QStringList{"S9dg", "S10ck"} << "Authorization: Digest ***";
+}
+
+// A template download that fails with a secret in each form the report
+// server's address, its answer or the request carries it leaves the secret in
+// neither the day log, nor the task's error text, nor the record the task
+// viewer saves; each is masked only to the value's end.
+void TestClientLimits::replySecretsStayMasked()
+{
+    QFETCH(QString, templatePath);
+    QFETCH(QString, reply);
+    QFETCH(QJsonArray, params);
+    QFETCH(QStringList, secrets);
+    QFETCH(QString, shown);
+
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("*", FixtureAnswer::Status(404, reply, "text/plain;charset=UTF-8"), strError),
+             qPrintable(strError));
+    QJsonObject request = TemplateRequest(*m_pServer, templatePath, "data");
+    if (!params.isEmpty())
+        request.insert("params", params);
+
+    std::shared_ptr<CRequestInfo> pRow;
+    QVERIFY(RunTask(Compact(request), pRow));
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
+    const TaskTraces traces = TracesOf(*pRow);
+    const QString strShown = shown.arg(m_pServer->BaseUrl());
+    QVERIFY2(traces.strStored.contains(strShown), qPrintable(traces.strStored));
+    QVERIFY2(traces.strSavedError.contains(strShown), qPrintable(traces.strSavedError));
+    for (const QString& strSecret : secrets)
+        QVERIFY2(traces.Holding(strSecret).isEmpty(), qPrintable(strSecret + " in the " + traces.Holding(strSecret)));
 }
 
 void TestClientLimits::addressSecretsStayMasked_data()
@@ -331,9 +427,9 @@ void TestClientLimits::addressSecretsStayMasked_data()
 }
 
 // Secrets in the user info or fragment of an address, or in the query of one
-// without a scheme, reach neither the error text the store holds (read past the
-// masking of its reader), nor the day log, nor the record the task viewer
-// saves; host, path and the reason after the address stay readable.
+// without a scheme, reach neither the error text the store holds (read from
+// the file itself), nor the day log, nor the record the task viewer saves;
+// host, path and the reason after the address stay readable.
 void TestClientLimits::addressSecretsStayMasked()
 {
     QFETCH(QString, templateUrl);
@@ -353,23 +449,14 @@ void TestClientLimits::addressSecretsStayMasked()
     std::shared_ptr<CRequestInfo> pRow;
     QVERIFY(RunTask(Compact(request), pRow));
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
-    const QString strStored = VogTest::StoredErrorDesc(pRow->getTaskUUID());
-    const QString strLog = ClientTest::DayLog();
-    const QString strRecordPath = QDir::temp().filePath("record.log");
-    QVERIFY(TaskRecordFile::Write(strRecordPath, *pRow));
-    QSettings record(strRecordPath, QSettings::IniFormat);
-    record.setIniCodec("GB2312");
-    const QString strSaved = record.value("errorDesc").toString();
+    const TaskTraces traces = TracesOf(*pRow);
     for (const QString& strShown : shown) {
-        QVERIFY2(strStored.contains(strShown.arg(strHost)), qPrintable(strStored));
-        QVERIFY2(strSaved.contains(strShown.arg(strHost)), qPrintable(strSaved));
-        QVERIFY2(strLog.contains(strShown.arg(strHost)), qPrintable(strShown.arg(strHost)));
+        QVERIFY2(traces.strStored.contains(strShown.arg(strHost)), qPrintable(traces.strStored));
+        QVERIFY2(traces.strSavedError.contains(strShown.arg(strHost)), qPrintable(traces.strSavedError));
+        QVERIFY2(traces.strLog.contains(strShown.arg(strHost)), qPrintable(strShown.arg(strHost)));
     }
-    for (const QString& strSecret : secrets) {
-        QVERIFY2(!strStored.contains(strSecret), qPrintable(strStored));
-        QVERIFY2(!strSaved.contains(strSecret), qPrintable(strSaved));
-        QVERIFY2(!strLog.contains(strSecret), qPrintable(strSecret));
-    }
+    for (const QString& strSecret : secrets)
+        QVERIFY2(traces.Holding(strSecret).isEmpty(), qPrintable(strSecret + " in the " + traces.Holding(strSecret)));
 }
 
 // A result the client cannot read ends the task with the reader's reason and
@@ -422,7 +509,7 @@ void TestClientLimits::failureTextMaskedWhereStored_data()
 // client hands it: the result reader and the result manager mask the address
 // they name before, so a real failure never brings one unmasked that far.
 // The text goes the road every end of the client takes (TaskRecord), and
-// the column is read past the masking of the store's reader.
+// the column is read from the file itself.
 void TestClientLimits::failureTextMaskedWhereStored()
 {
     QFETCH(QString, failure);

@@ -40,6 +40,8 @@ void TestSecretMask::address_data()
     QTest::newRow("no scheme, user info and port") << "u:pw1@h:8080/p?authId=a1" << "***@h:8080/p?authId=***";
     QTest::newRow("IPv6 host with user info") << "http://u:pw1@[fe80::1]:8080/a?k=v" << "http://***@[fe80::1]:8080/a?k=***";
     QTest::newRow("password holding an at sign") << "http://u:p@ss@h/p" << "http://***@h/p";
+    QTest::newRow("five-digit port") << "http://u:pw1@h:20200/p?authId=a1" << "http://***@h:20200/p?authId=***";
+    QTest::newRow("no scheme, five-digit port") << "u:pw1@127.0.0.1:65535/p?k=v" << "***@127.0.0.1:65535/p?k=***";
     // A value ends where its syntax does; what follows the address stays.
     QTest::newRow("Chinese reason after a value")
         << QStringLiteral("http://h/t.vxr?v=2不存在，请联系管理员") << QStringLiteral("http://h/t.vxr?v=***不存在，请联系管理员");
@@ -127,6 +129,12 @@ void TestSecretMask::text_data()
 
     // User info in every form an address takes.
     QTest::newRow("no scheme, no path") << "u:S3cret@reports.example.test" << "***@reports.example.test";
+    QTest::newRow("five-digit port, Chinese after")
+        << QStringLiteral("连接 http://u:S3cret@h.test:20200?token=t1失败") << QStringLiteral("连接 http://***@h.test:20200?token=***失败");
+    QTest::newRow("no scheme, five-digit port, no path")
+        << QStringLiteral("连接 u:S3cret@127.0.0.1:20200 失败") << QStringLiteral("连接 ***@127.0.0.1:20200 失败");
+    QTest::newRow("five-digit port without secrets") << "listening on 127.0.0.1:20200, 12:30:45"
+                                                     << "listening on 127.0.0.1:20200, 12:30:45";
     QTest::newRow("no scheme, port, no path")
         << QStringLiteral("连接 u:S3cret@host:8443 失败") << QStringLiteral("连接 ***@host:8443 失败");
     QTest::newRow("no scheme, IPv6 host") << "u:S3cret@[fe80::1]:8080/a" << "***@[fe80::1]:8080/a";
@@ -155,23 +163,90 @@ void TestSecretMask::text_data()
         << "\"msg\":\"x\\nauthId=s1\"" << "\"msg\":\"x\\nauthId=***\"";
     QTest::newRow("address after an escaped line break")
         << "\"msg\":\"x\\nhttp://u:pw@h.test/p\"" << "\"msg\":\"x\\nhttp://***@h.test/p\"";
+    QTest::newRow("user info after an escaped line break")
+        << "\"msg\":\"x\\nu:pw@h.test/p\"" << "\"msg\":\"x\\n***@h.test/p\"";
+    QTest::newRow("escaped line break at the start, then a key") << "\\nauthId=s1" << "\\nauthId=***";
+    QTest::newRow("escaped line break at the start, then an address")
+        << "\\nhttp://u:pw@h.test:20200/p?token=t1" << "\\nhttp://***@h.test:20200/p?token=***";
+    QTest::newRow("escaped line break at the start, then user info")
+        << "\\r\\nu:pw@h.test/p" << "\\r\\n***@h.test/p";
     QTest::newRow("authorization header") << "Authorization: Bearer S3cret" << "Authorization: Bearer ***";
     QTest::newRow("authorization without a scheme")
         << QStringLiteral("authorization: S3cret，未授权") << QStringLiteral("authorization: ***，未授权");
     QTest::newRow("common secret keys") << "token=t1, password: p1; secret=s1 access_token=a1"
                                         << "token=***, password: ***; secret=*** access_token=***";
 
+    // Values to their real end, in the forms report servers write them.
+    QTest::newRow("query value with encoded blanks")
+        << "GET http://h/t?password=correct%20horse%20S1 failed" << "GET http://h/t?password=*** failed";
+    QTest::newRow("path parameter") << QStringLiteral("http://h/app;jsessionid=S2/t.vxr?k=v 失败")
+                                    << QStringLiteral("http://h/app;jsessionid=***/t.vxr?k=*** 失败");
+    QTest::newRow("path parameter without a host")
+        << "GET /app;jsessionid=S2 HTTP/1.1" << "GET /app;jsessionid=*** HTTP/1.1";
+    QTest::newRow("separators as JSON escapes")
+        << R"({"msg":"authId\u003dS3\u0026sessionKey\u003dS4\u0026type\u003d1"})"
+        << R"({"msg":"authId\u003d***\u0026sessionKey\u003d***\u0026type\u003d1"})";
+    QTest::newRow("address with escaped slashes")
+        << R"({"msg":"see http:\/\/admin:S5@h.test\/t?k=S6\u0026n=1","n":1})"
+        << R"({"msg":"see http:\/\/***@h.test\/t?k=***\u0026n=1","n":1})";
+    QTest::newRow("address with escaped slashes, no scheme")
+        << R"("admin:S5@h.test\/t?k=S6")" << R"("***@h.test\/t?k=***")";
+    QTest::newRow("full-width colon") << QStringLiteral("令牌 token：S7，请重新登录")
+                                      << QStringLiteral("令牌 token：***，请重新登录");
+    QTest::newRow("XML element") << "<r><sessionKey>S8 x</sessionKey><n>1</n></r>"
+                                 << "<r><sessionKey>***</sessionKey><n>1</n></r>";
+    QTest::newRow("two levels of escaping")
+        << R"({\\\"sessionKey\\\":\\\"S9 x\\\",\\\"n\\\":1})" << R"({\\\"sessionKey\\\":\\\"***\\\",\\\"n\\\":1})";
+    QTest::newRow("quote of a deeper level inside a value")
+        << R"({\"token\":\"a\\\"S9 b\",\"n\":1})" << R"({\"token\":\"***\",\"n\":1})";
+    QTest::newRow("value on the line after a quoted key")
+        << "{\n\"sessionKey\":\n    \"S10 x\",\n\"n\":1}" << "{\n\"sessionKey\":\n    \"***\",\n\"n\":1}";
+    QTest::newRow("value on the line after, escaped line breaks")
+        << R"({\n  \"sessionKey\":\n\t\"S10\"})" << R"({\n  \"sessionKey\":\n\t\"***\"})";
+    QTest::newRow("bare key, the next line no value") << "token:\nnext line" << "token:\nnext line";
+    QTest::newRow("percent-encoded separator") << "r=token%3DS11%26x%3D1" << "r=token%3D***%26x%3D1";
+    QTest::newRow("key encoded twice") << "auth%2549d=S12&n=1" << "auth%2549d=***&n=1";
+    QTest::newRow("authorization, digest")
+        << QStringLiteral(R"(Authorization: Digest username="u", realm="r b", uri="/p", response="S13"，重试)")
+        << QStringLiteral("Authorization: Digest ***，重试");
+    QTest::newRow("authorization, digest inside a JSON text")
+        << R"({"msg":"Authorization: Digest username=\"u\", response=\"S13\"","n":1})"
+        << R"({"msg":"Authorization: Digest ***","n":1})";
+    QTest::newRow("authorization, scheme of its own")
+        << "Authorization: AWS4-HMAC-SHA256 Credential=AK/20240101/s3, SignedHeaders=host;x-date, Signature=S14"
+        << "Authorization: ***";
+    QTest::newRow("authorization, unknown word first")
+        << "Authorization: MyScheme S15 retry later" << "Authorization: *** retry later";
+    QTest::newRow("cookie header") << QStringLiteral("Cookie: JSESSIONID=S16; theme=dark 已过期")
+                                   << QStringLiteral("Cookie: *** 已过期");
+    QTest::newRow("set-cookie header") << "Set-Cookie: sid=S17; Path=/; HttpOnly\nnext" << "Set-Cookie: ***\nnext";
+    QTest::newRow("X- key and token headers") << QStringLiteral("X-Api-Key: S18\nX-Auth-Token: S19，无效")
+                                              << QStringLiteral("X-Api-Key: ***\nX-Auth-Token: ***，无效");
+    QTest::newRow("common names")
+        << "accessToken=a1 refresh_token=a2 api_key=a3 apikey=a4 client_secret=a5 passwd=a6 pwd=a7 sign=a8 ticket=a9"
+        << "accessToken=*** refresh_token=*** api_key=*** apikey=*** client_secret=*** passwd=*** pwd=*** sign=*** "
+           "ticket=***";
+    QTest::newRow("common names in JSON") << R"({"accessToken":"a1","refreshToken":"a2","X-Api-Key":"a3"})"
+                                          << R"({"accessToken":"***","refreshToken":"***","X-Api-Key":"***"})";
+
     // Nothing else.
     QTest::newRow("longer names") << "tokens=5 mytoken=x token_type=bearer" << "tokens=5 mytoken=x token_type=bearer";
+    QTest::newRow("headers that are no secret") << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2"
+                                                << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2";
     QTest::newRow("key without a separator")
         << QStringLiteral("token expired，请重新登录") << QStringLiteral("token expired，请重新登录");
     QTest::newRow("object under a secret key") << "{\"token\":{\"kind\":\"a\"}}" << "{\"token\":{\"kind\":\"a\"}}";
 }
 
+// Each text masked as the table says; masked again, as the print client masks
+// an error text where it leaves the engine and again where it is stored, it
+// stays as it is.
 void TestSecretMask::text()
 {
     QFETCH(QString, text);
-    QTEST(SecretMask::Text(text), "masked");
+    QFETCH(QString, masked);
+    QCOMPARE(SecretMask::Text(text), masked);
+    QCOMPARE(SecretMask::Text(masked), masked);
 }
 
 QTEST_GUILESS_MAIN(TestSecretMask)

@@ -16,9 +16,8 @@ bool SeedTask(const QString& strTaskId, const QString& strReqParams, const QStri
 // The row of the task, or an empty record when the store has none.
 std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
 
-// The task's ErrorDesc column as the file holds it, read past VogDB (whose
-// records mask their error text as they are read); a null text when the store
-// or the row cannot be read.
+// The task's ErrorDesc column as the file holds it, read past VogDB; a null
+// text when the store or the row cannot be read.
 QString StoredErrorDesc(const QString& strTaskId);
 
 // Ends every print client the store's rows name that still runs (a process of
@@ -28,7 +27,8 @@ QString StoredErrorDesc(const QString& strTaskId);
 QList<qint64> EndRunningClients();
 
 // Writes the task's ErrorDesc column as it is given, past the masking of the
-// record, as a client from before that masking may have left it; false with the reason.
+// record, as a client from before that masking may have left it, or a text as
+// long as a test needs; false with the reason.
 bool StoreRawErrorDesc(const QString& strTaskId, const QString& strText, QString& strError);
 
 }  // namespace VogTest

@@ -330,6 +330,11 @@ void TestTaskRecord::maskedRequest_data()
     QTest::newRow("keys in other cases and common secret keys")
         << "{\"AuthID\":\"a1\",\"password\":\"p1\",\"Authorization\":\"Bearer b1\",\"n\":1}"
         << "{\"AuthID\":\"***\",\"Authorization\":\"***\",\"n\":1,\"password\":\"***\"}";
+    QTest::newRow("report parameters named like secrets")
+        << "{\"params\":[{\"name\":\"token\",\"value\":\"S1\"},{\"name\":\"Api_Key\",\"value\":2},"
+           "{\"name\":\"title\",\"value\":\"报表\"}]}"
+        << "{\"params\":[{\"name\":\"token\",\"value\":\"***\"},{\"name\":\"Api_Key\",\"value\":\"***\"},"
+           "{\"name\":\"title\",\"value\":\"报表\"}]}";
     QTest::newRow("address user info and fragment")
         << "{\"dataUrl\":{\"url\":\"https://u:p1@h/d#access_token=t1\"},\"note\":\"from h.test:81/x?k=t2\"}"
         << "{\"dataUrl\":{\"url\":\"https://***@h/d#access_token=***\"},\"note\":\"from h.test:81/x?k=***\"}";

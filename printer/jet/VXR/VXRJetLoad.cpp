@@ -135,9 +135,13 @@ bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& str
         && !bRedirect)
         return true;
 
-    // Qt names the whole address in some of its texts: Fire_FinishPage masks
-    // the text the run ends with, the day log every line.
-    const QString strReason = bounded.LimitReason().isEmpty() ? pReply->errorString() : bounded.LimitReason();
+    // Qt names the whole address in some of its texts, with its query decoded:
+    // it is named with its query's keys, their values masked.
+    const QString strReason =
+        bounded.LimitReason().isEmpty()
+            ? SecretMask::NetworkErrorText(pReply->errorString(), url,
+                                           SecretMask::Address(url.toString(QUrl::FullyEncoded)))
+            : bounded.LimitReason();
     strError = kHttpFailed.arg(strMethod, strNamed, QString::number(nStatus), strReason, QuotedReply(reply));
     qCritical().noquote() << strError;
     reply.clear();
