@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 
 using TaskPtr = std::shared_ptr<CRequestInfo>;
@@ -118,6 +120,41 @@ int PermissionBits(const QString& strPath)
     return info.st_mode & 07777;
 }
 
+// The key of the user's own store semaphore, as its key file in the store's folder holds it.
+key_t OwnSemaphoreKey()
+{
+    const QByteArray text = ReadFile(StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder())).trimmed();
+    return static_cast<key_t>(text.toUInt(nullptr, 16));
+}
+
+// The key of the semaphore QSystemSemaphore makes for the store's key.
+key_t SharedSemaphoreKey()
+{
+    return ::ftok(QFile::encodeName(StoreSemaphore::KeyFileOf(VogDB::SemaphoreKey())).constData(), 'Q');
+}
+
+// The semaphore now at the key; -1 when there is none.
+int SemaphoreAt(key_t key)
+{
+    return ::semget(key, 1, 0);
+}
+
+// Holds the store's semaphore until the other program waits on the user's own
+// one, at its key now: that program has found it. False when it ends or never waits.
+bool HoldUntilWaitedOn(const QProcess& other)
+{
+    if (VogDB::m_semSqlite.Acquire(VogDB::kDefaultSemaphoreWaitMs) != StoreSemaphore::Acquired::Yes)
+        return false;
+    const QDeadlineTimer deadline(30000);
+    bool bWaitedOn = false;
+    while (!bWaitedOn && other.state() == QProcess::Running && !deadline.hasExpired()) {
+        bWaitedOn = ::semctl(SemaphoreAt(OwnSemaphoreKey()), 0, GETNCNT) > 0;
+        QThread::msleep(5);
+    }
+    VogDB::m_semSqlite.Release();
+    return bWaitedOn;
+}
+
 }  // namespace
 
 class TestTaskStore : public QObject
@@ -160,6 +197,8 @@ private slots:
     void failedSemaphoreAcquireFailsTheOperation();
     void semaphoreIsQtsOwn();
     void stoppedSemaphoreHolderFailsInTime();
+    void removedSemaphoreIsMadeAgain_data();
+    void removedSemaphoreIsMadeAgain();
     void recordWriteWaitsWithinItsLimit_data();
     void recordWriteWaitsWithinItsLimit();
     void busyFileIsRetried_data();
@@ -873,6 +912,64 @@ void TestTaskStore::stoppedSemaphoreHolderFailsInTime()
     QProcess reader;
     QVERIFY(readWithin(300, reader));
     QCOMPARE(reader.exitCode(), 0);
+}
+
+void TestTaskStore::removedSemaphoreIsMadeAgain_data()
+{
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("whileHeld");
+    QTest::newRow("own, between statements") << true << false << false;
+    QTest::newRow("QSystemSemaphore's, between statements") << false << true << false;
+    QTest::newRow("own, while held") << true << false << true;
+    QTest::newRow("both, while held") << true << true << true;
+}
+
+// The store's semaphores removed (ipcrm) while this process and another keep
+// using the store: the next statement of each makes or finds them again at
+// their keys, and the two still exclude each other through the new ones.
+void TestTaskStore::removedSemaphoreIsMadeAgain()
+{
+    QFETCH(bool, own);
+    QFETCH(bool, shared);
+    QFETCH(bool, whileHeld);
+    InsertTasks({MakeTask("t", "S", CRequestInfo::Running)});
+    QTemporaryDir stopDir;
+    const QString strStopFile = stopDir.filePath(QStringLiteral("stop"));
+    QProcess worker;
+    worker.start(VogTest::SiblingProgram("storeworker"), {"readlist", "S", strStopFile});
+    QVERIFY(worker.waitForStarted());
+    // Twice: the worker has then taken both semaphores at least once.
+    QVERIFY2(HoldUntilWaitedOn(worker) && HoldUntilWaitedOn(worker), worker.readAllStandardError().constData());
+
+    VogDB db;
+    QVERIFY(db.Open());
+    const int nOwnBefore = SemaphoreAt(OwnSemaphoreKey());
+    const int nSharedBefore = SemaphoreAt(SharedSemaphoreKey());
+    QVERIFY(nOwnBefore != -1 && nSharedBefore != -1);
+    if (whileHeld)
+        QCOMPARE(VogDB::m_semSqlite.Acquire(VogDB::kDefaultSemaphoreWaitMs), StoreSemaphore::Acquired::Yes);
+    if (own)
+        QCOMPARE(::semctl(nOwnBefore, 0, IPC_RMID), 0);
+    if (shared)
+        QCOMPARE(::semctl(nSharedBefore, 0, IPC_RMID), 0);
+    if (whileHeld)
+        VogDB::m_semSqlite.Release();
+
+    QVERIFY(db.WriteRequestInfo(MakeTask("after", "S", CRequestInfo::Running)));
+    const int nOwnAfter = SemaphoreAt(OwnSemaphoreKey());
+    const int nSharedAfter = SemaphoreAt(SharedSemaphoreKey());
+    QVERIFY(nOwnAfter != -1 && nSharedAfter != -1);
+    QCOMPARE(nOwnAfter != nOwnBefore, own);
+    QCOMPARE(nSharedAfter != nSharedBefore, shared);
+
+    QVERIFY2(HoldUntilWaitedOn(worker) && HoldUntilWaitedOn(worker), worker.readAllStandardError().constData());
+    QFile stop(strStopFile);
+    QVERIFY(stop.open(QIODevice::WriteOnly));
+    stop.close();
+    QVERIFY2(worker.waitForFinished(30000), "the worker did not end");
+    QCOMPARE(worker.exitCode(), 0);
+    QCOMPARE(VogTest::ReadTask(QStringLiteral("after"))->getStatus(), int(CRequestInfo::Running));
 }
 
 void TestTaskStore::recordWriteWaitsWithinItsLimit_data()
