@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QtEndian>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -60,6 +61,19 @@ QStringList KeptAside()
     return QDir(VogDB::DefaultFolder()).entryList({QStringLiteral("vogPrinter.db.corrupt-*")}, QDir::Files);
 }
 
+// Empty when the damaged file, and it alone, is kept beside the store, the moment in its name.
+QString KeptAsideProblem(const QByteArray& damaged)
+{
+    const QStringList kept = KeptAside();
+    if (kept.size() != 1)
+        return QStringLiteral("kept aside: %1").arg(kept.join(QStringLiteral(", ")));
+    if (!QRegularExpression(QStringLiteral("^vogPrinter\\.db\\.corrupt-\\d{8}-\\d{6}$")).match(kept.first()).hasMatch())
+        return QStringLiteral("kept aside under %1").arg(kept.first());
+    if (ReadFile(QDir(VogDB::DefaultFolder()).filePath(kept.first())) != damaged)
+        return QStringLiteral("%1 is not the damaged file").arg(kept.first());
+    return QString();
+}
+
 QString IntegrityOfStore()
 {
     QString strResult;
@@ -95,6 +109,46 @@ bool WriteLargeStore(QString& strError)
     return true;
 }
 
+// Zeroes the task table's first page, which no page type has, and counts
+// the change in the header, so every connection reads the pages anew: the
+// store still opens, and a statement on the table meets the damage.
+bool DamageTaskTable(QString& strError)
+{
+    int nRootPage = 0;
+    int nPageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(VogDB::DefaultFilePath());
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'vog_printtask'"))
+            && query.next())
+            nRootPage = query.value(0).toInt();
+        if (query.exec(QStringLiteral("PRAGMA page_size")) && query.next())
+            nPageSize = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    if (nRootPage < 2 || nPageSize <= 0) {
+        strError = QStringLiteral("the task table's page is not found");
+        return false;
+    }
+    QByteArray bytes = ReadFile(VogDB::DefaultFilePath());
+    if (bytes.size() < nRootPage * nPageSize) {
+        strError = QStringLiteral("the store is shorter than its task table");
+        return false;
+    }
+    bytes.replace((nRootPage - 1) * nPageSize, nPageSize, QByteArray(nPageSize, '\0'));
+    // The change counter (offset 24) and the version it is valid for (offset 92), big-endian.
+    const quint32 nCounter = qFromBigEndian<quint32>(bytes.constData() + 24) + 1;
+    qToBigEndian(nCounter, bytes.data() + 24);
+    qToBigEndian(nCounter, bytes.data() + 92);
+    QFile file(VogDB::DefaultFilePath());
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size()) {
+        strError = QStringLiteral("the store cannot be damaged: %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 class TestStoreFaults : public QObject
@@ -106,6 +160,7 @@ private slots:
     void deletedStoreIsMadeAnew();
     void damagedStoreIsMovedAside_data();
     void damagedStoreIsMovedAside();
+    void damageMetByARequestIsRenewed();
     void stoppedSemaphoreHolder();
     void readOnlyStoreEndsTheRequest();
 
@@ -205,16 +260,43 @@ void TestStoreFaults::damagedStoreIsMovedAside()
     ServiceProcess service;
     QVERIFY2(service.StartBuilt(strError), qPrintable(strError));
     QVERIFY2(service.Output().contains(kCorruptLog), qPrintable(service.Output()));
-    const QStringList kept = KeptAside();
-    QCOMPARE(kept.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^vogPrinter\\.db\\.corrupt-\\d{8}-\\d{6}$")).match(kept.first()).hasMatch(),
-             qPrintable(kept.first()));
-    QVERIFY(ReadFile(QDir(VogDB::DefaultFolder()).filePath(kept.first())) == damaged);
+    const QString strProblem = KeptAsideProblem(damaged);
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
 
     QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
     QCOMPARE(ReadTask(LoadOnlyTaskId())->getStatus(), int(CRequestInfo::Completed));
     QCOMPARE(IntegrityOfStore(), QString("ok"));
     QCOMPARE(service.Output().count(kCorruptLog), 1);
+}
+
+// The running service's store still opens, but its task table is damaged:
+// the request whose statement meets the damage moves the store aside, and
+// that statement, run again on the new store, lets the request succeed.
+void TestStoreFaults::damageMetByARequestIsRenewed()
+{
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.StartBuilt(strError), qPrintable(strError));
+    QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
+    QVERIFY2(DamageTaskTable(strError), qPrintable(strError));
+    const QByteArray damaged = ReadFile(VogDB::DefaultFilePath());
+    {
+        VogDB db;
+        QVector<std::shared_ptr<CRequestInfo>> tasks;
+        QVERIFY2(db.Open(), "the damaged store does not open");
+        QVERIFY(!db.ReadRequestInfo(tasks, QString(), {}));
+        QVERIFY(db.FoundCorrupt());
+    }
+    QVERIFY(KeptAside().isEmpty());
+
+    QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
+    QVERIFY2(service.WaitForOutput(kCorruptLog, kClientWaitMs), qPrintable(service.Output()));
+    QVERIFY2(service.Output().contains("malformed"), qPrintable(service.Output()));
+    QCOMPARE(service.Output().count(kCorruptLog), 1);
+    const QString strProblem = KeptAsideProblem(damaged);
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
+    QCOMPARE(ReadTask(LoadOnlyTaskId())->getStatus(), int(CRequestInfo::Completed));
+    QCOMPARE(IntegrityOfStore(), QString("ok"));
 }
 
 // A program holding the semaphore is stopped (Ctrl+Z, a debugger): the
