@@ -3,6 +3,7 @@
 #include "PrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -23,6 +24,9 @@ constexpr int kProjectId = 'Q';
 // How often a wait may find the semaphore removed by another program and make
 // or find it anew before it gives up.
 constexpr int kReopenLimit = 3;
+// How often one look-up may replace a damaged key file, or a key whose
+// semaphore another user took, before it gives up.
+constexpr int kRenewLimit = 3;
 // A key file holds a key as ipcs shows it ("0x" and eight hexadecimal digits).
 constexpr int kKeyTextBytes = 32;
 
@@ -54,12 +58,6 @@ QByteArray PathBytes(const QString& strPath)
     return QFile::encodeName(strPath);
 }
 
-// A regular file of this user that nobody else may write.
-bool IsOwnFile(const struct stat& info)
-{
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // A semaphore this user made, still owns, and nobody else may use: its maker
 // keeps its rights whoever it hands the semaphore to, and a mode open to
 // others lets them take or give back counts.
@@ -72,12 +70,6 @@ bool IsOwnSemaphore(int nId)
            && state.sem_perm.cuid == ::geteuid() && (state.sem_perm.mode & 0077) == 0;
 }
 
-// Opens the key file without following a link; -1 with errno when it is missing or cannot be opened.
-int OpenKeyFile(const QString& strPath)
-{
-    return ::open(PathBytes(strPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 key_t RandomKey()
 {
     key_t key = IPC_PRIVATE;
@@ -86,30 +78,15 @@ key_t RandomKey()
     return key;
 }
 
-// Writes a new random key into a file of its own and links it to the key
-// file's name: the key file appears whole or not at all. A key file another
-// program made meanwhile stays.
-bool PublishNewKey(const QString& strKeyFile, QString& strError)
+// A key as ipcs shows it: "0x" and eight hexadecimal digits.
+QByteArray KeyText(key_t key)
 {
-    const QString strDraft = QStringLiteral("%1.%2-%3")
-                                 .arg(strKeyFile)
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-    const int fd = PrivateFiles::CreateFile(strDraft);
-    if (fd < 0) {
-        strError = SystemErrorText(QStringLiteral("cannot make the semaphore's key file %1").arg(strDraft));
-        return false;
-    }
-    const QByteArray digits = QByteArray::number(static_cast<quint32>(RandomKey()), 16);
-    const QByteArray text = "0x" + digits.rightJustified(8, '0') + '\n';
-    const bool bWritten = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
-    ::close(fd);
-    const bool bLinked = bWritten && (::link(PathBytes(strDraft).constData(), PathBytes(strKeyFile).constData()) == 0
-                                      || errno == EEXIST);
-    if (!bLinked)
-        strError = SystemErrorText(QStringLiteral("cannot make the semaphore's key file %1").arg(strKeyFile));
-    ::unlink(PathBytes(strDraft).constData());
-    return bLinked;
+    return "0x" + QByteArray::number(static_cast<quint32>(key), 16).rightJustified(8, '0') + '\n';
+}
+
+bool SameFile(const struct stat& first, const struct stat& second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -139,11 +116,19 @@ int UserSemaphore::Handle()
     if (strKeyFile != m_strKeyFile)
         m_bMadeKeyFile = false;   // HOME or TMPDIR changed: what was made at the old path is not this
     m_strKeyFile = strKeyFile;
-    key_t key = IPC_PRIVATE;
-    if (!FindKey(m_strKeyFile, key))
-        return -1;
-    m_nId = OpenSemaphore(key, m_strKeyFile);
-    return m_nId;
+    for (int nRenewed = 0;; ++nRenewed) {
+        key_t key = IPC_PRIVATE;
+        if (!FindKey(m_strKeyFile, key))
+            return -1;
+        bool bTakenByOther = false;
+        m_nId = OpenSemaphore(key, m_strKeyFile, bTakenByOther);
+        // The key of QSystemSemaphore's programs is fixed by its file: what
+        // another user made for it is left to them.
+        if (m_nId != -1 || !bTakenByOther || m_kind != KeyKind::KeptInFile || nRenewed == kRenewLimit)
+            return m_nId;
+        if (!DrawNewKey(key))
+            return -1;
+    }
 }
 
 bool UserSemaphore::KeyFileReplaced() const
@@ -162,55 +147,105 @@ bool UserSemaphore::FindKey(const QString& strKeyFile, key_t& key)
 
 bool UserSemaphore::KeyKeptIn(const QString& strKeyFile, key_t& key)
 {
-    if (!PrivateFiles::MakeFolder(QFileInfo(strKeyFile).absolutePath(), m_strError))
+    if (!PrivateFiles::UseFolder(QFileInfo(strKeyFile).absolutePath(), m_strError))
         return false;
-    int fd = OpenKeyFile(strKeyFile);
-    if (fd < 0 && errno == ENOENT) {
-        if (!PublishNewKey(strKeyFile, m_strError))
+    for (int nRenewed = 0; nRenewed <= kRenewLimit; ++nRenewed) {
+        struct stat found {};
+        QString strDamage;
+        switch (ReadKeyFile(strKeyFile, key, found, strDamage)) {
+        case KeyFile::Read:
+            m_keyFileDevice = found.st_dev;
+            m_keyFileInode = found.st_ino;
+            return true;
+        case KeyFile::Missing:
+            if (!PrivateFiles::PublishFile(strKeyFile, KeyText(RandomKey()), false, m_strError))
+                return false;
+            break;
+        case KeyFile::Damaged:
+            if (!SetAsideDamaged(strKeyFile, found, strDamage))
+                return false;
+            break;
+        case KeyFile::Failed:
             return false;
-        fd = OpenKeyFile(strKeyFile);
+        }
+    }
+    m_strError = QStringLiteral("the semaphore's key file %1 keeps being replaced").arg(strKeyFile);
+    return false;
+}
+
+UserSemaphore::KeyFile UserSemaphore::ReadKeyFile(const QString& strKeyFile, key_t& key, struct stat& found,
+                                                  QString& strDamage)
+{
+    const QByteArray path = PathBytes(strKeyFile);
+    const int fd = PrivateFiles::OpenForReading(strKeyFile);
+    if (fd < 0 && errno == ENOENT)
+        return KeyFile::Missing;
+    if (fd < 0 && errno == ELOOP) {
+        ::lstat(path.constData(), &found);
+        strDamage = QStringLiteral("is a symbolic link");
+        return KeyFile::Damaged;
     }
     if (fd < 0) {
         m_strError = SystemErrorText(QStringLiteral("cannot open the semaphore's key file %1").arg(strKeyFile));
-        return false;
+        return KeyFile::Failed;
     }
-    struct stat info {};
     char text[kKeyTextBytes] = {};
-    const bool bOwn = ::fstat(fd, &info) == 0 && IsOwnFile(info);
+    const bool bOwn = ::fstat(fd, &found) == 0 && PrivateFiles::IsOwnRegularFile(fd);
     const ssize_t nRead = bOwn ? ::read(fd, text, sizeof text - 1) : -1;
     ::close(fd);
     if (!bOwn) {
-        m_strError = QStringLiteral("the semaphore's key file %1 is not this user's own").arg(strKeyFile);
-        return false;
+        strDamage = QStringLiteral("is not a file of this user alone");
+        return KeyFile::Damaged;
     }
     bool bOk = false;
     const qulonglong nKey = QByteArray(text, nRead > 0 ? static_cast<int>(nRead) : 0).trimmed().toULongLong(&bOk, 0);
     key = static_cast<key_t>(static_cast<quint32>(nKey));
     if (!bOk || nKey > 0xffffffffULL || key == IPC_PRIVATE) {
-        m_strError = QStringLiteral("the semaphore's key file %1 holds no key").arg(strKeyFile);
-        return false;
+        strDamage = QStringLiteral("holds no key");
+        return KeyFile::Damaged;
     }
-    m_keyFileDevice = info.st_dev;
-    m_keyFileInode = info.st_ino;
+    return KeyFile::Read;
+}
+
+bool UserSemaphore::SetAsideDamaged(const QString& strKeyFile, const struct stat& found, const QString& strDamage)
+{
+    // Another of the user's programs may have set it aside and made a new one
+    // meanwhile: that one stays.
+    struct stat now {};
+    if (::lstat(PathBytes(strKeyFile).constData(), &now) != 0 || !SameFile(now, found))
+        return true;
+    QString strKeptAs;
+    if (!PrivateFiles::SetAside(strKeyFile, QStringLiteral("damaged"), strKeptAs, m_strError))
+        return errno == ENOENT;
+    qWarning().noquote() << QStringLiteral("The task store semaphore's key file %1 %2; it is kept as %3 and a new key is made.")
+                                .arg(strKeyFile, strDamage, strKeptAs);
     return true;
+}
+
+bool UserSemaphore::DrawNewKey(key_t takenKey)
+{
+    qWarning().noquote() << QStringLiteral("The semaphore of the key 0x%1 in %2 is not this user's alone: another user "
+                                           "may have made it. A new key is drawn.")
+                                .arg(static_cast<quint32>(takenKey), 8, 16, QLatin1Char('0'))
+                                .arg(m_strKeyFile);
+    return PrivateFiles::PublishFile(m_strKeyFile, KeyText(RandomKey()), true, m_strError);
 }
 
 bool UserSemaphore::KeyOfInode(const QString& strKeyFile, key_t& key)
 {
-    int fd = OpenKeyFile(strKeyFile);
+    int fd = PrivateFiles::OpenForReading(strKeyFile);
     if (fd < 0 && errno == ENOENT) {
         fd = PrivateFiles::CreateFile(strKeyFile);
         if (fd >= 0)
             m_bMadeKeyFile = true;
         else if (errno == EEXIST)
-            fd = OpenKeyFile(strKeyFile);
+            fd = PrivateFiles::OpenForReading(strKeyFile);
     }
     if (fd < 0) {
         m_strError = SystemErrorText(QStringLiteral("cannot make the semaphore's key file %1").arg(strKeyFile));
         return false;
     }
-    struct stat info {};
-    const bool bOwn = ::fstat(fd, &info) == 0 && IsOwnFile(info);
+    const bool bOwn = PrivateFiles::IsOwnRegularFile(fd);
     ::close(fd);
     if (!bOwn) {
         m_strError = QStringLiteral("the semaphore's key file %1 is not this user's own").arg(strKeyFile);
@@ -224,7 +259,7 @@ bool UserSemaphore::KeyOfInode(const QString& strKeyFile, key_t& key)
     return true;
 }
 
-int UserSemaphore::OpenSemaphore(key_t key, const QString& strKeyFile)
+int UserSemaphore::OpenSemaphore(key_t key, const QString& strKeyFile, bool& bTakenByOther)
 {
     int nId = ::semget(key, 1, 0600 | IPC_CREAT | IPC_EXCL);
     if (nId != -1) {
@@ -244,11 +279,13 @@ int UserSemaphore::OpenSemaphore(key_t key, const QString& strKeyFile)
     }
     if (errno == EEXIST)
         nId = ::semget(key, 1, 0);
-    if (nId == -1) {
+    // One this user may not even open is another user's, too.
+    bTakenByOther = nId == -1 ? errno == EACCES : !IsOwnSemaphore(nId);
+    if (nId == -1 && !bTakenByOther) {
         m_strError = SystemErrorText(QStringLiteral("cannot open the semaphore of %1").arg(strKeyFile));
         return -1;
     }
-    if (!IsOwnSemaphore(nId)) {
+    if (bTakenByOther) {
         m_strError = QStringLiteral("the semaphore of %1 is not this user's alone").arg(strKeyFile);
         return -1;
     }

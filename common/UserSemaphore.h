@@ -9,8 +9,13 @@
 // The key comes from its key file one of two ways:
 // - KeptInFile: the file, in a folder only the user can write, holds a random
 //   key. File and semaphore are made once and kept: every later program of
-//   the user meets the same semaphore, and nobody else can tell its key. When
-//   the file is replaced (its folder deleted, say), its new key is taken.
+//   the user meets the same semaphore. When the file is replaced (its folder
+//   deleted, say), its new key is taken. A key file that holds no key or is
+//   not the user's alone (what a crash or another program left there) is set
+//   aside and a new key published. The key is not secret (the kernel lists
+//   every semaphore's key to all), so another user may make a semaphore for
+//   it first, while the user's own is gone (at a reboot, at logout): then a
+//   new key is drawn and published, and every program of the user follows it.
 // - FileInode: the key is made from the file's inode, as QSystemSemaphore
 //   makes it, so such a program and this one meet. The file and the
 //   semaphore are removed when this process made them, as QSystemSemaphore
@@ -23,6 +28,7 @@
 #include <QString>
 #include <functional>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class UserSemaphore
@@ -50,8 +56,17 @@ private:
     int Handle();
     bool FindKey(const QString& strKeyFile, key_t& key);
     bool KeyKeptIn(const QString& strKeyFile, key_t& key);
+    // What a key file of the user's own semaphore holds, as found: the file's
+    // identity in found, and why it is damaged in strDamage.
+    enum class KeyFile { Read, Missing, Damaged, Failed };
+    KeyFile ReadKeyFile(const QString& strKeyFile, key_t& key, struct stat& found, QString& strDamage);
+    bool SetAsideDamaged(const QString& strKeyFile, const struct stat& found, const QString& strDamage);
+    // Publishes a new random key in place of one whose semaphore another user made.
+    bool DrawNewKey(key_t takenKey);
     bool KeyOfInode(const QString& strKeyFile, key_t& key);
-    int OpenSemaphore(key_t key, const QString& strKeyFile);
+    // The semaphore of the key, made when missing; -1 when it cannot be had,
+    // with bTakenByOther when it exists but is not the user's alone.
+    int OpenSemaphore(key_t key, const QString& strKeyFile, bool& bTakenByOther);
     bool KeyFileReplaced() const;
     void Forget(int nId);
 

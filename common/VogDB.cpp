@@ -147,17 +147,6 @@ bool IsCorruption(const QSqlError& error)
     return nCode == kSqliteCorrupt || nCode == kSqliteNotADatabase;
 }
 
-// A free name beside the file, with the moment in it.
-QString KeptAsideName(const QString& strPath)
-{
-    const QString strMoment = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString strBase = strPath + QStringLiteral(".corrupt-") + strMoment;
-    QString strName = strBase;
-    for (int nNumber = 2; QFile::exists(strName); ++nNumber)
-        strName = strBase + QLatin1Char('-') + QString::number(nNumber);
-    return strName;
-}
-
 }  // namespace
 
 StoreSemaphore VogDB::m_semSqlite(VogDB::SemaphoreKey(), &VogDB::DefaultFolder);
@@ -225,11 +214,14 @@ QSqlDatabase VogDB::Connection() const
 
 bool VogDB::Open(QString strPath)
 {
+    m_strRefusal.clear();
     if (strPath.isEmpty()) {
-        // The store holds request texts with credentials: only the user may read it.
+        // The store holds request texts with credentials: only the user may
+        // read it, and only a folder nobody else can write keeps it so.
         QString strError;
-        if (!PrivateFiles::MakeFolder(DefaultFolder(), strError)) {
-            qCritical().noquote() << "cannot create the store folder" << DefaultFolder();
+        if (!PrivateFiles::UseFolder(DefaultFolder(), strError)) {
+            qCritical().noquote() << "cannot use the store folder:" << strError;
+            m_strRefusal = strError;
             m_bRefusedWrite = true;
             return false;
         }
@@ -238,9 +230,21 @@ bool VogDB::Open(QString strPath)
     // SQLite would follow a link there and make a missing target with the
     // umask's mode, wherever it points.
     if (PrivateFiles::IsSymbolicLink(strPath)) {
-        qCritical().noquote() << "the task store" << strPath << "is a symbolic link, which is not followed";
+        m_strRefusal = QStringLiteral("the task store %1 is a symbolic link, which is not followed").arg(strPath);
+        qCritical().noquote() << m_strRefusal;
         m_bRefusedWrite = true;
         return false;
+    }
+    // Another user's store would receive the user's tasks, and another
+    // user's journal would be rolled back into the user's store.
+    for (const QString& strFile : {strPath, strPath + QStringLiteral("-journal")}) {
+        QString strError;
+        if (!PrivateFiles::UseOwnFile(strFile, strError)) {
+            qCritical().noquote() << "the task store is not used:" << strError;
+            m_strRefusal = strError;
+            m_bRefusedWrite = true;
+            return false;
+        }
     }
     // Made here with 0600 before SQLite creates it with the umask's mode.
     const int fd = PrivateFiles::CreateFile(strPath);
@@ -302,7 +306,7 @@ bool VogDB::MoveFileAside(QString& strKeptAs, QString& strError)
         return false;
     }
     Close();
-    strKeptAs = KeptAsideName(m_strPath);
+    strKeptAs = PrivateFiles::FreeNameBeside(m_strPath, QStringLiteral("corrupt"));
     QFile file(m_strPath);
     const bool bMoved = file.rename(strKeptAs);
     if (!bMoved) {

@@ -51,9 +51,11 @@ public:
     static void SetSemaphoreWaitLimit(int nMs);
     static int SemaphoreWaitLimit();
 
-    // An empty path means the default file (its folder is made when missing).
-    // A new file is the user's alone (0600); a symbolic link at the path is
-    // not followed, and the store does not open. Both tables are made when
+    // An empty path means the default file (its folder is made when missing;
+    // an existing one is used only when it is the user's, narrowed to 0700).
+    // A new file is the user's alone (0600); an existing one, and its journal,
+    // only when it is a regular file of the user (narrowed to 0600); a
+    // symbolic link at the path is not followed, and the store does not open. Both tables are made when
     // missing, so a new file, or one made anew after the old was deleted,
     // works at once.
     bool Open(QString strPath = QString());
@@ -70,6 +72,10 @@ public:
     // than another program holding it for a while: trying again soon will not
     // help.
     bool RefusedWrite() const { return m_bRefusedWrite; }
+    // Why the last Open did not use the store's folder or file: it could not
+    // be made, or is not the user's alone (another user's, a link, no folder
+    // or file); empty otherwise.
+    QString Refusal() const { return m_strRefusal; }
     // Closes the connection and renames the file it opened (and its journal)
     // to a name beside it with the moment in it, under the semaphore, so that
     // the next Open makes a new store. Nothing is moved when the path names
@@ -157,6 +163,7 @@ private:
     ino_t m_fileInode = 0;
     bool m_bFoundCorrupt = false;
     bool m_bRefusedWrite = false;
+    QString m_strRefusal;
     // Prepared statements by their text, kept while the connection is open: a
     // program that keeps the store open (the print service answering status
     // queries) runs the same few statements over and over.

@@ -48,7 +48,7 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     connect(&m_storeWatch, &CStoreWatch::changed, this, &NetMgrWidget::PollNow);
     // A client that ended without writing its end is settled at once.
     connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, &NetMgrWidget::PollNow);
-    m_dispatch.SetStoreMovedAsideHandler([this](const QString& strKeptAs) { ShowStoreMovedAside(strKeptAs); });
+    m_dispatch.SetStoreNoticeHandler([this](const StoreNotice& notice) { ShowStoreNotice(notice); });
     // Tasks whose client died while no service watched (or with an earlier service).
     // Their reads scan the whole task table: a damaged store is found and made anew here.
     const int nSettled = m_liveness.SettleAbandonedTasks();

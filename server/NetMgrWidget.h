@@ -95,7 +95,7 @@ private:
     void EndSyncRequest(EmResponseCode emCode);
     void ClearSyncRequest();
     void SetTrayStatus(EmTrayStatus eStatus);
-    void ShowStoreMovedAside(const QString& strKeptAs);
+    void ShowStoreNotice(const StoreNotice& notice);
 
     // Tray.
     void InitSystemTrayIcon();

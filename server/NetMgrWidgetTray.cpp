@@ -65,12 +65,15 @@ void NetMgrWidget::SyncWndIconByStatus(int nStatus)
     setWindowIcon(icon);
 }
 
-void NetMgrWidget::ShowStoreMovedAside(const QString& strKeptAs)
+void NetMgrWidget::ShowStoreNotice(const StoreNotice& notice)
 {
+    const QString strMessage =
+        notice.kind == StoreNotice::MovedAside
+            ? tr("任务存储文件已损坏，已另存为 %1，并新建了任务存储。").arg(notice.strDetail)
+            : tr("打印服务拒绝使用任务存储：%1").arg(notice.strDetail);
+    qWarning().noquote() << "Tray message:" << strMessage;
     if (m_pSysTrayIcon)
-        m_pSysTrayIcon->showMessage(tr("打印服务"),
-                                    tr("任务存储文件已损坏，已另存为 %1，并新建了任务存储。").arg(strKeptAs),
-                                    QSystemTrayIcon::Warning);
+        m_pSysTrayIcon->showMessage(tr("打印服务"), strMessage, QSystemTrayIcon::Warning);
 }
 
 void NetMgrWidget::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)

@@ -11,9 +11,15 @@ CServiceStore::~CServiceStore()
     Drop();
 }
 
-void CServiceStore::SetMovedAsideHandler(std::function<void(const QString&)> handler)
+void CServiceStore::SetNoticeHandler(std::function<void(const StoreNotice&)> handler)
 {
-    m_onMovedAside = std::move(handler);
+    m_onNotice = std::move(handler);
+}
+
+void CServiceStore::Notify(StoreNotice::Kind kind, const QString& strDetail)
+{
+    if (m_onNotice)
+        m_onNotice(StoreNotice{kind, strDetail});
 }
 
 VogDB* CServiceStore::Opened()
@@ -30,9 +36,14 @@ VogDB* CServiceStore::Opened()
         if (!bOpen && pStore->FoundCorrupt() && Renewed(*pStore))
             bOpen = pStore->Open();
         if (!bOpen) {
+            const QString strRefusal = pStore->Refusal();
+            if (!strRefusal.isEmpty() && strRefusal != m_strToldRefusal)
+                Notify(StoreNotice::Refused, strRefusal);
+            m_strToldRefusal = strRefusal;
             pStore->Close();
             return nullptr;
         }
+        m_strToldRefusal.clear();
         m_pStore = std::move(pStore);
     }
     return m_pStore.get();
@@ -69,7 +80,6 @@ bool CServiceStore::Renewed(VogDB& db)
         return db.IsFileReplaced();
     }
     qWarning().noquote() << "The task store was corrupt: it is kept as" << strKeptAs << "and a new store was made.";
-    if (m_onMovedAside)
-        m_onMovedAside(strKeptAs);
+    Notify(StoreNotice::MovedAside, strKeptAs);
     return true;
 }

@@ -6,13 +6,26 @@
 // the store's semaphore. The connection is dropped after an access that
 // failed, and opened anew when the file under it was deleted or replaced (the
 // new file gets its tables at once). A file SQLite finds corrupt is moved
-// aside, kept beside with the moment in its name, and a new store is made.
+// aside, kept beside with the moment in its name, and a new store is made. A
+// store folder or file that is not the user's alone is not used: the user is
+// told once, until the store opens again.
 
 #include <QString>
 #include <functional>
 #include <memory>
 
 class VogDB;
+
+// What the service tells the user about its store.
+struct StoreNotice
+{
+    enum Kind {
+        MovedAside,   // strDetail: the name the corrupt file is kept under
+        Refused,      // strDetail: why the folder or file is not used
+    };
+    Kind kind;
+    QString strDetail;
+};
 
 class CServiceStore
 {
@@ -33,8 +46,9 @@ public:
     // its place: it must give the same result when run again.
     EmResult Run(const std::function<bool(VogDB&)>& access);
 
-    // Told the name a corrupt file was kept under, once it has been moved aside.
-    void SetMovedAsideHandler(std::function<void(const QString& strKeptAs)> handler);
+    // Told when a corrupt file has been moved aside, and when the store is
+    // refused (once for each reason, until it opens again).
+    void SetNoticeHandler(std::function<void(const StoreNotice&)> handler);
 
 private:
     // The open store, or null when it cannot be opened now.
@@ -45,5 +59,8 @@ private:
     bool Renewed(VogDB& db);
 
     std::unique_ptr<VogDB> m_pStore;
-    std::function<void(const QString&)> m_onMovedAside;
+    void Notify(StoreNotice::Kind kind, const QString& strDetail);
+
+    std::function<void(const StoreNotice&)> m_onNotice;
+    QString m_strToldRefusal;   // the refusal the user was last told of
 };

@@ -52,9 +52,9 @@ CTaskDispatch::EmReadResult CTaskDispatch::ReadResultOf(CServiceStore::EmResult 
     }
 }
 
-void CTaskDispatch::SetStoreMovedAsideHandler(std::function<void(const QString&)> handler)
+void CTaskDispatch::SetStoreNoticeHandler(std::function<void(const StoreNotice&)> handler)
 {
-    m_store.SetMovedAsideHandler(std::move(handler));
+    m_store.SetNoticeHandler(std::move(handler));
 }
 
 bool CTaskDispatch::WriteOneInfo2SqlDB(const QString& strServiceUUID, const QString& strTaskUUID,

@@ -66,8 +66,8 @@ public:
     // childEnded tells the event loop the moment a client has ended.
     CChildReaper& Reaper() { return m_reaper; }
 
-    // Told the name a corrupt store file was kept under when it was moved aside.
-    void SetStoreMovedAsideHandler(std::function<void(const QString& strKeptAs)> handler);
+    // Told what the store has to tell the user (CServiceStore).
+    void SetStoreNoticeHandler(std::function<void(const StoreNotice&)> handler);
 
     // Starts vogPrinter from the service's own folder, detached, with the task
     // identifier as its only argument, and records its pid and start moment in

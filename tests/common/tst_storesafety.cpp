@@ -79,8 +79,10 @@ private slots:
     void plantedSemaphoreIsLeftAlone();
     void sharedKeyFileCannotBeMade();
     void ownKeyFileIsPrivate();
+    void keyFileThatCannotBeReplacedFailsTheOperation();
     void linkAtStorePathIsNotFollowed_data();
     void linkAtStorePathIsNotFollowed();
+    void readOnlyStoreFailsWithinTheWait_data();
     void readOnlyStoreFailsWithinTheWait();
 };
 
@@ -93,13 +95,18 @@ void TestStoreSafety::init()
 void TestStoreSafety::plantedSemaphoreIsLeftAlone_data()
 {
     QTest::addColumn<bool>("keyFileOfOther");
+    QTest::addColumn<int>("keyFileMode");
     QTest::addColumn<bool>("madeByOther");
     QTest::addColumn<bool>("handedOver");
     QTest::addColumn<int>("mode");
-    QTest::newRow("another user's key file and semaphore") << true << true << false << 0666;
-    QTest::newRow("own key file, another user's semaphore") << false << true << false << 0666;
-    QTest::newRow("semaphore handed over by its maker") << false << true << true << 0600;
-    QTest::newRow("own semaphore open to others") << false << false << false << 0666;
+    QTest::newRow("another user's key file and semaphore") << true << 0644 << true << false << 0666;
+    QTest::newRow("own key file, another user's semaphore") << false << 0644 << true << false << 0666;
+    QTest::newRow("semaphore handed over by its maker") << false << 0644 << true << true << 0600;
+    QTest::newRow("own semaphore open to others") << false << 0644 << false << false << 0666;
+    // Each refused by one check alone: the owner, the group's bits, the key file's mode.
+    QTest::newRow("own semaphore handed to another user") << false << 0644 << false << true << 0600;
+    QTest::newRow("own semaphore open to the group") << false << 0644 << false << false << 0660;
+    QTest::newRow("own key file writable by the group") << false << 0664 << false << false << 0600;
 }
 
 // Each plants a semaphore of count 0 that whoever takes it would wait on for
@@ -109,10 +116,12 @@ void TestStoreSafety::plantedSemaphoreIsLeftAlone()
 {
     PlantedSemaphore::Plan plan;
     QFETCH(bool, keyFileOfOther);
+    QFETCH(int, keyFileMode);
     QFETCH(bool, madeByOther);
     QFETCH(bool, handedOver);
     QFETCH(int, mode);
     plan.bKeyFileOfOther = keyFileOfOther;
+    plan.nKeyFileMode = keyFileMode;
     plan.bMadeByOther = madeByOther;
     plan.bHandedOver = handedOver;
     plan.nMode = mode;
@@ -153,13 +162,36 @@ void TestStoreSafety::ownKeyFileIsPrivate()
     QVERIFY2(QFile::exists(strKeyFile), qPrintable(strKeyFile));
     QCOMPARE(PermissionBits(strKeyFile), 0600);
 
-    // Writable by others, it is no longer the user's alone: the store fails rather than trust it.
+    // Writable by others, it is no longer the user's alone: it is set aside
+    // and a key of the user's own made, rather than trusted.
     QVERIFY(QFile::setPermissions(strKeyFile, QFile::permissions(strKeyFile) | QFile::WriteOther));
     QByteArray errors;
-    const int nExitCode = WorkerRead(QStringLiteral("t"), kWorkerWaitMs, errors);
-    QFile::remove(strKeyFile);
-    QCOMPARE(nExitCode, 1);
-    QVERIFY2(errors.contains("is not this user's own"), errors.constData());
+    QCOMPARE(WorkerRead(QStringLiteral("t"), kWorkerWaitMs, errors), 0);
+    QVERIFY2(errors.contains("is not a file of this user alone; it is kept as"), errors.constData());
+    QCOMPARE(PermissionBits(strKeyFile), 0600);
+}
+
+// A damaged key file that cannot be set aside (its folder takes no change)
+// leaves the store without its semaphore: the statement fails and writes nothing.
+void TestStoreSafety::keyFileThatCannotBeReplacedFailsTheOperation()
+{
+    const QString strKeyFile = StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder());
+    QFile keyFile(strKeyFile);
+    QVERIFY(keyFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    keyFile.close();
+    ReadOnlyFolder readOnly;
+    QString strError;
+    QVERIFY2(readOnly.Make(VogDB::DefaultFolder(), strError), qPrintable(strError));
+
+    QProcess worker;
+    worker.start(SiblingProgram(QStringLiteral("storeworker")), {"update", "t", "1"});
+    const bool bEnded = worker.waitForFinished(kWorkerEndMs);
+    QVERIFY(readOnly.Undo());
+    QVERIFY2(bEnded, "the store worker did not end");
+    QCOMPARE(worker.exitCode(), 1);
+    const QByteArray errors = worker.readAllStandardError();
+    QVERIFY2(errors.contains("cannot acquire the task store semaphore"), errors.constData());
+    QCOMPARE(ReadTask(QStringLiteral("t"))->GetPrintPID(), 0LL);
 }
 
 void TestStoreSafety::linkAtStorePathIsNotFollowed_data()
@@ -197,12 +229,21 @@ void TestStoreSafety::linkAtStorePathIsNotFollowed()
 // A write the store refuses for good is not tried for the writer's whole
 // limit, as one another program holds would be: the writer learns of it, and
 // ends its task, within the store's wait.
+void TestStoreSafety::readOnlyStoreFailsWithinTheWait_data()
+{
+    QTest::addColumn<QStringList>("writableFiles");
+    QTest::newRow("read-only folder") << QStringList();
+    // SQLite cannot open a journal beside a store it could write.
+    QTest::newRow("writable store in a folder that takes no new file") << QStringList{"vogPrinter.db"};
+}
+
 void TestStoreSafety::readOnlyStoreFailsWithinTheWait()
 {
+    QFETCH(QStringList, writableFiles);
     const int nLimitMs = 30000;
     ReadOnlyFolder readOnly;
     QString strError;
-    QVERIFY2(readOnly.Make(VogDB::DefaultFolder(), strError), qPrintable(strError));
+    QVERIFY2(readOnly.Make(VogDB::DefaultFolder(), strError, writableFiles), qPrintable(strError));
     QElapsedTimer waited;
     waited.start();
     const TaskRecord::Outcome outcome = TaskRecord::UpdateWithin(

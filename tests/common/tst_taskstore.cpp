@@ -194,7 +194,7 @@ private slots:
 
     void storeFilesArePrivate();
     void openFailsUnderRegularFile();
-    void failedSemaphoreAcquireFailsTheOperation();
+    void ownSemaphoreOutlivesItsPrograms();
     void semaphoreIsQtsOwn();
     void stoppedSemaphoreHolderFailsInTime();
     void removedSemaphoreIsMadeAgain_data();
@@ -837,33 +837,35 @@ void TestTaskStore::openFailsUnderRegularFile()
         VogDB db;
         VogTest::MessageCapture capture;
         bOpened = db.Open();
-        QVERIFY(capture.Contains(QStringLiteral("cannot create the store folder")));
+        QVERIFY(capture.Contains(QStringLiteral("cannot use the store folder")));
     }
     qputenv("HOME", realHome);
     QVERIFY(!bOpened);
 }
 
-void TestTaskStore::failedSemaphoreAcquireFailsTheOperation()
+// The user's own semaphore is kept once made: a program that made it and
+// ended leaves it and its key file, and the next program meets the same one.
+void TestTaskStore::ownSemaphoreOutlivesItsPrograms()
 {
     InsertTasks({MakeTask("t", "S", CRequestInfo::Waiting)});
-    // The user's own semaphore is found through its key file in the store's
-    // folder: with a folder in its place, it cannot be read.
-    const QString strKeyFile = StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder());
-    QFile::remove(strKeyFile);
-    QVERIFY(QDir().mkpath(strKeyFile));
+    QCOMPARE(::semctl(SemaphoreAt(OwnSemaphoreKey()), 0, IPC_RMID), 0);
+    QVERIFY(QFile::remove(StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder())));
 
-    QProcess worker;
-    worker.start(VogTest::SiblingProgram("storeworker"), {"update", "t", "1"});
-    QVERIFY(worker.waitForFinished(10000));
-    QVERIFY(QDir(strKeyFile).removeRecursively());
-    QCOMPARE(worker.exitCode(), 1);
-    QVERIFY2(worker.readAllStandardError().contains("cannot acquire the task store semaphore"), "no critical log");
-
-    VogDB db;
-    QVERIFY(db.Open());
-    auto pInfo = std::make_shared<CRequestInfo>();
-    QVERIFY(db.ReadRequestInfo(pInfo, kByTask, {"t"}));
-    QCOMPARE(pInfo->GetPrintPID(), 0LL);
+    key_t key = IPC_PRIVATE;
+    int nId = -1;
+    for (int nProgram = 1; nProgram <= 2; ++nProgram) {
+        QProcess worker;
+        worker.start(VogTest::SiblingProgram("storeworker"), {"update", "t", "1"});
+        QVERIFY(worker.waitForFinished(30000));
+        QCOMPARE(worker.exitCode(), 0);
+        if (nProgram == 1) {
+            key = OwnSemaphoreKey();
+            nId = SemaphoreAt(key);
+            QVERIFY2(nId != -1, "the first program's semaphore went with it");
+        }
+        QCOMPARE(OwnSemaphoreKey(), key);
+        QCOMPARE(SemaphoreAt(key), nId);
+    }
 }
 
 // Our semaphore is the one QSystemSemaphore makes for the key: a program that

@@ -69,7 +69,11 @@ QString ProbeProgram()
 
 QString SocketPath(const QString& strExecutableName)
 {
-    return QDir::temp().filePath(QtSingleApplication::ServerNameFor(strExecutableName));
+    QString strError;
+    const QString strPath = QtSingleApplication::SocketPathFor(strExecutableName, strError);
+    if (strPath.isEmpty())
+        qWarning().noquote() << strError;
+    return strPath;
 }
 
 }  // namespace
@@ -170,15 +174,17 @@ void TestSingleApplication::failedListenIsLogged()
     // fails whatever the rights (tests run as root).
     const QString strLongFolder = QDir::temp().filePath(QString(120, QLatin1Char('x')));
     QVERIFY(QDir().mkpath(strLongFolder));
+    QVERIFY(QFile::setPermissions(strLongFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", strLongFolder);
+    environment.insert("XDG_RUNTIME_DIR", strLongFolder);
 
     Probe unguarded(ProbeProgram(), {}, environment);
     QVERIFY(unguarded.WaitForLine("ready"));
     unguarded.Process().kill();
     QVERIFY(unguarded.Process().waitForFinished(kWaitMs));
     const QString strErrors = QString::fromUtf8(unguarded.Process().readAllStandardError());
-    QVERIFY2(strErrors.contains("Cannot listen on local socket singleappprobe-"), qPrintable(strErrors));
+    QVERIFY2(strErrors.contains("Cannot listen on local socket " + strLongFolder + "/singleappprobe-"),
+             qPrintable(strErrors));
 }
 
 QTEST_GUILESS_MAIN(TestSingleApplication)

@@ -184,6 +184,9 @@ void ServiceProcess::Stop()
 
 QString ServiceProcess::Output()
 {
+    // Without an event loop, what waits in the pipe is read only when asked for.
+    if (m_process.state() == QProcess::Running)
+        m_process.waitForReadyRead(0);
     m_output += m_process.readAll();
     return QString::fromUtf8(m_output);
 }

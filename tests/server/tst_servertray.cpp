@@ -6,6 +6,7 @@
 #include "VogDB.h"
 #include "servicetestutil.h"
 #include "testsupport.h"
+#include "otheruser.h"
 #include "traydisplay.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const int kWaitMs = 20000;
@@ -37,6 +41,20 @@ QImage IconImage(const QIcon& icon)
 QSystemTrayIcon* TrayOf(NetMgrWidget& window)
 {
     return window.findChild<QSystemTrayIcon*>();
+}
+
+// The texts of the tray's message balloon on the screen; empty when none shows.
+QStringList BalloonTexts()
+{
+    for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+        if (!pWidget->isVisible() || qstrcmp(pWidget->metaObject()->className(), "QBalloonTip") != 0)
+            continue;
+        QStringList texts;
+        for (const QLabel* pLabel : pWidget->findChildren<QLabel*>())
+            texts << pLabel->text();
+        return texts;
+    }
+    return QStringList();
 }
 
 }  // namespace
@@ -53,6 +71,7 @@ private slots:
     void aboutBoxKeepsServiceRunning();
     void missingViewerIsLogged();
     void damagedStoreIsReported();
+    void refusedStoreIsReported();
     void unknownPageAsksTheUser_data();
     void unknownPageAsksTheUser();
 };
@@ -189,21 +208,29 @@ void TestServerTray::damagedStoreIsReported()
     QCOMPARE(kept.size(), 1);
     const QString strMessage = QStringLiteral("任务存储文件已损坏，已另存为 %1，并新建了任务存储。")
                                    .arg(QDir(VogDB::DefaultFolder()).filePath(kept.first()));
-    const auto balloonText = [] {
-        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
-            if (!pWidget->isVisible() || qstrcmp(pWidget->metaObject()->className(), "QBalloonTip") != 0)
-                continue;
-            QStringList texts;
-            for (const QLabel* pLabel : pWidget->findChildren<QLabel*>())
-                texts << pLabel->text();
-            return texts;
-        }
-        return QStringList();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(balloonText().contains(strMessage), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(BalloonTexts().contains(strMessage), kWaitMs);
     QTest::qWait(300);
     QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram("servertray-store.png")));
     QDir(VogDB::DefaultFolder()).removeRecursively();
+}
+
+// Another user made the store's folder first (a home on a shared disk): the
+// service refuses it and tells the user, naming it.
+void TestServerTray::refusedStoreIsReported()
+{
+    const QString strFolder = VogDB::DefaultFolder();
+    QVERIFY(QDir().mkpath(strFolder));
+    QVERIFY(::chmod(QFile::encodeName(strFolder).constData(), 0777) == 0);
+    QVERIFY(::chown(QFile::encodeName(strFolder).constData(), VogTest::kOtherUser, VogTest::kOtherUser) == 0);
+
+    NetMgrWidget window;
+    const QString strMessage = QStringLiteral("打印服务拒绝使用任务存储：%1 belongs to another user (uid %2)")
+                                   .arg(strFolder)
+                                   .arg(VogTest::kOtherUser);
+    QTRY_VERIFY_WITH_TIMEOUT(BalloonTexts().contains(strMessage), kWaitMs);
+    QTest::qWait(300);
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram("servertray-refused.png")));
+    QDir(strFolder).removeRecursively();
 }
 
 void TestServerTray::unknownPageAsksTheUser_data()

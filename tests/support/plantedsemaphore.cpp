@@ -1,5 +1,7 @@
 #include "plantedsemaphore.h"
 
+#include "otheruser.h"
+
 #include "StoreSemaphore.h"
 #include "VogDB.h"
 
@@ -10,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace VogTest {
@@ -39,7 +40,7 @@ void RemoveKeyFileAndSemaphore(const QString& strKeyFile)
 }
 
 // Makes the semaphore of the key with a count of 0 and, as the plan says,
-// gives it to the user; 0, or the errno of the step that failed.
+// gives it to the recipient; 0, or the errno of the step that failed.
 int MakeSemaphore(key_t key, const PlantedSemaphore::Plan& plan, uid_t user, gid_t group)
 {
     const int nId = ::semget(key, 1, IPC_CREAT | IPC_EXCL | plan.nMode);
@@ -61,24 +62,6 @@ int MakeSemaphore(key_t key, const PlantedSemaphore::Plan& plan, uid_t user, gid
     return ::semctl(nId, 0, IPC_SET, argument) == -1 ? errno : 0;
 }
 
-// The same, made by the other user: in a child process with that user's ids.
-int MakeSemaphoreAsOther(key_t key, const PlantedSemaphore::Plan& plan, uid_t user, gid_t group)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const uid_t other = PlantedSemaphore::kOtherUser;
-        if (::setresgid(other, other, other) != 0 || ::setresuid(other, other, other) != 0)
-            ::_exit(errno);
-        ::_exit(MakeSemaphore(key, plan, user, group));
-    }
-    if (child < 0)
-        return errno;
-    int nStatus = 0;
-    while (::waitpid(child, &nStatus, 0) == -1 && errno == EINTR) {
-    }
-    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : ECHILD;
-}
-
 }  // namespace
 
 PlantedSemaphore::~PlantedSemaphore()
@@ -96,8 +79,9 @@ bool PlantedSemaphore::Plant(const Plan& plan, QString& strError)
     m_strKeyFile = StoreSemaphore::KeyFileOf(VogDB::SemaphoreKey());
     RemoveKeyFileAndSemaphore(m_strKeyFile);
     const QByteArray path = QFile::encodeName(m_strKeyFile);
-    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || (plan.bKeyFileOfOther && ::fchown(fd, kOtherUser, kOtherUser) != 0)) {
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, static_cast<mode_t>(plan.nKeyFileMode)) != 0
+        || (plan.bKeyFileOfOther && ::fchown(fd, kOtherUser, kOtherUser) != 0)) {
         strError = QStringLiteral("cannot plant the key file %1: %2")
                        .arg(m_strKeyFile, QString::fromLocal8Bit(std::strerror(errno)));
         if (fd >= 0)
@@ -106,8 +90,8 @@ bool PlantedSemaphore::Plant(const Plan& plan, QString& strError)
     }
     ::close(fd);
     const key_t key = ::ftok(path.constData(), kProjectId);
-    const int nError = plan.bMadeByOther ? MakeSemaphoreAsOther(key, plan, ::geteuid(), ::getegid())
-                                         : MakeSemaphore(key, plan, ::geteuid(), ::getegid());
+    const int nError = plan.bMadeByOther ? RunAsOtherUser([&] { return MakeSemaphore(key, plan, ::geteuid(), ::getegid()); })
+                                         : MakeSemaphore(key, plan, kOtherUser, kOtherUser);
     if (nError != 0) {
         strError = QStringLiteral("cannot plant the semaphore of %1: %2")
                        .arg(m_strKeyFile, QString::fromLocal8Bit(std::strerror(nError)));

@@ -5,6 +5,8 @@
 // that whoever takes it waits. Needs root: the other user's part runs in a
 // child process with that user's ids. The object removes both when it goes.
 
+#include "otheruser.h"
+
 #include <QString>
 #include <sys/types.h>
 
@@ -15,12 +17,13 @@ class PlantedSemaphore
 public:
     struct Plan {
         bool bKeyFileOfOther = true;    // the key file is the other user's, else this user's own
+        int nKeyFileMode = 0644;        // the mode the key file is made with
         bool bMadeByOther = true;       // the semaphore is made by the other user, else by this user
-        bool bHandedOver = false;       // its maker gives it to this user (owner and mode 0600)
+        bool bHandedOver = false;       // its maker gives it away: to this user, or this user to the other (mode 0600)
         int nMode = 0666;               // the mode it is made with
     };
 
-    static const uid_t kOtherUser = 4242;
+    static const uid_t kOtherUser = VogTest::kOtherUser;
 
     PlantedSemaphore() = default;
     ~PlantedSemaphore();

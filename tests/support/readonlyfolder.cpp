@@ -13,7 +13,7 @@ ReadOnlyFolder::~ReadOnlyFolder()
     Undo();
 }
 
-bool ReadOnlyFolder::Make(const QString& strFolder, QString& strError)
+bool ReadOnlyFolder::Make(const QString& strFolder, QString& strError, const QStringList& writableFiles)
 {
     const QByteArray path = QFile::encodeName(strFolder);
     if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) {
@@ -23,6 +23,16 @@ bool ReadOnlyFolder::Make(const QString& strFolder, QString& strError)
         return false;
     }
     m_strFolder = strFolder;
+    // Mounts of their own, made before the folder's turns read-only, keep their rights.
+    for (const QString& strName : writableFiles) {
+        const QByteArray file = QFile::encodeName(strFolder + QLatin1Char('/') + strName);
+        if (::mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            strError = QStringLiteral("cannot bind %1 onto itself: %2")
+                           .arg(QFile::decodeName(file), QString::fromLocal8Bit(std::strerror(errno)));
+            Undo();
+            return false;
+        }
+    }
     if (::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
         strError = QStringLiteral("cannot make %1 read-only: %2")
                        .arg(strFolder, QString::fromLocal8Bit(std::strerror(errno)));

@@ -6,6 +6,7 @@
 // removed until the object goes.
 
 #include <QString>
+#include <QStringList>
 
 namespace VogTest {
 
@@ -17,8 +18,10 @@ public:
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 
-    // False with why when it cannot be made read-only.
-    bool Make(const QString& strFolder, QString& strError);
+    // False with why when it cannot be made read-only. The files named (by
+    // their names in the folder) stay writable, each a mount of its own: the
+    // folder still takes no new file, nor a removal.
+    bool Make(const QString& strFolder, QString& strError, const QStringList& writableFiles = {});
     // Writable again; false when the mount could not be undone.
     bool Undo();
 

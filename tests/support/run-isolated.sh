@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # run-isolated.sh <sandbox base> <test program> [args...]
-# Runs a test with a fresh, empty HOME and TMPDIR of its own. Each run gets its
-# own folder beside the base, so two runs of one test never share a store; the
-# folder is removed when the test ends.
+# Runs a test with a fresh, empty HOME, TMPDIR and XDG_RUNTIME_DIR (where the
+# programs keep their single-instance sockets) of its own. Each run gets its
+# own folder beside the base, so two runs of one test never share a store or a
+# running copy; the folder is removed when the test ends.
 #
 # Where it can (as root), the test also gets System V IPC objects of its own.
 # The semaphore the store shares with QSystemSemaphore programs is found by a
@@ -52,8 +53,10 @@ mkdir -p "$(dirname "$base")"
 sandbox="$(mktemp -d "$base.XXXXXX")"
 trap 'rm -rf "$sandbox"' EXIT
 mkdir -p "$sandbox/home" "$sandbox/tmp"
+mkdir -m 0700 "$sandbox/run"
 export HOME="$sandbox/home"
 export TMPDIR="$sandbox/tmp"
+export XDG_RUNTIME_DIR="$sandbox/run"
 
 # The processes of the test still running once it has ended: every one with
 # its HOME (a client it started, one a service started for it in a session of

@@ -199,7 +199,9 @@ void TestTaskViewerWin::secondStartEndsAtOnce()
     first.start(QStringLiteral(VOG_TASKVIEWER_PROGRAM), {kServiceA});
     QVERIFY(first.waitForStarted(kWaitMs));
     // The first copy is up once its single-instance socket exists.
-    const QString strSocket = QDir::temp().filePath(QtSingleApplication::ServerNameFor(QStringLiteral("vogTaskViewer")));
+    QString strError;
+    const QString strSocket = QtSingleApplication::SocketPathFor(QStringLiteral("vogTaskViewer"), strError);
+    QVERIFY2(!strSocket.isEmpty(), qPrintable(strError));
     while (!QFile::exists(strSocket) && first.state() == QProcess::Running)
         first.waitForFinished(50);
     QVERIFY2(QFile::exists(strSocket), first.readAllStandardError().constData());

@@ -1,0 +1,404 @@
+// Another local user shares the machine: what they leave in the places the
+// user's programs share with them (the temporary folder, the kernel's
+// semaphores, a home folder on a shared disk, a socket's name) neither hangs,
+// locks out nor stops the user's print service, and never receives the
+// user's tasks. Whatever of the user's own was damaged is made anew at the
+// next request, without a file touched by hand.
+//
+// Runs as root: the other user's part runs with that user's ids.
+
+#include "PrivateFiles.h"
+#include "StoreSemaphore.h"
+#include "VogDB.h"
+#include "otheruser.h"
+#include "qtsingleapplication/QtSingleApplication.h"
+#include "servicetestutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <cerrno>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace VogTest;
+
+namespace {
+
+const QByteArray kEndingPrint = R"({"mode": 0, "async": true, "fileTypeName": "rsx", "standIn": {"end": 0}})";
+const QString kSharedLeftAlone =
+    QStringLiteral("Programs that take the task store through QSystemSemaphore are not kept out");
+const QByteArray kPlanted = "planted by another user";
+
+QString OwnKeyFile()
+{
+    return StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder());
+}
+
+QString SharedKeyFile()
+{
+    return StoreSemaphore::KeyFileOf(VogDB::SemaphoreKey());
+}
+
+// The key the user's own key file holds; IPC_PRIVATE when it holds none
+// (read without blocking: a case may leave a FIFO there).
+key_t KeyInOwnKeyFile()
+{
+    const int fd = PrivateFiles::OpenForReading(OwnKeyFile());
+    QFile file;
+    bool bOk = false;
+    const qulonglong nKey = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+                                ? file.read(32).trimmed().toULongLong(&bOk, 0)
+                                : 0;
+    return bOk ? static_cast<key_t>(static_cast<quint32>(nKey)) : IPC_PRIVATE;
+}
+
+bool WriteOwnKeyFile(key_t key, mode_t mode)
+{
+    const QByteArray text = "0x" + QByteArray::number(static_cast<quint32>(key), 16).rightJustified(8, '0') + '\n';
+    QFile file(OwnKeyFile());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
+           && ::chmod(QFile::encodeName(OwnKeyFile()).constData(), mode) == 0;
+}
+
+union SemaphoreArgument {
+    int nValue;
+    semid_ds* pState;
+};
+
+// The owner of the semaphore of the key; -1 when there is none.
+long SemaphoreOwner(key_t key)
+{
+    const int nId = ::semget(key, 0, 0);
+    semid_ds state{};
+    SemaphoreArgument argument{};
+    argument.pState = &state;
+    return nId != -1 && ::semctl(nId, 0, IPC_STAT, argument) == 0 ? long(state.sem_perm.uid) : -1;
+}
+
+// A semaphore for the key that is not the user's alone: made by the other
+// user ("other"), made by the user and handed to the other ("handed"), or
+// the user's open to the group ("group"). 0 or the errno of the step that failed.
+int MakeTakenSemaphore(key_t key, const QString& strTaker)
+{
+    if (strTaker == QLatin1String("other"))
+        return MakeOthersSemaphore(key, 0600);
+    const int nId = ::semget(key, 1, IPC_CREAT | IPC_EXCL | (strTaker == QLatin1String("group") ? 0660 : 0600));
+    if (nId == -1)
+        return errno;
+    if (strTaker == QLatin1String("group"))
+        return 0;
+    semid_ds state{};
+    SemaphoreArgument argument{};
+    argument.pState = &state;
+    if (::semctl(nId, 0, IPC_STAT, argument) == -1)
+        return errno;
+    state.sem_perm.uid = kOtherUser;
+    return ::semctl(nId, 0, IPC_SET, argument) == -1 ? errno : 0;
+}
+
+void RemoveSemaphore(key_t key)
+{
+    const int nId = ::semget(key, 0, 0);
+    if (nId != -1)
+        ::semctl(nId, 0, IPC_RMID);
+}
+
+mode_t ModeOf(const QString& strPath)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(strPath).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+QStringList SetAsideKeyFiles()
+{
+    return QDir(VogDB::DefaultFolder())
+        .entryList({QStringLiteral("vogPrinter.semaphore.damaged-*")}, QDir::AllEntries | QDir::System);
+}
+
+// One print through the service, which its client ends done; why not, else empty.
+QString PrintDoneProblem()
+{
+    const QJsonObject answer = Ask(kEndingPrint);
+    if (answer.value("code").toString() != QLatin1String("task_accept"))
+        return QStringLiteral("the print was answered %1").arg(QString::fromUtf8(QJsonDocument(answer).toJson()));
+    const QString strTaskId = answer.value("content").toObject().value("taskId").toString();
+    if (!WaitForStatus(strTaskId, CRequestInfo::Completed))
+        return QStringLiteral("the print's task %1 did not end done").arg(strTaskId);
+    return QString();
+}
+
+bool ChownTo(const QString& strPath, uid_t owner)
+{
+    return ::chown(QFile::encodeName(strPath).constData(), owner, owner) == 0;
+}
+
+}  // namespace
+
+class TestLocalUsers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void fifoAtSharedKeyFileHangsNothing_data();
+    void fifoAtSharedKeyFileHangsNothing();
+    void takenKeyIsDrawnAnew_data();
+    void takenKeyIsDrawnAnew();
+    void damagedKeyFileIsMadeAnew_data();
+    void damagedKeyFileIsMadeAnew();
+    void storeOfOthersIsRefused_data();
+    void storeOfOthersIsRefused();
+    void socketOfOthersStopsNothing_data();
+    void socketOfOthersStopsNothing();
+};
+
+void TestLocalUsers::initTestCase()
+{
+    QVERIFY2(::geteuid() == 0, "planting another user's names needs root (run through run-isolated.sh as root)");
+}
+
+// Each case starts from a home and a temporary folder without the store's names.
+void TestLocalUsers::cleanup()
+{
+    RemoveSemaphore(KeyInOwnKeyFile());
+    RemoveSemaphore(::ftok(QFile::encodeName(SharedKeyFile()).constData(), 'Q'));
+    QDir(VogDB::DefaultFolder()).removeRecursively();
+    ::unlink(QFile::encodeName(SharedKeyFile()).constData());
+}
+
+void TestLocalUsers::fifoAtSharedKeyFileHangsNothing_data()
+{
+    QTest::addColumn<bool>("ofOther");
+    QTest::newRow("another user's FIFO") << true;
+    QTest::newRow("a FIFO of the user's own") << false;
+}
+
+// The key file the old-type programs meet at lies in the shared temporary
+// folder: a FIFO there would block whoever opens it for reading.
+void TestLocalUsers::fifoAtSharedKeyFileHangsNothing()
+{
+    QFETCH(bool, ofOther);
+    QString strError;
+    QVERIFY2(PlantFifo(SharedKeyFile(), ofOther ? kOtherUser : ::geteuid(), strError), qPrintable(strError));
+
+    ServiceProcess service;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    QVERIFY2(service.Output().contains(kSharedLeftAlone), qPrintable(service.Output()));
+    QVERIFY2(S_ISFIFO(ModeOf(SharedKeyFile())), "the FIFO was not left alone");
+}
+
+void TestLocalUsers::takenKeyIsDrawnAnew_data()
+{
+    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<QString>("taker");
+    QTest::newRow("made by another user before the service starts") << false << "other";
+    QTest::newRow("made by another user while the service runs") << true << "other";
+    // Each not the user's alone by one check: the owner, the group's bits.
+    QTest::newRow("the user's own handed to another user") << false << "handed";
+    QTest::newRow("the user's own open to the group") << false << "group";
+}
+
+// The user's own semaphore is gone (a reboot, a logout) and another user, who
+// read its key in the kernel's list, made one for it first: the user's
+// programs draw a new key and go on, and leave that semaphore alone.
+void TestLocalUsers::takenKeyIsDrawnAnew()
+{
+    QFETCH(bool, whileRunning);
+    QFETCH(QString, taker);
+    QString strError;
+    ServiceProcess service;
+    key_t takenKey = IPC_PRIVATE;
+    if (whileRunning) {
+        QVERIFY2(service.Start(true, strError), qPrintable(strError));
+        const QString strProblem = PrintDoneProblem();
+        QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
+        takenKey = KeyInOwnKeyFile();
+        RemoveSemaphore(takenKey);
+    } else {
+        QVERIFY2(PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError), qPrintable(strError));
+        takenKey = 0x5eed1234;
+        QVERIFY(WriteOwnKeyFile(takenKey, 0600));
+    }
+    QCOMPARE(MakeTakenSemaphore(takenKey, taker), 0);
+    if (!whileRunning)
+        QVERIFY2(service.Start(true, strError), qPrintable(strError));
+
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    QVERIFY2(service.WaitForOutput(QStringLiteral("A new key is drawn."), 30000), qPrintable(service.Output()));
+    const key_t newKey = KeyInOwnKeyFile();
+    QVERIFY(newKey != IPC_PRIVATE && newKey != takenKey);
+    QCOMPARE(SemaphoreOwner(newKey), long(::geteuid()));
+    QCOMPARE(SemaphoreOwner(takenKey), long(taker == QLatin1String("group") ? ::geteuid() : kOtherUser));
+    RemoveSemaphore(takenKey);
+}
+
+void TestLocalUsers::damagedKeyFileIsMadeAnew_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("empty") << "empty" << "holds no key";
+    QTest::newRow("garbage") << "garbage" << "holds no key";
+    QTest::newRow("a folder") << "folder" << "is not a file of this user alone";
+    QTest::newRow("a FIFO") << "fifo" << "is not a file of this user alone";
+    QTest::newRow("a link") << "link" << "is a symbolic link";
+    QTest::newRow("another user's file") << "other" << "is not a file of this user alone";
+    QTest::newRow("writable by the group") << "group" << "is not a file of this user alone";
+}
+
+// What a crash or another program left at the user's own key file is set
+// aside, logged, and a new key made: the next request prints.
+void TestLocalUsers::damagedKeyFileIsMadeAnew()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, logged);
+    QString strError;
+    QVERIFY2(PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError), qPrintable(strError));
+    const QString strKeyFile = OwnKeyFile();
+    QFile file(strKeyFile);
+    if (damage == "empty" || damage == "garbage") {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damage == "garbage" ? QByteArray("\x89PNG\r\n\x1a\n 0xzz", 13) : QByteArray());
+        file.close();
+    } else if (damage == "folder") {
+        QVERIFY(QDir().mkpath(strKeyFile));
+    } else if (damage == "fifo") {
+        QVERIFY2(PlantFifo(strKeyFile, ::geteuid(), strError), qPrintable(strError));
+    } else if (damage == "link") {
+        QVERIFY(QFile::link(QDir::temp().filePath(QStringLiteral("elsewhere")), strKeyFile));
+    } else {
+        QVERIFY(WriteOwnKeyFile(0x5eed4321, damage == "group" ? 0620 : 0600));
+        if (damage == "other")
+            QVERIFY(ChownTo(strKeyFile, kOtherUser));
+    }
+
+    ServiceProcess service;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    QVERIFY2(service.Output().contains(logged) && service.Output().contains(QStringLiteral("it is kept as")),
+             qPrintable(service.Output()));
+    QCOMPARE(SetAsideKeyFiles().size(), 1);
+    QVERIFY(KeyInOwnKeyFile() != IPC_PRIVATE);
+    QCOMPARE(ModeOf(strKeyFile) & 07777, mode_t(0600));
+    QVERIFY(S_ISREG(ModeOf(strKeyFile)));
+}
+
+void TestLocalUsers::storeOfOthersIsRefused_data()
+{
+    QTest::addColumn<bool>("folderOfOther");
+    QTest::addColumn<QString>("plantedName");   // a file in the folder, open to all
+    QTest::addColumn<bool>("plantedOfOther");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("another user's folder and store") << true << "vogPrinter.db" << true << false;
+    QTest::newRow("another user's store in the user's open folder") << false << "vogPrinter.db" << true << false;
+    QTest::newRow("another user's journal in the user's open folder")
+        << false << "vogPrinter.db-journal" << true << false;
+    QTest::newRow("the user's own folder and store open to all") << false << "vogPrinter.db" << false << true;
+}
+
+// A home on a shared disk: another user made the store's folder or a file of
+// it first, open to all, to receive the user's tasks. Such a store is
+// refused, named in the log and the tray message, and gets nothing; what is
+// the user's own is narrowed and used.
+void TestLocalUsers::storeOfOthersIsRefused()
+{
+    QFETCH(bool, folderOfOther);
+    QFETCH(QString, plantedName);
+    QFETCH(bool, plantedOfOther);
+    QFETCH(bool, used);
+    const QString strFolder = VogDB::DefaultFolder();
+    const QString strPlanted = QDir(strFolder).filePath(plantedName);
+    QVERIFY(QDir().mkpath(strFolder));
+    if (plantedName == QLatin1String("vogPrinter.db") && !plantedOfOther) {
+        VogDB db;   // a store of the user's, with its tables
+        QVERIFY(db.Open(strPlanted));
+    } else {
+        QFile planted(strPlanted);
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write(kPlanted);
+    }
+    QVERIFY(::chmod(QFile::encodeName(strFolder).constData(), 0777) == 0);
+    QVERIFY(!folderOfOther || ChownTo(strFolder, kOtherUser));
+    QVERIFY(::chmod(QFile::encodeName(strPlanted).constData(), 0666) == 0);
+    QVERIFY(!plantedOfOther || ChownTo(strPlanted, kOtherUser));
+    const QStringList before = QDir(strFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    if (used) {
+        const QString strProblem = PrintDoneProblem();
+        QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+        QCOMPARE(ModeOf(strFolder) & 07777, mode_t(0700));
+        QCOMPARE(ModeOf(strPlanted) & 07777, mode_t(0600));
+        return;
+    }
+    for (int nRequest = 0; nRequest < 2; ++nRequest)
+        QCOMPARE(Ask(kEndingPrint).value("code").toString(), QString("print_window_open_failed"));
+    const QString strOutput = service.Output();
+    const QString strTold = QStringLiteral("Tray message: 打印服务拒绝使用任务存储：");
+    QVERIFY2(strOutput.count(strTold) == 1, qPrintable(strOutput));
+    QVERIFY2(strOutput.contains(QStringLiteral("%1 belongs to another user (uid %2)")
+                                    .arg(folderOfOther ? strFolder : strPlanted)
+                                    .arg(kOtherUser)),
+             qPrintable(strOutput));
+    QFile planted(strPlanted);
+    QVERIFY(planted.open(QIODevice::ReadOnly));
+    QCOMPARE(planted.readAll(), kPlanted);
+    QCOMPARE(QDir(strFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+}
+
+void TestLocalUsers::socketOfOthersStopsNothing_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("ofOther");
+    QTest::addColumn<bool>("greets");
+    QTest::newRow("another user's socket at the old shared name") << "shared" << true << true;
+    QTest::newRow("another user's socket at the user's own name") << "own" << true << true;
+    QTest::newRow("a silent socket of the user's own") << "own" << false << false;
+}
+
+// A socket at the single-instance name that is not a running service of the
+// user's (another user's, or one that does not answer as the service does)
+// does not stop the service from starting.
+void TestLocalUsers::socketOfOthersStopsNothing()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, ofOther);
+    QFETCH(bool, greets);
+    const QString strProgram = QStringLiteral("vogServer");
+    QString strError;
+    const QString strPath =
+        place == QLatin1String("shared")
+            ? QDir::temp().filePath(QStringLiteral("%1-%2").arg(strProgram).arg(::geteuid()))
+            : QtSingleApplication::SocketPathFor(strProgram, strError);
+    QVERIFY2(!strPath.isEmpty(), qPrintable(strError));
+    PlantedSocket planted;
+    QVERIFY2(planted.Listen(strPath, greets ? QtSingleApplication::GreetingOf(strProgram) : QByteArray(), !ofOther,
+                            strError),
+             qPrintable(strError));
+
+    ServiceProcess service;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    if (place == QLatin1String("own"))
+        QVERIFY2(service.Output().contains(QStringLiteral("is not a running vogServer")), qPrintable(service.Output()));
+
+    // The service now holds the name: a second start ends at once.
+    ServiceProcess second;
+    QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
+    QVERIFY2(second.WaitForOutput(QStringLiteral("already running"), 30000), qPrintable(second.Output()));
+}
+
+QTEST_GUILESS_MAIN(TestLocalUsers)
+#include "tst_localusers.moc"

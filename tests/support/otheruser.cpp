@@ -1,0 +1,155 @@
+#include "otheruser.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace VogTest {
+
+namespace {
+
+const int kListenWaitMs = 10000;
+
+union SemaphoreArgument {
+    int nValue;
+    semid_ds* pState;
+};
+
+int BecomeOtherUser()
+{
+    if (::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        return errno;
+    return 0;
+}
+
+int WaitForChild(pid_t child)
+{
+    int nStatus = 0;
+    while (::waitpid(child, &nStatus, 0) == -1 && errno == EINTR) {
+    }
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : ECHILD;
+}
+
+bool Connectable(const QByteArray& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const bool bConnected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bConnected;
+}
+
+// The listener's life in the child: bound with the test's ids (the folder may
+// be the test user's alone), listening with the other user's, so its peers
+// see the other user.
+[[noreturn]] void Serve(const QByteArray& path, const QByteArray& greeting, bool bOwnUser)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        ::_exit(errno);
+    if (!bOwnUser && (::chown(path.constData(), kOtherUser, kOtherUser) != 0 || BecomeOtherUser() != 0))
+        ::_exit(errno);
+    if (::listen(fd, 16) != 0)
+        ::_exit(errno);
+    for (;;) {
+        const int peer = ::accept(fd, nullptr, nullptr);
+        if (peer < 0)
+            continue;
+        // A peer that left first gets nothing; no SIGPIPE for it.
+        if (!greeting.isEmpty())
+            ::send(peer, greeting.constData(), static_cast<size_t>(greeting.size()), MSG_NOSIGNAL);
+        ::close(peer);
+    }
+}
+
+}  // namespace
+
+int RunAsOtherUser(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nSwitch = BecomeOtherUser();
+        ::_exit(nSwitch != 0 ? nSwitch : work());
+    }
+    return child < 0 ? errno : WaitForChild(child);
+}
+
+int MakeOthersSemaphore(key_t key, int nMode)
+{
+    return RunAsOtherUser([key, nMode] {
+        const int nId = ::semget(key, 1, IPC_CREAT | IPC_EXCL | nMode);
+        if (nId == -1)
+            return errno;
+        SemaphoreArgument argument{};
+        argument.nValue = 0;
+        return ::semctl(nId, 0, SETVAL, argument) == -1 ? errno : 0;
+    });
+}
+
+bool PlantFifo(const QString& strPath, uid_t owner, QString& strError)
+{
+    const QByteArray path = QFile::encodeName(strPath);
+    if (::mkfifo(path.constData(), 0666) != 0 || ::chown(path.constData(), owner, owner) != 0) {
+        strError = QStringLiteral("cannot plant a FIFO at %1: %2").arg(strPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+PlantedSocket::~PlantedSocket()
+{
+    if (m_listener > 0) {
+        ::kill(m_listener, SIGKILL);
+        WaitForChild(m_listener);
+    }
+    if (!m_strPath.isEmpty())
+        ::unlink(QFile::encodeName(m_strPath).constData());
+}
+
+bool PlantedSocket::Listen(const QString& strPath, const QByteArray& greeting, bool bOwnUser, QString& strError)
+{
+    const QByteArray path = QFile::encodeName(strPath);
+    ::unlink(path.constData());   // a socket an ended service left: the planted one takes its place
+    m_strPath = strPath;
+    m_listener = ::fork();
+    if (m_listener == 0)
+        Serve(path, greeting, bOwnUser);
+    if (m_listener < 0) {
+        strError = QStringLiteral("cannot start the listener: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!Connectable(path)) {
+        int nStatus = 0;
+        if (::waitpid(m_listener, &nStatus, WNOHANG) == m_listener) {
+            m_listener = -1;
+            strError = QStringLiteral("the listener at %1 ended: %2").arg(strPath, QString::fromLocal8Bit(std::strerror(WEXITSTATUS(nStatus))));
+            return false;
+        }
+        if (waited.elapsed() > kListenWaitMs) {
+            strError = QStringLiteral("nothing listens at %1").arg(strPath);
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+}  // namespace VogTest

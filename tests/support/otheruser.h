@@ -1,0 +1,49 @@
+#pragma once
+// What another local user can leave in a place this user's programs share
+// with them: a FIFO or a file of theirs at a name, a semaphore of theirs for a
+// key, a socket of theirs listening at a path. Needs root: the other user's
+// part runs in a child process with that user's ids.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <sys/types.h>
+
+namespace VogTest {
+
+// The user other than the test's that plants things; no account of the system needs it.
+constexpr uid_t kOtherUser = 4242;
+
+// Runs the work in a child process with the other user's ids: what it returns
+// (0, or an errno), or the errno of the switch.
+int RunAsOtherUser(const std::function<int()>& work);
+
+// A semaphore for the key made by the other user, count 0, with the mode:
+// 0 or the errno of the step that failed.
+int MakeOthersSemaphore(key_t key, int nMode);
+
+// A FIFO at the path, of the given owner; false with why.
+bool PlantFifo(const QString& strPath, uid_t owner, QString& strError);
+
+// A socket at the path that a process of the other user listens on, answering
+// each connection with the greeting and closing it. The listener is killed
+// and the name removed when the object goes.
+class PlantedSocket
+{
+public:
+    PlantedSocket() = default;
+    ~PlantedSocket();
+    PlantedSocket(const PlantedSocket&) = delete;
+    PlantedSocket& operator=(const PlantedSocket&) = delete;
+
+    // Replaces what is at the path; returns once the socket takes
+    // connections, false with why. With
+    // bOwnUser the listener keeps the test's ids (a stale copy of the user's own).
+    bool Listen(const QString& strPath, const QByteArray& greeting, bool bOwnUser, QString& strError);
+
+private:
+    pid_t m_listener = -1;
+    QString m_strPath;
+};
+
+}  // namespace VogTest
