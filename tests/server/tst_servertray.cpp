@@ -208,7 +208,8 @@ void TestServerTray::endedViewerIsReaped()
     const qint64 nViewer = ViewerChildren().first();
     QCOMPARE(::kill(pid_t(nViewer), SIGTERM), 0);
     // Gone from /proc only once its parent, the service, has reaped it.
-    QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(nViewer)),
+    const QString strViewerProcess = QStringLiteral("/proc/%1").arg(nViewer);
+    QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(strViewerProcess),
                               qPrintable(QStringLiteral("the ended viewer %1 stays a zombie of the service").arg(nViewer)),
                               kWaitMs);
 }
