@@ -16,6 +16,9 @@ static_assert(kJobNameMaxBytes <= IPP_MAX_LENGTH, "a job name must fit one IPP v
 
 namespace {
 
+const QString kNotAccepting = QStringLiteral("打印机 %1 不接受新的打印任务");
+const QString kNotFound = QStringLiteral("打印机 %1 不存在");
+
 // The queue's name without an instance ("queue/instance"): the scheduler knows the queue alone.
 QByteArray QueueOf(const QString& strPrinter)
 {
@@ -27,9 +30,9 @@ QString RefusalText(const QString& strQueue)
 {
     switch (cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
-        return QStringLiteral("打印机 %1 不接受新的打印任务").arg(strQueue);
+        return kNotAccepting.arg(strQueue);
     case IPP_STATUS_ERROR_NOT_FOUND:
-        return QStringLiteral("打印机 %1 不存在").arg(strQueue);
+        return kNotFound.arg(strQueue);
     default:
         return QStringLiteral("打印机 %1 没有接受打印任务：%2")
             .arg(strQueue, QString::fromUtf8(cupsLastErrorString()));
@@ -42,14 +45,14 @@ bool PrinterQueue::AcceptsJobs(const QString& strQueue, QString& strReason)
 {
     cups_dest_t* pDest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, QueueOf(strQueue).constData(), nullptr);
     if (!pDest) {
-        strReason = QStringLiteral("打印机 %1 不存在").arg(strQueue);
+        strReason = kNotFound.arg(strQueue);
         return false;
     }
     const char* szAccepting = cupsGetOption("printer-is-accepting-jobs", pDest->num_options, pDest->options);
     const bool bAccepting = szAccepting && qstrcmp(szAccepting, "true") == 0;
     cupsFreeDests(1, pDest);
     if (!bAccepting)
-        strReason = QStringLiteral("打印机 %1 不接受新的打印任务").arg(strQueue);
+        strReason = kNotAccepting.arg(strQueue);
     return bAccepting;
 }
 
