@@ -15,6 +15,7 @@
 #include "render/service/onethreadpdfpart.h"
 #include "render/service/pdfpartpainters.h"
 #include "render/service/printdatatransservice.h"
+#include "render/service/printerqueue.h"
 #include "render/service/storedlayout.h"
 
 #include <QDateTime>
@@ -204,12 +205,20 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
                                                                  QString& strError)
 {
     std::unique_ptr<OneThreadPdfPart> pPart;
+    std::unique_ptr<QueueJob> pJob;
     QPagedPaintDevice* pDevice = printer;
     if (pTarget) {
         pPart = std::make_unique<OneThreadPdfPart>(*printer, pTarget->folder(), m_nPartMemoryLimit);
         if (!pPart->Open(strError))
             return RunEnd::Failed;
         pDevice = &pPart->device();
+    } else if (printMode && printer->outputFormat() == QPrinter::NativeFormat && !printer->printerName().isEmpty()) {
+        // A print to a queue is done only once the queue accepted its job. Not
+        // the preview's own paints: its printer draws on the screen.
+        pJob = std::make_unique<QueueJob>(*printer);
+        if (!pJob->Open(strError))
+            return RunEnd::Failed;
+        pDevice = &pJob->device();
     }
     QPainter painter;
     if (!painter.begin(pDevice)) {
@@ -233,6 +242,16 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
     // A cancelled file leaves the one there as it was; a printer prints the pages painted.
     if (emEnd == RunEnd::Painted && pPart && !(pPart->WriteTo(*pTarget, strError) && pTarget->Commit(strError)))
         return RunEnd::Failed;
+    if (pJob && emEnd != RunEnd::Failed) {
+        QString strJobError;
+        if (!pJob->Submit(strJobError)) {
+            if (emEnd == RunEnd::Painted) {
+                strError = strJobError;
+                return RunEnd::Failed;
+            }
+            qWarning().noquote() << strJobError;   // cancelled: the task ends so whatever came of its pages
+        }
+    }
     return emEnd;
 }
 

@@ -109,7 +109,8 @@ public:
 
     // Paints the current page or, in print mode, the printer's print range, and
     // writes the task's state: printed (5) with the preview open, done (0)
-    // otherwise, cancelled (4) after a cancel without the preview, failed (2)
+    // otherwise; a print to a queue only once the queue accepted its job
+    // (QueueJob), else it failed with the queue's refusal, cancelled (4) after a cancel without the preview, failed (2)
     // with the reason when the printer does not open or a page cannot be made
     // without the preview (with it, a failed run writes no state). A cancelled
     // run into a PDF file leaves the file there as it was. False when
