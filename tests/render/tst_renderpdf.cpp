@@ -1,7 +1,8 @@
 // The renderer's paint runs onto PDF files: pages, page numbers, print ranges,
-// pictures that failed asked again by the next print, centring on the sheet,
-// progress and cancel, refused runs, and the task state they leave. Every
-// case runs twice: painted on the calling thread, and on worker threads.
+// the title as every reader reads it, pictures that failed asked again by the
+// next print, centring on the sheet, progress and cancel, refused runs, and
+// the task state they leave. Every case runs twice: painted on the calling
+// thread, and on worker threads.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -73,6 +74,8 @@ private slots:
     void pageNumbers();
     void printRanges_data();
     void printRanges();
+    void titleReadsBackInEveryReader_data();
+    void titleReadsBackInEveryReader();
     void pagesFromTheCache();
     void failedPictureAskedAgainNextPrint();
     void centredOnTheSheet_data();
@@ -239,6 +242,47 @@ void TestRenderPdf::printRanges()
     }
     QCOMPARE(LabelText(*m_pDialog), lastProgress);
     QCOMPARE(ReadTask(kTask)->getStatus(), state);
+}
+
+void TestRenderPdf::titleReadsBackInEveryReader_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("pdfA");
+
+    // The UTF-16 of 服 (U+670D), 不 (U+4E0D) and 稍 (U+7A0D) holds a byte
+    // 0x0D, an end of line to a reader of a literal string.
+    const QString strIdeographs = QStringLiteral("客户服务不合格稍后报告");
+    QTest::newRow("ideographs with a byte 0x0D") << strIdeographs << false;
+    QTest::newRow("a carriage return") << QStringLiteral("first\rsecond") << false;
+    QTest::newRow("brackets and backslashes") << QStringLiteral("(a) b\\c \\) (") << false;
+    QTest::newRow("PDF/A, ideographs with a byte 0x0D") << strIdeographs << true;
+}
+
+// The title the renderer is given is the Title pdfinfo, qpdf and Ghostscript
+// read, painted on one thread or on several and joined; a PDF/A (always
+// painted on one thread) says the same in its XMP metadata.
+void TestRenderPdf::titleReadsBackInEveryReader()
+{
+    QFETCH_GLOBAL(int, exportThreads);
+    QFETCH(QString, title);
+    QFETCH(bool, pdfA);
+
+    PrintRenderService renderer;
+    SetUpRun(renderer, NumberedReport(6), 6);
+    renderer.setDocumentTitle(title);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    if (pdfA)
+        printer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(renderer.getPaintingThreads(), pdfA ? 1 : exportThreads);
+
+    QCOMPARE(PdfTitle(PdfPath()), title);
+    QCOMPARE(PdfTitleByQpdf(PdfPath()), title);
+    QCOMPARE(PdfTitleByGhostscript(PdfPath()), title);
+    const PdfMetadata metadata = PdfXmp(PdfPath());
+    QCOMPARE(metadata.strTitle, pdfA ? title : QString());
+    QCOMPARE(metadata.strPdfaPart, pdfA ? QStringLiteral("1") : QString());
 }
 
 void TestRenderPdf::pagesFromTheCache()
