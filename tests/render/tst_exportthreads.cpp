@@ -23,7 +23,9 @@
 #include "model/pages/VXPages.h"
 #include "exportreports.h"
 #include "printtestutil.h"
+#include "readonlyfolder.h"
 #include "rendertestutil.h"
+#include "testmounts.h"
 #include "testsupport.h"
 #include "transformtestutil.h"
 
@@ -39,7 +41,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <sys/mount.h>
 
 using namespace RenderTest;
 
@@ -386,46 +387,39 @@ void TestExportThreads::workerThatThrowsFailsTheExport()
 }
 
 // Parts past a limit of a few KiB go to files, but neither the target's
-// folder (read-only; the target, a file mounted there, is written in place)
-// nor the temporary folder takes one: the export fails with that cause, and
-// the earlier file stays as it was.
+// folder (a file system with no file to make beyond the export's own) nor the
+// temporary folder (read-only) takes one: the export fails with that cause,
+// and the earlier file stays as it was.
 void TestExportThreads::partThatCannotGoToAFileFailsWithTheCause()
 {
     QTemporaryDir base;
     QVERIFY(base.isValid());
-    const QString strWritable = base.filePath(QStringLiteral("writable"));
+    const QString strFolder = base.filePath(QStringLiteral("folder"));
     const QString strReadOnly = base.filePath(QStringLiteral("read-only"));
-    QVERIFY(QDir().mkpath(strWritable) && QDir().mkpath(strReadOnly));
-    const QString strEarlier = strWritable + QStringLiteral("/report.pdf");
-    const QString strTarget = strReadOnly + QStringLiteral("/report.pdf");
-    const auto mount = [](const QString& strWhat, const QString& strWhere, unsigned long nFlags) {
-        return ::mount(qPrintable(strWhat), qPrintable(strWhere), "tmpfs", nFlags, nullptr) == 0;
-    };
-    if (!mount(QStringLiteral("vogtest"), strReadOnly, 0))
-        QFAIL(qPrintable(QStringLiteral("cannot mount a file system (run as root, through run-isolated.sh): %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-    for (const QString& strPath : {strEarlier, strTarget}) {
-        QFile file(strPath);
+    QVERIFY(QDir().mkpath(strFolder) && QDir().mkpath(strReadOnly));
+    VogTest::TestMounts mounts;
+    VogTest::ReadOnlyFolder readOnly;
+    QString strError;
+    // Files for the folder itself, the earlier file and the export's own.
+    QVERIFY2(mounts.SmallDisk(strFolder, 1 << 20, strError, 3), qPrintable(strError));
+    const QString strTarget = strFolder + QStringLiteral("/report.pdf");
+    {
+        QFile file(strTarget);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("the earlier export");
     }
-    const bool bMounted = mount(strEarlier, strTarget, MS_BIND)
-                          && ::mount(nullptr, qPrintable(strReadOnly), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    QVERIFY2(readOnly.Make(strReadOnly, strError), qPrintable(strError));
     const QByteArray savedTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(strReadOnly));
     Run run;
     run.nThreads = 3;
     run.configure = [](PrintRenderService& renderer) { renderer.setPartMemoryLimit(4096); };
-    QString strError;
-    const bool bPainted = bMounted && Export(run, strTarget, strError);
+    const bool bPainted = Export(run, strTarget, strError);
     qputenv("TMPDIR", savedTemp);
-    ::umount(qPrintable(strTarget));
-    ::umount(qPrintable(strReadOnly));
-    QVERIFY2(bMounted, std::strerror(errno));
     QVERIFY(!bPainted);
     QCOMPARE(strError, QStringLiteral("写入失败：%1：无法创建临时文件：%2")
                            .arg(strTarget, QString::fromLocal8Bit(std::strerror(EROFS))));
-    QFile earlier(strEarlier);
+    QFile earlier(strTarget);
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), QByteArray("the earlier export"));
 }
@@ -493,10 +487,9 @@ void TestExportThreads::fullDiskNamesItsCause()
     QFETCH(int, threads);
     QTemporaryDir disk;
     QVERIFY(disk.isValid());
-    // A file system of 256 KiB in the test's own mount namespace.
-    if (::mount("vogtest", qPrintable(disk.path()), "tmpfs", 0, "size=256k") != 0)
-        QFAIL(qPrintable(QStringLiteral("cannot mount a small file system (run as root, through run-isolated.sh): %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    VogTest::TestMounts mounts;
+    QString strError;
+    QVERIFY2(mounts.SmallDisk(disk.path(), 256 << 10, strError), qPrintable(strError));
     const QString strTarget = disk.filePath(QStringLiteral("report.pdf"));
     {
         QFile earlier(strTarget);
@@ -507,15 +500,12 @@ void TestExportThreads::fullDiskNamesItsCause()
     run.nThreads = threads;
     run.report = []() { return ChineseReport(64); };
     run.nPages = 64;
-    QString strError;
     const bool bPainted = Export(run, strTarget, strError);
     QFile earlier(strTarget);
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     const QByteArray earlierBytes = earlier.readAll();
     earlier.close();
     const QStringList entries = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    // Unmounted before the checks can return; the namespace ends with the test anyway.
-    ::umount(qPrintable(disk.path()));
     QVERIFY(!bPainted);
     // The cause in the process's language: as the C library names it (one
     // thread) or as Qt's file device does (the parts' road).
