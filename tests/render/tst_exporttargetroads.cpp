@@ -3,8 +3,9 @@
 // export of another pid namespace keeps the file it writes while this one
 // exports beside it; an export runs where no /proc is mounted, in a folder
 // with room for the file alone, and over a file in a folder that takes no
-// new file, which a full disk leaves as it was; an append-only folder keeps
-// nothing of an export it refuses. An export on a
+// new file, which a full disk leaves as it was; parts past the memory limit
+// go to files where unnamed files or the target's folder are refused; an
+// append-only folder keeps nothing of an export it refuses. An export on a
 // system of another kind runs in a child process of the test program.
 
 #include "exporttargettest.h"
@@ -86,6 +87,8 @@ private slots:
     void smallOrClosedFolder();
     void fullDiskLeavesTheFileWrittenOverInPlace_data();
     void fullDiskLeavesTheFileWrittenOverInPlace();
+    void partsPastTheMemoryLimitGoToFiles_data();
+    void partsPastTheMemoryLimitGoToFiles();
     void appendOnlyFolderKeepsNothingOfTheExport_data();
     void appendOnlyFolderKeepsNothingOfTheExport();
 
@@ -272,6 +275,42 @@ void TestExportTargetRoads::fullDiskLeavesTheFileWrittenOverInPlace()
     QCOMPARE(strError, QStringLiteral("写入失败：%1：%2").arg(strTarget, QString::fromLocal8Bit(std::strerror(ENOSPC))));
     QCOMPARE(Entries(strFolder), QStringList{QStringLiteral("report.pdf")});
     QCOMPARE(Entries(strDisk), QStringList{QStringLiteral("earlier.pdf")});
+}
+
+void TestExportTargetRoads::partsPastTheMemoryLimitGoToFiles_data()
+{
+    ThreadRowsWithFlag("closed", QStringLiteral(", folder that takes no new file"),
+                       QStringLiteral(", no unnamed files"));
+}
+
+// Parts held in 4 KiB of memory go to files of the export's own: without
+// unnamed files under a name removed at once, beside the target; where the
+// target's folder takes no new file (an earlier file written over), in the
+// temporary folder. The export is whole and leaves nothing behind.
+void TestExportTargetRoads::partsPastTheMemoryLimitGoToFiles()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, closed);
+    const qint64 nPartMemory = 4096;
+    const QString strFolder = m_pDir->filePath(QStringLiteral("folder"));
+    const QString strTarget = strFolder + QStringLiteral("/report.pdf");
+    const QString strWritable = m_pDir->filePath(QStringLiteral("writable.pdf"));
+    QVERIFY(QDir().mkpath(strFolder) && Write(strTarget, "the earlier export") && Write(strWritable, "the earlier export"));
+    VogTest::TestMounts mounts;
+    VogTest::ReadOnlyFolder readOnly;
+    QString strError;
+    if (closed) {
+        QVERIFY2(readOnly.Make(strFolder, strError), qPrintable(strError));
+        QVERIFY2(mounts.BindFile(strWritable, strTarget, strError), qPrintable(strError));
+    }
+    // The folder that takes no new file is this process's; the system
+    // without unnamed files is a child's.
+    const bool bUnnamedFiles = closed;
+    QVERIFY2(ExportOn(threads, bUnnamedFiles, strTarget, kPages, strError, nPartMemory), qPrintable(strError));
+    QCOMPARE(PdfPageCount(strTarget), kPages);
+    QCOMPARE(Entries(strFolder), QStringList{QStringLiteral("report.pdf")});
+    const QString strTemp = bUnnamedFiles ? QDir::tempPath() : ChildTempFolder();
+    QCOMPARE(Entries(strTemp).filter(QRegularExpression(QStringLiteral("^\\.vogexport-"))), QStringList());
 }
 
 void TestExportTargetRoads::appendOnlyFolderKeepsNothingOfTheExport_data()
