@@ -56,6 +56,17 @@ QString NotStartedText(const QString& strDevice)
     return QStringLiteral("无法在打印设备上开始绘制：%1").arg(strDevice);
 }
 
+// Why a print range gives no page to paint.
+QString NoPagesText(const QPrinter& printer, int nPageCount)
+{
+    if (printer.printRange() == QPrinter::PageRange)
+        return QStringLiteral("打印范围第%1页到第%2页中没有报表的页，报表共%3页")
+            .arg(printer.fromPage())
+            .arg(printer.toPage())
+            .arg(nPageCount);
+    return QStringLiteral("打印范围中没有报表的页，报表共%1页").arg(nPageCount);
+}
+
 // Clears the running flag however a paint ends.
 class PaintingFlag
 {
@@ -127,14 +138,21 @@ bool PrintRenderService::PaintRun(QPrinter* printer, RunFor emFor)
     m_textLayouts.Clear();
     m_textFonts.Clear();
     m_strDeviceName = DeviceName(*printer);
+    const std::vector<int> pages = PagesInRange(*printer);
+    // A range without pages would give a blank sheet, or a PDF of one blank
+    // page in place of the user's file: nothing is opened for it.
+    if (printMode && printer->printRange() != QPrinter::CurrentPage && pages.empty()) {
+        strError = NoPagesText(*printer, pageCount);
+        emEnd = RunEnd::Failed;
+    }
     // A PDF file is written through ExportTarget, on one thread as threaded.
     std::unique_ptr<ExportTarget> pTarget;
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+    if (emEnd != RunEnd::Failed && printer->outputFormat() == QPrinter::PdfFormat
+        && !printer->outputFileName().isEmpty()) {
         pTarget = std::make_unique<ExportTarget>(printer->outputFileName());
         if (!pTarget->Open(strError))
             emEnd = RunEnd::Failed;
     }
-    const std::vector<int> pages = PagesInRange(*printer);
     const int nWorkers = pTarget ? ExportThreads::For(*printer, static_cast<int>(pages.size()), pageCurrent >= 1,
                                                       m_nExportThreads, QThread::idealThreadCount())
                                  : 1;
