@@ -48,6 +48,7 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     connect(&m_storeWatch, &CStoreWatch::changed, this, &NetMgrWidget::PollNow);
     // A client that ended without writing its end is settled at once.
     connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, &NetMgrWidget::PollNow);
+    connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, &NetMgrWidget::ReportFailedPrint);
     m_dispatch.SetStoreNoticeHandler([this](const StoreNotice& notice) { ShowStoreNotice(notice); });
     // Tasks whose client died while no service watched (or with an earlier service).
     // Their reads scan the whole task table: a damaged store is found and made anew here.

@@ -96,6 +96,9 @@ private:
     void ClearSyncRequest();
     void SetTrayStatus(EmTrayStatus eStatus);
     void ShowStoreNotice(const StoreNotice& notice);
+    void ShowTrayWarning(const QString& strMessage);
+    // A direct print whose client ended with the task failed: the tray says why.
+    void ReportFailedPrint(qint64 nClientPid);
 
     // Tray.
     void InitSystemTrayIcon();

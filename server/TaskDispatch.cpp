@@ -1,5 +1,7 @@
 #include "TaskDispatch.h"
 
+#include "ServerAnswer.h"
+
 #include "DetachedStart.h"
 #include "ProcessStat.h"
 #include "VogDB.h"
@@ -174,6 +176,27 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
     if (m_store.Run([&](VogDB& db) { return db.RecordPrintClient(strTaskUUID, nPid, nStartTicks); })
         != CServiceStore::Ran)
         qWarning().noquote() << "cannot record the print client" << nPid << "of task" << strTaskUUID;
+    return true;
+}
+
+QString CTaskDispatch::TaskOfClient(qint64 nPid) const
+{
+    return m_startedClients.value(nPid);
+}
+
+bool CTaskDispatch::ReadFailedPrint(const QString& strTaskUUID, QString& strReason)
+{
+    if (strTaskUUID.isEmpty())
+        return false;
+    // The whole row, error text too: read only for a client that has ended.
+    auto pInfo = std::make_shared<CRequestInfo>();
+    const bool bRead = m_store.Run([&](VogDB& db) {
+        return db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID});
+    }) == CServiceStore::Ran;
+    if (!bRead || pInfo->getTaskUUID() != strTaskUUID || pInfo->GetTaskMode() != ModePrint
+        || pInfo->getStatus() != CRequestInfo::Failed)
+        return false;
+    strReason = pInfo->GetErrorDesc();
     return true;
 }
 

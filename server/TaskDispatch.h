@@ -62,6 +62,12 @@ public:
     // Writes the columns of the record that change during a task's life.
     bool UpdateTask(const CRequestInfo& info);
 
+    // The task of a print client this service started; empty for another child.
+    QString TaskOfClient(qint64 nPid) const;
+    // Whether the task is a direct print that ended failed, with the reason
+    // its client wrote: nobody sees such a print's window, so the tray tells.
+    bool ReadFailedPrint(const QString& strTaskUUID, QString& strReason);
+
     // Reaps every program the service starts, the task viewer too; its
     // childEnded tells the event loop the moment a client has ended.
     CChildReaper& Reaper() { return m_reaper; }

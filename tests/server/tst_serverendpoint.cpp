@@ -137,6 +137,8 @@ private slots:
     void syncAnsweredAtEndWrite();
     void syncClientKilled_data();
     void syncClientKilled();
+    void failedDirectPrintIsToldOnTheTray_data();
+    void failedDirectPrintIsToldOnTheTray();
     void busyDuringSyncRequest();
     void clientEndsBeforeRegistering();
     void clientMissing();
@@ -563,6 +565,36 @@ void TestServerEndpoint::syncClientKilled()
              qPrintable(QStringLiteral("answered %1 ms after the client ended").arg(nAnsweredMs)));
     QCOMPARE(obj.value("content").toObject().value("taskId").toString(), strTaskId);
     QCOMPARE(ReadTask(strTaskId)->getStatus(), static_cast<int>(CRequestInfo::Failed));
+}
+
+void TestServerEndpoint::failedDirectPrintIsToldOnTheTray_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("direct print failed") << 0 << int(CRequestInfo::Failed) << true;
+    QTest::newRow("direct print done") << 0 << int(CRequestInfo::Completed) << false;
+    // A preview shows its own failure in its window.
+    QTest::newRow("preview failed") << 1 << int(CRequestInfo::Failed) << false;
+}
+
+// Nobody sees a direct print's window: when its client ends with the task
+// failed, the tray says why, in the words the client stored.
+void TestServerEndpoint::failedDirectPrintIsToldOnTheTray()
+{
+    QFETCH(int, mode);
+    QFETCH(int, end);
+    QFETCH(bool, told);
+    // Each row's own words: the service's log holds every row's.
+    const QString strReason = QStringLiteral("打印机 %1 不接受新的打印任务").arg(QString::fromLatin1(QTest::currentDataTag()));
+    const QString strStandIn = QStringLiteral(R"({"end": %1, "error": "%2"})").arg(end).arg(strReason);
+    const QJsonObject answer = VogTest::Ask(TaskJson(mode, true, strStandIn));
+    QCOMPARE(answer.value("code").toString(), QString("task_accept"));
+    const QString strTaskId = answer.value("content").toObject().value("taskId").toString();
+    QVERIFY(WaitForStatus(strTaskId, end));
+    const QString strTold = QStringLiteral("Tray message: 打印失败：") + strReason;
+    // The service tells at its client's end, which the reaper sees at once.
+    QCOMPARE(m_service.WaitForOutput(strTold, told ? kWaitMs : 2000), told);
 }
 
 void TestServerEndpoint::busyDuringSyncRequest()
