@@ -1,5 +1,6 @@
 #include "SecretMask.h"
 
+#include "SecretNames.h"
 #include "SecretScanner.h"
 
 #include <QJsonArray>

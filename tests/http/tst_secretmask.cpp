@@ -229,7 +229,67 @@ void TestSecretMask::text_data()
     QTest::newRow("common names in JSON") << R"({"accessToken":"a1","refreshToken":"a2","X-Api-Key":"a3"})"
                                           << R"({"accessToken":"***","refreshToken":"***","X-Api-Key":"***"})";
 
+
+    // Names that end with a secret word, where a word of the name begins.
+    QTest::newRow("compound names") << "REPORT_DB_PASSWORD=S20 db_password=S21 db-password=S22 db.password=S23"
+                                    << "REPORT_DB_PASSWORD=*** db_password=*** db-password=*** db.password=***";
+    QTest::newRow("camelCase names in JSON") << R"({"userPassword":"S24","authToken":"S25","DBPassword":"S26"})"
+                                             << R"({"userPassword":"***","authToken":"***","DBPassword":"***"})";
+    QTest::newRow("framework names")
+        << "aws_secret_access_key = S27\nappSecret=S28 private_key=S29 PHPSESSID=S30; path=/"
+        << "aws_secret_access_key = ***\nappSecret=*** private_key=*** PHPSESSID=***; path=/";
+    QTest::newRow("session id and signature") << R"({"session_id":"S31"} signature=S32&expires=60)"
+                                              << R"({"session_id":"***"} signature=***&expires=60)";
+    QTest::newRow("name after leading separators") << "run --password=S33 _token=S34" << "run --password=*** _token=***";
+
+    // Listed names in the escaped and embedded forms servers write.
+    QTest::newRow("quotes as JSON unicode escapes")
+        << R"({\u0022token\u0022:\u0022S35 x\u0022,\u0022n\u0022:1})" << R"({\u0022token\u0022:\u0022***\u0022,\u0022n\u0022:1})";
+    QTest::newRow("quotes as HTML entities") << "<pre>{&quot;token&quot;: &quot;S36 x&quot;, &quot;n&quot;: 1}</pre>"
+                                             << "<pre>{&quot;token&quot;: &quot;***&quot;, &quot;n&quot;: 1}</pre>";
+    QTest::newRow("percent-encoded JSON") << "q=%7B%22token%22%3A%22S37%20x%22%2C%22n%22%3A1%7D"
+                                          << "q=%7B%22token%22%3A%22***%22%2C%22n%22%3A1%7D";
+    QTest::newRow("XML element with a namespace prefix and attributes")
+        << R"(<wsse:Password Type="PasswordText">S38 x</wsse:Password><n>1</n>)"
+        << R"(<wsse:Password Type="PasswordText">***</wsse:Password><n>1</n>)";
+    QTest::newRow("XML element with attributes") << R"(<password type="text">S39</password>)"
+                                                 << R"(<password type="text">***</password>)";
+    QTest::newRow("Chinese names") << QStringLiteral("密码：S40，请重试；用户密码=S41 口令: S42")
+                                   << QStringLiteral("密码：***，请重试；用户密码=*** 口令: ***");
+    QTest::newRow("Basic credentials without a header name")
+        << R"({"auth":"Basic YWxpY2U6UzM5cHc="} header: basic c3ZjOlM0MyB4, next)"
+        << R"({"auth":"Basic ***"} header: basic ***, next)";
+
+    // A value after "key: ", "key = " or a full-width separator runs over blanks to its line's end.
+    QTest::newRow("value with blanks") << "password: correct horse battery\ntoken = a b c\nn=1"
+                                       << "password: ***\ntoken = ***\nn=1";
+    QTest::newRow("value with blanks and signs") << "password: p@ss;w0rd, x&y #1 (using password: YES)"
+                                                 << "password: ***, x&y #1 (using password: ***)";
+    QTest::newRow("value with blanks after a full-width colon") << QStringLiteral("密码：correct horse battery")
+                                                                << QStringLiteral("密码：***");
+    QTest::newRow("value with blanks, a reason after")
+        << QStringLiteral("password: correct horse 已过期，请重试") << QStringLiteral("password: *** 已过期，请重试");
+    QTest::newRow("value with blanks inside a JSON text")
+        << R"({"msg":"password: correct horse\nnext","n":1})" << R"({"msg":"password: ***\nnext","n":1})";
+
     // Nothing else.
+    QTest::newRow("words that only hold a secret word")
+        << "design=blue user_sign=S44 signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer"
+        << "design=blue user_sign=*** signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer";
+    QTest::newRow("paths that end in a secret word")
+        << "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
+           "/etc/vog/passwd: permission denied; /etc/vog/db.password: permission denied"
+        << "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
+           "/etc/vog/passwd: permission denied; /etc/vog/db.password: permission denied";
+    QTest::newRow("quoted name in prose")
+        << "field 'password': must not be null, \"token\": expected a string; {'password': S43}"
+        << "field 'password': must not be null, \"token\": expected a string; {'password': ***}";
+    QTest::newRow("mail addresses after a label")
+        << "contact:ops@corp.example mailto:support@corp.example Email:help@corp.example"
+        << "contact:ops@corp.example mailto:support@corp.example Email:help@corp.example";
+    QTest::newRow("words that are no credentials")
+        << QStringLiteral("Basic authentication failed: Basic YWxpY2U6UzM5cHc= basic realm; 密码错误：请重试; <password/>")
+        << QStringLiteral("Basic authentication failed: Basic *** basic realm; 密码错误：请重试; <password/>");
     QTest::newRow("longer names") << "tokens=5 mytoken=x token_type=bearer" << "tokens=5 mytoken=x token_type=bearer";
     QTest::newRow("headers that are no secret") << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2"
                                                 << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2";
