@@ -229,6 +229,14 @@ void TestSecretMask::text_data()
     QTest::newRow("common names in JSON") << R"({"accessToken":"a1","refreshToken":"a2","X-Api-Key":"a3"})"
                                           << R"({"accessToken":"***","refreshToken":"***","X-Api-Key":"***"})";
 
+    // Each masked by one rule alone: "key" ending a lower-case header name,
+    // the full-width "＝", a name encoded three times, a user name before a
+    // port and a path.
+    QTest::newRow("lower-case X- key header") << "x-client-key: S31\nx-b: 1" << "x-client-key: ***\nx-b: 1";
+    QTest::newRow("full-width equals sign") << QStringLiteral("token＝S41，请重试") << QStringLiteral("token＝***，请重试");
+    QTest::newRow("key encoded three times") << "auth%252549d=S42&n=1" << "auth%252549d=***&n=1";
+    QTest::newRow("no scheme, user name, port and path")
+        << "GET alice@h.test:20200/x?k=v failed" << "GET ***@h.test:20200/x?k=*** failed";
 
     // Names that end with a secret word, where a word of the name begins.
     QTest::newRow("compound names") << "REPORT_DB_PASSWORD=S20 db_password=S21 db-password=S22 db.password=S23"
