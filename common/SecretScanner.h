@@ -18,6 +18,7 @@
 #include "SecretChars.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace SecretMask {
 
@@ -39,6 +40,14 @@ public:
     // The text read as an address from its first character (its scheme may be
     // missing), and what follows the address as by Text.
     QString LeadingAddress();
+
+    // Whether the text may hold an address: every address this scanner finds
+    // holds a "/" (a path, "scheme://") or an "@" (user info); a text without
+    // either comes out of Text with Find::Addresses as it went in.
+    static bool MayHoldAddress(QStringView text)
+    {
+        return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('@'));
+    }
 
     // The characters read so far, each time it was read.
     qint64 Reads() const { return m_text.Reads(); }

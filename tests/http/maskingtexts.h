@@ -1,6 +1,7 @@
 #pragma once
-// Texts the masking of secrets is timed on, and the timing itself: ordinary
-// log text, and the ratio of two maskings' processor times.
+// Texts the masking of secrets is timed on, and the timing itself, for the
+// linear time test and the masking benchmark: ordinary log text, a large
+// request, and the ratio of two maskings' processor times.
 
 #include "SecretMask.h"
 
@@ -33,6 +34,29 @@ inline QString OrdinaryText(int nLength)
                                  "server replied: Not Found，请联系管理员 /home/u/a.b/c.log 12:30 admin@example.test "
                                  "{\"code\":404,\"msg\":\"模板不存在\",\"sessionKey\":\"k1\"}\n"),
                   QString(), nLength);
+}
+
+// A request as the print service receives one, nLength characters or a few
+// more, most of them report parameters: credentials, addresses with and
+// without secrets, header values, Chinese texts and numbers.
+inline QString LargeRequest(int nLength)
+{
+    QString strParams;
+    for (int i = 0; strParams.size() < nLength; ++i) {
+        strParams += QStringLiteral("{\"name\":\"region%1\",\"value\":\"华东 %1\"},{\"name\":\"token\",\"value\":\"S%1\"},"
+                                    "{\"name\":\"from%1\",\"value\":\"2024-03-%1\",\"type\":2},"
+                                    "{\"name\":\"help%1\",\"value\":\"see http://reports.example.test/help?id=%1\"},")
+                         .arg(i);
+    }
+    strParams.chop(1);
+    return QStringLiteral("{\"title\":\"季度报表\",\"fileTypeName\":\"vxr\",\"mode\":1,\"async\":false,\"taskId\":\"t-1\","
+                          "\"reportRequest\":{\"server\":{\"scheme\":\"http\",\"ip\":\"reports.example.test\","
+                          "\"port\":8080,\"webContextRoot\":\"vog\"},\"authId\":\"a1\",\"sessionKey\":\"s1\","
+                          "\"fileName\":\"q.vxr\",\"curPageNo\":1},\"templateUrl\":{\"url\":"
+                          "\"http://u:pw@reports.example.test:8080/vog/t.vxr?authId=a1\",\"urlType\":0},"
+                          "\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"Bearer t1\"},"
+                          "{\"name\":\"X-Client-Key\",\"value\":\"k1\"}],\"params\":[")
+           + strParams + QStringLiteral("]}");
 }
 
 // The processor time of this thread: what the masking itself took, not the

@@ -5,7 +5,9 @@
 // four times that up to 1 MiB, so a scanner that reads such a text in
 // quadratic time fails at the first length that shows it; and 1 MiB of each
 // masks within three times the processor time of 1 MiB of ordinary log text.
-// The times are compared with each other, never with a clock's figure.
+// A request of 1 MiB masks as a request within twice the time it takes as
+// free text. The times are compared with each other, never with a clock's
+// figure.
 
 #include "maskingtexts.h"
 
@@ -22,6 +24,7 @@ const int kTextLength = 1 << 20;
 const int kFirstCountedLength = 4 << 10;
 const int kTimedRuns = 7;
 const double kMostTimeRatio = 3.0;
+const double kMostRequestRatio = 2.0;
 
 // A shape of text, made at any length: the head, the unit repeated and the
 // tail; or (bBeforeLongHost) the unit over the first half, then "@" and a
@@ -60,6 +63,7 @@ private slots:
     void initTestCase();
     void worstShapes_data();
     void worstShapes();
+    void requestWithinTwiceText();
 
 private:
     QString m_strOrdinary;
@@ -164,6 +168,32 @@ void TestMaskingLinear::worstShapes()
                              .arg(double(nReads) / strText.size(), 0, 'f', 2);
     QVERIFY2(dRatio <= kMostTimeRatio,
              qPrintable(QStringLiteral("%1 ms against %2 ms of ordinary text").arg(dMs).arg(dOrdinaryMs)));
+}
+
+// A request text is masked as JSON, its members by their keys and its
+// strings as addresses, in one pass over its outline and one over what it
+// writes: within twice the time the free text masking takes on the same text.
+void TestMaskingLinear::requestWithinTwiceText()
+{
+    const QString strRequest = MaskingTexts::LargeRequest(kTextLength);
+    const QString strMasked = SecretMask::Request(strRequest);
+    for (const char* pszMasked : {"\"authId\":\"***\"", "{\"name\":\"token\",\"value\":\"***\"}", "http://***@reports",
+                                  "{\"name\":\"X-Client-Key\",\"value\":\"***\"}"})
+        QVERIFY2(strMasked.contains(QLatin1String(pszMasked)), pszMasked);
+
+    double dRequestMs = 0;
+    double dTextMs = 0;
+    const double dRatio = MaskingTexts::TimeRatio(SecretMask::Request, strRequest, SecretMask::Text, strRequest,
+                                                  kTimedRuns, dRequestMs, dTextMs);
+    qInfo().noquote() << QStringLiteral("%1 characters: the request masked in %2 ms, as free text in %3 ms")
+                             .arg(strRequest.size())
+                             .arg(dRequestMs, 0, 'f', 1)
+                             .arg(dTextMs, 0, 'f', 1);
+    QVERIFY2(dRatio <= kMostRequestRatio, qPrintable(QStringLiteral("the request masked in %1 ms, %2 times the %3 ms "
+                                                                    "of the free text masking")
+                                                         .arg(dRequestMs)
+                                                         .arg(dRatio, 0, 'f', 2)
+                                                         .arg(dTextMs)));
 }
 
 QTEST_GUILESS_MAIN(TestMaskingLinear)

@@ -1,6 +1,7 @@
 // The one masking of secrets: addresses and free texts as logs and error texts
 // carry them, each secret masked to where its syntax ends, and texts that must
-// pass unchanged. (Request texts:
+// pass unchanged; request texts written as QJsonDocument writes them, their
+// secrets masked. (Request texts in the task viewer's record:
 // tests/taskviewer/tst_taskrecord.cpp; the same secrets through the real print
 // client: tests/http/tst_clientlimits.cpp.)
 
@@ -19,6 +20,8 @@ private slots:
     void namedAddress();
     void text_data();
     void text();
+    void request_data();
+    void request();
 };
 
 void TestSecretMask::address_data()
@@ -315,6 +318,47 @@ void TestSecretMask::text()
     QFETCH(QString, masked);
     QCOMPARE(SecretMask::Text(text), masked);
     QCOMPARE(SecretMask::Text(masked), masked);
+}
+
+void TestSecretMask::request_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("masked");
+    // Written as QJsonDocument writes it compact.
+    QTest::newRow("members by key, white space left out")
+        << QStringLiteral("\uFEFF\n{ \"b\" : 1,\r\n \"a\" : [ true , null, { } ] }\n") << "{\"a\":[true,null,{}],\"b\":1}";
+    QTest::newRow("the last of equal keys") << R"({"a":1,"b":{"c":1},"a":2,"b":3})" << R"({"a":2,"b":3})";
+    QTest::newRow("escapes") << R"(["\u00e9\/\u0001\b\ud800\q\ud83d\ude00\"\\"])" << QStringLiteral("[\"é/\\u0001\\b\\ud800q😀\\\"\\\\\"]");
+    QTest::newRow("numbers") << "[1.0,1e2,1E+2,1e20,0.000001,-0,.5,1.,12345678901234567890,0.1]"
+                             << "[1,100,100,1e+20,1e-06,0,0.5,1,12345678901234567000,0.1]";
+    QTest::newRow("deepest nesting") << QString(1024, '[') + QString(1024, ']') << QString(1024, '[') + QString(1024, ']');
+
+    // Secrets.
+    QTest::newRow("compound names at any depth")
+        << R"({"db":{"userPassword":"S1","REPORT_DB_PASSWORD":2,"x-client-key":["k"],"auth\u0049d":{"a":1}},"keyboard":"us"})"
+        << R"({"db":{"REPORT_DB_PASSWORD":"***","authId":"***","userPassword":"***","x-client-key":"***"},"keyboard":"us"})";
+    QTest::newRow("parameter named like a secret, its value first")
+        << R"({"params":[{"value":"S1","name":"userPassword"},{"value":2,"name":"region"}]})"
+        << R"({"params":[{"name":"userPassword","value":"***"},{"name":"region","value":2}]})";
+    QTest::newRow("request headers") << R"({"requestHeaders":{"value":7,"name":"X-Trace","list":[1,{"name":2}]}})"
+                                     << R"({"requestHeaders":{"list":["***",{"name":"***"}],"name":"X-Trace","value":"***"}})";
+    QTest::newRow("addresses in strings, keys only as keys")
+        << R"({"note":"see http://u:p@h.test/x?k=v","url":"h.test/x?token=t","text":"token=t1 a/b"})"
+        << R"({"note":"see http://***@h.test/x?k=***","text":"token=t1 a/b","url":"h.test/x?token=***"})";
+
+    // Not JSON to QJsonDocument: hidden whole.
+    for (const char* pszText : {"[1] x", "1", "\"s\"", "{\"a\":1,}", "[1,]", "{\"a\" 1}", "[\"\\u12\"]", "[1e400]",
+                                "[01]", "[nul]", "[/*c*/1]", "{\"a\":1"})
+        QTest::addRow("not JSON: %s", pszText) << QString::fromUtf8(pszText) << "***";
+    QTest::newRow("not JSON: an escaped character beyond ASCII") << QStringLiteral("[\"\\é\"]") << "***";
+    QTest::newRow("not JSON: nested too deep") << QString(1025, '[') + QString(1025, ']') << "***";
+    QTest::newRow("nothing") << QString() << QString();
+}
+
+void TestSecretMask::request()
+{
+    QFETCH(QString, request);
+    QTEST(SecretMask::Request(request), "masked");
 }
 
 QTEST_GUILESS_MAIN(TestSecretMask)
