@@ -2,6 +2,8 @@
 
 #include "SecretChars.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace {
@@ -47,17 +49,14 @@ bool IsLoneSurrogate(const QChar* pText, int nPos, int nLength)
 
 JsonOutline::JsonOutline(const QString& strText) : m_pText(strText.constData()), m_nLength(strText.size())
 {
-    // Room for as many members as the text could hold, "\"\":0," each: memory
-    // is taken only where it is written, and the lists are never moved as they grow.
-    const size_t nMostMembers = static_cast<size_t>(m_nLength) / 5 + 1;
-    m_reading.reserve(nMostMembers);
-    m_members.reserve(nMostMembers);
     // A byte order mark before the text, as QJsonDocument skips it.
     int nPos = SkipSpace(m_nLength > 1 && At(0).unicode() == 0xFEFF ? 1 : 0);
     m_nTop = nPos;
     const QChar c = At(nPos);
     m_bValid = (c == QLatin1Char('{') || c == QLatin1Char('[')) && ReadValue(nPos, 0)
                && SkipSpace(nPos) == m_nLength;
+    // Kept as they ended, looked up by where they begin.
+    std::sort(m_objects.begin(), m_objects.end(), [](const Object& a, const Object& b) { return a.nOpen < b.nOpen; });
     m_reading.clear();
     m_reading.shrink_to_fit();
 }
@@ -96,59 +95,60 @@ bool JsonOutline::ReadObject(int& nPos, int nDepth)
     if (nDepth > kMostDepth)
         return false;
     const int nOpen = nPos;
-    const size_t nFirst = m_reading.size();
-    m_objects.push_back(Object{nOpen, 0, 0, 0});
-    const size_t nObject = m_objects.size() - 1;
     nPos = SkipSpace(nPos + 1);
-    if (At(nPos) != QLatin1Char('}')) {
-        for (;;) {
-            const int nKey = nPos;
-            bool bPlain = true;
-            if (At(nPos) != QLatin1Char('"') || !ReadString(nPos, bPlain))
-                return false;
-            Member member{nKey + 1, nPos - nKey - 2, true, 0};
-            if (!bPlain) {
-                int nEnd = 0;
-                const QString strKey = String(nKey, nEnd);
-                member = Member{m_strKeys.size(), strKey.size(), false, 0};
-                m_strKeys += strKey;
-            }
-            nPos = SkipSpace(nPos);
-            if (At(nPos) != QLatin1Char(':'))
-                return false;
-            nPos = SkipSpace(nPos + 1);
-            member.nValue = nPos;
-            m_reading.push_back(member);
-            if (!ReadValue(nPos, nDepth))
-                return false;
-            nPos = SkipSpace(nPos);
-            if (At(nPos) != QLatin1Char(','))
-                break;
-            nPos = SkipSpace(nPos + 1);
-        }
-        if (At(nPos) != QLatin1Char('}'))
-            return false;
+    if (At(nPos) == QLatin1Char('}')) {
+        ++nPos;
+        return true;
     }
+    const size_t nFirst = m_reading.size();
+    for (;;) {
+        const int nKey = nPos;
+        bool bPlain = true;
+        if (At(nPos) != QLatin1Char('"') || !ReadString(nPos, bPlain))
+            return false;
+        Member member{nKey + 1, nPos - nKey - 2, true, 0};
+        if (!bPlain) {
+            int nEnd = 0;
+            const QString strKey = String(nKey, nEnd);
+            member = Member{m_strKeys.size(), strKey.size(), false, 0};
+            m_strKeys += strKey;
+        }
+        nPos = SkipSpace(nPos);
+        if (At(nPos) != QLatin1Char(':'))
+            return false;
+        nPos = SkipSpace(nPos + 1);
+        member.nValue = nPos;
+        m_reading.push_back(member);
+        if (!ReadValue(nPos, nDepth))
+            return false;
+        nPos = SkipSpace(nPos);
+        if (At(nPos) != QLatin1Char(','))
+            break;
+        nPos = SkipSpace(nPos + 1);
+    }
+    if (At(nPos) != QLatin1Char('}'))
+        return false;
     ++nPos;
-    m_objects[nObject].nEnd = nPos;
-    KeepMembers(nObject, nFirst);
+    KeepMembers(nOpen, nPos, nFirst);
     return true;
 }
 
-void JsonOutline::KeepMembers(size_t nObject, size_t nFirst)
+void JsonOutline::KeepMembers(int nOpen, int nEnd, size_t nFirst)
 {
     const auto first = m_reading.begin() + static_cast<std::ptrdiff_t>(nFirst);
     const auto less = [this](const Member& a, const Member& b) { return Key(a) < Key(b); };
-    std::stable_sort(first, m_reading.end(), less);
-    Object& object = m_objects[nObject];
-    object.nFirst = static_cast<int>(m_members.size());
-    for (auto it = first; it != m_reading.end(); ++it) {
-        // Of equal keys the last stays, as in a QJsonObject.
-        if (it + 1 != m_reading.end() && !less(*it, *(it + 1)))
-            continue;
-        m_members.push_back(*it);
+    // Most objects are written with their keys in order: they are written as they stand.
+    if (std::adjacent_find(first, m_reading.end(), [&less](const Member& a, const Member& b) { return !less(a, b); })
+        != m_reading.end()) {
+        std::stable_sort(first, m_reading.end(), less);
+        const int nFirstKept = static_cast<int>(m_members.size());
+        for (auto it = first; it != m_reading.end(); ++it) {
+            // Of equal keys the last stays, as in a QJsonObject.
+            if (it + 1 == m_reading.end() || less(*it, *(it + 1)))
+                m_members.push_back(*it);
+        }
+        m_objects.push_back(Object{nOpen, nEnd, nFirstKept, static_cast<int>(m_members.size()) - nFirstKept});
     }
-    object.nCount = static_cast<int>(m_members.size()) - object.nFirst;
     m_reading.erase(first, m_reading.end());
 }
 
@@ -216,19 +216,21 @@ bool JsonOutline::ReadNumber(int& nPos) const
 {
     const int nStart = nPos;
     nPos = NumberEnd(nPos);
+    if (nPos == nStart || nPos >= m_nLength)
+        return false;
+    // A few digits without an exponent are a number a double holds; others
+    // are read, as one too large or too small for a double is refused.
+    int nDigits = 0;
+    bool bExponent = false;
+    for (int i = nStart; i < nPos; ++i) {
+        nDigits += IsAsciiDigit(m_pText[i]) ? 1 : 0;
+        bExponent = bExponent || m_pText[i] == QLatin1Char('e') || m_pText[i] == QLatin1Char('E');
+    }
+    if (!bExponent && nDigits > 0 && nDigits <= 15)
+        return true;
     bool bOk = false;
-    if (nPos > nStart && nPos < m_nLength)
-        NumberBytes(nStart, nPos).toDouble(&bOk);
+    Number(nStart, nPos, &bOk);
     return bOk;
-}
-
-QByteArray JsonOutline::NumberBytes(int nPos, int nEnd) const
-{
-    // QByteArray reads a number as QJsonDocument does; its characters are ASCII.
-    QByteArray bytes(nEnd - nPos, Qt::Uninitialized);
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(m_pText[nPos + i].unicode());
-    return bytes;
 }
 
 int JsonOutline::NumberEnd(int nPos) const
@@ -257,22 +259,23 @@ int JsonOutline::NumberEnd(int nPos) const
     return nPos;
 }
 
-double JsonOutline::Number(int nPos, int nEnd) const
+double JsonOutline::Number(int nPos, int nEnd, bool* pOk) const
 {
-    return NumberBytes(nPos, nEnd).toDouble();
+    // The C locale reads a number as QJsonDocument does (through QByteArray::toDouble).
+    static const QLocale kC = QLocale::c();
+    return kC.toDouble(QStringView(m_pText + nPos, nEnd - nPos), pOk);
 }
 
-JsonOutline::Members JsonOutline::MembersOf(int nPos) const
+bool JsonOutline::Reordered(int nPos, Members& members) const
 {
     const auto it = std::lower_bound(m_objects.begin(), m_objects.end(), nPos,
                                      [](const Object& object, int n) { return object.nOpen < n; });
-    Members members;
     if (it == m_objects.end() || it->nOpen != nPos)
-        return members;
+        return false;
     members.pBegin = m_members.data() + it->nFirst;
     members.pEnd = members.pBegin + it->nCount;
     members.nEnd = it->nEnd;
-    return members;
+    return true;
 }
 
 QStringView JsonOutline::Key(const Member& member) const

@@ -4,12 +4,13 @@
 
 #include "JsonOutline.h"
 #include "SecretMask.h"
+#include "SecretChars.h"
 #include "SecretNames.h"
 #include "SecretScanner.h"
 
-#include <QByteArray>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace SecretMask {
@@ -27,7 +28,36 @@ QString NumberText(double d)
 {
     const double dMagnitude = std::abs(d);
     const bool bWhole = dMagnitude <= 18446744073709551616.0 && std::floor(dMagnitude) == dMagnitude;
-    return QString::fromLatin1(QByteArray::number(d, bWhole ? 'f' : 'g', QLocale::FloatingPointShortest));
+    return QString::number(d, bWhole ? 'f' : 'g', QLocale::FloatingPointShortest);
+}
+
+bool IsDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), IsAsciiDigit);
+}
+
+// Whether QJsonDocument writes the number as it stands: an integer or a
+// decimal of at most 15 significant digits, which a double holds and gives
+// back as they are, without what that form leaves out ("-0", "1.50", "1.",
+// ".5") or writes otherwise ("0.00001" as "1e-05"). Most numbers of a request
+// are, and need not be read as a double.
+bool WrittenAsItStands(QStringView number)
+{
+    const int nSign = number.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const int nDot = number.indexOf(QLatin1Char('.'));
+    const QStringView integer = number.mid(nSign, (nDot < 0 ? number.size() : nDot) - nSign);
+    if (integer.isEmpty() || !IsDigits(integer) || (integer.size() > 1 && integer.front() == QLatin1Char('0')))
+        return false;
+    if (nDot < 0)
+        return integer.size() <= 15 && !(nSign == 1 && integer == QLatin1String("0"));
+    const QStringView fraction = number.mid(nDot + 1);
+    if (fraction.isEmpty() || !IsDigits(fraction) || fraction.endsWith(QLatin1Char('0')))
+        return false;
+    const bool bBelowOne = integer == QLatin1String("0");
+    int nZeros = 0;   // before the first significant digit
+    while (bBelowOne && fraction.at(nZeros) == QLatin1Char('0'))
+        ++nZeros;
+    return nZeros <= 3 && (bBelowOne ? 0 : integer.size()) + fraction.size() - nZeros <= 15;
 }
 
 class RequestWriter
@@ -49,12 +79,13 @@ private:
     // A part of the request headers: only the names stay.
     int WriteHeaderPart(int nPos);
     int WriteObject(int nPos, bool bHeaders);
+    // A member of an object, its members written in key order, so that a
+    // "name" comes before the "value" it names: bSecretValue tells that "value" is a secret.
+    int WriteMember(QStringView key, int nValue, bool bHeaders, bool& bSecretValue);
     int WriteArray(int nPos, bool bHeaders);
     int WriteScalar(int nPos);
     void WriteString(QStringView text);
     void WriteHidden() { m_strOut += QLatin1String("\"***\""); }
-    // The string value of the member named key, or a null string.
-    QString StringMember(const JsonOutline::Members& members, QLatin1String key) const;
 
     const JsonOutline& m_outline;
     QString m_strOut;
@@ -98,41 +129,61 @@ int RequestWriter::WriteHeaderPart(int nPos)
     return m_outline.ValueEnd(nPos);
 }
 
-QString RequestWriter::StringMember(const JsonOutline::Members& members, QLatin1String key) const
-{
-    for (const JsonOutline::Member& member : members) {
-        if (m_outline.Key(member) == key && m_outline.At(member.nValue) == QLatin1Char('"')) {
-            int nEnd = 0;
-            return m_outline.String(member.nValue, nEnd);
-        }
-    }
-    return QString();
-}
-
 int RequestWriter::WriteObject(int nPos, bool bHeaders)
 {
-    const JsonOutline::Members members = m_outline.MembersOf(nPos);
-    const QString strName = StringMember(members, QLatin1String("name"));
-    // A named value ({"name": "token", "value": …}, a report parameter) is the secret its name says.
-    const bool bSecretValue = !bHeaders && !strName.isNull() && IsSecretKey(strName);
+    bool bSecretValue = false;
     m_strOut += QLatin1Char('{');
-    for (const JsonOutline::Member& member : members) {
-        if (&member != members.begin())
-            m_strOut += QLatin1Char(',');
-        const QStringView key = m_outline.Key(member);
-        WriteString(key);
-        m_strOut += QLatin1Char(':');
-        if (bHeaders && key == QLatin1String("name") && !strName.isNull())
-            WriteString(strName);
-        else if (bHeaders)
-            WriteHeaderPart(member.nValue);
-        else if (bSecretValue && key == QLatin1String("value"))
-            WriteHidden();
-        else
-            Write(member.nValue, key);
+    int nEnd = 0;
+    JsonOutline::Members members;
+    if (m_outline.Reordered(nPos, members)) {
+        for (const JsonOutline::Member& member : members) {
+            if (&member != members.begin())
+                m_strOut += QLatin1Char(',');
+            WriteMember(m_outline.Key(member), member.nValue, bHeaders, bSecretValue);
+        }
+        nEnd = members.nEnd;
+    } else {
+        // Its keys stand in order in the text.
+        int nMember = m_outline.SkipSpace(nPos + 1);
+        if (m_outline.At(nMember) == QLatin1Char('}'))
+            nEnd = nMember + 1;
+        for (bool bFirst = true; nEnd == 0; bFirst = false) {
+            if (!bFirst)
+                m_strOut += QLatin1Char(',');
+            int nKeyEnd = 0;
+            const QString strKey = m_outline.String(nMember, nKeyEnd);
+            const int nValue = m_outline.SkipSpace(m_outline.SkipSpace(nKeyEnd) + 1);   // after the ":"
+            const int nValueEnd = WriteMember(strKey, nValue, bHeaders, bSecretValue);
+            nMember = m_outline.NextElement(nValueEnd);
+            if (nMember < 0)
+                nEnd = m_outline.SkipSpace(nValueEnd) + 1;
+        }
     }
     m_strOut += QLatin1Char('}');
-    return members.nEnd;
+    return nEnd;
+}
+
+int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, bool& bSecretValue)
+{
+    WriteString(key);
+    m_strOut += QLatin1Char(':');
+    if (key == QLatin1String("name") && m_outline.At(nValue) == QLatin1Char('"')) {
+        int nEnd = 0;
+        const QString strName = m_outline.String(nValue, nEnd);
+        if (bHeaders) {
+            WriteString(strName);
+            return nEnd;
+        }
+        // A named value ({"name": "token", "value": …}, a report parameter) is the secret its name says.
+        bSecretValue = IsSecretKey(strName);
+    }
+    if (bHeaders)
+        return WriteHeaderPart(nValue);
+    if (bSecretValue && key == QLatin1String("value")) {
+        WriteHidden();
+        return m_outline.ValueEnd(nValue);
+    }
+    return Write(nValue, key);
 }
 
 int RequestWriter::WriteArray(int nPos, bool bHeaders)
@@ -163,7 +214,11 @@ int RequestWriter::WriteScalar(int nPos)
         }
     }
     const int nEnd = m_outline.NumberEnd(nPos);
-    m_strOut += NumberText(m_outline.Number(nPos, nEnd));
+    const QStringView number = m_outline.Text(nPos, nEnd);
+    if (WrittenAsItStands(number))
+        m_strOut.append(number);
+    else
+        m_strOut += NumberText(m_outline.Number(nPos, nEnd));
     return nEnd;
 }
 

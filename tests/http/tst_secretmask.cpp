@@ -329,14 +329,19 @@ void TestSecretMask::request_data()
         << QStringLiteral("\uFEFF\n{ \"b\" : 1,\r\n \"a\" : [ true , null, { } ] }\n") << "{\"a\":[true,null,{}],\"b\":1}";
     QTest::newRow("the last of equal keys") << R"({"a":1,"b":{"c":1},"a":2,"b":3})" << R"({"a":2,"b":3})";
     QTest::newRow("escapes") << R"(["\u00e9\/\u0001\b\ud800\q\ud83d\ude00\"\\"])" << QStringLiteral("[\"é/\\u0001\\b\\ud800q😀\\\"\\\\\"]");
-    QTest::newRow("numbers") << "[1.0,1e2,1E+2,1e20,0.000001,-0,.5,1.,12345678901234567890,0.1]"
-                             << "[1,100,100,1e+20,1e-06,0,0.5,1,12345678901234567000,0.1]";
+    QTest::newRow("numbers") << "[1.0,1e2,1E+2,1e20,0.000001,-0,.5,1.,12345678901234567890,0.1,0.37,-0.5,0.0001,"
+                                "0.00001,1.50,123456789012345,1234567890123456,12345.678901234567,-0.0]"
+                             << "[1,100,100,1e+20,1e-06,0,0.5,1,12345678901234567000,0.1,0.37,-0.5,0.0001,"
+                                "1e-05,1.5,123456789012345,1234567890123456,12345.678901234567,0]";
     QTest::newRow("deepest nesting") << QString(1024, '[') + QString(1024, ']') << QString(1024, '[') + QString(1024, ']');
 
     // Secrets.
     QTest::newRow("compound names at any depth")
         << R"({"db":{"userPassword":"S1","REPORT_DB_PASSWORD":2,"x-client-key":["k"],"auth\u0049d":{"a":1}},"keyboard":"us"})"
         << R"({"db":{"REPORT_DB_PASSWORD":"***","authId":"***","userPassword":"***","x-client-key":"***"},"keyboard":"us"})";
+    QTest::newRow("parameters named like secrets, keys in order")
+        << R"({"params":[{"name":"userPassword","value":"S1"},{"name":"x","value":{"token":"S2"}}]})"
+        << R"({"params":[{"name":"userPassword","value":"***"},{"name":"x","value":{"token":"***"}}]})";
     QTest::newRow("parameter named like a secret, its value first")
         << R"({"params":[{"value":"S1","name":"userPassword"},{"value":2,"name":"region"}]})"
         << R"({"params":[{"name":"userPassword","value":"***"},{"name":"region","value":2}]})";
