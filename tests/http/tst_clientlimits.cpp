@@ -370,6 +370,16 @@ void TestClientLimits::replySecretsStayMasked_data()
     QTest::newRow("headers in the reply")
         << "missing" << "Authorization: Digest username=\"u\", response=\"S9dg\"\nCookie: JSESSIONID=S10ck"
         << QJsonArray() << QStringList{"S9dg", "S10ck"} << "Authorization: Digest ***";
+    QTest::newRow("compound names, escaped quotes and a value with blanks in the reply")
+        << "missing"
+        << R"({\u0022userPassword\u0022:\u0022S13 pw\u0022,\u0022REPORT_DB_PASSWORD\u0022:\u0022S14db\u0022} password: c0rrect S15pw h0rse)"
+        << QJsonArray() << QStringList{"S13", "S14db", "c0rrect", "S15pw", "h0rse"}
+        << R"({\u0022userPassword\u0022:\u0022***\u0022,\u0022REPORT_DB_PASSWORD\u0022:\u0022***\u0022} password: ***)";
+    const QString strOrdinary = QStringLiteral(
+        "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
+        "field 'password': must not be null; contact:ops@corp.example");
+    QTest::newRow("ordinary reasons and contacts in the reply")
+        << "missing" << strOrdinary << QJsonArray() << QStringList() << strOrdinary;
 }
 
 // A template download that fails with a secret in each form the report
