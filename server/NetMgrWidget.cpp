@@ -99,7 +99,7 @@ void NetMgrWidget::newConnection()
 {
     qDebug().noquote() << "\r\nNew Connection.\r\n";
     while (QTcpSocket* pSocket = m_pTcpServer->nextPendingConnection()) {
-        auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this);
+        auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this, m_nBodyPauseMs);
         connect(pConnection, &CRequestConnection::headReceived, this, &NetMgrWidget::requestHeadReceived);
         connect(pConnection, &CRequestConnection::received, this, &NetMgrWidget::requestReceived);
         connect(pConnection, &CRequestConnection::failed, this, &NetMgrWidget::requestFailed);

@@ -12,6 +12,7 @@
 
 #include "OriginGuard.h"
 #include "RequestBudget.h"
+#include "RequestConnection.h"
 #include "RequestRouter.h"
 #include "ServerAnswer.h"
 #include "StoreWatch.h"
@@ -24,7 +25,6 @@
 #include <QSystemTrayIcon>
 #include <memory>
 
-class CRequestConnection;
 class QAction;
 class QMenu;
 class QMessageBox;
@@ -115,6 +115,7 @@ private:
     // Bytes of requests buffered across all connections; they share it.
     std::shared_ptr<CRequestBudget> m_pRequestBudget =
         std::make_shared<CRequestBudget>(CRequestBudget::ConfiguredBytes(COriginGuard::DefaultSettingsPath()));
+    const int m_nBodyPauseMs = CRequestConnection::ConfiguredPauseMs(COriginGuard::DefaultSettingsPath());
     CTaskLiveness m_liveness{m_dispatch};
 
     // The synchronous request.
