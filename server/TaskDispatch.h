@@ -82,7 +82,8 @@ public:
     bool StartPrintClient(const QString& strTaskUUID);
 
     // Whether the print client of the task still runs: the process of the
-    // recorded pid, named vogPrinter, started at the recorded moment. Where
+    // recorded pid, named vogPrinter, started at the recorded moment. A
+    // client this service started for the task runs until it is reaped. Where
     // the kernel does not show the process (/proc mounted with hidepid, and a
     // client that cannot be dumped because it is installed execute-only), a
     // client this service started for the task counts while its pid lives.
