@@ -10,12 +10,18 @@ const QString kTooLarge = QStringLiteral("下载的数据超过上限 %1 MiB：%
 const QString kTooSlow = QStringLiteral("下载未能在 %1 秒内完成：%2");
 const QString kSilent = QStringLiteral("服务器在 %1 秒内没有发来任何数据：%2");
 const int kCancelPollMs = 50;
+// How often the connection's bytes are looked at: four times within the
+// silence limit, at most once a second, so the limit ends at most a quarter
+// (a second) late after the last byte.
+const int kArrivalLooksPerLimit = 4;
+const int kArrivalLookMaxMs = 1000;
 
 }  // namespace
 
-BoundedReply::BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl, int nSilentMs)
+BoundedReply::BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, const QString& strUrl, int nSilentMs,
+                           const ArrivingBytes& arriving)
     : m_pReply(pReply), m_bounds(bounds),
-      m_strAddress(SecretMask::NamedAddress(strUrl))
+      m_strAddress(SecretMask::NamedAddress(strUrl)), m_arriving(arriving)
 {
     connect(pReply, &QNetworkReply::metaDataChanged, this, &BoundedReply::CheckClaimedLength);
     connect(pReply, &QNetworkReply::readyRead, this, &BoundedReply::ReadAvailable);
@@ -32,6 +38,16 @@ BoundedReply::BoundedReply(QNetworkReply* pReply, const CallBounds& bounds, cons
     connect(pReply, &QNetworkReply::metaDataChanged, this, heard);
     connect(pReply, &QNetworkReply::downloadProgress, this, heard);
     connect(pReply, &QNetworkReply::uploadProgress, this, heard);
+    // Qt tells of nothing before the answer's head is whole: a server that
+    // sends its head a byte at a time is heard through its connection.
+    connect(&m_arrivalLook, &QTimer::timeout, this, [this, heard] {
+        const qint64 nArrived = m_arriving.Received();
+        if (nArrived != m_nArrived) {
+            m_nArrived = nArrived;
+            heard();
+        }
+    });
+    m_arrivalLook.start(qBound(1, nSilentMs / kArrivalLooksPerLimit, kArrivalLookMaxMs));
     m_silence.start(nSilentMs);
     m_deadline.setSingleShot(true);
     // Precise: a coarse timer may fire up to 5 % early, ending a "3 s" download after 2.85 s.
@@ -58,6 +74,7 @@ void BoundedReply::Wait(QEventLoop::ProcessEventsFlags flags, const std::functio
     }
     m_deadline.stop();
     m_silence.stop();
+    m_arrivalLook.stop();
     if (m_strLimitReason.isEmpty())
         ReadAvailable();   // what came with the end of the reply
 }
@@ -100,5 +117,6 @@ void BoundedReply::Stop(const QString& strReason)
     m_body = QByteArray();   // frees the memory at once
     m_deadline.stop();
     m_silence.stop();
+    m_arrivalLook.stop();
     m_pReply->abort();
 }

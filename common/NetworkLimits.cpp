@@ -41,6 +41,8 @@ NetworkLimits NetworkLimits::Read(const QString& strIniFile)
     limits.nDownloadSeconds =
         int(qMin(PositiveValue(settings, "Network/downloadSeconds", defaults.nDownloadSeconds), nMaxSeconds));
     limits.nSmallSeconds = int(qMin(PositiveValue(settings, "Network/callSeconds", defaults.nSmallSeconds), nMaxSeconds));
+    limits.nSilenceSeconds =
+        int(qMin(PositiveValue(settings, "Network/silenceSeconds", defaults.nSilenceSeconds), nMaxSeconds));
     return limits;
 }
 

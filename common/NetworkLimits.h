@@ -27,6 +27,7 @@ struct NetworkLimits
     qint64 nUpdateBytes = 1024LL << 20;    // updateMaxMiB
     int nDownloadSeconds = 120;            // downloadSeconds, also for update packages
     int nSmallSeconds = 30;                // callSeconds
+    int nSilenceSeconds = 60;              // silenceSeconds: longest wait for the next byte of any call
 
     CallBounds For(CallKind kind) const;
 

@@ -109,8 +109,35 @@ ScannedText::Quote ScannedText::QuoteFrom(int nPos) const
     return quote;
 }
 
+ScannedText::Quote ScannedText::EscapedQuote(int nPos) const
+{
+    Quote quote;
+    quote.mark = QLatin1Char('"');
+    quote.bEscape = true;
+    if (At(nPos) == QLatin1Char('&')) {
+        // "&quot;" or "&#34;"
+        for (const QLatin1String entity : {QLatin1String("&quot;"), QLatin1String("&#34;")}) {
+            int n = 1;
+            while (n < entity.size() && At(nPos + n).toLower() == QLatin1Char(entity[n]))
+                ++n;
+            if (n == entity.size()) {
+                quote.nLength = n;
+                return quote;
+            }
+        }
+        return Quote();
+    }
+    int nLength = 0;
+    if (Decoded(nPos, nLength) != QLatin1Char('"') || nLength < 2)
+        return Quote();
+    quote.nLength = nLength;
+    return quote;
+}
+
 ScannedText::Closing ScannedText::ClosingQuote(int nValue, const Quote& quote) const
 {
+    if (quote.bEscape)
+        return ClosingEscapedQuote(nValue, quote);
     int nRun = 0;   // backslashes right before nPos
     for (int nPos = nValue; nPos < Size(); ++nPos) {
         const QChar c = At(nPos);
@@ -129,6 +156,22 @@ ScannedText::Closing ScannedText::ClosingQuote(int nValue, const Quote& quote) c
             return Closing{nPos, 0};
         }
         nRun = 0;
+    }
+    return Closing{Size(), 0};
+}
+
+ScannedText::Closing ScannedText::ClosingEscapedQuote(int nValue, const Quote& quote) const
+{
+    constexpr AsciiSet kEscapeStarts("\\%&");
+    for (int nPos = nValue; nPos < Size(); ++nPos) {
+        const QChar c = At(nPos);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return Closing{nPos, 0};
+        if (kEscapeStarts.Has(c)) {
+            const Quote closing = EscapedQuote(nPos);
+            if (closing.nLength == quote.nLength)
+                return Closing{nPos, closing.nLength};
+        }
     }
     return Closing{Size(), 0};
 }

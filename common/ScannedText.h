@@ -2,8 +2,8 @@
 // A text as the secret scanner reads it: its characters by position, each read
 // counted, and the escapes that texts quoted in other texts carry: "\u0026",
 // "\n" and "\"" of JSON behind one backslash for each level of quoting
-// ("\\\"" is a quote two levels deep), and "%26" of addresses, once or twice
-// encoded ("%2526").
+// ("\\\"" is a quote two levels deep), "%26" of addresses, up to three times
+// encoded ("%252526"), and the quotes of an HTML page ("&quot;").
 //
 // Every look-ahead here is bounded by a small constant, except ClosingQuote,
 // whose caller takes the value it passes over.
@@ -57,17 +57,25 @@ public:
     }
 
     // A quote that opens a value: '"' behind the backslashes that quote it
-    // (none, 1, 3, 7 or 15), or "'".
+    // (none, 1, 3, 7 or 15), "'", or '"' written as an escape: "\u0022"
+    // (what some JSON writers write for every quote), "%22", "&quot;" or "&#34;".
     struct Quote
     {
         int nLength = 0;   // 0: no quote
         int nBackslashes = 0;
         QChar mark;
+        bool bEscape = false;   // an escape, closed by the same escape
     };
     Quote QuoteAt(int nPos) const
     {
         const QChar c = At(nPos);
-        return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('\\') ? QuoteFrom(nPos) : Quote();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            return Quote{1, 0, c, false};
+        if (c == QLatin1Char('\\')) {
+            const Quote quote = QuoteFrom(nPos);
+            return quote.nLength > 0 ? quote : EscapedQuote(nPos);
+        }
+        return c == QLatin1Char('%') || c == QLatin1Char('&') ? EscapedQuote(nPos) : Quote();
     }
 
     // Where the value that the quote opened at nValue ends: nEnd is the start
@@ -93,6 +101,25 @@ public:
     // After the blanks, line breaks and escaped tabs from nPos.
     int SkipWhiteSpace(int nPos) const;
 
+    // The length of a "/" at nPos as an address writes it behind nEscape
+    // backslashes (a JSON text writes "\/"), or 0.
+    int SlashAt(int nPos, int nEscape) const
+    {
+        const QChar c = At(nPos);
+        if (c == QLatin1Char('/'))
+            return 1;
+        if (nEscape > 0 && c == QLatin1Char('\\') && BackslashesAt(nPos) == nEscape
+            && At(nPos + nEscape) == QLatin1Char('/'))
+            return nEscape + 1;
+        return 0;
+    }
+    // Whether an address whose slashes stand behind nEscape backslashes cannot go on at nPos.
+    bool EndsAddressAt(int nPos, int nEscape) const
+    {
+        const QChar c = At(nPos);
+        return EndsAddress(c) && !(c == QLatin1Char('\\') && SlashAt(nPos, nEscape) > 0);
+    }
+
 private:
     // Before and Decoded where an escape may stand.
     QChar DecodedBefore(int nPos, QChar last) const;
@@ -100,6 +127,8 @@ private:
     // "%XX", decoded as often as it encodes another "%XX" (up to three levels).
     QChar DecodedPercent(int nPos, int& nLength) const;
     Quote QuoteFrom(int nPos) const;
+    Quote EscapedQuote(int nPos) const;
+    Closing ClosingEscapedQuote(int nValue, const Quote& quote) const;
 
     const QString& m_strText;
     mutable qint64 m_nReads = 0;

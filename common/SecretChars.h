@@ -60,6 +60,13 @@ private:
     quint64 m_high = 0;
 };
 
+// A Chinese character (the unified ideographs and their first extension):
+// what Chinese secret names are written in.
+inline bool IsChineseLetter(QChar c)
+{
+    return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF;
+}
+
 inline bool IsBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');

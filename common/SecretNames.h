@@ -1,9 +1,14 @@
 #pragma once
-// The names whose values are secrets. A name is compared without regard to
-// letter case and to the "_" and "-" inside it, so "accessToken",
-// "access_token" and "ACCESS-TOKEN" are one name.
+// The names whose values are secrets, and the words that tell other texts from
+// them. A name is compared without regard to letter case and to the "_", "-"
+// and "." inside it, so "accessToken", "access_token" and "ACCESS-TOKEN" are
+// one name; and a compound name that ends with one ("db_password",
+// "userPassword", "REPORT_DB_PASSWORD", "X-Client-Key") is one too.
+
+#include "SecretChars.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 namespace SecretMask {
@@ -15,41 +20,61 @@ enum class ValueSyntax {
     Cookies,         // name=value pairs separated by ";"
 };
 
-// The names: "authId", "sessionKey", "vog_session_key", "authorization",
-// "token", "access_token", "refresh_token", "password", "passwd", "pwd",
-// "secret", "client_secret", "api_key", "apikey", "sign", "ticket",
-// "jsessionid", "cookie" and "set-cookie"; and every header name of the form
-// "X-…-Key" or "X-…-Token".
-bool IsSecretKey(const QString& strKey);
-
-// Header names such as "X-Api-Key" and "X-Auth-Token" ("_" in place of "-" too).
-bool IsSecretHeaderName(const QStringRef& name);
-// The length of the ending "-Key" or "-Token" of such a name, 0 when it has none.
-int SecretHeaderEnding(const QStringRef& name);
+// The secret words: "authId", "sessionKey", "vog_session_key",
+// "authorization", "token", "access_token", "refresh_token", "password",
+// "passwd", "pwd", "secret", "client_secret", "key", "api_key", "apikey",
+// "sign", "signature", "ticket", "session_id", "jsessionid", "phpsessid",
+// "cookie" and "set-cookie", and the Chinese "密码", "口令", "密钥", "秘钥"
+// and "令牌". A name is secret when it ends with one of them and that word
+// begins where a word of the name begins: at its start, after "_", "-" or
+// ".", or at a capital of a camelCase name ("userPassword", "DBPassword").
+// A name that only holds one ("design", "keyboard", "token_type", "mytoken")
+// is not. Chinese names have no words: "用户密码" ends with "密码".
+bool IsSecretKey(QStringView key);
 
 // Authorization schemes whose name stays readable before masked credentials.
 bool IsAuthorizationScheme(const QStringRef& scheme);
 
-// A name read one character at a time, so that reading stops at the first
-// character no secret name has there: a word costs the characters it shares
-// with a secret name.
-class SecretNameMatch
+// The label before a mail address ("mailto:", "Email:", "contact:"), which is
+// no user name with a password before a host.
+bool IsMailLabel(const QStringRef& label);
+
+// Whether the run of letters beyond ASCII ends with a Chinese secret name.
+bool EndsWithChineseSecretName(QStringView run);
+
+// A name of letters, digits, "_", "-" and "." read one character at a time,
+// its escapes decoded by the caller; it keeps what the end of the name needs.
+class SecretNameReader
 {
 public:
-    SecretNameMatch();
+    // A letter, digit, "_", "-" or ".": false for anything else.
+    static bool IsNameChar(QChar c)
+    {
+        constexpr AsciiSet kNameChars("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-.");
+        return kNameChars.Has(c);
+    }
+    // "_", "-" or ".", which stand between the words of a name.
+    static bool IsSeparator(QChar c)
+    {
+        constexpr AsciiSet kSeparators("_-.");
+        return kSeparators.Has(c);
+    }
 
-    // Adds the next character of the name; false once no secret name begins
-    // with the characters added.
-    bool Add(QChar c);
-    // Whether the characters added are a whole secret name.
-    bool IsComplete() const;
-    // The syntax of the value after the name (when IsComplete).
-    ValueSyntax Syntax() const;
+    void Add(QChar c);
+    // Whether the name added so far is a secret name, and how its value is written.
+    bool IsSecret(ValueSyntax& syntax) const;
 
 private:
-    quint32 m_candidates;   // one bit per name that still begins with what was added
-    int m_nLength = 0;      // characters added, "_" and "-" not counted
-    int m_nWordLength = 0;  // characters added since the last "_" or "-"
+    static const int kTail = 16;   // the letters kept: more than the longest secret word has
+    ushort m_tail[kTail] = {};     // the last letters and digits, lower case
+    quint32 m_wordStarts = 0;      // bit i: the i-th last letter or digit begins a word
+    int m_nLength = 0;             // letters and digits added
+    int m_nMatchFrom = 0;          // a secret word begins at this letter or later
+    int m_nWordLength = 0;         // letters and digits since the last separator
+    bool m_bAfterSeparator = true;
+    bool m_bLastUpper = false;
+    bool m_bLastLower = false;     // or a digit
+    bool m_bUpperBeforeLast = false;
 };
 
 }  // namespace SecretMask

@@ -1,6 +1,8 @@
 #include "SecretScanner.h"
 
 #include "SecretChars.h"
+#include "SecretKeyValue.h"
+#include "SecretNames.h"
 #include "SecretValueSyntax.h"
 
 namespace SecretMask {
@@ -9,7 +11,7 @@ namespace {
 
 const int kLongestIpv6Host = 64;   // between the brackets, a zone name included
 const int kLongestPort = 5;
-const int kLongestName = 64;       // characters a secret's name spans, its escapes included
+const int kLongestMailLabel = 9;   // "recipient"
 
 constexpr AsciiSet kSchemeSigns("+.-");
 constexpr AsciiSet kUserInfoSigns("._~%!$&*+,;=:-");
@@ -27,10 +29,6 @@ constexpr AsciiSet kQueryNameEnds("=&#");
 constexpr AsciiSet kQueryValueEnds("&#");
 constexpr AsciiSet kFragmentNameEnds("=&");
 constexpr AsciiSet kFragmentValueEnds("&");
-// A bare value also ends where such pairs are separated.
-constexpr AsciiSet kBareValueEnds(",;&#]");
-constexpr AsciiSet kNameSeparators("-_");
-constexpr AsciiSet kAuthorizationSchemeSigns("-_.");
 
 bool IsSchemeChar(QChar c)
 {
@@ -45,23 +43,6 @@ bool IsUserInfoChar(QChar c)
 bool IsHostChar(QChar c)
 {
     return IsAsciiAlnum(c) || kHostSigns.Has(c);
-}
-
-// A character of a secret's name ("X-Api-Key", "vog_session_key").
-bool IsNameChar(QChar c)
-{
-    return IsAsciiAlnum(c) || kNameSeparators.Has(c);
-}
-
-bool IsAuthorizationSchemeChar(QChar c)
-{
-    return IsAsciiAlnum(c) || kAuthorizationSchemeSigns.Has(c);
-}
-
-// "=", ":", and the full-width "：" and "＝" of Chinese texts.
-bool IsKeySeparator(QChar c)
-{
-    return c == QLatin1Char('=') || c == QLatin1Char(':') || c.unicode() == 0xFF1A || c.unicode() == 0xFF1D;
 }
 
 }  // namespace
@@ -112,12 +93,14 @@ void SecretScanner::WriteText()
         const QChar c = At(m_nPos);
         // Every secret begins where a word begins; inside a word nothing is
         // tried, nor at the letter of an escape ("\n" before "u:pw@h"), whose
-        // word begins after it.
+        // word begins after it. Each goes on after what it took.
         if (IsAsciiAlnum(c) || c == QLatin1Char('[')) {
             const QChar before = m_text.Before(m_nPos);
             if (!IsAsciiAlnum(before) && before != QLatin1Char('\\')
-                && (TakeAddress(c, before) || (bKeys && IsAsciiLetter(c) && TakeKeyValue(before))))
-                continue;   // each goes on after what it took
+                && (TakeAddress(c, before) || (bKeys && TakeKeyValue(before))))
+                continue;
+        } else if (bKeys && IsChineseLetter(c) && TakeKeyValue(m_text.Before(m_nPos))) {
+            continue;
         }
         ++m_nPos;
     }
@@ -142,23 +125,6 @@ int SecretScanner::SchemeEnd(int nPos, int& nEscape) const
     return nSecond + nRun + 1;
 }
 
-int SecretScanner::SlashAt(int nPos) const
-{
-    const QChar c = At(nPos);
-    if (c == QLatin1Char('/'))
-        return 1;
-    if (m_nEscape > 0 && c == QLatin1Char('\\') && m_text.BackslashesAt(nPos) == m_nEscape
-        && At(nPos + m_nEscape) == QLatin1Char('/'))
-        return m_nEscape + 1;
-    return 0;
-}
-
-bool SecretScanner::EndsAddressAt(int nPos) const
-{
-    const QChar c = At(nPos);
-    return EndsAddress(c) && !(c == QLatin1Char('\\') && SlashAt(nPos) > 0);
-}
-
 bool SecretScanner::TakeAddress(QChar first, QChar before)
 {
     const bool bHostMayBegin = !kInsideAddress.Has(before);
@@ -178,7 +144,8 @@ bool SecretScanner::TakeAddress(QChar first, QChar before)
             run.host = ReadHost(run.nEnd + 1);
             run.bHostRead = true;
         }
-        return TakeHostAddress(run.host, run.nEnd, run.nLastColon >= m_nPos);
+        const bool bPassword = run.nLastColon >= m_nPos && !IsMailLabel(m_nPos, run.nLastColon);
+        return TakeHostAddress(run.host, run.nEnd, bPassword);
     }
     if (!kPathStarts.Has(end))
         return false;
@@ -222,6 +189,11 @@ bool SecretScanner::TakeHostAddress(const Host& host, int nAt, bool bPassword)
     WriteRest();
     m_nEscape = 0;
     return true;
+}
+
+bool SecretScanner::IsMailLabel(int nPos, int nColon) const
+{
+    return nColon - nPos <= kLongestMailLabel && SecretMask::IsMailLabel(m_text.String().midRef(nPos, nColon - nPos));
 }
 
 SecretScanner::UserInfoRun& SecretScanner::UserInfoRunAt(int nPos)
@@ -309,17 +281,17 @@ void SecretScanner::WriteRest()
 {
     for (;;) {
         const QChar c = At(m_nPos);
-        if (const int nSlash = SlashAt(m_nPos)) {
+        if (const int nSlash = m_text.SlashAt(m_nPos, m_nEscape)) {
             m_nPos += nSlash;
         } else if (c == QLatin1Char(';')) {
             // A path parameter ("/app;jsessionid=…"): its value is masked as a query's is.
-            const int nNameEnd = ValueEnd(m_nPos + 1, kPathParameterNameEnds);
+            const int nNameEnd = ValueEnd(m_text, m_nPos + 1, kPathParameterNameEnds, m_nEscape);
             m_nPos = nNameEnd;
             if (At(nNameEnd) == QLatin1Char('=')) {
-                m_nPos = ValueEnd(nNameEnd + 1, kPathParameterValueEnds);
+                m_nPos = ValueEnd(m_text, nNameEnd + 1, kPathParameterValueEnds, m_nEscape);
                 Hide(nNameEnd + 1, m_nPos);
             }
-        } else if (EndsAddressAt(m_nPos) || kPathEnds.Has(c)) {
+        } else if (m_text.EndsAddressAt(m_nPos, m_nEscape) || kPathEnds.Has(c)) {
             break;
         } else {
             ++m_nPos;
@@ -342,10 +314,10 @@ void SecretScanner::WriteItems(bool bQuery)
     const AsciiSet& valueEnds = bQuery ? kQueryValueEnds : kFragmentValueEnds;
     for (;;) {
         const int nItem = m_nPos;
-        m_nPos = ValueEnd(m_nPos, nameEnds);
+        m_nPos = ValueEnd(m_text, m_nPos, nameEnds, m_nEscape);
         if (At(m_nPos) == QLatin1Char('=')) {
             const int nValue = m_nPos + 1;
-            m_nPos = ValueEnd(nValue, valueEnds);
+            m_nPos = ValueEnd(m_text, nValue, valueEnds, m_nEscape);
             Hide(nValue, m_nPos);   // an empty value too: whether one was given is not shown
         } else if (m_nPos > nItem) {
             Hide(nItem, m_nPos);   // a bare item may be a token
@@ -356,145 +328,19 @@ void SecretScanner::WriteItems(bool bQuery)
     }
 }
 
-int SecretScanner::ValueEnd(int nPos, const AsciiSet& ends, bool bPercentEnds) const
-{
-    for (;;) {
-        const QChar c = At(nPos);
-        if (c.unicode() < 0x80) {
-            if (const int nSlash = c == QLatin1Char('\\') ? SlashAt(nPos) : 0) {
-                if (ends.Has(QLatin1Char('/')))
-                    return nPos;
-                nPos += nSlash;
-                continue;
-            }
-            if (EndsAddress(c) || ends.Has(c))
-                return nPos;
-            int nLength = 1;
-            if (bPercentEnds && c == QLatin1Char('%')) {
-                const QChar decoded = m_text.Decoded(nPos, nLength);
-                if (nLength > 1 && (EndsAddress(decoded) || ends.Has(decoded)))
-                    return nPos;
-            }
-            nPos += nLength;
-            continue;
-        }
-        if (EndsAddress(c))
-            return nPos;
-        int nRunEnd = nPos + 1;
-        while (At(nRunEnd).unicode() >= 0x80 && !EndsAddress(At(nRunEnd)))
-            ++nRunEnd;
-        if (EndsAddressAt(nRunEnd))
-            return nPos;
-        nPos = nRunEnd;
-    }
-}
-
 bool SecretScanner::TakeKeyValue(QChar before)
 {
-    if (before == QLatin1Char('_'))   // inside a word
+    if (!KeyMayBeginAt(m_text, m_nPos, before))
         return false;
-    int nEnd = m_nPos;
-    ValueSyntax syntax = ValueSyntax::Bare;
-    if (!ReadSecretName(m_nPos, nEnd, syntax))
+    SecretValue value = KeyValueAt(m_text, m_nPos);
+    if (!value.bFound)
+        value = BasicCredentialsAt(m_text, m_nPos);
+    if (!value.bFound)
         return false;
-
-    // "<sessionKey>…</sessionKey>"
-    const bool bElement = At(m_nPos - 1) == QLatin1Char('<');
-    bool bPercent = false;
-    if (bElement) {
-        if (At(nEnd) != QLatin1Char('>'))
-            return false;
-        ++nEnd;
-    } else {
-        // The key's closing quote, then "=" or ":", plain or escaped, with blanks around it.
-        const int nQuote = m_text.QuoteAt(nEnd).nLength;
-        nEnd = m_text.SkipBlanks(nEnd + nQuote);
-        int nLength = 0;
-        if (!IsKeySeparator(m_text.Decoded(nEnd, nLength)))
-            return false;
-        bPercent = At(nEnd) == QLatin1Char('%');
-        nEnd = m_text.SkipBlanks(nEnd + nLength);
-        // A value on the next line: after a quoted key ("sessionKey":), or one that is quoted itself.
-        if (m_text.LineBreakAt(nEnd) > 0) {
-            const int nNextLine = m_text.SkipWhiteSpace(nEnd);
-            if (nQuote > 0 || m_text.QuoteAt(nNextLine).nLength > 0)
-                nEnd = nNextLine;
-        }
-    }
-    m_nPos = nEnd;
-    WriteSecretValue(syntax, bElement, bPercent);
+    if (value.bHide)
+        Hide(value.nFrom, value.nEnd);
+    m_nPos = value.nResume;
     return true;
-}
-
-bool SecretScanner::ReadSecretName(int nPos, int& nEnd, ValueSyntax& syntax)
-{
-    syntax = ValueSyntax::Bare;
-    if ((At(nPos) == QLatin1Char('x') || At(nPos) == QLatin1Char('X')) && kNameSeparators.Has(At(nPos + 1))) {
-        // A header name ("X-Auth-Token") is known by its end: its run of name
-        // characters is read once for every start inside it.
-        if (nPos < m_nNameRunStart || nPos >= m_nNameRunEnd) {
-            m_nNameRunStart = nPos;
-            for (m_nNameRunEnd = nPos; IsNameChar(At(m_nNameRunEnd)); ++m_nNameRunEnd) {
-            }
-            m_nNameRunEnding = SecretHeaderEnding(m_text.String().midRef(nPos, m_nNameRunEnd - nPos));
-        }
-        nEnd = m_nNameRunEnd;
-        return m_nNameRunEnding > 0 && nEnd - nPos >= 3 + m_nNameRunEnding;
-    }
-    // Other names with their escapes decoded ("auth\u0049d", "auth%2549d");
-    // reading stops at the first character no secret name has there.
-    SecretNameMatch match;
-    nEnd = nPos;
-    while (nEnd - nPos <= kLongestName) {
-        int nLength = 0;
-        const QChar c = m_text.Decoded(nEnd, nLength);
-        if (!IsNameChar(c))
-            break;
-        if (!match.Add(c))
-            return false;
-        nEnd += nLength;
-    }
-    if (nEnd - nPos > kLongestName || !match.IsComplete())
-        return false;
-    syntax = match.Syntax();
-    return true;
-}
-
-void SecretScanner::WriteSecretValue(ValueSyntax syntax, bool bElement, bool bPercent)
-{
-    const int nValue = m_nPos;
-    int nEnd = nValue;
-    if (bElement) {
-        nEnd = ElementContentEnd(m_text, nValue);
-    } else if (const ScannedText::Quote quote = m_text.QuoteAt(nValue); quote.nLength > 0) {
-        // A quoted value runs to its closing quote, blanks and all.
-        const ScannedText::Closing closing = m_text.ClosingQuote(nValue + quote.nLength, quote);
-        Hide(nValue + quote.nLength, closing.nEnd);
-        m_nPos = closing.nEnd + closing.nCloseLength;
-        return;
-    } else if (syntax == ValueSyntax::Authorization) {
-        int nSchemeEnd = nValue;
-        while (IsAuthorizationSchemeChar(At(nSchemeEnd)))
-            ++nSchemeEnd;
-        const int nCredentials = m_text.SkipBlanks(nSchemeEnd);
-        const int nCredentialsEnd = nSchemeEnd > nValue && nCredentials > nSchemeEnd
-                                        ? CredentialsEnd(m_text, nCredentials)
-                                        : nCredentials;
-        if (nCredentialsEnd > nCredentials) {
-            // "Bearer ***": a known scheme stays readable; another word may be a credential itself.
-            const bool bKnown = IsAuthorizationScheme(m_text.String().midRef(nValue, nSchemeEnd - nValue));
-            Hide(bKnown ? nCredentials : nValue, nCredentialsEnd);
-            m_nPos = nCredentialsEnd;
-            return;
-        }
-    } else if (syntax == ValueSyntax::Cookies) {
-        nEnd = CookiesEnd(m_text, nValue);
-    }
-    if (nEnd == nValue)
-        nEnd = ValueEnd(nValue, kBareValueEnds, bPercent);
-    if (nEnd > nValue)
-        Hide(nValue, nEnd);
-    m_nPos = nEnd;
 }
 
 }  // namespace SecretMask

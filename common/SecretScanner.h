@@ -7,16 +7,18 @@
 //
 // The reading takes time linear in the text's length, whatever the text: a
 // secret is tried only where a word begins; a try that fails reads at most a
-// few dozen characters, or a run whose reading is kept for every start inside
-// it (user info before "@"); a try that succeeds goes on after all it read.
+// few dozen characters, a run whose reading is kept for every start inside it
+// (user info before "@"), or a name, which is tried only at its first
+// character, so each name is read once; a try that succeeds goes on after all
+// it read.
 // Reads() counts the characters read, so tests and the fuzz target check this
 // without a clock.
 
 #include "ScannedText.h"
 #include "SecretChars.h"
-#include "SecretNames.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace SecretMask {
 
@@ -39,6 +41,14 @@ public:
     // missing), and what follows the address as by Text.
     QString LeadingAddress();
 
+    // Whether the text may hold an address: every address this scanner finds
+    // holds a "/" (a path, "scheme://") or an "@" (user info); a text without
+    // either comes out of Text with Find::Addresses as it went in.
+    static bool MayHoldAddress(QStringView text)
+    {
+        return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('@'));
+    }
+
     // The characters read so far, each time it was read.
     qint64 Reads() const { return m_text.Reads(); }
     // The most reads a text of that length takes, whatever its characters.
@@ -58,17 +68,12 @@ private:
     // Each tries its secret at m_nPos, where a word begins after the character
     // before; on success it has written the text up to where it stopped.
     bool TakeAddress(QChar first, QChar before);
+    // A secret found by its name (SecretKeyValue.h).
     bool TakeKeyValue(QChar before);
 
     // After "scheme://" (or "scheme:\/\/" in a JSON text) at nPos, or -1;
     // nEscape receives the backslashes before each "/".
     int SchemeEnd(int nPos, int& nEscape) const;
-    // The length of a "/" at nPos as the current address writes it (behind its
-    // escape), or 0.
-    int SlashAt(int nPos) const;
-    // Whether the address cannot go on at nPos.
-    bool EndsAddressAt(int nPos) const;
-
     // Where the authority that begins at nPos ends.
     int AuthorityEnd(int nPos) const;
     // The host (a name, or an IPv6 literal in brackets) at nPos, a port, and whether a path follows.
@@ -96,6 +101,9 @@ private:
         Host host;   // after the "@" that ends the run, once read
     };
     UserInfoRun& UserInfoRunAt(int nPos);
+    // Whether the user info from nPos to its colon at nColon is the label of a
+    // mail address ("mailto:", "Email:"), not a name with a password.
+    bool IsMailLabel(int nPos, int nColon) const;
 
     // The authority from m_nPos to nEnd, its user info masked, then the rest of the address.
     void WriteAuthorityAndRest(int nEnd);
@@ -103,19 +111,6 @@ private:
     void WriteRest();
     // The items of a query (bQuery) or fragment from m_nPos, their values masked.
     void WriteItems(bool bQuery);
-    // Where a value (or the name of an item) from nPos ends: where an address
-    // cannot go on or at one of the characters of ends, the decoded ones of a
-    // "%XX" too with bPercentEnds. Letters beyond ASCII belong to it
-    // when more of it follows them ("报表.xml&"); a run of them that nothing of
-    // the address follows is text written right after the value
-    // ("v=2不存在，请联系管理员"), which stays.
-    int ValueEnd(int nPos, const AsciiSet& ends, bool bPercentEnds = false) const;
-
-    // The name of a secret key at nPos: where it ends and how its value is written; false when none.
-    bool ReadSecretName(int nPos, int& nEnd, ValueSyntax& syntax);
-    // The value of a secret key from m_nPos. bElement: the key is an XML
-    // element's name; bPercent: its separator was percent-encoded.
-    void WriteSecretValue(ValueSyntax syntax, bool bElement, bool bPercent);
 
     const ScannedText m_text;
     const Find m_emFind;
@@ -124,11 +119,6 @@ private:
     int m_nKept = 0;     // the input before this is written
     int m_nEscape = 0;   // the backslashes before each "/" of the address being written
     UserInfoRun m_userInfo;
-    // The run of name characters of the last header name tried ("X-Api-Key"),
-    // and the length of its secret ending ("-Key"), 0 when none.
-    int m_nNameRunStart = -1;
-    int m_nNameRunEnd = -1;
-    int m_nNameRunEnding = 0;
 };
 
 }  // namespace SecretMask

@@ -47,6 +47,39 @@ int NextItem(const ScannedText& text, int nEnd, QChar cSeparator)
 
 }  // namespace
 
+int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscape, bool bPercentEnds)
+{
+    for (;;) {
+        const QChar c = text.At(nPos);
+        if (c.unicode() < 0x80) {
+            if (const int nSlash = c == QLatin1Char('\\') ? text.SlashAt(nPos, nEscape) : 0) {
+                if (ends.Has(QLatin1Char('/')))
+                    return nPos;
+                nPos += nSlash;
+                continue;
+            }
+            if (EndsAddress(c) || ends.Has(c))
+                return nPos;
+            int nLength = 1;
+            if (bPercentEnds && c == QLatin1Char('%')) {
+                const QChar decoded = text.Decoded(nPos, nLength);
+                if (nLength > 1 && (EndsAddress(decoded) || ends.Has(decoded)))
+                    return nPos;
+            }
+            nPos += nLength;
+            continue;
+        }
+        if (EndsAddress(c))
+            return nPos;
+        int nRunEnd = nPos + 1;
+        while (text.At(nRunEnd).unicode() >= 0x80 && !EndsAddress(text.At(nRunEnd)))
+            ++nRunEnd;
+        if (text.EndsAddressAt(nRunEnd, nEscape))
+            return nPos;
+        nPos = nRunEnd;
+    }
+}
+
 int CredentialsEnd(const ScannedText& text, int nPos)
 {
     int nLast = nPos;

@@ -1,5 +1,6 @@
 #include "VogHttp.h"
 
+#include "ArrivingBytes.h"
 #include "BoundedReply.h"
 #include "SecretMask.h"
 
@@ -17,7 +18,8 @@
 
 namespace {
 
-std::atomic<int> g_nInactivityLimit{60 * 1000};
+// 0: the setting (NetworkLimits::nSilenceSeconds).
+std::atomic<int> g_nInactivityLimit{0};
 
 const QString kGetError = QStringLiteral("发送GET请求出错：错误码（ %1 ）地址（ %2 ）错误信息（ %3 ）");
 const QString kTextPostError = QStringLiteral("发送POST请求出错：错误码（ %1 ) 地址（ %2 ）错误信息（ %3 ）");
@@ -50,7 +52,11 @@ void VogHttp::setContentType(const QString& strContentType) { m_strContentType =
 void VogHttp::setAccept(const QString& strAccept) { m_strAccept = strAccept; }
 void VogHttp::setCallKind(CallKind kind) { m_callKind = kind; }
 
-int VogHttp::InactivityLimit() { return g_nInactivityLimit.load(); }
+int VogHttp::InactivityLimit()
+{
+    const int nSet = g_nInactivityLimit.load();
+    return nSet > 0 ? nSet : NetworkLimits::Current().nSilenceSeconds * 1000;
+}
 void VogHttp::SetInactivityLimit(int nMilliseconds) { g_nInactivityLimit.store(nMilliseconds); }
 
 bool VogHttp::Get(const QString& strUrl, QByteArray& answer, QString& strError, const QString& strAuthId)
@@ -162,12 +168,14 @@ bool VogHttp::Exchange(const QString& strUrl, const Headers& headers, const Send
         if (!SetHeader(request, header.first, header.second, outcome.strReason))
             return false;
     }
+    // Before the request goes: its connection is the one opened after.
+    ArrivingBytes arriving(request.url());
     QNetworkAccessManager manager;   // destroys the reply with it when the call returns
     QNetworkReply* pReply = send(manager, request, outcome.strReason);
     if (!pReply)
         return false;
     outcome.bSent = true;
-    BoundedReply bounded(pReply, bounds, strUrl, InactivityLimit());
+    BoundedReply bounded(pReply, bounds, strUrl, InactivityLimit(), arriving);
     bounded.Wait(flags);
     outcome.body = bounded.TakeBody();
     outcome.nStatus = StatusCode(pReply);

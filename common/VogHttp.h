@@ -22,7 +22,8 @@ class QNetworkRequest;
 // local event loop until the whole answer is in. Only http and https addresses
 // are fetched. Redirects are refused. A call
 // that hears nothing from the server for InactivityLimit() milliseconds fails, so
-// a silent server can never freeze its caller. Each call is also bounded in bytes
+// a silent server can never freeze its caller; every byte that arrives counts,
+// those of the answer's head too. Each call is also bounded in bytes
 // and total seconds by its kind (NetworkLimits); past either it fails. On failure the answer is empty and
 // the error text names the status, the address without its query and the reason.
 // One object is used by one thread at a time; its settings stay between calls.
@@ -58,7 +59,8 @@ public:
     // server as one value and a form decoder does not read "+" as a space.
     static QString AddressWithQuery(const QString& strAddress, const QList<QPair<QString, QString>>& items);
 
-    // Inactivity limit of every request, in milliseconds; 60 seconds unless changed.
+    // Inactivity limit of every request, in milliseconds: [Network] silenceSeconds
+    // of VogPrint.ini (60 s), unless set here (0 goes back to the setting).
     static int InactivityLimit();
     static void SetInactivityLimit(int nMilliseconds);
 

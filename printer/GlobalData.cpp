@@ -68,11 +68,56 @@ QString MakeTemplateKey(const CRemoteReqConf& conf)
     return QString::fromLatin1(conf.templateUrl.url.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
 }
 
+namespace {
+
+QString WithoutControlCharacters(QString strText)
+{
+    for (QChar& ch : strText) {
+        const QChar::Category emCategory = ch.category();
+        if (emCategory == QChar::Other_Control || emCategory == QChar::Separator_Line
+            || emCategory == QChar::Separator_Paragraph)
+            ch = QLatin1Char(' ');
+    }
+    return strText;
+}
+
+// Bytes of the code point at i in UTF-8, and the UTF-16 units it takes; a
+// lone surrogate is written as U+FFFD, three bytes.
+int Utf8Bytes(const QString& strText, int i, int& nUnits)
+{
+    const QChar ch = strText.at(i);
+    nUnits = 1;
+    if (ch.isHighSurrogate() && i + 1 < strText.size() && strText.at(i + 1).isLowSurrogate()) {
+        nUnits = 2;
+        return 4;
+    }
+    if (ch.unicode() < 0x80)
+        return 1;
+    return ch.unicode() < 0x800 ? 2 : 3;
+}
+
+}  // namespace
+
 QString DocumentTitle(const CRemoteReqConf& conf)
 {
     if (!conf.title.isEmpty())
-        return conf.title;
+        return WithoutControlCharacters(conf.title);
     if (conf.IsVOGReportFileType())
-        return conf.reportRequest.fileName;
-    return QUrl(conf.templateUrl.url).fileName();
+        return WithoutControlCharacters(conf.reportRequest.fileName);
+    return WithoutControlCharacters(QUrl(conf.templateUrl.url).fileName());
+}
+
+QString JobName(const QString& strTitle)
+{
+    int nBytes = 0;
+    int i = 0;
+    while (i < strTitle.size()) {
+        int nUnits = 1;
+        const int nCharBytes = Utf8Bytes(strTitle, i, nUnits);
+        if (nBytes + nCharBytes > kJobNameMaxBytes)
+            break;
+        nBytes += nCharBytes;
+        i += nUnits;
+    }
+    return strTitle.left(i);
 }

@@ -18,6 +18,7 @@
 #include "dialogs/PrinterCatalog.h"
 #include "dialogs/VXRPrintDialog.h"
 #include "render/service/PrintRenderService.h"
+#include "render/service/printerqueue.h"
 #include "result/CExcelRptMeta.h"
 
 #include <QDateTime>
@@ -78,9 +79,10 @@ void VogPrint::SetUpPrinter(QPrinter& printer) const
 
 // The batch's last choice applies when a task of the batch is done and a
 // printer the system lists takes the print: the one stored for this batch,
-// else the paper's own. Without either the user is asked, as for a new batch:
-// a print that cannot reach a printer is never started without asking. A
-// file written by another batch does not choose the printer of this one.
+// else the paper's own; and only while its queue accepts jobs. Otherwise the
+// user is asked, as for a new batch: a print that cannot reach a printer is
+// never started without asking. A file written by another batch does not
+// choose the printer of this one.
 bool VogPrint::ReusesBatchChoice(QString& strPrinter, bool& bGrid) const
 {
     if (m_strBatchId.isEmpty() || !BatchHasDoneTask(m_strBatchId))
@@ -106,6 +108,11 @@ bool VogPrint::ReusesBatchChoice(QString& strPrinter, bool& bGrid) const
                      : m_pPrinterCatalog->listedPrinter(m_pPaper->getDisplayPrinterName(), m_pPaper->getPrinterName());
     if (strPrinter.isEmpty()) {
         qInfo() << "no installed printer for the batch's print: asking with the print dialog";
+        return false;
+    }
+    QString strRefusal;
+    if (!PrinterQueue::AcceptsJobs(strPrinter, strRefusal)) {
+        qInfo().noquote() << strRefusal + QStringLiteral("：asking with the print dialog");
         return false;
     }
     return true;

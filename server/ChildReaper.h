@@ -30,6 +30,7 @@ public:
     void Watch(pid_t pid);
     // The children taken on and not reaped yet.
     int Watched() const { return m_notifiers.size() + m_polled.size(); }
+    bool IsWatched(pid_t pid) const { return m_notifiers.contains(pid) || m_polled.contains(pid); }
 
 signals:
     // A watched child has ended and is reaped. Sent from the event loop of

@@ -45,9 +45,10 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     m_strServiceUUID = CreateUUID();
 
     VogDB::SetSemaphoreWaitLimit(kStoreWaitMs);
-    connect(&m_storeWatch, &CStoreWatch::changed, this, &NetMgrWidget::PollNow);
+    connect(&m_storeWatch, &CStoreWatch::changed, this, [this] { PollNow(SyncCause::StoreWrite); });
     // A client that ended without writing its end is settled at once.
-    connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, &NetMgrWidget::PollNow);
+    connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, [this] { PollNow(SyncCause::ClientEnded); });
+    connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, &NetMgrWidget::ReportFailedPrint);
     m_dispatch.SetStoreNoticeHandler([this](const StoreNotice& notice) { ShowStoreNotice(notice); });
     // Tasks whose client died while no service watched (or with an earlier service).
     // Their reads scan the whole task table: a damaged store is found and made anew here.
@@ -99,7 +100,7 @@ void NetMgrWidget::newConnection()
 {
     qDebug().noquote() << "\r\nNew Connection.\r\n";
     while (QTcpSocket* pSocket = m_pTcpServer->nextPendingConnection()) {
-        auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this);
+        auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this, m_nBodyPauseMs);
         connect(pConnection, &CRequestConnection::headReceived, this, &NetMgrWidget::requestHeadReceived);
         connect(pConnection, &CRequestConnection::received, this, &NetMgrWidget::requestReceived);
         connect(pConnection, &CRequestConnection::failed, this, &NetMgrWidget::requestFailed);
@@ -196,7 +197,7 @@ void NetMgrWidget::timerEvent(QTimerEvent* pEvent)
     if (m_nReqTimerId != -1 && pEvent->timerId() == m_nReqTimerId)
         ProcSyncReqEvent();
     else if (m_nRespTimerId != -1 && pEvent->timerId() == m_nRespTimerId)
-        ProcSyncRespEvent();
+        ProcSyncRespEvent(SyncCause::Poll);
 }
 
 void NetMgrWidget::ProcSyncReqEvent()
@@ -209,8 +210,9 @@ void NetMgrWidget::ProcSyncReqEvent()
     const bool bStored = m_dispatch.WriteOneInfo2SqlDB(m_strServiceUUID, m_strRunningTaskUUID, m_strFileTypeName,
                                                            m_strReqParams, m_nReqMode, m_strBatchId);
     // Watched before the client starts: its first write may come at once.
-    if (bStored)
-        m_storeWatch.Start(VogDB::DefaultFilePath());
+    QString strWatchError;
+    if (bStored && !m_storeWatch.Start(VogDB::DefaultFilePath(), strWatchError))
+        qWarning().noquote() << strWatchError + QStringLiteral("; the request is answered at the poll.");
     if (bStored && m_dispatch.StartPrintClient(m_strRunningTaskUUID)) {
         SetTrayStatus(TrayNormal);
         m_nRespTimerId = startTimer(m_nRespInterval);
@@ -226,46 +228,73 @@ void NetMgrWidget::ProcSyncReqEvent()
     ClearSyncRequest();
 }
 
-void NetMgrWidget::ProcSyncRespEvent()
+void NetMgrWidget::ProcSyncRespEvent(SyncCause eCause)
 {
     auto pInfo = std::make_shared<CRequestInfo>();
     // A store that does not open or answer now is asked again at the next tick.
     if (m_dispatch.ReadTask(m_strServiceUUID, m_strRunningTaskUUID, pInfo) != CTaskDispatch::ReadOk)
         return;
 
-    const EmResponseCode emFailed = m_nReqMode == ModePreview ? RespPreviewException : RespPrintException;
-    switch (pInfo->getStatus()) {
-    case CRequestInfo::Completed:
-        EndSyncRequest(RespTaskAccept);
+    EmResponseCode emCode = RespTaskAccept;
+    if (EndStateAnswer(*pInfo, emCode)) {
+        // The kernel reports a write to the watch before the write's
+        // transaction ends, so before this read could see it: an end the
+        // watch caught is answered on its write, whichever of the two the
+        // event loop came to first.
+        if (eCause != SyncCause::StoreWrite && m_storeWatch.HoldsUntoldWrite())
+            eCause = SyncCause::StoreWrite;
+        EndSyncRequest(emCode, eCause);
         return;
-    case CRequestInfo::Failed:
-        EndSyncRequest(emFailed);
-        return;
-    case CRequestInfo::Cancelled:
-        EndSyncRequest(RespPrintCancel);
-        return;
-    case CRequestInfo::Printed:
-        if (m_strBatchId.isEmpty()) {
-            EndSyncRequest(RespTaskAccept);
-            return;
-        }
-        break;
-    default:
-        break;
     }
-    // Running, waiting or open within a batch: the poll goes on while the client lives.
+    // Running, waiting or open within a batch: the poll goes on while the
+    // client lives. A client of this service has ended for it only once the
+    // reaper has reaped it, so its end is answered on that.
     if (m_liveness.Settle(*pInfo) != CTaskLiveness::Settled::No)
-        EndSyncRequest(emFailed);
+        EndSyncRequest(SyncFailure(), eCause);
 }
 
-void NetMgrWidget::PollNow()
+bool NetMgrWidget::EndStateAnswer(const CRequestInfo& info, EmResponseCode& emCode) const
+{
+    switch (info.getStatus()) {
+    case CRequestInfo::Completed:
+        emCode = RespTaskAccept;
+        return true;
+    case CRequestInfo::Failed:
+        emCode = SyncFailure();
+        return true;
+    case CRequestInfo::Cancelled:
+        emCode = RespPrintCancel;
+        return true;
+    case CRequestInfo::Printed:
+        // Within a batch the preview stays open for the batch's next task.
+        emCode = RespTaskAccept;
+        return m_strBatchId.isEmpty();
+    default:
+        return false;
+    }
+}
+
+EmResponseCode NetMgrWidget::SyncFailure() const
+{
+    return m_nReqMode == ModePreview ? RespPreviewException : RespPrintException;
+}
+
+void NetMgrWidget::PollNow(SyncCause eCause)
 {
     if (m_nRespTimerId != -1)
-        ProcSyncRespEvent();
+        ProcSyncRespEvent(eCause);
 }
 
-void NetMgrWidget::EndSyncRequest(EmResponseCode emCode)
+void NetMgrWidget::EndSyncRequest(EmResponseCode emCode, SyncCause eCause)
 {
+    QString strCause = QStringLiteral("found at the poll");
+    if (eCause == SyncCause::StoreWrite)
+        strCause = QStringLiteral("the store was written");
+    else if (eCause == SyncCause::ClientEnded)
+        strCause = QStringLiteral("its client ended");
+    // Tells a person why a page waited as long as it did; tests read it too.
+    qInfo().noquote() << QStringLiteral("Synchronous task %1 answered %2 (%3).")
+                             .arg(m_strRunningTaskUUID, CServerAnswer::GetResponseCode(emCode), strCause);
     // Skipped when the page has gone: its connection was freed then.
     WriteHttpResponse(m_nReqMode, m_pCurSocket, emCode, m_strRunningTaskUUID, QString(), QString(), false);
     ClearSyncRequest();

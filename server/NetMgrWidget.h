@@ -12,6 +12,7 @@
 
 #include "OriginGuard.h"
 #include "RequestBudget.h"
+#include "RequestConnection.h"
 #include "RequestRouter.h"
 #include "ServerAnswer.h"
 #include "StoreWatch.h"
@@ -24,7 +25,6 @@
 #include <QSystemTrayIcon>
 #include <memory>
 
-class CRequestConnection;
 class QAction;
 class QMenu;
 class QMessageBox;
@@ -87,15 +87,28 @@ private:
     void ProcASyncTaskStatusQuery(CRequestConnection* pConnection, const QString& strTaskId, int nMode) override;
     void ProcPrintBatchId(CRequestConnection* pConnection, int nMode) override;
 
-    // Tasks.
+    // Tasks. What made the service read the synchronous task, told in the
+    // log line of its answer.
+    enum class SyncCause {
+        Poll,          // the tick each second
+        StoreWrite,    // the watch saw the store written
+        ClientEnded,   // the reaper reaped the task's client
+    };
     void ProcSyncReqEvent();
-    void ProcSyncRespEvent();
+    void ProcSyncRespEvent(SyncCause eCause);
+    // The answer to the task's end state; false while the task has not ended.
+    bool EndStateAnswer(const CRequestInfo& info, EmResponseCode& emCode) const;
+    // The answer to a task that failed or lost its client.
+    EmResponseCode SyncFailure() const;
     // Reads the synchronous task now: its row changed or a client ended.
-    void PollNow();
-    void EndSyncRequest(EmResponseCode emCode);
+    void PollNow(SyncCause eCause);
+    void EndSyncRequest(EmResponseCode emCode, SyncCause eCause);
     void ClearSyncRequest();
     void SetTrayStatus(EmTrayStatus eStatus);
     void ShowStoreNotice(const StoreNotice& notice);
+    void ShowTrayWarning(const QString& strMessage);
+    // A direct print whose client ended with the task failed: the tray says why.
+    void ReportFailedPrint(qint64 nClientPid);
 
     // Tray.
     void InitSystemTrayIcon();
@@ -115,6 +128,7 @@ private:
     // Bytes of requests buffered across all connections; they share it.
     std::shared_ptr<CRequestBudget> m_pRequestBudget =
         std::make_shared<CRequestBudget>(CRequestBudget::ConfiguredBytes(COriginGuard::DefaultSettingsPath()));
+    const int m_nBodyPauseMs = CRequestConnection::ConfiguredPauseMs(COriginGuard::DefaultSettingsPath());
     CTaskLiveness m_liveness{m_dispatch};
 
     // The synchronous request.
@@ -123,7 +137,7 @@ private:
     int m_nReqInterval = 50;     // ms from the request to the start of its task
     int m_nRespInterval = 1000;  // ms between two polls
     // Answers as soon as the client writes the task's end; the poll stays for
-    // where the watch fails.
+    // where no watch can be set.
     CStoreWatch m_storeWatch;
     QString m_strFileTypeName = QStringLiteral("vxr");
     int m_nReqMode = 0;

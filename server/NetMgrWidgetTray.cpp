@@ -71,9 +71,29 @@ void NetMgrWidget::ShowStoreNotice(const StoreNotice& notice)
         notice.kind == StoreNotice::MovedAside
             ? tr("任务存储文件已损坏，已另存为 %1，并新建了任务存储。").arg(notice.strDetail)
             : tr("打印服务拒绝使用任务存储：%1").arg(notice.strDetail);
+    ShowTrayWarning(strMessage);
+}
+
+// The log says it too: with no tray host the balloon shows nowhere.
+void NetMgrWidget::ShowTrayWarning(const QString& strMessage)
+{
     qWarning().noquote() << "Tray message:" << strMessage;
     if (m_pSysTrayIcon)
         m_pSysTrayIcon->showMessage(tr("打印服务"), strMessage, QSystemTrayIcon::Warning);
+}
+
+void NetMgrWidget::ReportFailedPrint(qint64 nClientPid)
+{
+    // The reason was masked when the client stored it; a tray message holds a few lines.
+    const int kShownChars = 300;
+    QString strReason;
+    if (!m_dispatch.ReadFailedPrint(m_dispatch.TaskOfClient(nClientPid), strReason))
+        return;
+    if (strReason.size() > kShownChars) {
+        const int nCut = strReason.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars;
+        strReason = strReason.left(nCut) + QStringLiteral("…");
+    }
+    ShowTrayWarning(tr("打印失败：%1").arg(strReason));
 }
 
 void NetMgrWidget::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)

@@ -1,6 +1,6 @@
 #include "RequestBudget.h"
 
-#include <QSettings>
+#include "ServiceLimits.h"
 
 CRequestBudget::CRequestBudget(qint64 nLimitBytes)
     : m_nLimit(nLimitBytes)
@@ -10,11 +10,8 @@ CRequestBudget::CRequestBudget(qint64 nLimitBytes)
 
 qint64 CRequestBudget::ConfiguredBytes(const QString& strSettingsPath)
 {
-    const QSettings settings(strSettingsPath, QSettings::IniFormat);
-    bool bOk = false;
-    const qint64 nMiB = settings.value(QStringLiteral("Limits/requestBufferMiB")).toLongLong(&bOk);
     // Capped at 1 TiB, so the byte count cannot overflow.
-    return (bOk && nMiB > 0 ? qMin(nMiB, 1LL << 20) : kDefaultMiB) << 20;
+    return ConfiguredLimit(strSettingsPath, QStringLiteral("requestBufferMiB"), kDefaultMiB, 1LL << 20) << 20;
 }
 
 QString CRequestBudget::Refusal() const

@@ -2,6 +2,7 @@
 
 #include "RequestText.h"
 #include "ServerAnswer.h"
+#include "ServiceLimits.h"
 
 #include <QDebug>
 #include <QTcpSocket>
@@ -21,15 +22,21 @@ const qint64 kSocketBufferBytes = 1024 * 1024;
 }  // namespace
 
 CRequestConnection::CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CRequestBudget> pBudget,
-                                       QObject* pParent)
+                                       QObject* pParent, int nPauseMs)
     : QObject(pParent)
     , m_pSocket(pSocket)
+    , m_nPauseMs(nPauseMs)
     , m_budgetShare(std::move(pBudget))
 {
     m_pSocket->setParent(this);
     m_pSocket->setReadBufferSize(kSocketBufferBytes);
     connect(m_pSocket, &QTcpSocket::readyRead, this, &CRequestConnection::readyRead);
     connect(m_pSocket, &QTcpSocket::disconnected, this, &CRequestConnection::disconnected);
+}
+
+int CRequestConnection::ConfiguredPauseMs(const QString& strSettingsPath)
+{
+    return static_cast<int>(ConfiguredLimit(strSettingsPath, QStringLiteral("bodyPauseMs"), kPauseMs, kDeadlineMs));
 }
 
 void CRequestConnection::Start()
@@ -59,7 +66,8 @@ void CRequestConnection::readyRead()
     if (m_nBodyStart < 0)
         return;
     if (m_nBodyLength == CRequestText::kEndsAtPause) {
-        m_pauseTimer.start(kPauseMs, this);
+        // Counted from the last bytes: a body still coming has not paused.
+        m_pauseTimer.start(m_nPauseMs, this);
         return;
     }
     if (m_data.size() - m_nBodyStart >= m_nBodyLength) {

@@ -6,13 +6,14 @@
 // A request has arrived when its head has ended at its empty line and its
 // body has the length the head announces (none when it announces none); only
 // a body sent in chunks, whose end the service cannot tell, ends when no byte
-// came for a short pause. A connection carries one request: bytes after it
-// take no part. A request larger than the limit, one that does not fit into
-// what is left of the service's request budget, or one still arriving when
-// the deadline passes, fails; a connection that sent nothing by then is
-// closed. A small request still arriving after kReserveMs gives up the
-// budget's small-request reserve, and fails when its bytes do not fit beside
-// the large requests.
+// came for a short pause (the settings' bodyPauseMs, ServiceLimits.h),
+// counted anew from the last bytes that came. A connection carries one
+// request: bytes after it take no part. A request larger than the limit, one
+// that does not fit into what is left of the service's request budget, or one
+// still arriving when the deadline passes, fails; a connection that sent
+// nothing by then is closed. A small request still arriving after kReserveMs
+// gives up the budget's small-request reserve, and fails when its bytes do
+// not fit beside the large requests.
 
 #include "RequestBudget.h"
 
@@ -28,6 +29,7 @@ class CRequestConnection : public QObject
 {
     Q_OBJECT
 public:
+    // The pause that ends a body of no readable length, unless the settings name another.
     static const int kPauseMs = 20;
     static const int kDeadlineMs = 10000;
     // How long a small request may hold the reserve: a page's status query or
@@ -37,7 +39,12 @@ public:
 
     // Takes the socket over (it becomes a child of this object). The budget
     // is shared with the service, which may go before its connections.
-    CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CRequestBudget> pBudget, QObject* pParent);
+    CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CRequestBudget> pBudget, QObject* pParent,
+                       int nPauseMs = kPauseMs);
+
+    // The pause the settings file names; kPauseMs when it names none, or no
+    // positive number; at most the deadline, which ends any request.
+    static int ConfiguredPauseMs(const QString& strSettingsPath);
 
     // Begins reading, once the signals are connected.
     void Start();
@@ -85,6 +92,7 @@ private:
     void ReleaseData();
 
     QTcpSocket* m_pSocket;   // child
+    const int m_nPauseMs;
     CBudgetShare m_budgetShare;   // as many bytes as m_data holds
     QByteArray m_data;
     int m_nBodyStart = -1;        // past the head; -1 while the head is arriving

@@ -64,9 +64,12 @@ CServiceStore::EmResult CServiceStore::Run(const std::function<bool(VogDB&)>& ac
             return NoStore;
         if (access(*pDb))
             return Ran;
-        const bool bRenewed = pDb->FoundCorrupt() && Renewed(*pDb);
+        // SQLite opens a store that takes no writes read-only, and the
+        // connection stays so once the store takes writes again: a refused
+        // access is tried once more on a connection of its own.
+        const bool bAgain = (pDb->FoundCorrupt() && Renewed(*pDb)) || pDb->RefusedWrite();
         Drop();
-        if (!bRenewed || nRun == 2)
+        if (!bAgain || nRun == 2)
             return Failed;
     }
 }

@@ -43,7 +43,8 @@ public:
 
     // Runs one access (one to three statements) on the open store. An access
     // that found the file corrupt runs once more, on the new store made in
-    // its place: it must give the same result when run again.
+    // its place, and one the store refused once more on a new connection: it
+    // must give the same result when run again.
     EmResult Run(const std::function<bool(VogDB&)>& access);
 
     // Told when a corrupt file has been moved aside, and when the store is

@@ -1,5 +1,7 @@
 #include "TaskDispatch.h"
 
+#include "ServerAnswer.h"
+
 #include "DetachedStart.h"
 #include "ProcessStat.h"
 #include "VogDB.h"
@@ -177,6 +179,27 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
     return true;
 }
 
+QString CTaskDispatch::TaskOfClient(qint64 nPid) const
+{
+    return m_startedClients.value(nPid);
+}
+
+bool CTaskDispatch::ReadFailedPrint(const QString& strTaskUUID, QString& strReason)
+{
+    if (strTaskUUID.isEmpty())
+        return false;
+    // The whole row, error text too: read only for a client that has ended.
+    auto pInfo = std::make_shared<CRequestInfo>();
+    const bool bRead = m_store.Run([&](VogDB& db) {
+        return db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID});
+    }) == CServiceStore::Ran;
+    if (!bRead || pInfo->getTaskUUID() != strTaskUUID || pInfo->GetTaskMode() != ModePrint
+        || pInfo->getStatus() != CRequestInfo::Failed)
+        return false;
+    strReason = pInfo->GetErrorDesc();
+    return true;
+}
+
 void CTaskDispatch::ForgetEndedClients()
 {
     for (auto it = m_startedClients.begin(); it != m_startedClients.end();) {
@@ -192,15 +215,20 @@ bool CTaskDispatch::IsClientAlive(const CRequestInfo& info) const
     const qint64 nPid = info.GetPrintPID();
     if (!IsPid(nPid))
         return false;
+    const auto started = m_startedClients.constFind(nPid);
+    const bool bStartedForTask = started != m_startedClients.constEnd() && started.value() == info.getTaskUUID();
+    // A client this service started has ended for the service once the
+    // reaper has reaped it, and not before: its end is then told by
+    // childEnded alone, never first by whichever read came by meanwhile.
+    if (bStartedForTask && m_reaper.IsWatched(static_cast<pid_t>(nPid)))
+        return true;
     ProcessStat stat;
     if (ProcessStat::Read(nPid, stat))
         return IsPrintClient(stat, info.GetPrintStartTicks());
     // Not shown: gone, or hidden from this user. Only a client this service
     // started for this very task is asked for by its pid; a pid given to a
     // process of another user answers EPERM and is not the client.
-    const auto started = m_startedClients.constFind(nPid);
-    return started != m_startedClients.constEnd() && started.value() == info.getTaskUUID()
-           && ::kill(static_cast<pid_t>(nPid), 0) == 0;
+    return bStartedForTask && ::kill(static_cast<pid_t>(nPid), 0) == 0;
 }
 
 bool CTaskDispatch::IsExistProcessByPID(qint64 nPid, qint64 nStartTicks)

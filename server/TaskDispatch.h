@@ -62,6 +62,12 @@ public:
     // Writes the columns of the record that change during a task's life.
     bool UpdateTask(const CRequestInfo& info);
 
+    // The task of a print client this service started; empty for another child.
+    QString TaskOfClient(qint64 nPid) const;
+    // Whether the task is a direct print that ended failed, with the reason
+    // its client wrote: nobody sees such a print's window, so the tray tells.
+    bool ReadFailedPrint(const QString& strTaskUUID, QString& strReason);
+
     // Reaps every program the service starts, the task viewer too; its
     // childEnded tells the event loop the moment a client has ended.
     CChildReaper& Reaper() { return m_reaper; }
@@ -76,7 +82,8 @@ public:
     bool StartPrintClient(const QString& strTaskUUID);
 
     // Whether the print client of the task still runs: the process of the
-    // recorded pid, named vogPrinter, started at the recorded moment. Where
+    // recorded pid, named vogPrinter, started at the recorded moment. A
+    // client this service started for the task runs until it is reaped. Where
     // the kernel does not show the process (/proc mounted with hidepid, and a
     // client that cannot be dumped because it is installed execute-only), a
     // client this service started for the task counts while its pid lives.

@@ -5,13 +5,19 @@
 // Checked on every input: the scanner reads the text no more often than it
 // promises for its length (SecretScanner::MostReads), so an input that makes
 // the masking slow fails here at once, however small it is and however fast
-// the machine. libFuzzer's own limits catch crashes, hangs and memory.
+// the machine; a text without "/" or "@" comes out of the address masking as
+// it went in (what the request masking counts on); and the request masking
+// reads JSON as QJsonDocument does and writes it as QJsonDocument writes it.
+// libFuzzer's own limits catch crashes, hangs and memory.
 
 #include "fuzztarget.h"
 
 #include "SecretMask.h"
 #include "SecretScanner.h"
 
+#include <QJsonDocument>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +40,32 @@ QString ReadWithin(const QString& strText, SecretMask::SecretScanner::Find emFin
     return strMasked;
 }
 
+bool IsJson(const QString& strText, QJsonDocument& doc)
+{
+    QJsonParseError error;
+    doc = QJsonDocument::fromJson(strText.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+void CheckRequest(const QString& strText)
+{
+    const QString strMasked = SecretMask::Request(strText);
+    QJsonDocument doc;
+    if (IsJson(strText, doc) != (strMasked != SecretMask::kHidden))
+        Fail("the request masking and QJsonDocument disagree on whether the text is JSON");
+    if (strMasked == SecretMask::kHidden)
+        return;
+    if (!IsJson(strMasked, doc))
+        Fail("the masked request is no JSON");
+    // QJsonDocument orders keys that hold a half of a surrogate pair, escaped
+    // or as a character beyond the BMP, in no one order: it compares the keys
+    // it read escaped by UTF-16 and the others by code point.
+    const bool bSurrogates = std::any_of(strMasked.begin(), strMasked.end(), [](QChar c) { return c.isSurrogate(); })
+                             || strMasked.contains(QLatin1String("\\ud"));
+    if (!bSurrogates && QString::fromUtf8(doc.toJson(QJsonDocument::Compact)) != strMasked)
+        Fail("the masked request is not written as QJsonDocument writes it");
+}
+
 }  // namespace
 
 VOG_FUZZ_TARGET(secretmask)(const uint8_t* data, size_t size)
@@ -44,9 +76,12 @@ VOG_FUZZ_TARGET(secretmask)(const uint8_t* data, size_t size)
     using Find = SecretMask::SecretScanner::Find;
     const auto text = [](SecretMask::SecretScanner& scanner) { return scanner.Text(); };
     ReadWithin(strText, Find::AddressesAndKeys, text);
-    ReadWithin(strText, Find::Addresses, text);
+    const QString strAddressesMasked = ReadWithin(strText, Find::Addresses, text);
+    if (!SecretMask::SecretScanner::MayHoldAddress(strText) && strAddressesMasked != strText)
+        Fail("an address found in a text without \"/\" and \"@\"");
     ReadWithin(strText, Find::AddressesAndKeys,
                [](SecretMask::SecretScanner& scanner) { return scanner.LeadingAddress(); });
-    SecretMask::Request(strText);
+    if (!strText.isEmpty())
+        CheckRequest(strText);
     return 0;
 }

@@ -168,6 +168,12 @@ void QExportDlg::on_btnBox_clicked(QAbstractButton* pButton)
 {
     if (m_pUi->btnBox->standardButton(pButton) != QDialogButtonBox::Ok)
         return;
+    // The fields' validators let an emptied field, 0 or a page past the end
+    // through: a range without pages writes nothing, not a blank page.
+    if (m_nExportType == ExportPdf && m_ePageRange == QPrinter::PageRange && !rangeHasPages()) {
+        showError(QStringLiteral("页码范围中没有报表的页，请填写1到%1之间的起止页码").arg(m_nPageCount));
+        return;
+    }
     if (!replaceAllowed())
         return;
     QPushButton* pExport = m_pUi->btnBox->button(QDialogButtonBox::Ok);
@@ -196,6 +202,13 @@ void QExportDlg::on_btnBox_clicked(QAbstractButton* pButton)
     } else if (m_nExportType == ExportPdf && m_bAutoOpen) {
         openExportedFile();
     }
+}
+
+bool QExportDlg::rangeHasPages() const
+{
+    const int nFirst = qMax(1, m_pUi->fromNumLineEdit->text().toInt());
+    const int nLast = qMin(m_nPageCount, m_pUi->toNumLineEdit->text().toInt());
+    return nFirst <= nLast;
 }
 
 bool QExportDlg::resultShown() const

@@ -26,7 +26,8 @@ class Ui_QExportDlg;
 // The target lies by default in ~/Documents, named after the task's title made
 // safe as a file name. "导出" runs the export: a PDF through the lent renderer,
 // which records the task's state; a failed export is shown and the file is not
-// opened. Every pointer handed in is borrowed for the dialog's life.
+// opened. A page range without a page of the report is refused before
+// anything is written. Every pointer handed in is borrowed for the dialog's life.
 class QExportDlg : public QDialog
 {
     Q_OBJECT
@@ -65,6 +66,9 @@ private slots:
 private:
     QString suffix() const;
     void switchDispByExportType();
+    // The range fields hold a page of the report, read as the renderer reads
+    // them (an empty first page is the first).
+    bool rangeHasPages() const;
     // A finished result is shown and can be paged again for the export.
     bool resultShown() const;
     // False, with the reason, when the file could not be written.

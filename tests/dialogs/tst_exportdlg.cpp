@@ -1,5 +1,5 @@
 // The export dialog: its form, the target file made from the title, the page
-// range fields, the paging choice of a result, the PDF it writes through the
+// range fields (a range without pages refused), the paging choice of a result, the PDF it writes through the
 // renderer (read back with the poppler tools), its failure and auto open, and
 // a downloaded result's XML written as the result file.
 
@@ -61,6 +61,8 @@ private slots:
     void syncDisplay();
     void exportPdf_data();
     void exportPdf();
+    void rangeWithoutPagesIsRefused_data();
+    void rangeWithoutPagesIsRefused();
     void unwritableTargetShowsError();
     void autoOpen();
     void exportTypeSwitch();
@@ -274,6 +276,38 @@ void TestExportDlg::exportPdf()
     for (int i = 0; i < texts.size(); ++i)
         QVERIFY2(RenderTest::PdfText(strPath, i + 1).contains(texts.at(i)), qPrintable(texts.at(i)));
     QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), CRequestInfo::EmPrintStatus(0));
+}
+
+void TestExportDlg::rangeWithoutPagesIsRefused_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("last page emptied") << "1" << "";
+    QTest::newRow("0 to 0") << "0" << "0";
+    QTest::newRow("2 to 0") << "2" << "0";
+    QTest::newRow("4 to 9 of 3") << "4" << "9";
+}
+
+// The fields' validators let these through: the dialog says why it exports
+// nothing, writes no file and leaves the task as it was.
+void TestExportDlg::rangeWithoutPagesIsRefused()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    const CRequestInfo::EmPrintStatus eBefore = RenderTest::ReadTask(kTask)->GetReqPrintStatus();
+
+    QExportDlg dialog(nullptr, QStringLiteral("r"), 3);
+    dialog.setRptType(PrintDataSourceReport);
+    dialog.setPrintRenderService(&m_renderer);
+    const QString strMessage = runFailingExport(dialog, [&]() {
+        DialogTest::ClickBox(child<QRadioButton>(dialog, "rangeRadBtn"));
+        child<QLineEdit>(dialog, "fromNumLineEdit")->setText(from);
+        child<QLineEdit>(dialog, "toNumLineEdit")->setText(to);
+    });
+    QCOMPARE(strMessage, QStringLiteral("出错了|页码范围中没有报表的页，请填写1到3之间的起止页码"));
+    QVERIFY(child<QLabel>(dialog, "procTipLabel")->text().isEmpty());
+    QVERIFY(!QFileInfo::exists(dialog.targetPath()));
+    QCOMPARE(RenderTest::ReadTask(kTask)->GetReqPrintStatus(), eBefore);
 }
 
 // A target that cannot be written is reported and the task is not done.

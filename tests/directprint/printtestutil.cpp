@@ -14,6 +14,8 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <cups/cups.h>
+
 namespace {
 
 bool ShowsRows(const QString& strText, const QStringList& rows)
@@ -104,16 +106,61 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError)
     queues.strPdfFolder = env.value(QStringLiteral("VOG_CUPS_PDF_DIR"));
     queues.strDefaultQueue = env.value(QStringLiteral("VOG_CUPS_DEFAULT_QUEUE"));
     queues.strDefaultPdfFolder = env.value(QStringLiteral("VOG_CUPS_DEFAULT_PDF_DIR"));
+    queues.strRejectingQueue = env.value(QStringLiteral("VOG_CUPS_REJECTING_QUEUE"));
     if (env.value(QStringLiteral("CUPS_SERVER")).isEmpty() || env.value(QStringLiteral("CUPS_USER")).isEmpty()
         || queues.strQueue.isEmpty() || queues.strPdfFolder.isEmpty() || queues.strDefaultQueue.isEmpty()
-        || queues.strDefaultPdfFolder.isEmpty()) {
+        || queues.strDefaultPdfFolder.isEmpty() || queues.strRejectingQueue.isEmpty()) {
         strError = QStringLiteral("no CUPS queues: CUPS_SERVER, CUPS_USER, VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR, "
-                                  "VOG_CUPS_DEFAULT_QUEUE and VOG_CUPS_DEFAULT_PDF_DIR are not all set "
+                                  "VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR and "
+                                  "VOG_CUPS_REJECTING_QUEUE are not all set "
                                   "(run through tests/support/run-cups.sh or scripts/test, with the Debian "
                                   "packages cups and printer-driver-cups-pdf)");
         return false;
     }
     return true;
+}
+
+int LastJobId(const QString& strQueue)
+{
+    cups_job_t* pJobs = nullptr;
+    const int nJobs = cupsGetJobs2(CUPS_HTTP_DEFAULT, &pJobs, strQueue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+    int nLast = 0;
+    for (int i = 0; i < nJobs; ++i)
+        nLast = qMax(nLast, pJobs[i].id);
+    cupsFreeJobs(nJobs, pJobs);
+    return nLast;
+}
+
+bool JobNameAfter(const QString& strQueue, int nAfterId, QString& strName, QString& strError)
+{
+    cups_job_t* pJobs = nullptr;
+    const int nJobs = cupsGetJobs2(CUPS_HTTP_DEFAULT, &pJobs, strQueue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+    QList<int> ids;
+    for (int i = 0; i < nJobs; ++i) {
+        if (pJobs[i].id > nAfterId)
+            ids << pJobs[i].id;
+    }
+    cupsFreeJobs(nJobs, pJobs);
+    if (ids.size() != 1) {
+        strError = QStringLiteral("%1 jobs of this run on %2 after job %3; one expected")
+                       .arg(ids.size())
+                       .arg(strQueue)
+                       .arg(nAfterId);
+        return false;
+    }
+    // The job's own attributes: the list of jobs gives a long name as "Untitled".
+    ipp_t* pRequest = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(ids.first());
+    ippAddString(pRequest, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(pRequest, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* pResponse = cupsDoRequest(CUPS_HTTP_DEFAULT, pRequest, "/");
+    ipp_attribute_t* pName = ippFindAttribute(pResponse, "job-name", IPP_TAG_NAME);
+    if (pName)
+        strName = QString::fromUtf8(ippGetString(pName, 0, nullptr));
+    else
+        strError = QStringLiteral("job %1 has no name: %2").arg(ids.first()).arg(QString::fromUtf8(cupsLastErrorString()));
+    ippDelete(pResponse);
+    return pName != nullptr;
 }
 
 int PrintWaitMs()

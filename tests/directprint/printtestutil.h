@@ -25,10 +25,18 @@ struct CupsQueues
     QString strPdfFolder;
     QString strDefaultQueue;
     QString strDefaultPdfFolder;
+    QString strRejectingQueue;   // refuses every job (cupsreject)
 };
 
 // False with the reason when there are none.
 bool FindCupsQueues(CupsQueues& queues, QString& strError);
+
+// The id of this run's user's (CUPS_USER) newest job on the queue, done or not; 0 for none.
+int LastJobId(const QString& strQueue);
+
+// The name the scheduler keeps for the one job this run's user gave the queue
+// after the job nAfterId; false with what was found otherwise.
+bool JobNameAfter(const QString& strQueue, int nAfterId, QString& strName, QString& strError);
 
 // How long a print may take to come out of the queue as a PDF.
 int PrintWaitMs();

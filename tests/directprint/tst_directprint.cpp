@@ -3,7 +3,9 @@
 // printing stores the chosen printer for the template and as the batch's
 // choice and the queue's PDF shows the report, and the preview choice carries
 // the task on as a preview. The dialog offers the scheduler's default queue
-// first; the test chooses the other one, and the PDF must come out there.
+// first; the test chooses the other one, and the PDF must come out there. A
+// queue that refuses the job fails the task with its reason, and a batch's
+// stored printer that is gone or refuses jobs is not taken: the dialog asks.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -15,6 +17,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -56,10 +59,20 @@ private slots:
     void cleanup();
     void templateDialog_data();
     void templateDialog();
+    void storedPrinterNotTaken_data();
+    void storedPrinterNotTaken();
 
 private:
+    // Seeds a mode-0 template task of the batch and runs the controller on it;
+    // once the print dialog shows, presses its button ("print" after choosing
+    // strQueue, "preview" or "cancel"). False when no dialog showed.
+    bool PrintWithDialog(const QString& strTaskId, const QString& strBatch, const QString& strButton,
+                         const QString& strQueue, QString* pStrPreselected = nullptr);
+    QString Request(const QString& strTitle) const;
+
     VogTest::FixtureServer m_server;
     PrintTest::CupsQueues m_queues;
+    std::unique_ptr<VogPrint> m_pPrint;   // of the running case, ended in cleanup
 };
 
 void TestDirectPrint::initTestCase()
@@ -86,45 +99,33 @@ void TestDirectPrint::cleanup()
 {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
+    m_pPrint.reset();
     QString strError;
     QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
 }
 
-void TestDirectPrint::templateDialog_data()
+QString TestDirectPrint::Request(const QString& strTitle) const
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<QString>("errorDesc");
-    QTest::newRow("cancel") << "cancel" << int(CRequestInfo::Cancelled) << QStringLiteral("用户取消打印");
-    QTest::newRow("print") << "print" << int(CRequestInfo::Completed) << QString();
-    QTest::newRow("preview") << "preview" << int(CRequestInfo::Printed) << QString();
-}
-
-void TestDirectPrint::templateDialog()
-{
-    QFETCH(QString, button);
-    QFETCH(int, state);
-    QFETCH(QString, errorDesc);
-
-    const QString strTaskId = CreateUUID();
-    const QString strBatch = CreateUUID();
-    const QString strTemplateUrl = m_server.Url(QStringLiteral("tpl"));
-    const QString strTitle = QStringLiteral("plain ") + strTaskId.left(8);
     const QJsonObject request{{"title", strTitle},
                               {"fileTypeName", "vxr"},
                               {"mode", 0},
-                              {"templateUrl", QJsonObject{{"url", strTemplateUrl}, {"key", "plain-key"}}},
+                              {"templateUrl", QJsonObject{{"url", m_server.Url(QStringLiteral("tpl"))}, {"key", "plain-key"}}},
                               {"dataUrl", QJsonObject{{"url", m_server.Url(QStringLiteral("data"))}}}};
-    QString strError;
-    QVERIFY2(PrintTest::SeedTask(strTaskId, QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)),
-                                 strBatch, CRequestInfo::Waiting, strError),
-             qPrintable(strError));
+    return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
 
+bool TestDirectPrint::PrintWithDialog(const QString& strTaskId, const QString& strBatch, const QString& strButton,
+                                      const QString& strQueue, QString* pStrPreselected)
+{
+    QString strError;
+    if (!PrintTest::SeedTask(strTaskId, Request(QStringLiteral("plain ") + strTaskId.left(8)), strBatch,
+                             CRequestInfo::Waiting, strError)) {
+        qWarning().noquote() << strError;
+        return false;
+    }
     // Presses the dialog's button once it shows, as a user would.
     QPointer<VXRPrintDialog> pSeen;
     bool bPressed = false;
-    bool bChosen = false;
-    QString strPreselected;
     QTimer watcher;
     watcher.setInterval(20);
     connect(&watcher, &QTimer::timeout, this, [&]() {
@@ -134,28 +135,62 @@ void TestDirectPrint::templateDialog()
         pSeen = pDialog;
         bPressed = true;
         auto* pBox = pDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (button == QLatin1String("print")) {
-            bChosen = PrintTest::ChoosePrinter(*pDialog, m_queues.strQueue, &strPreselected);
+        if (strButton == QLatin1String("print")) {
+            if (!PrintTest::ChoosePrinter(*pDialog, strQueue, pStrPreselected))
+                qWarning().noquote() << strQueue << "is not offered";
             QTest::mouseClick(pBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         }
-        else if (button == QLatin1String("preview"))
+        else if (strButton == QLatin1String("preview"))
             QTest::mouseClick(pDialog->findChild<QPushButton*>(QStringLiteral("buttonPrintView")), Qt::LeftButton);
         else
             QTest::mouseClick(pBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     });
     watcher.start();
 
+    m_pPrint = std::make_unique<VogPrint>();
+    m_pPrint->Init(strTaskId);
+    // Until the dialog was pressed, or the task ended without one.
+    QDeadlineTimer deadline(kDialogWaitMs);
+    while (!bPressed && !deadline.hasExpired()
+           && !CRequestInfo::IsEndState(PrintTest::ReadTask(strTaskId)->getStatus()))
+        QTest::qWait(20);
+    return bPressed;
+}
+
+void TestDirectPrint::templateDialog_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("refusingQueue");   // print to the queue that refuses jobs
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("errorDesc");
+    QTest::newRow("cancel") << "cancel" << false << int(CRequestInfo::Cancelled) << QStringLiteral("用户取消打印");
+    QTest::newRow("print") << "print" << false << int(CRequestInfo::Completed) << QString();
+    QTest::newRow("preview") << "preview" << false << int(CRequestInfo::Printed) << QString();
+    // Handed to a queue that takes no job, the print is not done.
+    QTest::newRow("print to a queue that refuses jobs") << "print" << true << int(CRequestInfo::Failed)
+                                                        << QStringLiteral("打印机 %1 不接受新的打印任务");
+}
+
+void TestDirectPrint::templateDialog()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, refusingQueue);
+    QFETCH(int, state);
+    QFETCH(QString, errorDesc);
+
+    const QString strTaskId = CreateUUID();
+    const QString strBatch = CreateUUID();
+    const QString strQueue = refusingQueue ? m_queues.strRejectingQueue : m_queues.strQueue;
     const QDateTime printedFrom = QDateTime::currentDateTime();
-    auto pPrint = std::make_unique<VogPrint>();
-    pPrint->Init(strTaskId);
-    QTRY_VERIFY2_WITH_TIMEOUT(bPressed, "the print dialog did not show", kDialogWaitMs);
-    if (button == QLatin1String("print")) {
+    const int nLastJob = PrintTest::LastJobId(strQueue);
+    QString strPreselected;
+    QVERIFY2(PrintWithDialog(strTaskId, strBatch, button, strQueue, &strPreselected), "the print dialog did not show");
+    const bool bPrinted = button == QLatin1String("print");
+    if (bPrinted)
         QCOMPARE(strPreselected, m_queues.strDefaultQueue);
-        QVERIFY2(bChosen, qPrintable(m_queues.strQueue + QStringLiteral(" is not offered")));
-    }
     QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), state, PrintTest::PrintWaitMs());
     const auto pRow = PrintTest::ReadTask(strTaskId);
-    QCOMPARE(pRow->GetErrorDesc(), errorDesc);
+    QCOMPARE(pRow->GetErrorDesc(), errorDesc.contains("%1") ? errorDesc.arg(strQueue) : errorDesc);
     QCOMPARE(pRow->GetStartTime().isValid(), true);
 
     // The chosen printer is kept for the template and as the batch's choice.
@@ -164,24 +199,63 @@ void TestDirectPrint::templateDialog()
     LocalData stored;
     QVERIFY(db.ReadLocalData(&stored, QStringLiteral("key = ?"), {QStringLiteral("plain-key")}));
     db.Close();
-    const bool bPrinted = button == QLatin1String("print");
     QCOMPARE(!stored.getPaperInfo().isEmpty(), bPrinted);
     QCOMPARE(QFile::exists(IniPath()), bPrinted);
-    if (bPrinted) {
-        Paper paper;
-        QVERIFY(paper.Read(stored.getPaperInfo(), true));
-        QCOMPARE(paper.getPrinterName(), QPrinterInfo::printerInfo(m_queues.strQueue).makeAndModel());
-        const QSettings ini(IniPath(), QSettings::IniFormat);
-        QCOMPARE(ini.value(QStringLiteral("Print/batch")).toString(), strBatch);
-        QCOMPARE(ini.value(QStringLiteral("Print/name")).toString(), m_queues.strQueue);
-        QCOMPARE(ini.value(QStringLiteral("Print/grid")).toBool(), true);
-
-        // The report's rows, grouped by city, come out of the chosen queue as text.
-        const QStringList rows{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("王五")};
-        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, printedFrom, PrintTest::PrintWaitMs(), strError,
-                                                    nullptr, strTitle),
-                 qPrintable(strError));
+    if (!bPrinted)
+        return;
+    Paper paper;
+    QVERIFY(paper.Read(stored.getPaperInfo(), true));
+    QCOMPARE(paper.getPrinterName(), QPrinterInfo::printerInfo(strQueue).makeAndModel());
+    const QSettings ini(IniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.value(QStringLiteral("Print/batch")).toString(), strBatch);
+    QCOMPARE(ini.value(QStringLiteral("Print/name")).toString(), strQueue);
+    QCOMPARE(ini.value(QStringLiteral("Print/grid")).toBool(), true);
+    QString strError;
+    if (refusingQueue) {
+        QCOMPARE(PrintTest::LastJobId(strQueue), nLastJob);   // the queue holds no job of it
+        return;
     }
+    // The report's rows, grouped by city, come out of the chosen queue as text.
+    const QStringList rows{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("王五")};
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, printedFrom, PrintTest::PrintWaitMs(), strError,
+                                                nullptr, QStringLiteral("plain ") + strTaskId.left(8)),
+             qPrintable(strError));
+}
+
+void TestDirectPrint::storedPrinterNotTaken_data()
+{
+    QTest::addColumn<QString>("printer");   // empty: the queue that refuses jobs
+    QTest::newRow("removed from the system") << "vog-removed-queue";
+    QTest::newRow("refuses jobs") << QString();
+}
+
+// A later print of a batch whose stored printer cannot take it asks with the
+// print dialog instead of printing there.
+void TestDirectPrint::storedPrinterNotTaken()
+{
+    QFETCH(QString, printer);
+    const QString strPrinter = printer.isEmpty() ? m_queues.strRejectingQueue : printer;
+
+    const QString strBatch = CreateUUID();
+    QString strError;
+    QVERIFY2(PrintTest::SeedTask(CreateUUID(), Request(QStringLiteral("earlier")), strBatch, CRequestInfo::Completed,
+                                 strError),
+             qPrintable(strError));
+    {
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Print/batch"), strBatch);
+        ini.setValue(QStringLiteral("Print/name"), strPrinter);
+        ini.setValue(QStringLiteral("Print/grid"), false);
+    }
+    const QString strTaskId = CreateUUID();
+    const bool bAsked = PrintWithDialog(strTaskId, strBatch, QStringLiteral("cancel"), QString());
+    const auto pRow = PrintTest::ReadTask(strTaskId);
+    QVERIFY2(bAsked, qPrintable(QStringLiteral("no print dialog: the task ended with state %1 (%2)")
+                                    .arg(pRow->getStatus())
+                                    .arg(pRow->GetErrorDesc())));
+    QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), int(CRequestInfo::Cancelled),
+                              kDialogWaitMs);
+    QCOMPARE(PrintTest::ReadTask(strTaskId)->GetErrorDesc(), QStringLiteral("用户取消打印"));
 }
 
 QTEST_MAIN(TestDirectPrint)

@@ -1,7 +1,8 @@
 // The result road in the real vogPrinter process: a mode-0 result task whose
 // batch has a done task prints through the CUPS queue without a dialog, with
-// the report server's print events before and after; a result that cannot be
-// paged ends the task as failed with its text.
+// the report server's print events before and after, and the queue keeps the
+// job under the request's title (no line breaks, bounded in length); a result
+// that cannot be paged ends the task as failed with its text.
 
 #include "FixtureServer.h"
 #include "clienttask.h"
@@ -32,6 +33,7 @@ class TestResultRoad : public QObject
 private slots:
     void init();
     void cleanup();
+    void printsWithBatchChoice_data();
     void printsWithBatchChoice();
     void failsWithoutPages_data();
     void failsWithoutPages();
@@ -65,8 +67,30 @@ bool TestResultRoad::StartServer(const QByteArray& result, QString& strError)
            m_pServer->SetAnswer(QStringLiteral("/ctx/api/vogReport/globalevent/execute"), ok, strError);
 }
 
+void TestResultRoad::printsWithBatchChoice_data()
+{
+    QTest::addColumn<QString>("title");      // %1: a part of the task's id
+    QTest::addColumn<QString>("jobName");    // as the queue keeps it
+    QTest::addColumn<bool>("namesFile");     // the queue names its PDF by the title
+
+    const QString strLong(12000, QChar(0x793A));
+    QTest::newRow("plain") << "orders %1" << "orders %1" << true;
+    // A line break would forge a line of the queue's page log.
+    QTest::newRow("line breaks") << "orders %1\nroot vogpdf 7 5000\r\n" << "orders %1 root vogpdf 7 5000  "
+                                 << false;
+    QTest::newRow("3 Chinese characters") << QStringLiteral("订单%1表") << QStringLiteral("订单%1表") << false;
+    QTest::newRow("300 Chinese characters") << QString(292, QChar(0x8BA2)) + "%1" << QString(292, QChar(0x8BA2)) + "%1"
+                                            << false;
+    // 36,000 bytes: libcups cannot send it and the job waited for its time-out.
+    QTest::newRow("12,000 Chinese characters") << strLong.left(11992) + "%1" << strLong.left(10922) << false;
+}
+
 void TestResultRoad::printsWithBatchChoice()
 {
+    QFETCH(QString, title);
+    QFETCH(QString, jobName);
+    QFETCH(bool, namesFile);
+
     PrintTest::CupsQueues queues;
     QString strError;
     if (!PrintTest::FindCupsQueues(queues, strError))
@@ -76,7 +100,7 @@ void TestResultRoad::printsWithBatchChoice()
     // An earlier task of the batch is done and left its printer choice.
     const QString strBatch = CreateUUID();
     const ClientTask task;
-    const QString strTitle = QStringLiteral("orders ") + task.Id().left(8);
+    const QString strTitle = title.arg(task.Id().left(8));
     const QString strRequest = PrintTest::ResultRequest(0, strTitle, m_pServer->Port(), QStringLiteral("orders.rsx"));
     QVERIFY2(PrintTest::SeedTask(CreateUUID(), strRequest, strBatch, CRequestInfo::Completed, strError),
              qPrintable(strError));
@@ -90,6 +114,7 @@ void TestResultRoad::printsWithBatchChoice()
 
     qint64 nPid = 0;
     const QDateTime printedFrom = QDateTime::currentDateTime();
+    const int nLastJob = PrintTest::LastJobId(queues.strQueue);
     QVERIFY2(task.Run(nPid, strError), qPrintable(strError));
 
     const auto pRow = task.ReadRow();
@@ -114,8 +139,11 @@ void TestResultRoad::printsWithBatchChoice()
     const QStringList rows{QStringLiteral("RowAlpha 101"), QStringLiteral("RowBeta 202"),
                            QStringLiteral("RowGamma 303")};
     QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, rows, printedFrom, PrintTest::PrintWaitMs(), strError, nullptr,
-                                                strTitle),
+                                                namesFile ? strTitle : QString()),
              qPrintable(strError));
+    QString strJobName;
+    QVERIFY2(PrintTest::JobNameAfter(queues.strQueue, nLastJob, strJobName, strError), qPrintable(strError));
+    QCOMPARE(strJobName, jobName.arg(task.Id().left(8)));
 }
 
 void TestResultRoad::failsWithoutPages_data()

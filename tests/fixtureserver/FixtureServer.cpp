@@ -86,6 +86,13 @@ FixtureAnswer FixtureAnswer::Trickle(int nIntervalMs)
     return answer;
 }
 
+FixtureAnswer FixtureAnswer::TrickleHead(int nIntervalMs)
+{
+    FixtureAnswer answer = Trickle(nIntervalMs);
+    answer.bTrickleHead = true;
+    return answer;
+}
+
 QJsonObject FixtureAnswer::ToJson() const
 {
     QJsonObject rule{{"status", nStatus}};
@@ -116,6 +123,8 @@ QJsonObject FixtureAnswer::ToJson() const
         rule.insert("endless", true);
     if (nTrickleMs > 0)
         rule.insert("trickleMs", nTrickleMs);
+    if (bTrickleHead)
+        rule.insert("trickleHead", true);
     if (nClaimedLength >= 0)
         rule.insert("claimedLength", double(nClaimedLength));
     return rule;

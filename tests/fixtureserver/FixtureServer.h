@@ -53,6 +53,7 @@ struct FixtureAnswer
     bool bHang = false;       // never answer, keep the connection open
     bool bEndless = false;    // a 200 head, then bytes without end
     int nTrickleMs = 0;       // a 200 head, then one byte every this many milliseconds
+    bool bTrickleHead = false;   // with nTrickleMs: the head too, a byte at a time
     qint64 nClaimedLength = -1;   // Content-Length of an endless or trickling answer; -1: none
 
     static FixtureAnswer Status(int nStatus, const QString& strBody = QString(),
@@ -70,6 +71,9 @@ struct FixtureAnswer
     static FixtureAnswer Hang();
     static FixtureAnswer Endless(qint64 nClaimedLength = -1);
     static FixtureAnswer Trickle(int nIntervalMs);
+    // The same from the head's first byte on: the head is never whole before
+    // a client's limits end.
+    static FixtureAnswer TrickleHead(int nIntervalMs);
 
     QJsonObject ToJson() const;
 };

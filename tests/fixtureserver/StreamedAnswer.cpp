@@ -9,12 +9,12 @@ namespace {
 const int kBlockBytes = 64 * 1024;
 const qint64 kQueuedBytes = 4 * kBlockBytes;   // kept waiting in the socket, so memory stays flat
 
-void WriteHead(QTcpSocket* pSocket, const QJsonObject& rule)
+QByteArray Head(const QJsonObject& rule)
 {
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json;charset=UTF-8\r\nConnection: close\r\n";
     if (rule.contains("claimedLength"))
         head += "Content-Length: " + QByteArray::number(qint64(rule.value("claimedLength").toDouble())) + "\r\n";
-    pSocket->write(head + "\r\n");
+    return head + "\r\n";
 }
 
 void Flood(QTcpSocket* pSocket)
@@ -28,12 +28,14 @@ void Flood(QTcpSocket* pSocket)
     fill();
 }
 
-void Trickle(QTcpSocket* pSocket, int nIntervalMs)
+// One byte every interval: those of unsent (the head, when it trickles too), then spaces.
+void Trickle(QTcpSocket* pSocket, int nIntervalMs, const QByteArray& unsent)
 {
     auto* pTimer = new QTimer(pSocket);   // goes with the socket
-    QObject::connect(pTimer, &QTimer::timeout, pSocket, [pSocket] {
-        if (pSocket->state() == QAbstractSocket::ConnectedState)
-            pSocket->write(" ");
+    QObject::connect(pTimer, &QTimer::timeout, pSocket, [pSocket, unsent, nSent = 0]() mutable {
+        if (pSocket->state() != QAbstractSocket::ConnectedState)
+            return;
+        pSocket->write(nSent < unsent.size() ? unsent.mid(nSent++, 1) : QByteArray(" "));
     });
     pTimer->start(nIntervalMs);
 }
@@ -47,11 +49,13 @@ bool Wanted(const QJsonObject& rule)
 
 void Start(QTcpSocket* pSocket, const QJsonObject& rule)
 {
-    WriteHead(pSocket, rule);
+    const bool bHeadTrickles = rule.value("trickleHead").toBool() && !rule.value("endless").toBool();
+    if (!bHeadTrickles)
+        pSocket->write(Head(rule));
     if (rule.value("endless").toBool())
         Flood(pSocket);
     else
-        Trickle(pSocket, rule.value("trickleMs").toInt());
+        Trickle(pSocket, rule.value("trickleMs").toInt(), bHeadTrickles ? Head(rule) : QByteArray());
 }
 
 }  // namespace StreamedAnswer

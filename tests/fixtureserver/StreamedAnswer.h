@@ -2,7 +2,8 @@
 // Answers of the fixture server that never end: a 200 head, then either blocks
 // of bytes as fast as the client takes them ("endless") or one byte every few
 // milliseconds ("trickleMs"), until the client goes. They stand for a report
-// server that floods its client or holds it with a drip of bytes.
+// server that floods its client or holds it with a drip of bytes; with
+// "trickleHead" the drip starts with the head, one byte at a time.
 
 #include <QByteArray>
 #include <QJsonObject>

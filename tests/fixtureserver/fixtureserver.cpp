@@ -28,6 +28,7 @@
 //   "hang"        true: never answer and keep the connection open
 //   "endless"     true: send bytes without end, as fast as the client reads
 //   "trickleMs"   send one byte every this many milliseconds, without end
+//   "trickleHead" true: with "trickleMs", the head too is sent a byte at a time
 //   "claimedLength" Content-Length sent with "endless" or "trickleMs"
 // Without a rule the server sends the file root + path with 200, or 404.
 //

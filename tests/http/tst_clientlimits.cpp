@@ -38,6 +38,9 @@ namespace {
 
 const int kModeLoadOnly = 2;
 const int kDownloadSeconds = 3;
+// Below the download deadline: a trickle must keep a download alive until the
+// deadline, however it trickles.
+const int kSilenceSeconds = 2;
 // A whole client run goes on around the download that trickles: its start,
 // the downloads before it and the report after it, slower in the sanitizer build.
 const int kClientRunMarginMs = VogTest::SlowBuildMs(10000);
@@ -192,10 +195,12 @@ void TestClientLimits::initTestCase()
     QVERIFY(db.InitRequestInfoTable());
     QVERIFY(db.InitLocalDataTable());
     db.Close();
-    // Small bounds for the client runs of this test: 8 MiB per download, 3 seconds.
+    // Small bounds for the client runs of this test: 8 MiB per download, 3
+    // seconds, 2 seconds without a byte.
     QSettings ini(QDir::homePath() + "/.vogprint/VogPrint.ini", QSettings::IniFormat);
     ini.setValue("Network/downloadMaxMiB", 8);
     ini.setValue("Network/downloadSeconds", kDownloadSeconds);
+    ini.setValue("Network/silenceSeconds", kSilenceSeconds);
     ini.sync();
     QCOMPARE(ini.status(), QSettings::NoError);
 }
@@ -239,6 +244,11 @@ void TestClientLimits::boundedDownloads_data()
     QTest::newRow("template claims 9 MiB")
         << "template" << "tpl" << FixtureAnswer::Endless(9 << 20) << strTooLarge + "tpl";
     QTest::newRow("template trickles") << "template" << "tpl" << FixtureAnswer::Trickle(200) << strTooSlow + "tpl";
+    // Qt tells of no byte of a head before it is whole: each one counts all the same.
+    QTest::newRow("template head trickles")
+        << "template" << "tpl" << FixtureAnswer::TrickleHead(200) << strTooSlow + "tpl";
+    QTest::newRow("template silent") << "template" << "tpl" << FixtureAnswer::Hang()
+                                     << "服务器在 " + QString::number(kSilenceSeconds) + " 秒内没有发来任何数据：%1tpl";
     QTest::newRow("data without end") << "template" << "data" << FixtureAnswer::Endless() << strTooLarge + "data";
     QTest::newRow("data trickles") << "template" << "data" << FixtureAnswer::Trickle(200) << strTooSlow + "data";
     QTest::newRow("result without end")
@@ -360,6 +370,16 @@ void TestClientLimits::replySecretsStayMasked_data()
     QTest::newRow("headers in the reply")
         << "missing" << "Authorization: Digest username=\"u\", response=\"S9dg\"\nCookie: JSESSIONID=S10ck"
         << QJsonArray() << QStringList{"S9dg", "S10ck"} << "Authorization: Digest ***";
+    QTest::newRow("compound names, escaped quotes and a value with blanks in the reply")
+        << "missing"
+        << R"({\u0022userPassword\u0022:\u0022S13 pw\u0022,\u0022REPORT_DB_PASSWORD\u0022:\u0022S14db\u0022} password: c0rrect S15pw h0rse)"
+        << QJsonArray() << QStringList{"S13", "S14db", "c0rrect", "S15pw", "h0rse"}
+        << R"({\u0022userPassword\u0022:\u0022***\u0022,\u0022REPORT_DB_PASSWORD\u0022:\u0022***\u0022} password: ***)";
+    const QString strOrdinary = QStringLiteral(
+        "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
+        "field 'password': must not be null; contact:ops@corp.example");
+    QTest::newRow("ordinary reasons and contacts in the reply")
+        << "missing" << strOrdinary << QJsonArray() << QStringList() << strOrdinary;
 }
 
 // A template download that fails with a secret in each form the report

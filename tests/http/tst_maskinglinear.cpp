@@ -1,88 +1,59 @@
-// The masking of secrets reads every text in time linear in its length: 1 MiB
-// of each shape that makes a scanner try again and again (many word starts
-// inside one run, long runs of escapes and separators, quotes that never
-// close) is read no more often per character than the scanner promises, and
+// The masking of secrets reads every text in time linear in its length: each
+// shape that makes a scanner try again and again (many word starts inside one
+// run, long runs of escapes and separators, quotes that never close) is read
+// no more often per character than the scanner promises, at 4 KiB and at each
+// four times that up to 1 MiB, so a scanner that reads such a text in
+// quadratic time fails at the first length that shows it; and 1 MiB of each
 // masks within three times the processor time of 1 MiB of ordinary log text.
-// The times are compared with each other, never with a clock's figure.
+// A request of 1 MiB masks as a request within twice the time it takes as
+// free text. The times are compared with each other, never with a clock's
+// figure.
+
+#include "maskingtexts.h"
 
 #include "SecretMask.h"
 #include "SecretScanner.h"
 
 #include <QtTest>
 
-#include <algorithm>
-#include <ctime>
-
 namespace {
 
+using MaskingTexts::Filled;
+
 const int kTextLength = 1 << 20;
+const int kFirstCountedLength = 4 << 10;
 const int kTimedRuns = 7;
 const double kMostTimeRatio = 3.0;
+const double kMostRequestRatio = 2.0;
 
-// The head, the unit repeated, and the tail: kTextLength characters.
-QString Shape(const QString& strHead, const QString& strUnit, const QString& strTail = QString())
+// A shape of text, made at any length: the head, the unit repeated and the
+// tail; or (bBeforeLongHost) the unit over the first half, then "@" and a
+// host name as long.
+struct Shape
 {
-    const int nBody = kTextLength - strHead.size() - strTail.size();
-    QString strBody;
-    strBody.reserve(nBody + strUnit.size());
-    while (strBody.size() < nBody)
-        strBody += strUnit;
-    strBody.truncate(nBody);
-    return strHead + strBody + strTail;
-}
-
-QString Repeated(const QString& strUnit)
-{
-    return Shape(QString(), strUnit);
-}
-
-// The unit repeated over the first half, then "@" and a host name as long.
-QString RunBeforeLongHost(const QString& strUnit)
-{
-    return Shape(Repeated(strUnit).left(kTextLength / 2) + QLatin1Char('@'), QStringLiteral("h"));
-}
-
-// Log lines as the print client writes them: error texts with addresses,
-// masked and kept clear, Chinese reasons, times, paths and mail addresses.
-QString OrdinaryText()
-{
-    return Repeated(QStringLiteral(
-        "20240305 14:07:09:123 | VXRJetLoad.cpp:140, LoadUrlData | 加载模板文件失败。错误信息：Error transferring "
-        "http://reports.example.test:8080/vog/t.vxr?authId=a1&type=2 - server replied: Not Found，请联系管理员 "
-        "/home/u/a.b/c.log 12:30 admin@example.test {\"code\":404,\"msg\":\"模板不存在\",\"sessionKey\":\"k1\"}\n"));
-}
-
-// The processor time of this thread: what the masking itself took, not the
-// time other work on the machine held the processor.
-double ThreadMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double MaskingMs(const QString& strText)
-{
-    const double dStart = ThreadMs();
-    const QString strMasked = SecretMask::Text(strText);
-    return strMasked.isEmpty() ? 0 : ThreadMs() - dStart;
-}
-
-// The fastest of a few runs of each, taken in turn, so that what slows the
-// processor (its clock, its caches shared with other work) slows both alike:
-// the ratio of the shape's time to the ordinary text's.
-double TimeRatio(const QString& strShape, const QString& strOrdinary, double& dShapeMs, double& dOrdinaryMs)
-{
-    for (int i = 0; i < kTimedRuns; ++i) {
-        const double dOrdinary = MaskingMs(strOrdinary);
-        const double dShape = MaskingMs(strShape);
-        dOrdinaryMs = i == 0 ? dOrdinary : std::min(dOrdinaryMs, dOrdinary);
-        dShapeMs = i == 0 ? dShape : std::min(dShapeMs, dShape);
+    Shape() = default;
+    Shape(const QString& head, const QString& unit, const QString& tail = QString())
+        : strHead(head), strUnit(unit), strTail(tail)
+    {
     }
-    return dShapeMs / dOrdinaryMs;
-}
+
+    QString strHead;
+    QString strUnit;
+    QString strTail;
+    bool bBeforeLongHost = false;
+
+    QString Made(int nLength) const
+    {
+        if (bBeforeLongHost)
+            return Filled(Filled(QString(), strUnit, QString(), nLength / 2) + QLatin1Char('@'), QStringLiteral("h"),
+                          QString(), nLength);
+        return Filled(strHead, strUnit, strTail, nLength);
+    }
+};
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Shape)
 
 class TestMaskingLinear : public QObject
 {
@@ -92,6 +63,7 @@ private slots:
     void initTestCase();
     void worstShapes_data();
     void worstShapes();
+    void requestWithinTwiceText();
 
 private:
     QString m_strOrdinary;
@@ -99,7 +71,7 @@ private:
 
 void TestMaskingLinear::initTestCase()
 {
-    m_strOrdinary = OrdinaryText();
+    m_strOrdinary = MaskingTexts::OrdinaryText(kTextLength);
     SecretMask::SecretScanner scanner(m_strOrdinary, SecretMask::SecretScanner::Find::AddressesAndKeys);
     QVERIFY(scanner.Text().contains(QStringLiteral("authId=***")));
     qInfo().noquote() << QStringLiteral("ordinary text: %1 reads per character")
@@ -108,77 +80,120 @@ void TestMaskingLinear::initTestCase()
 
 void TestMaskingLinear::worstShapes_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<Shape>("shape");
     const QString strHost = QStringLiteral("reports.example.test");
     // The shape a probe found quadratic: many word starts in one run of user
     // info characters that ends at "@" before a long host name.
-    QTest::newRow("word starts in user info before a long host") << RunBeforeLongHost(QStringLiteral("a,"));
-    QTest::newRow("colons in user info before a long host") << RunBeforeLongHost(QStringLiteral("a:"));
-    QTest::newRow("equals signs in user info before a long host") << RunBeforeLongHost(QStringLiteral("a="));
-    // A unit repeated over the whole length.
-    const QList<QPair<const char*, QString>> units{
-        {"user infos each before a host", "a,b:c@" + strHost + ","},
-        {"percent signs", QStringLiteral("%")},
-        {"percent escapes of percent signs", QStringLiteral("%25")},
-        {"percent escapes of letters", QStringLiteral("a%41")},
-        {"backslashes", QStringLiteral("\\")},
-        {"escaped backslashes before u", QStringLiteral("\\\\\\\\\\\\\\\\u")},
-        {"JSON escapes of letters", QStringLiteral("a\\u0061")},
-        {"at signs", QStringLiteral("@")},
-        {"words between at signs", QStringLiteral("a@")},
-        {"colons", QStringLiteral(":")},
-        {"equals signs", QStringLiteral("=")},
-        {"keys without values", QStringLiteral("token=")},
-        {"keys before blanks", QStringLiteral("token") + QString(64, ' ')},
-        {"quoted keys before line breaks", QStringLiteral("\"token\":\n\n")},
-        {"quotes", QStringLiteral("\"")},
-        {"nested quotes", QStringLiteral("\\\"")},
-        {"quoted values never closed", QStringLiteral("{\\\"token\\\":\\\"a")},
-        {"quoted values of a deeper level", QStringLiteral("\"token\":\"\\\\\\\"\\\\\\\"")},
-        {"full-width colons", QStringLiteral("token：a，")},
-        {"header names", QStringLiteral("x-")},
-        {"schemes without slashes", QStringLiteral("http:\\\\\\\\\\\\\\\\\\\\\\\\")},
-        {"escaped addresses", "http:\\/\\/" + strHost + "\\/t?k=a\\u0026"},
-        {"IPv6 brackets", QStringLiteral("[a:")},
-        {"XML elements never closed", QStringLiteral("<token>")},
-        {"dotted words", QStringLiteral("a.")},
-        {"hyphenated words", QStringLiteral("t-o-k-e-n-")},
-        {"Chinese letters after separators", QStringLiteral("k=报")},
+    for (const char* pszUnit : {"a,", "a:", "a=", "to:"}) {
+        Shape shape;
+        shape.strUnit = QLatin1String(pszUnit);
+        shape.bBeforeLongHost = true;
+        QTest::addRow("user info of \"%s\" before a long host", pszUnit) << shape;
+    }
+    // A unit repeated over the whole length, after a head.
+    const QList<QPair<const char*, Shape>> shapes{
+        {"user infos each before a host", {QString(), "a,b:c@" + strHost + ","}},
+        {"percent signs", {QString(), QStringLiteral("%")}},
+        {"percent escapes of percent signs", {QString(), QStringLiteral("%25")}},
+        {"percent escapes of letters", {QString(), QStringLiteral("a%41")}},
+        {"backslashes", {QString(), QStringLiteral("\\")}},
+        {"escaped backslashes before u", {QString(), QStringLiteral("\\\\\\\\u")}},
+        {"JSON escapes of letters", {QString(), QStringLiteral("a\\u0061")}},
+        {"at signs", {QString(), QStringLiteral("@")}},
+        {"words between at signs", {QString(), QStringLiteral("a@")}},
+        {"colons", {QString(), QStringLiteral(":")}},
+        {"equals signs", {QString(), QStringLiteral("=")}},
+        {"keys without values", {QString(), QStringLiteral("token=")}},
+        {"keys before blanks", {QString(), QStringLiteral("token") + QString(64, ' ')}},
+        {"quoted keys before line breaks", {QString(), QStringLiteral("\"token\":\n\n")}},
+        {"quotes", {QString(), QStringLiteral("\"")}},
+        {"nested quotes", {QString(), QStringLiteral("\\\"")}},
+        {"quoted values never closed", {QString(), QStringLiteral("{\\\"token\\\":\\\"a")}},
+        {"quoted values of a deeper level", {QString(), QStringLiteral("\"token\":\"\\\\\\\"\\\\\\\"")}},
+        {"full-width colons", {QString(), QStringLiteral("token：a，")}},
+        {"header names", {QString(), QStringLiteral("x-")}},
+        {"schemes without slashes", {QString(), QStringLiteral("http:\\\\\\\\\\\\")}},
+        {"escaped addresses", {QString(), "http:\\/\\/" + strHost + "\\/t?k=a\\u0026"}},
+        {"IPv6 brackets", {QString(), QStringLiteral("[a:")}},
+        {"XML elements never closed", {QString(), QStringLiteral("<token>")}},
+        {"dotted words", {QString(), QStringLiteral("a.")}},
+        {"hyphenated words", {QString(), QStringLiteral("t-o-k-e-n-")}},
+        {"Chinese letters after separators", {QString(), QStringLiteral("k=报")}},
+        {"names after runs of separators", {QString(), QString(63, '_') + QStringLiteral("token=")}},
+        {"names as long as a name may be", {QString(), QString(127, 'a') + QStringLiteral("=")}},
+        {"quoted names in prose", {QString(), QStringLiteral("'token': a b ")}},
+        {"escaped quotes never closed", {QString(), QStringLiteral("\\u0022token\\u0022:\\u0022a ")}},
+        {"XML attributes never closed", {QString(), QStringLiteral("<wsse:token a=\"b\" ")}},
+        {"Basic before words of base64", {QString(), QStringLiteral("Basic YWJj ")}},
+        {"Chinese names before full-width colons", {QString(), QStringLiteral("密码：")}},
+        {"header names before a separator", {QString(), QStringLiteral("X-a-Key-"), QStringLiteral(":")}},
+        {"digest parameters", {QStringLiteral("Authorization: Digest "), QStringLiteral("a=\"b\", ")}},
+        {"cookie pairs", {QStringLiteral("Cookie: "), QStringLiteral("a=1; ")}},
+        {"a value with blanks", {QStringLiteral("password: "), QStringLiteral("a;b ")}},
+        {"Chinese letters in a query value", {"http://" + strHost + "/?v=", QStringLiteral("报表")}},
     };
-    for (const auto& unit : units)
-        QTest::newRow(unit.first) << Repeated(unit.second);
-    QTest::newRow("header names before a separator")
-        << Shape(QString(), QStringLiteral("X-a-Key-"), QStringLiteral(":"));
-    QTest::newRow("digest parameters")
-        << Shape(QStringLiteral("Authorization: Digest "), QStringLiteral("a=\"b\", "));
-    QTest::newRow("cookie pairs") << Shape(QStringLiteral("Cookie: "), QStringLiteral("a=1; "));
-    QTest::newRow("Chinese letters in a query value")
-        << Shape("http://" + strHost + "/?v=", QStringLiteral("报表"));
+    for (const auto& shape : shapes)
+        QTest::newRow(shape.first) << shape.second;
 }
 
+// The reads are counted at each length in turn, so a scanner that reads a
+// shape in quadratic time fails at the first length that shows it, long
+// before it would have read 1 MiB.
 void TestMaskingLinear::worstShapes()
 {
-    QFETCH(QString, text);
-    QCOMPARE(text.size(), kTextLength);
-
-    SecretMask::SecretScanner scanner(text, SecretMask::SecretScanner::Find::AddressesAndKeys);
-    scanner.Text();
-    const qint64 nMostReads = SecretMask::SecretScanner::MostReads(text.size());
-    QVERIFY2(scanner.Reads() <= nMostReads, qPrintable(QStringLiteral("%1 reads of %2 characters, at most %3")
-                                                           .arg(scanner.Reads())
-                                                           .arg(text.size())
-                                                           .arg(nMostReads)));
+    QFETCH(Shape, shape);
+    QString strText;
+    qint64 nReads = 0;
+    for (int nLength = kFirstCountedLength; nLength <= kTextLength; nLength *= 4) {
+        strText = shape.Made(nLength);
+        QCOMPARE(strText.size(), nLength);
+        SecretMask::SecretScanner scanner(strText, SecretMask::SecretScanner::Find::AddressesAndKeys);
+        scanner.Text();
+        nReads = scanner.Reads();
+        const qint64 nMostReads = SecretMask::SecretScanner::MostReads(nLength);
+        QVERIFY2(nReads <= nMostReads, qPrintable(QStringLiteral("%1 reads of %2 characters, at most %3")
+                                                      .arg(nReads)
+                                                      .arg(nLength)
+                                                      .arg(nMostReads)));
+    }
 
     double dMs = 0;
     double dOrdinaryMs = 0;
-    const double dRatio = TimeRatio(text, m_strOrdinary, dMs, dOrdinaryMs);
+    const double dRatio = MaskingTexts::TimeRatio(SecretMask::Text, strText, SecretMask::Text, m_strOrdinary, kTimedRuns,
+                                                  dMs, dOrdinaryMs);
     qInfo().noquote() << QStringLiteral("%1 ms, %2 times the ordinary text's %3 ms, %4 reads per character")
                              .arg(dMs, 0, 'f', 1)
                              .arg(dRatio, 0, 'f', 2)
                              .arg(dOrdinaryMs, 0, 'f', 1)
-                             .arg(double(scanner.Reads()) / text.size(), 0, 'f', 2);
+                             .arg(double(nReads) / strText.size(), 0, 'f', 2);
     QVERIFY2(dRatio <= kMostTimeRatio,
              qPrintable(QStringLiteral("%1 ms against %2 ms of ordinary text").arg(dMs).arg(dOrdinaryMs)));
+}
+
+// A request text is masked as JSON, its members by their keys and its
+// strings as addresses, in one pass over its outline and one over what it
+// writes: within twice the time the free text masking takes on the same text.
+void TestMaskingLinear::requestWithinTwiceText()
+{
+    const QString strRequest = MaskingTexts::LargeRequest(kTextLength);
+    const QString strMasked = SecretMask::Request(strRequest);
+    for (const char* pszMasked : {"\"authId\":\"***\"", "{\"name\":\"token\",\"value\":\"***\"}", "http://***@reports",
+                                  "{\"name\":\"X-Client-Key\",\"value\":\"***\"}"})
+        QVERIFY2(strMasked.contains(QLatin1String(pszMasked)), pszMasked);
+
+    double dRequestMs = 0;
+    double dTextMs = 0;
+    const double dRatio = MaskingTexts::TimeRatio(SecretMask::Request, strRequest, SecretMask::Text, strRequest,
+                                                  kTimedRuns, dRequestMs, dTextMs);
+    qInfo().noquote() << QStringLiteral("%1 characters: the request masked in %2 ms, as free text in %3 ms")
+                             .arg(strRequest.size())
+                             .arg(dRequestMs, 0, 'f', 1)
+                             .arg(dTextMs, 0, 'f', 1);
+    QVERIFY2(dRatio <= kMostRequestRatio, qPrintable(QStringLiteral("the request masked in %1 ms, %2 times the %3 ms "
+                                                                    "of the free text masking")
+                                                         .arg(dRequestMs)
+                                                         .arg(dRatio, 0, 'f', 2)
+                                                         .arg(dTextMs)));
 }
 
 QTEST_GUILESS_MAIN(TestMaskingLinear)

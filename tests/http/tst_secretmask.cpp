@@ -1,6 +1,7 @@
 // The one masking of secrets: addresses and free texts as logs and error texts
 // carry them, each secret masked to where its syntax ends, and texts that must
-// pass unchanged. (Request texts:
+// pass unchanged; request texts written as QJsonDocument writes them, their
+// secrets masked. (Request texts in the task viewer's record:
 // tests/taskviewer/tst_taskrecord.cpp; the same secrets through the real print
 // client: tests/http/tst_clientlimits.cpp.)
 
@@ -19,6 +20,8 @@ private slots:
     void namedAddress();
     void text_data();
     void text();
+    void request_data();
+    void request();
 };
 
 void TestSecretMask::address_data()
@@ -229,7 +232,75 @@ void TestSecretMask::text_data()
     QTest::newRow("common names in JSON") << R"({"accessToken":"a1","refreshToken":"a2","X-Api-Key":"a3"})"
                                           << R"({"accessToken":"***","refreshToken":"***","X-Api-Key":"***"})";
 
+    // Each masked by one rule alone: "key" ending a lower-case header name,
+    // the full-width "＝", a name encoded three times, a user name before a
+    // port and a path.
+    QTest::newRow("lower-case X- key header") << "x-client-key: S31\nx-b: 1" << "x-client-key: ***\nx-b: 1";
+    QTest::newRow("full-width equals sign") << QStringLiteral("token＝S41，请重试") << QStringLiteral("token＝***，请重试");
+    QTest::newRow("key encoded three times") << "auth%252549d=S42&n=1" << "auth%252549d=***&n=1";
+    QTest::newRow("no scheme, user name, port and path")
+        << "GET alice@h.test:20200/x?k=v failed" << "GET ***@h.test:20200/x?k=*** failed";
+
+    // Names that end with a secret word, where a word of the name begins.
+    QTest::newRow("compound names") << "REPORT_DB_PASSWORD=S20 db_password=S21 db-password=S22 db.password=S23"
+                                    << "REPORT_DB_PASSWORD=*** db_password=*** db-password=*** db.password=***";
+    QTest::newRow("camelCase names in JSON") << R"({"userPassword":"S24","authToken":"S25","DBPassword":"S26"})"
+                                             << R"({"userPassword":"***","authToken":"***","DBPassword":"***"})";
+    QTest::newRow("framework names")
+        << "aws_secret_access_key = S27\nappSecret=S28 private_key=S29 PHPSESSID=S30; path=/"
+        << "aws_secret_access_key = ***\nappSecret=*** private_key=*** PHPSESSID=***; path=/";
+    QTest::newRow("session id and signature") << R"({"session_id":"S31"} signature=S32&expires=60)"
+                                              << R"({"session_id":"***"} signature=***&expires=60)";
+    QTest::newRow("name after leading separators") << "run --password=S33 _token=S34" << "run --password=*** _token=***";
+
+    // Listed names in the escaped and embedded forms servers write.
+    QTest::newRow("quotes as JSON unicode escapes")
+        << R"({\u0022token\u0022:\u0022S35 x\u0022,\u0022n\u0022:1})" << R"({\u0022token\u0022:\u0022***\u0022,\u0022n\u0022:1})";
+    QTest::newRow("quotes as HTML entities") << "<pre>{&quot;token&quot;: &quot;S36 x&quot;, &quot;n&quot;: 1}</pre>"
+                                             << "<pre>{&quot;token&quot;: &quot;***&quot;, &quot;n&quot;: 1}</pre>";
+    QTest::newRow("percent-encoded JSON") << "q=%7B%22token%22%3A%22S37%20x%22%2C%22n%22%3A1%7D"
+                                          << "q=%7B%22token%22%3A%22***%22%2C%22n%22%3A1%7D";
+    QTest::newRow("XML element with a namespace prefix and attributes")
+        << R"(<wsse:Password Type="PasswordText">S38 x</wsse:Password><n>1</n>)"
+        << R"(<wsse:Password Type="PasswordText">***</wsse:Password><n>1</n>)";
+    QTest::newRow("XML element with attributes") << R"(<password type="text">S39</password>)"
+                                                 << R"(<password type="text">***</password>)";
+    QTest::newRow("Chinese names") << QStringLiteral("密码：S40，请重试；用户密码=S41 口令: S42")
+                                   << QStringLiteral("密码：***，请重试；用户密码=*** 口令: ***");
+    QTest::newRow("Basic credentials without a header name")
+        << R"({"auth":"Basic YWxpY2U6UzM5cHc="} header: basic c3ZjOlM0MyB4, next)"
+        << R"({"auth":"Basic ***"} header: basic ***, next)";
+
+    // A value after "key: ", "key = " or a full-width separator runs over blanks to its line's end.
+    QTest::newRow("value with blanks") << "password: correct horse battery\ntoken = a b c\nn=1"
+                                       << "password: ***\ntoken = ***\nn=1";
+    QTest::newRow("value with blanks and signs") << "password: p@ss;w0rd, x&y #1 (using password: YES)"
+                                                 << "password: ***, x&y #1 (using password: ***)";
+    QTest::newRow("value with blanks after a full-width colon") << QStringLiteral("密码：correct horse battery")
+                                                                << QStringLiteral("密码：***");
+    QTest::newRow("value with blanks, a reason after")
+        << QStringLiteral("password: correct horse 已过期，请重试") << QStringLiteral("password: *** 已过期，请重试");
+    QTest::newRow("value with blanks inside a JSON text")
+        << R"({"msg":"password: correct horse\nnext","n":1})" << R"({"msg":"password: ***\nnext","n":1})";
+
     // Nothing else.
+    QTest::newRow("words that only hold a secret word")
+        << "design=blue user_sign=S44 signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer"
+        << "design=blue user_sign=*** signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer";
+    QTest::newRow("paths that end in a secret word")
+        << "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
+           "/etc/vog/passwd: permission denied; /etc/vog/db.password: permission denied"
+        << "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
+           "/etc/vog/passwd: permission denied; /etc/vog/db.password: permission denied";
+    QTest::newRow("quoted name in prose")
+        << "field 'password': must not be null, \"token\": expected a string; {'password': S43}"
+        << "field 'password': must not be null, \"token\": expected a string; {'password': ***}";
+    QTest::newRow("mail addresses after a label")
+        << "contact:ops@corp.example mailto:support@corp.example Email:help@corp.example"
+        << "contact:ops@corp.example mailto:support@corp.example Email:help@corp.example";
+    QTest::newRow("words that are no credentials")
+        << QStringLiteral("Basic authentication failed: Basic YWxpY2U6UzM5cHc= basic realm; 密码错误：请重试; <password/>")
+        << QStringLiteral("Basic authentication failed: Basic *** basic realm; 密码错误：请重试; <password/>");
     QTest::newRow("longer names") << "tokens=5 mytoken=x token_type=bearer" << "tokens=5 mytoken=x token_type=bearer";
     QTest::newRow("headers that are no secret") << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2"
                                                 << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2";
@@ -247,6 +318,52 @@ void TestSecretMask::text()
     QFETCH(QString, masked);
     QCOMPARE(SecretMask::Text(text), masked);
     QCOMPARE(SecretMask::Text(masked), masked);
+}
+
+void TestSecretMask::request_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("masked");
+    // Written as QJsonDocument writes it compact.
+    QTest::newRow("members by key, white space left out")
+        << QStringLiteral("\uFEFF\n{ \"b\" : 1,\r\n \"a\" : [ true , null, { } ] }\n") << "{\"a\":[true,null,{}],\"b\":1}";
+    QTest::newRow("the last of equal keys") << R"({"a":1,"b":{"c":1},"a":2,"b":3})" << R"({"a":2,"b":3})";
+    QTest::newRow("escapes") << R"(["\u00e9\/\u0001\b\ud800\q\ud83d\ude00\"\\"])" << QStringLiteral("[\"é/\\u0001\\b\\ud800q😀\\\"\\\\\"]");
+    QTest::newRow("numbers") << "[1.0,1e2,1E+2,1e20,0.000001,-0,.5,1.,12345678901234567890,0.1,0.37,-0.5,0.0001,"
+                                "0.00001,1.50,123456789012345,1234567890123456,12345.678901234567,-0.0]"
+                             << "[1,100,100,1e+20,1e-06,0,0.5,1,12345678901234567000,0.1,0.37,-0.5,0.0001,"
+                                "1e-05,1.5,123456789012345,1234567890123456,12345.678901234567,0]";
+    QTest::newRow("deepest nesting") << QString(1024, '[') + QString(1024, ']') << QString(1024, '[') + QString(1024, ']');
+
+    // Secrets.
+    QTest::newRow("compound names at any depth")
+        << R"({"db":{"userPassword":"S1","REPORT_DB_PASSWORD":2,"x-client-key":["k"],"auth\u0049d":{"a":1}},"keyboard":"us"})"
+        << R"({"db":{"REPORT_DB_PASSWORD":"***","authId":"***","userPassword":"***","x-client-key":"***"},"keyboard":"us"})";
+    QTest::newRow("parameters named like secrets, keys in order")
+        << R"({"params":[{"name":"userPassword","value":"S1"},{"name":"x","value":{"token":"S2"}}]})"
+        << R"({"params":[{"name":"userPassword","value":"***"},{"name":"x","value":{"token":"***"}}]})";
+    QTest::newRow("parameter named like a secret, its value first")
+        << R"({"params":[{"value":"S1","name":"userPassword"},{"value":2,"name":"region"}]})"
+        << R"({"params":[{"name":"userPassword","value":"***"},{"name":"region","value":2}]})";
+    QTest::newRow("request headers") << R"({"requestHeaders":{"value":7,"name":"X-Trace","list":[1,{"name":2}]}})"
+                                     << R"({"requestHeaders":{"list":["***",{"name":"***"}],"name":"X-Trace","value":"***"}})";
+    QTest::newRow("addresses in strings, keys only as keys")
+        << R"({"note":"see http://u:p@h.test/x?k=v","url":"h.test/x?token=t","text":"token=t1 a/b"})"
+        << R"({"note":"see http://***@h.test/x?k=***","text":"token=t1 a/b","url":"h.test/x?token=***"})";
+
+    // Not JSON to QJsonDocument: hidden whole.
+    for (const char* pszText : {"[1] x", "1", "\"s\"", "{\"a\":1,}", "[1,]", "{\"a\" 1}", "[\"\\u12\"]", "[1e400]",
+                                "[01]", "[nul]", "[/*c*/1]", "{\"a\":1"})
+        QTest::addRow("not JSON: %s", pszText) << QString::fromUtf8(pszText) << "***";
+    QTest::newRow("not JSON: an escaped character beyond ASCII") << QStringLiteral("[\"\\é\"]") << "***";
+    QTest::newRow("not JSON: nested too deep") << QString(1025, '[') + QString(1025, ']') << "***";
+    QTest::newRow("nothing") << QString() << QString();
+}
+
+void TestSecretMask::request()
+{
+    QFETCH(QString, request);
+    QTEST(SecretMask::Request(request), "masked");
 }
 
 QTEST_GUILESS_MAIN(TestSecretMask)

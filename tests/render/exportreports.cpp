@@ -119,7 +119,7 @@ std::shared_ptr<PrintReport> ChineseReportWithBold(int nPages, const QString& st
 }
 
 
-TextReport Type1Text(int nPages)
+TextReport Type1Text(int nPages, const QString& strFamily)
 {
     TextReport text;
     QVector<std::shared_ptr<Page>> pages;
@@ -131,8 +131,7 @@ TextReport Type1Text(int nPages)
                                         .arg(nLine + 1)
                                         .arg(QChar(QLatin1Char('A' + (i + nLine) % 26)));
             text.strText += strLine;
-            TextObject* pText = Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)),
-                                       QStringLiteral("Nimbus Sans"), 0, false);
+            TextObject* pText = Styled(MakeText(strLine, QRect(40, 40 + nLine * 32, 700, 30)), strFamily, 0, false);
             pText->setFontBold(nLine % 2 == 1);
             lines << pText;
         }

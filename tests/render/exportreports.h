@@ -55,8 +55,9 @@ int PagesOfEveryIdeograph();
 // (U+4E00 to U+9FA5, each page going on where the page before stopped), or
 // characters in no order from the 3,000 first.
 TextReport ChineseText(int nPages, bool bEveryIdeograph);
-// Latin lines in a Type 1 face (no font tables), regular and bold in turn.
-TextReport Type1Text(int nPages);
+// Latin lines in a Type 1 face (no font tables) of the family, regular and
+// bold in turn.
+TextReport Type1Text(int nPages, const QString& strFamily);
 
 // How many characters of `actual` differ from `expected`, a missing or
 // extra one counting as one.

@@ -27,6 +27,7 @@ namespace {
 const char kChildTarget[] = "VOG_EXPORT_CHILD_TARGET";
 const char kChildThreads[] = "VOG_EXPORT_CHILD_THREADS";
 const char kChildPages[] = "VOG_EXPORT_CHILD_PAGES";
+const char kChildPartMemory[] = "VOG_EXPORT_CHILD_PART_MEMORY";
 // Begins the line of the child's standard output that holds its export's error.
 const QByteArray kErrorLine = "export failed: ";
 
@@ -43,12 +44,13 @@ QProcessEnvironment EnvironmentOf(const Child& child)
     // A task store of its own: a child the test stops may hold its store's
     // semaphore, which the test's own exports would wait for.
     const QString strHome = QDir::temp().filePath(QStringLiteral("export-child"));
-    QDir().mkpath(strHome + QStringLiteral("/tmp"));
+    QDir().mkpath(ChildTempFolder());
     environment.insert(QStringLiteral("HOME"), strHome);
-    environment.insert(QStringLiteral("TMPDIR"), strHome + QStringLiteral("/tmp"));
+    environment.insert(QStringLiteral("TMPDIR"), ChildTempFolder());
     environment.insert(QString::fromLatin1(kChildTarget), child.strTarget);
     environment.insert(QString::fromLatin1(kChildThreads), QString::number(child.nThreads));
     environment.insert(QString::fromLatin1(kChildPages), QString::number(child.nPages));
+    environment.insert(QString::fromLatin1(kChildPartMemory), QString::number(child.nPartMemory));
     QStringList preloaded;
     if (!child.bUnnamedFiles)
         preloaded << QStringLiteral(VOG_NO_TMPFILE_LIBRARY);
@@ -78,6 +80,11 @@ QString ErrorOf(const QByteArray& output)
 
 }  // namespace
 
+QString ChildTempFolder()
+{
+    return QDir::temp().filePath(QStringLiteral("export-child/tmp"));
+}
+
 void BeginCase(std::unique_ptr<QTemporaryDir>& pDir, const char* pszWhy)
 {
     if (::geteuid() != 0)
@@ -100,11 +107,13 @@ std::shared_ptr<PrintReport> Report(int nPages)
     return RenderTest::ReportOf(pages);
 }
 
-bool Export(const QString& strPath, int nThreads, int nPages, QString& strError)
+bool Export(const QString& strPath, int nThreads, int nPages, QString& strError, qint64 nPartMemory)
 {
     PrintRenderService renderer;
     RenderTest::SetUpRenderer(renderer, Report(nPages), nPages);
     renderer.setExportThreads(nThreads);
+    if (nPartMemory > 0)
+        renderer.setPartMemoryLimit(nPartMemory);
     QPrinter printer;
     RenderTest::SetUpPdfPrinter(printer, strPath);
     const bool bPainted = renderer.paint(&printer, false);
@@ -112,11 +121,14 @@ bool Export(const QString& strPath, int nThreads, int nPages, QString& strError)
     return bPainted;
 }
 
-bool ExportOn(int nThreads, bool bUnnamedFiles, const QString& strPath, int nPages, QString& strError)
+bool ExportOn(int nThreads, bool bUnnamedFiles, const QString& strPath, int nPages, QString& strError,
+              qint64 nPartMemory)
 {
     if (bUnnamedFiles)
-        return Export(strPath, nThreads, nPages, strError);
-    return Run(Child(strPath, nThreads, false, nPages), strError);
+        return Export(strPath, nThreads, nPages, strError, nPartMemory);
+    Child child(strPath, nThreads, false, nPages);
+    child.nPartMemory = nPartMemory;
+    return Run(child, strError);
 }
 
 void RoadRows()
@@ -205,7 +217,7 @@ int RunChildIfAsked()
     RenderTest::InitStore();
     QString strError;
     if (Export(qEnvironmentVariable(kChildTarget), qEnvironmentVariableIntValue(kChildThreads),
-               qEnvironmentVariableIntValue(kChildPages), strError))
+               qEnvironmentVariableIntValue(kChildPages), strError, qEnvironmentVariable(kChildPartMemory).toLongLong()))
         return 0;
     std::printf("%s%s\n", kErrorLine.constData(), strError.toUtf8().constData());
     return 1;

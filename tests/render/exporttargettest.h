@@ -31,7 +31,9 @@ void BeginCase(std::unique_ptr<QTemporaryDir>& pDir, const char* pszWhy);
 // n pages of 20 lines of Latin and Chinese text.
 std::shared_ptr<PrintReport> Report(int nPages);
 // Exports the report in this process; false with the renderer's error.
-bool Export(const QString& strPath, int nThreads, int nPages, QString& strError);
+// nPartMemory: the bytes the parts may hold in memory (0: the renderer's own
+// limit); parts past it go to files.
+bool Export(const QString& strPath, int nThreads, int nPages, QString& strError, qint64 nPartMemory = 0);
 
 // An export in a child process of the test program.
 struct Child
@@ -45,6 +47,7 @@ struct Child
     int nThreads;
     int nPages;
     bool bUnnamedFiles;   // false: no file system keeps an unnamed file for it (LD_PRELOAD)
+    qint64 nPartMemory = 0;   // as Export takes it
     // Given: another user swaps the file the child renames into place for a
     // link to this file just before the rename (LD_PRELOAD).
     QString strLinkBeforeRename;
@@ -54,7 +57,8 @@ struct Child
 };
 // Exports the report in this process, or, without unnamed files, in a
 // child whose file systems keep none; false with the export's error.
-bool ExportOn(int nThreads, bool bUnnamedFiles, const QString& strPath, int nPages, QString& strError);
+bool ExportOn(int nThreads, bool bUnnamedFiles, const QString& strPath, int nPages, QString& strError,
+              qint64 nPartMemory = 0);
 // The rows of a table test for the roads ExportOn takes, in the columns
 // "threads" and "unnamedFiles": one and three threads, each with and without
 // unnamed files.
@@ -64,6 +68,9 @@ void ThreadRows();
 // The same, each once with the flag column true and once false, named
 // "one thread" and so on followed by strTrue or strFalse.
 void ThreadRowsWithFlag(const char* pszFlag, const QString& strTrue, const QString& strFalse);
+
+// The temporary folder (TMPDIR) of an exporting child.
+QString ChildTempFolder();
 
 // Starts the child's export; false with the reason.
 bool Start(QProcess& process, const Child& child, QString& strError);

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace RenderTest {
@@ -135,6 +136,84 @@ int PdfPageCount(const QString& strPath)
 QString PdfTitle(const QString& strPath)
 {
     return PdfInfoField(strPath, QStringLiteral("Title"));
+}
+
+namespace {
+
+// A PDF text string: UTF-16 after its byte order mark, else one byte a
+// character (the titles the tests write are Latin-1 where they are not UTF-16).
+QString TextString(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("\xFE\xFF"))
+        return QString::fromLatin1(bytes);
+    QString strText;
+    for (int i = 2; i + 1 < bytes.size(); i += 2)
+        strText += QChar(static_cast<ushort>((static_cast<uchar>(bytes[i]) << 8) | static_cast<uchar>(bytes[i + 1])));
+    return strText;
+}
+
+}  // namespace
+
+QString PdfTitleByQpdf(const QString& strPath)
+{
+    const QString strTrailer = QString::fromLatin1(RunTool(QStringLiteral("qpdf"), {"--show-object=trailer", strPath}));
+    const QString strInfo = QRegularExpression(QStringLiteral("/Info (\\d+) 0 R")).match(strTrailer).captured(1);
+    const QString strObject =
+        QString::fromLatin1(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-object=") + strInfo, strPath}));
+    // qpdf writes a string of UTF-16 as a hex string.
+    const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("/Title <([0-9a-fA-F]*)>")).match(strObject);
+    if (!title.hasMatch())
+        return QStringLiteral("no hex Title in the information (%1) qpdf shows: %2").arg(strInfo, strObject);
+    return TextString(QByteArray::fromHex(title.captured(1).toLatin1()));
+}
+
+QString PdfTitleByGhostscript(const QString& strPath)
+{
+    // The string's bytes as numbers, whatever they are.
+    QString strName = strPath;
+    strName.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('('), QStringLiteral("\\("))
+        .replace(QLatin1Char(')'), QStringLiteral("\\)"));
+    const QByteArray numbers = RunTool(
+        QStringLiteral("gs"),
+        {QStringLiteral("-q"), QStringLiteral("-dNODISPLAY"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+         QStringLiteral("-dSAFER"), QStringLiteral("--permit-file-read=") + strPath, QStringLiteral("-c"),
+         QStringLiteral("(%1) (r) file runpdfbegin PDFInfo /Title get { =only ( ) print } forall").arg(strName)});
+    QByteArray bytes;
+    for (const QByteArray& number : numbers.simplified().split(' ')) {
+        bool bNumber = false;
+        const int nByte = number.toInt(&bNumber);
+        if (!bNumber || nByte < 0 || nByte > 255)
+            return QStringLiteral("Ghostscript gave no Title: %1").arg(QString::fromLatin1(numbers));
+        bytes += static_cast<char>(nByte);
+    }
+    return TextString(bytes);
+}
+
+QString PdfVersion(const QString& strPath)
+{
+    return PdfInfoField(strPath, QStringLiteral("PDF version"));
+}
+
+PdfMetadata PdfXmp(const QString& strPath)
+{
+    PdfMetadata metadata;
+    QXmlStreamReader xml(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), strPath}));
+    bool bInTitle = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringRef part = xml.attributes().value(QStringLiteral("pdfaid:part"));
+            if (!part.isEmpty())
+                metadata.strPdfaPart = part.toString();
+            if (xml.qualifiedName() == QLatin1String("dc:title"))
+                bInTitle = true;
+            else if (bInTitle && xml.qualifiedName() == QLatin1String("rdf:li"))
+                metadata.strTitle = xml.readElementText();
+        } else if (xml.isEndElement() && xml.qualifiedName() == QLatin1String("dc:title")) {
+            bInTitle = false;
+        }
+    }
+    return metadata;
 }
 
 QSizeF PdfPageSizePoints(const QString& strPath)

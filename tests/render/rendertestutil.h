@@ -61,6 +61,21 @@ void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintRepo
 int PdfPageCount(const QString& strPath);
 // The document's Title as pdfinfo reads it; empty when it has none.
 QString PdfTitle(const QString& strPath);
+// The Title as qpdf reads it (--show-object of the trailer's /Info), and as
+// Ghostscript's PDF interpreter does, each decoded as a PDF text string;
+// what went wrong instead when a reader fails.
+QString PdfTitleByQpdf(const QString& strPath);
+QString PdfTitleByGhostscript(const QString& strPath);
+// The PDF version pdfinfo reads ("1.4").
+QString PdfVersion(const QString& strPath);
+// What the XMP metadata (pdfinfo -meta) says: the title (dc:title) and the
+// PDF/A part (pdfaid:part); empty where it says nothing.
+struct PdfMetadata
+{
+    QString strTitle;
+    QString strPdfaPart;
+};
+PdfMetadata PdfXmp(const QString& strPath);
 QSizeF PdfPageSizePoints(const QString& strPath);
 // What pdfinfo complains of when reading the file; empty when nothing.
 QString PdfErrors(const QString& strPath);

@@ -122,12 +122,13 @@ void TestExportTarget::modeFollowsTheUmask_data()
     RoadRows();
 }
 
-// A new file gets what the umask leaves, by whichever road it was written.
+// A new file gets what the umask leaves, by whichever road it was written:
+// the umask's bits for the group and for others alike (022, 002, 027).
 void TestExportTarget::modeFollowsTheUmask()
 {
     QFETCH(int, threads);
     QFETCH(bool, unnamedFiles);
-    for (const mode_t nUmask : {mode_t(077), mode_t(022)}) {
+    for (const mode_t nUmask : {mode_t(077), mode_t(022), mode_t(002), mode_t(027)}) {
         const QString strTarget = m_pDir->filePath(QStringLiteral("new-%1.pdf").arg(nUmask, 0, 8));
         const mode_t nSaved = ::umask(nUmask);
         QString strError;

@@ -3,11 +3,15 @@
 // export of another pid namespace keeps the file it writes while this one
 // exports beside it; an export runs where no /proc is mounted, in a folder
 // with room for the file alone, and over a file in a folder that takes no
-// new file. An export on a system of another kind runs in a child process of
-// the test program.
+// new file, which a full disk leaves as it was; parts past the memory limit
+// go to files where unnamed files or the target's folder are refused; an
+// append-only folder keeps nothing of an export it refuses. An export on a
+// system of another kind runs in a child process of the test program.
 
 #include "exporttargettest.h"
+#include "readonlyfolder.h"
 #include "rendertestutil.h"
+#include "testmounts.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +19,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +53,22 @@ private:
     pid_t m_nPid;
 };
 
+// Lets no entry of the folder be removed or renamed (chattr +a).
+bool MakeAppendOnly(const QString& strFolder, QString& strError)
+{
+    const int nFolder = ::open(qPrintable(strFolder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int nFlags = 0;
+    bool bMade = nFolder >= 0 && ::ioctl(nFolder, FS_IOC_GETFLAGS, &nFlags) == 0;
+    nFlags |= FS_APPEND_FL;
+    bMade = bMade && ::ioctl(nFolder, FS_IOC_SETFLAGS, &nFlags) == 0;
+    const int nError = errno;
+    if (nFolder >= 0)
+        ::close(nFolder);
+    if (!bMade)
+        strError = QStringLiteral("cannot make %1 append-only: %2").arg(strFolder, QString::fromLocal8Bit(std::strerror(nError)));
+    return bMade;
+}
+
 }  // namespace
 
 class TestExportTargetRoads : public QObject
@@ -62,6 +85,12 @@ private slots:
     void exportsWithoutProc();
     void smallOrClosedFolder_data();
     void smallOrClosedFolder();
+    void fullDiskLeavesTheFileWrittenOverInPlace_data();
+    void fullDiskLeavesTheFileWrittenOverInPlace();
+    void partsPastTheMemoryLimitGoToFiles_data();
+    void partsPastTheMemoryLimitGoToFiles();
+    void appendOnlyFolderKeepsNothingOfTheExport_data();
+    void appendOnlyFolderKeepsNothingOfTheExport();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -208,6 +237,132 @@ void TestExportTargetRoads::smallOrClosedFolder()
     QCOMPARE(nPages, kPages);
     if (closed)
         QCOMPARE(PdfPageCount(strWritable), kPages);
+}
+
+void TestExportTargetRoads::fullDiskLeavesTheFileWrittenOverInPlace_data()
+{
+    ThreadRows();
+}
+
+// In a folder that takes no new file the export writes over the earlier
+// file, which lies on a disk without room for the new one: the export fails
+// with the cause before a byte of the earlier file is written over.
+void TestExportTargetRoads::fullDiskLeavesTheFileWrittenOverInPlace()
+{
+    QFETCH(int, threads);
+    QString strError;
+    const QString strSizeProbe = m_pDir->filePath(QStringLiteral("size.pdf"));
+    QVERIFY2(Export(strSizeProbe, threads, kPages, strError), qPrintable(strError));
+    QByteArray earlier;
+    while (earlier.size() < 8192)
+        earlier += "the earlier export, ";
+    // Room for the earlier file and half the new one.
+    const qint64 nRoom = (earlier.size() + QFileInfo(strSizeProbe).size() / 2 + 4095) / 4096 * 4096;
+    const QString strDisk = m_pDir->filePath(QStringLiteral("disk"));
+    const QString strFolder = m_pDir->filePath(QStringLiteral("folder"));
+    const QString strTarget = strFolder + QStringLiteral("/report.pdf");
+    QVERIFY(QDir().mkpath(strDisk) && QDir().mkpath(strFolder) && Write(strTarget, QByteArray()));
+    VogTest::TestMounts mounts;
+    VogTest::ReadOnlyFolder closed;
+    QVERIFY2(mounts.SmallDisk(strDisk, nRoom, strError), qPrintable(strError));
+    const QString strEarlier = strDisk + QStringLiteral("/earlier.pdf");
+    QVERIFY(Write(strEarlier, earlier));
+    QVERIFY2(closed.Make(strFolder, strError), qPrintable(strError));
+    QVERIFY2(mounts.BindFile(strEarlier, strTarget, strError), qPrintable(strError));
+
+    QVERIFY2(!Export(strTarget, threads, kPages, strError), "the export fit on a disk without room for it");
+    QVERIFY2(Read(strTarget) == earlier, "the earlier file was written over");
+    QCOMPARE(strError, QStringLiteral("写入失败：%1：%2").arg(strTarget, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    QCOMPARE(Entries(strFolder), QStringList{QStringLiteral("report.pdf")});
+    QCOMPARE(Entries(strDisk), QStringList{QStringLiteral("earlier.pdf")});
+}
+
+void TestExportTargetRoads::partsPastTheMemoryLimitGoToFiles_data()
+{
+    ThreadRowsWithFlag("closed", QStringLiteral(", folder that takes no new file"),
+                       QStringLiteral(", no unnamed files"));
+}
+
+// Parts held in 4 KiB of memory go to files of the export's own: without
+// unnamed files under a name removed at once, beside the target; where the
+// target's folder takes no new file (an earlier file written over), in the
+// temporary folder. The export is whole and leaves nothing behind.
+void TestExportTargetRoads::partsPastTheMemoryLimitGoToFiles()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, closed);
+    const qint64 nPartMemory = 4096;
+    const QString strFolder = m_pDir->filePath(QStringLiteral("folder"));
+    const QString strTarget = strFolder + QStringLiteral("/report.pdf");
+    const QString strWritable = m_pDir->filePath(QStringLiteral("writable.pdf"));
+    QVERIFY(QDir().mkpath(strFolder) && Write(strTarget, "the earlier export") && Write(strWritable, "the earlier export"));
+    VogTest::TestMounts mounts;
+    VogTest::ReadOnlyFolder readOnly;
+    QString strError;
+    if (closed) {
+        QVERIFY2(readOnly.Make(strFolder, strError), qPrintable(strError));
+        QVERIFY2(mounts.BindFile(strWritable, strTarget, strError), qPrintable(strError));
+    }
+    // The folder that takes no new file is this process's; the system
+    // without unnamed files is a child's.
+    const bool bUnnamedFiles = closed;
+    QVERIFY2(ExportOn(threads, bUnnamedFiles, strTarget, kPages, strError, nPartMemory), qPrintable(strError));
+    QCOMPARE(PdfPageCount(strTarget), kPages);
+    QCOMPARE(Entries(strFolder), QStringList{QStringLiteral("report.pdf")});
+    const QString strTemp = bUnnamedFiles ? QDir::tempPath() : ChildTempFolder();
+    QCOMPARE(Entries(strTemp).filter(QRegularExpression(QStringLiteral("^\\.vogexport-"))), QStringList());
+}
+
+void TestExportTargetRoads::appendOnlyFolderKeepsNothingOfTheExport_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<bool>("earlier");   // a file at the target before
+    for (const bool bEarlier : {true, false}) {
+        for (const bool bUnnamed : {true, false}) {
+            for (const int nThreads : {1, 3}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2%3")
+                                             .arg(nThreads == 1 ? "one thread" : "three threads")
+                                             .arg(bEarlier ? "earlier file" : "new file")
+                                             .arg(bUnnamed ? "" : ", no unnamed files")))
+                    << nThreads << bUnnamed << bEarlier;
+            }
+        }
+    }
+}
+
+// A folder whose entries cannot be removed (chattr +a) takes a new file
+// under the target's name alone. Replacing an earlier file, or a new file
+// that needs a name of its own first (no unnamed files), is refused before
+// anything is linked into the folder, which then holds what it held.
+void TestExportTargetRoads::appendOnlyFolderKeepsNothingOfTheExport()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, unnamedFiles);
+    QFETCH(bool, earlier);
+    const QString strFolder = m_pDir->filePath(QStringLiteral("append-only"));
+    const QString strTarget = strFolder + QStringLiteral("/report.pdf");
+    QVERIFY(QDir().mkpath(strFolder));
+    // On a file system of the case's own: its append-only folder goes with it.
+    VogTest::TestMounts mounts;
+    QString strError;
+    QVERIFY2(mounts.SmallDisk(strFolder, 64 << 20, strError), qPrintable(strError));
+    if (earlier)
+        QVERIFY(Write(strTarget, "the earlier export"));
+    QVERIFY2(MakeAppendOnly(strFolder, strError), qPrintable(strError));
+
+    const bool bExported = ExportOn(threads, unnamedFiles, strTarget, kPages, strError);
+    QCOMPARE(Entries(strFolder), earlier || bExported ? QStringList{QStringLiteral("report.pdf")} : QStringList());
+    if (!earlier && unnamedFiles) {
+        QVERIFY2(bExported, qPrintable(strError));
+        QCOMPARE(PdfPageCount(strTarget), kPages);
+    } else {
+        QVERIFY2(!bExported, "the export replaced a file in an append-only folder");
+        QCOMPARE(strError, QStringLiteral("无法在打印设备上开始绘制：%1（文件夹只能添加文件，不能删除或替换其中的文件）")
+                               .arg(strTarget));
+    }
+    if (earlier)
+        QCOMPARE(Read(strTarget), QByteArray("the earlier export"));
 }
 
 int main(int argc, char* argv[])

@@ -37,12 +37,18 @@ void TestExportText::eachFontOnce_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("threads");
     QTest::addColumn<QString>("boldFamily");   // empty: the report without bold lines
+    QTest::addColumn<bool>("type1");           // Latin lines of a Type 1 face of the family instead
 
-    QTest::newRow("64 pages, 2 threads") << 64 << 2 << QString();
-    QTest::newRow("96 pages, 3 threads") << 96 << 3 << QString();
-    QTest::newRow("96 pages, 8 threads") << 96 << 8 << QString();
-    QTest::newRow("96 pages, 4 threads, emboldened by the engine") << 96 << 4 << QStringLiteral("WenQuanYi Micro Hei");
-    QTest::newRow("96 pages, 4 threads, a bold face and an emboldened one") << 96 << 4 << QStringLiteral("DejaVu Sans");
+    QTest::newRow("64 pages, 2 threads") << 64 << 2 << QString() << false;
+    QTest::newRow("96 pages, 3 threads") << 96 << 3 << QString() << false;
+    QTest::newRow("96 pages, 8 threads") << 96 << 8 << QString() << false;
+    QTest::newRow("96 pages, 4 threads, emboldened by the engine") << 96 << 4 << QStringLiteral("WenQuanYi Micro Hei")
+                                                                   << false;
+    QTest::newRow("96 pages, 4 threads, a bold face and an emboldened one") << 96 << 4 << QStringLiteral("DejaVu Sans")
+                                                                            << false;
+    // Z003 from its Type 1 file: no font tables, and no bold of its own.
+    QTest::newRow("96 pages, 4 threads, a Type 1 face emboldened by the engine") << 96 << 4 << QStringLiteral("Z003")
+                                                                                 << true;
 }
 
 // Each part met other characters first, and with bold lines a regular face
@@ -53,10 +59,13 @@ void TestExportText::eachFontOnce()
     QFETCH(int, pages);
     QFETCH(int, threads);
     QFETCH(QString, boldFamily);
+    QFETCH(bool, type1);
     const QString strOne = m_dir.filePath(QStringLiteral("chinese-one.pdf"));
     const QString strMany = m_dir.filePath(QStringLiteral("chinese-many.pdf"));
     ExportRun run;
-    run.report = [pages, boldFamily]() {
+    run.report = [pages, boldFamily, type1]() {
+        if (type1)
+            return Type1Text(pages, boldFamily).pReport;
         return boldFamily.isEmpty() ? ChineseReport(pages) : ChineseReportWithBold(pages, boldFamily);
     };
     run.nPages = pages;
@@ -99,7 +108,8 @@ void TestExportText::textIsThePagesText()
     QFETCH(int, threads);
     const int nPages = 64;
     const bool bType1 = text == QLatin1String("Type 1");
-    ExpectTextReadBack(bType1 ? Type1Text(nPages) : ChineseText(nPages, false), nPages, threads, bType1 ? 2 : 1);
+    ExpectTextReadBack(bType1 ? Type1Text(nPages, QStringLiteral("Nimbus Sans")) : ChineseText(nPages, false), nPages,
+                       threads, bType1 ? 2 : 1);
 }
 
 void TestExportText::everyIdeographIsReadBack_data()

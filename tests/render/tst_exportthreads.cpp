@@ -5,10 +5,11 @@
 // address and written into the page); font names the workers did not find
 // reach the program's list; parts the joiner refuses give the file painted on
 // one thread; parts past the memory limit go to files, and a part that cannot
-// fails the export with the cause, as a worker that throws does. And which
-// runs get threads at all: as the gate answers, and as the renderer paints
-// them, a print to the private CUPS queue among them. What the exported text
-// reads: tst_exporttext.
+// fails the export with the cause, as a worker that throws does and a
+// printer's part cut short by a full disk. And which runs get threads at
+// all: as the gate answers, and as the renderer paints them (a print to the
+// private CUPS queue among them, and the PDF version each writes). What the
+// exported text reads: tst_exporttext.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -16,14 +17,18 @@
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
 #include "render/service/PrintRenderService.h"
+#include "render/service/exporttarget.h"
 #include "render/service/exportthreads.h"
+#include "render/service/onethreadpdfpart.h"
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/storedlayout.h"
 #include "model/pages/CVXRCache.h"
 #include "model/pages/VXPages.h"
 #include "exportreports.h"
 #include "printtestutil.h"
+#include "readonlyfolder.h"
 #include "rendertestutil.h"
+#include "testmounts.h"
 #include "testsupport.h"
 #include "transformtestutil.h"
 
@@ -33,13 +38,13 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <sys/mount.h>
 
 using namespace RenderTest;
 
@@ -171,6 +176,7 @@ private slots:
     void partsPastTheMemoryLimitGoToFiles();
     void fullDiskNamesItsCause_data();
     void fullDiskNamesItsCause();
+    void printerPartCutShortFailsTheExport();
     void threadsOnlyWherePartsWriteTheSame_data();
     void threadsOnlyWherePartsWriteTheSame();
     void paintTakesTheThreadsTheGateGives_data();
@@ -386,46 +392,39 @@ void TestExportThreads::workerThatThrowsFailsTheExport()
 }
 
 // Parts past a limit of a few KiB go to files, but neither the target's
-// folder (read-only; the target, a file mounted there, is written in place)
-// nor the temporary folder takes one: the export fails with that cause, and
-// the earlier file stays as it was.
+// folder (a file system with no file to make beyond the export's own) nor the
+// temporary folder (read-only) takes one: the export fails with that cause,
+// and the earlier file stays as it was.
 void TestExportThreads::partThatCannotGoToAFileFailsWithTheCause()
 {
     QTemporaryDir base;
     QVERIFY(base.isValid());
-    const QString strWritable = base.filePath(QStringLiteral("writable"));
+    const QString strFolder = base.filePath(QStringLiteral("folder"));
     const QString strReadOnly = base.filePath(QStringLiteral("read-only"));
-    QVERIFY(QDir().mkpath(strWritable) && QDir().mkpath(strReadOnly));
-    const QString strEarlier = strWritable + QStringLiteral("/report.pdf");
-    const QString strTarget = strReadOnly + QStringLiteral("/report.pdf");
-    const auto mount = [](const QString& strWhat, const QString& strWhere, unsigned long nFlags) {
-        return ::mount(qPrintable(strWhat), qPrintable(strWhere), "tmpfs", nFlags, nullptr) == 0;
-    };
-    if (!mount(QStringLiteral("vogtest"), strReadOnly, 0))
-        QFAIL(qPrintable(QStringLiteral("cannot mount a file system (run as root, through run-isolated.sh): %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-    for (const QString& strPath : {strEarlier, strTarget}) {
-        QFile file(strPath);
+    QVERIFY(QDir().mkpath(strFolder) && QDir().mkpath(strReadOnly));
+    VogTest::TestMounts mounts;
+    VogTest::ReadOnlyFolder readOnly;
+    QString strError;
+    // Files for the folder itself, the earlier file and the export's own.
+    QVERIFY2(mounts.SmallDisk(strFolder, 1 << 20, strError, 3), qPrintable(strError));
+    const QString strTarget = strFolder + QStringLiteral("/report.pdf");
+    {
+        QFile file(strTarget);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("the earlier export");
     }
-    const bool bMounted = mount(strEarlier, strTarget, MS_BIND)
-                          && ::mount(nullptr, qPrintable(strReadOnly), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    QVERIFY2(readOnly.Make(strReadOnly, strError), qPrintable(strError));
     const QByteArray savedTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(strReadOnly));
     Run run;
     run.nThreads = 3;
     run.configure = [](PrintRenderService& renderer) { renderer.setPartMemoryLimit(4096); };
-    QString strError;
-    const bool bPainted = bMounted && Export(run, strTarget, strError);
+    const bool bPainted = Export(run, strTarget, strError);
     qputenv("TMPDIR", savedTemp);
-    ::umount(qPrintable(strTarget));
-    ::umount(qPrintable(strReadOnly));
-    QVERIFY2(bMounted, std::strerror(errno));
     QVERIFY(!bPainted);
     QCOMPARE(strError, QStringLiteral("写入失败：%1：无法创建临时文件：%2")
                            .arg(strTarget, QString::fromLocal8Bit(std::strerror(EROFS))));
-    QFile earlier(strEarlier);
+    QFile earlier(strTarget);
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), QByteArray("the earlier export"));
 }
@@ -493,10 +492,9 @@ void TestExportThreads::fullDiskNamesItsCause()
     QFETCH(int, threads);
     QTemporaryDir disk;
     QVERIFY(disk.isValid());
-    // A file system of 256 KiB in the test's own mount namespace.
-    if (::mount("vogtest", qPrintable(disk.path()), "tmpfs", 0, "size=256k") != 0)
-        QFAIL(qPrintable(QStringLiteral("cannot mount a small file system (run as root, through run-isolated.sh): %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    VogTest::TestMounts mounts;
+    QString strError;
+    QVERIFY2(mounts.SmallDisk(disk.path(), 256 << 10, strError), qPrintable(strError));
     const QString strTarget = disk.filePath(QStringLiteral("report.pdf"));
     {
         QFile earlier(strTarget);
@@ -507,15 +505,12 @@ void TestExportThreads::fullDiskNamesItsCause()
     run.nThreads = threads;
     run.report = []() { return ChineseReport(64); };
     run.nPages = 64;
-    QString strError;
     const bool bPainted = Export(run, strTarget, strError);
     QFile earlier(strTarget);
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     const QByteArray earlierBytes = earlier.readAll();
     earlier.close();
     const QStringList entries = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    // Unmounted before the checks can return; the namespace ends with the test anyway.
-    ::umount(qPrintable(disk.path()));
     QVERIFY(!bPainted);
     // The cause in the process's language: as the C library names it (one
     // thread) or as Qt's file device does (the parts' road).
@@ -525,6 +520,43 @@ void TestExportThreads::fullDiskNamesItsCause()
     QVERIFY2(causes.contains(strError.mid(strPrefix.size())), qPrintable(strError));
     QCOMPARE(earlierBytes, QByteArray("the earlier export"));
     QCOMPARE(entries, QStringList{QStringLiteral("report.pdf")});
+}
+
+// The printer's own engine writes the part of a grey-scale export, into a
+// file beside the target, and reports no failed write: on a full disk the
+// part is cut short, which its end tells. Given a target with room for it
+// (the part's folder apart), the part fails the export with the cause.
+void TestExportThreads::printerPartCutShortFailsTheExport()
+{
+    QTemporaryDir disk;
+    QVERIFY(disk.isValid());
+    VogTest::TestMounts mounts;
+    QString strError;
+    QVERIFY2(mounts.SmallDisk(disk.path(), 64 << 10, strError), qPrintable(strError));
+    const QString strTarget = m_dir.filePath(QStringLiteral("cut.pdf"));
+    QPrinter printer;
+    SetUpPdfPrinter(printer, strTarget);
+    printer.setColorMode(QPrinter::GrayScale);
+    OneThreadPdfPart part(printer, disk.path(), 1 << 20);
+    QVERIFY2(part.Open(strError), qPrintable(strError));
+    // Pictures of noise, which no compression makes smaller: 90 KB a page.
+    QImage noise(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    }
+    QPainter painter;
+    QVERIFY(painter.begin(&part.device()));
+    for (int nPage = 0; nPage < 4; ++nPage) {
+        QVERIFY(nPage == 0 || part.device().newPage());
+        painter.drawImage(0, 0, noise);
+    }
+    painter.end();
+
+    ExportTarget target(strTarget);
+    QVERIFY2(target.Open(strError), qPrintable(strError));
+    QVERIFY2(!part.WriteTo(target, strError), "a part cut short was written as whole");
+    QCOMPARE(strError, QStringLiteral("写入失败：%1：%2").arg(strTarget, QString::fromLocal8Bit(std::strerror(ENOSPC))));
 }
 
 void TestExportThreads::threadsOnlyWherePartsWriteTheSame_data()
@@ -570,21 +602,26 @@ void TestExportThreads::paintTakesTheThreadsTheGateGives_data()
 {
     QTest::addColumn<QString>("printer");   // as SetUpGatePrinter sets it up
     QTest::addColumn<int>("threads");       // that paint the run
-    QTest::newRow("colour PDF") << "pdf" << 3;
-    QTest::newRow("grey-scale") << "grey" << 1;
-    QTest::newRow("PDF/A") << "pdfa" << 1;
-    QTest::newRow("PDF 1.6") << "pdf16" << 1;
-    QTest::newRow("a printer") << "printer" << 1;
-    QTest::newRow("the current page alone") << "current" << 1;
+    QTest::addColumn<QString>("version");   // of the PDF written
+    QTest::addColumn<QString>("pdfaPart");  // the PDF/A part its metadata names; empty: none
+    QTest::newRow("colour PDF") << "pdf" << 3 << "1.4" << "";
+    QTest::newRow("grey-scale") << "grey" << 1 << "1.4" << "";
+    QTest::newRow("PDF/A") << "pdfa" << 1 << "1.4" << "1";
+    QTest::newRow("PDF 1.6") << "pdf16" << 1 << "1.6" << "";
+    QTest::newRow("a printer") << "printer" << 1 << "" << "";
+    QTest::newRow("the current page alone") << "current" << 1 << "1.4" << "";
 }
 
 // The renderer asks the gate on every run: with three threads asked, only a
 // colour PDF of 1.4 is painted on them; every other run paints on the GUI
-// thread, whole.
+// thread, whole, and a PDF/A or PDF 1.6 is written as that (PDF/A-1b is of
+// version 1.4, with the part in its metadata).
 void TestExportThreads::paintTakesTheThreadsTheGateGives()
 {
     QFETCH(QString, printer);
     QFETCH(int, threads);
+    QFETCH(QString, version);
+    QFETCH(QString, pdfaPart);
     const PrintTest::OwnJobsCancelled jobsCancelled;
     const int nPages = 6;
     const QString strMark = QStringLiteral("gate%1").arg(QDateTime::currentMSecsSinceEpoch());
@@ -611,6 +648,8 @@ void TestExportThreads::paintTakesTheThreadsTheGateGives()
     }
     QCOMPARE(PdfPageCount(strPath), printer == QLatin1String("current") ? 1 : nPages);
     QCOMPARE(PdfText(strPath, 1).simplified(), strMark + QStringLiteral(" page 1"));
+    QCOMPARE(PdfVersion(strPath), version);
+    QCOMPARE(PdfXmp(strPath).strPdfaPart, pdfaPart);
 }
 
 void TestExportThreads::SetUpGatePrinter(QPrinter& device, const QString& strKind, const QString& strPath)

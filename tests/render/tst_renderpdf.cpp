@@ -1,7 +1,8 @@
-// The renderer's paint runs onto PDF files: pages, page numbers, print ranges,
-// pictures that failed asked again by the next print, centring on the sheet,
-// progress and cancel, refused runs, and the task state they leave. Every
-// case runs twice: painted on the calling thread, and on worker threads.
+// The renderer's paint runs onto PDF files: pages, page numbers, print ranges
+// (one without pages refused), the title as every reader reads it, pictures
+// that failed asked again by the next print, centring on the sheet, progress
+// and cancel, refused runs, and the task state they leave. Every case runs
+// twice: painted on the calling thread, and on worker threads.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -73,6 +74,10 @@ private slots:
     void pageNumbers();
     void printRanges_data();
     void printRanges();
+    void rangeWithoutPagesIsRefused_data();
+    void rangeWithoutPagesIsRefused();
+    void titleReadsBackInEveryReader_data();
+    void titleReadsBackInEveryReader();
     void pagesFromTheCache();
     void failedPictureAskedAgainNextPrint();
     void centredOnTheSheet_data();
@@ -91,8 +96,8 @@ private slots:
 
 private:
     QString PdfPath() const { return m_dir.filePath(QStringLiteral("out.pdf")); }
-    // Five numbered pages of the test's task into PdfPath(), with the print dialog.
-    void SetUpFivePageRun(PrintRenderService& renderer, QPrinter& printer);
+    // n numbered pages of the test's task into PdfPath(), with the print dialog.
+    void SetUpNumberedRun(PrintRenderService& renderer, QPrinter& printer, int nPages = 5);
     // Queues a click on the dialog's Cancel that lands with the progress
     // line of the run's first page (1) or second (2).
     void QueueCancelClick(int nPage);
@@ -101,9 +106,9 @@ private:
     std::shared_ptr<PrintInfoDialog> m_pDialog;
 };
 
-void TestRenderPdf::SetUpFivePageRun(PrintRenderService& renderer, QPrinter& printer)
+void TestRenderPdf::SetUpNumberedRun(PrintRenderService& renderer, QPrinter& printer, int nPages)
 {
-    SetUpRun(renderer, NumberedReport(5), 5);
+    SetUpRun(renderer, NumberedReport(nPages), nPages);
     renderer.setTaskID(kTask);
     renderer.setPrintInfoDlg(m_pDialog);
     SetUpPdfPrinter(printer, PdfPath());
@@ -163,7 +168,7 @@ void TestRenderPdf::pageNumbers()
 
     PrintRenderService renderer;
     QPrinter printer;
-    SetUpFivePageRun(renderer, printer);
+    SetUpNumberedRun(renderer, printer);
     QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
 
     QCOMPARE(PdfPageCount(PdfPath()), 5);
@@ -201,9 +206,6 @@ void TestRenderPdf::printRanges_data()
                                                    << QStringList{kBody.arg(2)}
                                                    << QStringLiteral("正在打印第2页，总共1页。")
                                                    << int(CRequestInfo::Printed);
-    QTest::newRow("selection paints nothing") << 3 << int(QPrinter::Selection) << 0 << 0 << false
-                                              << QStringList{QString()} << QString()
-                                              << int(CRequestInfo::Completed);
 }
 
 void TestRenderPdf::printRanges()
@@ -232,13 +234,97 @@ void TestRenderPdf::printRanges()
     QCOMPARE(PdfPageCount(PdfPath()), bodies.size());
     for (int i = 0; i < bodies.size(); ++i) {
         const QString strText = PdfText(PdfPath(), i + 1);
-        if (bodies.at(i).isEmpty())
-            QVERIFY2(strText.trimmed().isEmpty(), qPrintable(strText));
-        else
-            QVERIFY2(strText.contains(bodies.at(i)), qPrintable(strText));
+        QVERIFY2(strText.contains(bodies.at(i)), qPrintable(strText));
     }
     QCOMPARE(LabelText(*m_pDialog), lastProgress);
     QCOMPARE(ReadTask(kTask)->getStatus(), state);
+}
+
+void TestRenderPdf::rangeWithoutPagesIsRefused_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("error");
+
+    const QString kRange = QStringLiteral("打印范围第%1页到第%2页中没有报表的页，报表共3页");
+    QTest::newRow("0 to 0") << int(QPrinter::PageRange) << 0 << 0 << kRange.arg(0).arg(0);
+    // The printer takes a first page after the last as the last: here 0.
+    QTest::newRow("2 to 0") << int(QPrinter::PageRange) << 2 << 0 << kRange.arg(0).arg(0);
+    QTest::newRow("4 to 9 of 3") << int(QPrinter::PageRange) << 4 << 9 << kRange.arg(4).arg(9);
+    QTest::newRow("selection") << int(QPrinter::Selection) << 0 << 0
+                               << QStringLiteral("打印范围中没有报表的页，报表共3页");
+}
+
+// A range that holds no page of the report paints nothing, not a blank page
+// over the earlier file: the run fails with the reason before anything is
+// opened, and the file stays as it was.
+void TestRenderPdf::rangeWithoutPagesIsRefused()
+{
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, error);
+
+    PrintRenderService renderer;
+    QPrinter printer;
+    SetUpNumberedRun(renderer, printer, 3);
+    printer.setPrintRange(static_cast<QPrinter::PrintRange>(range));
+    if (from > to)
+        QTest::ignoreMessage(QtWarningMsg, "QPrinter::setFromTo: 'from' must be less than or equal to 'to'");
+    printer.setFromTo(from, to);
+    QFile earlier(PdfPath());
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("the earlier export") > 0);
+    earlier.close();
+
+    QVERIFY(!renderer.paint(&printer, false));
+    QCOMPARE(renderer.getLastError(), error);
+    QCOMPARE(renderer.getPaintingThreads(), 0);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("the earlier export"));
+    QCOMPARE(ReadTask(kTask)->getStatus(), int(CRequestInfo::Failed));
+    QCOMPARE(ReadTask(kTask)->GetErrorDesc(), error);
+}
+
+void TestRenderPdf::titleReadsBackInEveryReader_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("pdfA");
+
+    // The UTF-16 of 服 (U+670D), 不 (U+4E0D) and 稍 (U+7A0D) holds a byte
+    // 0x0D, an end of line to a reader of a literal string.
+    const QString strIdeographs = QStringLiteral("客户服务不合格稍后报告");
+    QTest::newRow("ideographs with a byte 0x0D") << strIdeographs << false;
+    QTest::newRow("a carriage return") << QStringLiteral("first\rsecond") << false;
+    QTest::newRow("brackets and backslashes") << QStringLiteral("(a) b\\c \\) (") << false;
+    QTest::newRow("PDF/A, ideographs with a byte 0x0D") << strIdeographs << true;
+}
+
+// The title the renderer is given is the Title pdfinfo, qpdf and Ghostscript
+// read, painted on one thread or on several and joined; a PDF/A (always
+// painted on one thread) says the same in its XMP metadata.
+void TestRenderPdf::titleReadsBackInEveryReader()
+{
+    QFETCH_GLOBAL(int, exportThreads);
+    QFETCH(QString, title);
+    QFETCH(bool, pdfA);
+
+    PrintRenderService renderer;
+    SetUpRun(renderer, NumberedReport(6), 6);
+    renderer.setDocumentTitle(title);
+    QPrinter printer;
+    SetUpPdfPrinter(printer, PdfPath());
+    if (pdfA)
+        printer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    QVERIFY2(renderer.paint(&printer, false), qPrintable(renderer.getLastError()));
+    QCOMPARE(renderer.getPaintingThreads(), pdfA ? 1 : exportThreads);
+
+    QCOMPARE(PdfTitle(PdfPath()), title);
+    QCOMPARE(PdfTitleByQpdf(PdfPath()), title);
+    QCOMPARE(PdfTitleByGhostscript(PdfPath()), title);
+    const PdfMetadata metadata = PdfXmp(PdfPath());
+    QCOMPARE(metadata.strTitle, pdfA ? title : QString());
+    QCOMPARE(metadata.strPdfaPart, pdfA ? QStringLiteral("1") : QString());
 }
 
 void TestRenderPdf::pagesFromTheCache()
@@ -381,7 +467,7 @@ void TestRenderPdf::cancelKeepsTheEarlierFile()
     QFETCH(int, cancelledAt);
     PrintRenderService renderer;
     QPrinter printer;
-    SetUpFivePageRun(renderer, printer);
+    SetUpNumberedRun(renderer, printer);
     QFile earlier(PdfPath());
     QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("the earlier export") > 0);
     earlier.close();
@@ -417,7 +503,7 @@ void TestRenderPdf::exportLeavesTheTaskToThePreview()
     QFETCH(QString, end);
     PrintRenderService renderer;
     QPrinter printer;
-    SetUpFivePageRun(renderer, printer);
+    SetUpNumberedRun(renderer, printer);
     if (end == QLatin1String("failed")) {
         printer.setOutputFileName(m_dir.filePath(QStringLiteral("missing/out.pdf")));
     } else {
@@ -441,7 +527,7 @@ void TestRenderPdf::cancelledInThePreview()
 {
     PrintRenderService renderer;
     QPrinter printer;
-    SetUpFivePageRun(renderer, printer);
+    SetUpNumberedRun(renderer, printer);
     QueueCancelClick(1);
     QVERIFY(!renderer.paint(&printer, true));
     QCOMPARE(renderer.getLastError(), QStringLiteral("打印已取消"));
@@ -460,7 +546,7 @@ void TestRenderPdf::otherWindowsTakeNoInputWhilePrinting()
 {
     PrintRenderService renderer;
     QPrinter printer;
-    SetUpFivePageRun(renderer, printer);
+    SetUpNumberedRun(renderer, printer);
     QWidget preview;
     auto* pPrint = new QPushButton(QStringLiteral("打印"), &preview);
     preview.show();
@@ -519,11 +605,8 @@ void TestRenderPdf::missingPageFails()
 void TestRenderPdf::secondPaintRefused()
 {
     PrintRenderService renderer;
-    SetUpRun(renderer, NumberedReport(3), 3);
-    renderer.setTaskID(kTask);
-    renderer.setPrintInfoDlg(m_pDialog);
     QPrinter printer;
-    SetUpPdfPrinter(printer, PdfPath());
+    SetUpNumberedRun(renderer, printer, 3);
     QPrinter otherPrinter;
     SetUpPdfPrinter(otherPrinter, m_dir.filePath(QStringLiteral("other.pdf")));
 

@@ -21,6 +21,8 @@ private slots:
     void templateKey();
     void documentTitle_data();
     void documentTitle();
+    void jobName_data();
+    void jobName();
     void colour_data();
     void colour();
     void colourRoundTrip();
@@ -104,13 +106,26 @@ void TestGlobals::documentTitle_data()
     QTest::addColumn<int>("fileType");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("fileName");   // of a result
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("the request's title") << 0 << "季度报表" << "http://h/t/orders.vxr?x=1" << "季度报表";
-    QTest::newRow("template: its file name") << 0 << "" << "http://h/t/orders.vxr?x=1#f" << "orders.vxr";
-    QTest::newRow("book: its file name") << 1 << "" << "http://h/b.bok" << "b.bok";
-    QTest::newRow("result: its file name") << 2 << "" << "http://h/t/orders.vxr" << "result.rsx";
-    QTest::newRow("address without a file name") << 0 << "" << "http://h/api/" << "";
+    const QString r = QStringLiteral("result.rsx");
+    QTest::newRow("the request's title") << 0 << "季度报表" << "http://h/t/orders.vxr?x=1" << r << "季度报表";
+    QTest::newRow("template: its file name") << 0 << "" << "http://h/t/orders.vxr?x=1#f" << r << "orders.vxr";
+    QTest::newRow("book: its file name") << 1 << "" << "http://h/b.bok" << r << "b.bok";
+    QTest::newRow("result: its file name") << 2 << "" << "http://h/t/orders.vxr" << r << "result.rsx";
+    QTest::newRow("address without a file name") << 0 << "" << "http://h/api/" << r << "";
+    // A line break would end the job's line in the queue's page log and let
+    // the rest pass for a line of its own.
+    QTest::newRow("line breaks") << 0 << "a\nb 2 x 5000\r\nc" << "" << r << "a b 2 x 5000  c";
+    QTest::newRow("other controls") << 0 << QStringLiteral("t\tx\u0000y\u001b[2Jz\u007f\u0085e") << "" << r
+                                    << QStringLiteral("t x y [2Jz  e");
+    QTest::newRow("line and paragraph separators") << 0 << QStringLiteral("报\u2028表\u2029") << "" << r
+                                                   << QStringLiteral("报 表 ");
+    QTest::newRow("Chinese and emoji stay") << 0 << QStringLiteral("客户服务\U0001F600") << "" << r
+                                            << QStringLiteral("客户服务\U0001F600");
+    QTest::newRow("template file name with a line break") << 0 << "" << "http://h/t/a%0Ab.vxr" << r << "a b.vxr";
+    QTest::newRow("result file name with a line break") << 2 << "" << "" << "result\n.rsx" << "result .rsx";
 }
 
 void TestGlobals::documentTitle()
@@ -118,14 +133,47 @@ void TestGlobals::documentTitle()
     QFETCH(int, fileType);
     QFETCH(QString, title);
     QFETCH(QString, url);
+    QFETCH(QString, fileName);
     QFETCH(QString, expected);
 
     CRemoteReqConf conf;
     conf.fileType = static_cast<EmPrintDataSourceType>(fileType);
     conf.title = title;
     conf.templateUrl.url = url;
-    conf.reportRequest.fileName = "result.rsx";
+    conf.reportRequest.fileName = fileName;
     QCOMPARE(DocumentTitle(conf), expected);
+}
+
+void TestGlobals::jobName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("expectedLength");   // UTF-16 units kept
+
+    const QString strEmoji = QStringLiteral("\U0001F600");
+    QTest::newRow("3 characters") << QStringLiteral("季度表") << 3;
+    QTest::newRow("300 Chinese characters") << QString(300, QChar(0x793A)) << 300;
+    QTest::newRow("300 emoji") << strEmoji.repeated(300) << 600;
+    QTest::newRow("exactly the bound") << QString(kJobNameMaxBytes, 'a') << kJobNameMaxBytes;
+    QTest::newRow("one byte over") << QString(kJobNameMaxBytes + 1, 'a') << kJobNameMaxBytes;
+    // 10,922 characters of three bytes are 32,766 bytes; the next would be 32,769.
+    QTest::newRow("12,000 Chinese characters") << QString(12000, QChar(0x793A)) << 10922;
+    // 8,191 pairs are 32,764 bytes: the next pair is left out whole.
+    QTest::newRow("9,000 emoji") << strEmoji.repeated(9000) << 2 * 8191;
+    // 1 + 8,191 * 4 = 32,765 bytes; the pair after them would pass the bound.
+    QTest::newRow("a letter, then emoji") << QStringLiteral("a") + strEmoji.repeated(9000) << 1 + 2 * 8191;
+    QTest::newRow("two-byte characters") << QString(20000, QChar(0x00E9)) << 16383;
+}
+
+void TestGlobals::jobName()
+{
+    QFETCH(QString, title);
+    QFETCH(int, expectedLength);
+
+    const QString strName = JobName(title);
+    QCOMPARE(strName.size(), expectedLength);
+    QVERIFY(title.startsWith(strName));
+    QVERIFY(strName.toUtf8().size() <= kJobNameMaxBytes);
+    QVERIFY(strName.isEmpty() || !strName.back().isHighSurrogate());
 }
 
 void TestGlobals::colour_data()

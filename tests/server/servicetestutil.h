@@ -131,6 +131,8 @@ bool SystemBusy();
 qint64 StartHoldingTask(int nState, QString& strTaskId);
 // Kills the process and waits until it is gone (or a zombie nobody reaped yet).
 bool KillClient(qint64 nPid);
+// The children of the process, live or ended but not reaped.
+QList<qint64> ChildrenOf(qint64 nParent);
 // Waits until the process has ended and its parent has reaped it, so its pid
 // is free again and no liveness check can take it for running; the parent is
 // the service that started it, or the test once the service is gone.

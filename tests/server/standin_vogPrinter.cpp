@@ -8,6 +8,7 @@
 //                          on a loaded machine
 //   "end": 0|2|4|5         the state it writes after "delayMs" before ending
 //   "end": -1              stays running until killed (at most two minutes)
+//   "error": "text"        the error text it writes with its end
 //   "hold": 1|3|5          writes its pid with that state instead of 1 and
 //                          stays until killed (at most two minutes)
 
@@ -73,5 +74,7 @@ int main(int argc, char* argv[])
     QThread::msleep(standIn.value(QStringLiteral("delayMs")).toInt(0));
     pInfo->setStatus(static_cast<CRequestInfo::EmPrintStatus>(nEnd));
     pInfo->setEndTime(QDateTime::currentDateTime());
+    if (standIn.contains(QStringLiteral("error")))
+        pInfo->SetErrorDesc(standIn.value(QStringLiteral("error")).toString());
     return Write(*pInfo) ? 0 : 5;
 }

@@ -18,7 +18,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 using namespace VogTest;
 
@@ -27,9 +29,6 @@ namespace {
 const int kWaitMs = 30000;
 // The service's limit on a request's whole arrival.
 const qint64 kRequestArrivalLimitMs = 10000;
-// A synchronous request is answered this soon after its task's end is written
-// or its client ends; the service's poll of the store comes once a second.
-const qint64 kAnsweredAfterEndMs = 500;
 // How long the service waits for a task whose client it does not know.
 const qint64 kUnknownClientWaitMs = 60000;
 
@@ -85,6 +84,24 @@ bool AwaitRunningTask(const QString& strBefore, QString& strTaskId, qint64& nPid
     return false;
 }
 
+// Puts a copy of the store file in its place, as a program that writes the
+// store anew would: the name holds another file from then on.
+bool ReplaceStoreFile(QString& strError)
+{
+    const QString strStore = VogDB::DefaultFilePath();
+    const QString strCopy = strStore + QStringLiteral(".new");
+    QFile::remove(strCopy);
+    if (!QFile::copy(strStore, strCopy)) {
+        strError = QStringLiteral("cannot copy %1 to %2").arg(strStore, strCopy);
+        return false;
+    }
+    if (::rename(QFile::encodeName(strCopy).constData(), QFile::encodeName(strStore).constData()) != 0) {
+        strError = QStringLiteral("cannot rename %1 over %2: %3").arg(strCopy, strStore, qt_error_string(errno));
+        return false;
+    }
+    return true;
+}
+
 // A request whose answer comes later: sent now, read by Answer().
 class PendingRequest
 {
@@ -137,12 +154,17 @@ private slots:
     void syncAnsweredAtEndWrite();
     void syncClientKilled_data();
     void syncClientKilled();
+    void failedDirectPrintIsToldOnTheTray_data();
+    void failedDirectPrintIsToldOnTheTray();
     void busyDuringSyncRequest();
     void clientEndsBeforeRegistering();
     void clientMissing();
 
 private:
     QByteArray Ask(const QByteArray& request);
+    // What the service's log gives as the cause of its answer to the
+    // synchronous task; empty when it logged no answer in time.
+    QString AnswerCause(const QString& strTaskId);
     ServiceProcess m_service;
 };
 
@@ -164,6 +186,14 @@ QByteArray TestServerEndpoint::Ask(const QByteArray& request)
     if (!Exchange(request, answer, strError))
         qWarning().noquote() << strError;
     return answer;
+}
+
+QString TestServerEndpoint::AnswerCause(const QString& strTaskId)
+{
+    const QString strLine = QStringLiteral("Synchronous task %1 answered ").arg(strTaskId);
+    m_service.WaitForOutput(strLine, kWaitMs);
+    const QRegularExpression cause(QRegularExpression::escape(strLine) + QStringLiteral("\\S+ \\((.*)\\)\\."));
+    return cause.match(m_service.Output()).captured(1);
 }
 
 void TestServerEndpoint::connectionTestBytes()
@@ -496,38 +526,51 @@ void TestServerEndpoint::syncAnsweredAtEndWrite_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("end");
-    QTest::newRow("print done") << 0 << int(CRequestInfo::Completed);
-    QTest::newRow("preview's first page shown") << 1 << int(CRequestInfo::Printed);
-    QTest::newRow("load only done") << 2 << int(CRequestInfo::Completed);
+    QTest::addColumn<bool>("replaced");   // the store file replaced while the request waits
+    QTest::newRow("print done") << 0 << int(CRequestInfo::Completed) << false;
+    QTest::newRow("preview's first page shown") << 1 << int(CRequestInfo::Printed) << false;
+    QTest::newRow("load only done") << 2 << int(CRequestInfo::Completed) << false;
+    QTest::newRow("print done into a replaced store file") << 0 << int(CRequestInfo::Completed) << true;
 }
 
-// The answer follows the client's end write at once, not at the service's
-// next poll of the store a second later. The client stays running after its
-// write, as a preview does, so only the write can tell the service. One write
-// answered within the bound could be a poll that came by chance, so several are.
+// The answer follows the client's end write, not the service's next poll of
+// the store: the service says which it answered on. The client stays running
+// after its write, as a preview does, so only the write can tell the service.
+// A store file replaced meanwhile is watched as well: the write goes into the
+// new file.
 void TestServerEndpoint::syncAnsweredAtEndWrite()
 {
     QFETCH(int, mode);
     QFETCH(int, end);
-    const int kAttempts = 5;
-    for (int nAttempt = 0; nAttempt < kAttempts; ++nAttempt) {
-        const QString strBefore = OnlyTaskOfService();
-        PendingRequest pending(GetRequest(TaskJson(mode, false, R"({"end": -1})")));
-        QString strTaskId;
-        qint64 nPid = 0;
-        QVERIFY2(AwaitRunningTask(strBefore, strTaskId, nPid), "the stand-in never registered");
-        auto endClient = qScopeGuard([nPid] { KillClient(nPid); });
+    QFETCH(bool, replaced);
+    const QString strBefore = OnlyTaskOfService();
+    PendingRequest pending(GetRequest(TaskJson(mode, false, R"({"end": -1})")));
+    QString strTaskId;
+    qint64 nPid = 0;
+    QVERIFY2(AwaitRunningTask(strBefore, strTaskId, nPid), "the stand-in never registered");
+    auto endClient = qScopeGuard([nPid] { KillClient(nPid); });
 
-        WriteStatus(strTaskId, static_cast<CRequestInfo::EmPrintStatus>(end));
-        QElapsedTimer sinceWrite;
-        sinceWrite.start();
-        const QJsonObject obj = JsonOf(BodyOf(pending.Answer()));
-        const qint64 nAnsweredMs = sinceWrite.elapsed();
-        QCOMPARE(obj.value("code").toString(), QString("task_accept"));
-        QVERIFY2(nAnsweredMs < kAnsweredAfterEndMs, qPrintable(QStringLiteral("attempt %1 was answered %2 ms after the end write")
-                                                        .arg(nAttempt + 1)
-                                                        .arg(nAnsweredMs)));
+    // The replaced file is held open until the answer: the kernel would report
+    // its end once the service lets go of it, which is no write of the store.
+    QFile replacedStore(VogDB::DefaultFilePath());
+    if (replaced) {
+        QVERIFY2(replacedStore.open(QIODevice::ReadOnly), qPrintable(replacedStore.errorString()));
+        // Once the service has gone over to the new file, the next write is the end's alone.
+        const QString strReopened = QStringLiteral("The task store file was deleted or replaced; the store is opened anew.");
+        const int nReopened = m_service.Output().count(strReopened);
+        QString strError;
+        QVERIFY2(ReplaceStoreFile(strError), qPrintable(strError));
+        QElapsedTimer waited;
+        waited.start();
+        while (m_service.Output().count(strReopened) == nReopened && waited.elapsed() < kWaitMs)
+            QThread::msleep(10);
+        QVERIFY2(m_service.Output().count(strReopened) > nReopened,
+                 qPrintable("the service did not go over to the new store file: " + m_service.Output()));
     }
+    WriteStatus(strTaskId, static_cast<CRequestInfo::EmPrintStatus>(end));
+    const QJsonObject obj = JsonOf(BodyOf(pending.Answer()));
+    QCOMPARE(obj.value("code").toString(), QString("task_accept"));
+    QCOMPARE(AnswerCause(strTaskId), QString("the store was written"));
 }
 
 void TestServerEndpoint::syncClientKilled_data()
@@ -539,6 +582,8 @@ void TestServerEndpoint::syncClientKilled_data()
     QTest::newRow("preview within a batch, preview open") << 1 << "printview_exception";
 }
 
+// A killed client is answered on its end, which the service learns at once,
+// not at its next poll of the store: the service says which it answered on.
 void TestServerEndpoint::syncClientKilled()
 {
     QFETCH(int, mode);
@@ -553,16 +598,42 @@ void TestServerEndpoint::syncClientKilled()
     if (bBatch)
         WriteStatus(strTaskId, CRequestInfo::Printed);   // printed, its preview still open
     QCOMPARE(::kill(static_cast<pid_t>(nPid), SIGKILL), 0);
-    QElapsedTimer sinceKill;
-    sinceKill.start();
 
     const QJsonObject obj = JsonOf(BodyOf(pending.Answer()));
-    const qint64 nAnsweredMs = sinceKill.elapsed();
     QCOMPARE(obj.value("code").toString(), code);
-    QVERIFY2(nAnsweredMs < kAnsweredAfterEndMs,
-             qPrintable(QStringLiteral("answered %1 ms after the client ended").arg(nAnsweredMs)));
+    QCOMPARE(AnswerCause(strTaskId), QString("its client ended"));
     QCOMPARE(obj.value("content").toObject().value("taskId").toString(), strTaskId);
     QCOMPARE(ReadTask(strTaskId)->getStatus(), static_cast<int>(CRequestInfo::Failed));
+}
+
+void TestServerEndpoint::failedDirectPrintIsToldOnTheTray_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("direct print failed") << 0 << int(CRequestInfo::Failed) << true;
+    QTest::newRow("direct print done") << 0 << int(CRequestInfo::Completed) << false;
+    // A preview shows its own failure in its window.
+    QTest::newRow("preview failed") << 1 << int(CRequestInfo::Failed) << false;
+}
+
+// Nobody sees a direct print's window: when its client ends with the task
+// failed, the tray says why, in the words the client stored.
+void TestServerEndpoint::failedDirectPrintIsToldOnTheTray()
+{
+    QFETCH(int, mode);
+    QFETCH(int, end);
+    QFETCH(bool, told);
+    // Each row's own words: the service's log holds every row's.
+    const QString strReason = QStringLiteral("打印机 %1 不接受新的打印任务").arg(QString::fromLatin1(QTest::currentDataTag()));
+    const QString strStandIn = QStringLiteral(R"({"end": %1, "error": "%2"})").arg(end).arg(strReason);
+    const QJsonObject answer = VogTest::Ask(TaskJson(mode, true, strStandIn));
+    QCOMPARE(answer.value("code").toString(), QString("task_accept"));
+    const QString strTaskId = answer.value("content").toObject().value("taskId").toString();
+    QVERIFY(WaitForStatus(strTaskId, end));
+    const QString strTold = QStringLiteral("Tray message: 打印失败：") + strReason;
+    // The service tells at its client's end, which the reaper sees at once.
+    QCOMPARE(m_service.WaitForOutput(strTold, told ? kWaitMs : 2000), told);
 }
 
 void TestServerEndpoint::busyDuringSyncRequest()

@@ -289,6 +289,7 @@ private slots:
     void logShowsSizeAndMode();
     void budgetAcrossConnections();
     void budgetFromSettings();
+    void chunkedBodyWithGaps();
     void reserveWhileRequestsStall();
 
 private:
@@ -562,6 +563,47 @@ void TestServerInput::budgetFromSettings()
     // The budget is free again once both are answered.
     QCOMPARE(JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 9999})")))).value("code").toString(),
              QString("task_accept"));
+}
+
+// A body sent in chunks has no length to wait for: it ends at a pause, which
+// each write begins anew. Writes a fraction of a pause apart, lasting longer
+// than a pause in all, make one body; a pause counted from the first write
+// would end it before the last, which holds the request. The pause is set long
+// beside the gaps, so a loaded machine that stretches a gap cannot end the
+// body early either.
+void TestServerInput::chunkedBodyWithGaps()
+{
+    const int nPauseMs = 2000;
+    RestartService("[Limits]\nbodyPauseMs=" + QByteArray::number(nPauseMs) + "\n");
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray form = BodyOf(PostRequest(R"({"mode": 9999})"));
+    const auto chunk = [](const QByteArray& data) {
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    };
+    QByteArrayList writes{"POST / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\nTransfer-Encoding: chunked\r\n\r\n"};
+    const int nGapMs = nPauseMs / 10;
+    const int nWrites = 14;   // 2.6 s from the first to the last
+    while (writes.size() < nWrites - 1)
+        writes << chunk("x=" + QByteArray::number(writes.size()) + "&");
+    writes << chunk(form) + "0\r\n\r\n";
+
+    QString strError;
+    const std::unique_ptr<QTcpSocket> pSocket = SendRequest(writes.first(), strError);
+    QVERIFY2(pSocket, qPrintable(strError));
+    pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    for (int i = 1; i < writes.size(); ++i) {
+        QVERIFY2(!pSocket->waitForReadyRead(nGapMs),
+                 qPrintable(QStringLiteral("answered before write %1 of %2: ").arg(i + 1).arg(writes.size())
+                            + MessageOf(pSocket->readAll())));
+        pSocket->write(writes[i]);
+        QVERIFY(pSocket->waitForBytesWritten(kWaitMs));
+    }
+    QByteArray answer;
+    QVERIFY2(ReadAnswer(*pSocket, answer, strError), qPrintable(strError));
+    QCOMPARE(MessageOf(answer), QString("The test connection was successful."));
+    const QString strRead = QStringLiteral("Request Data: POST / %1 bytes").arg(writes.join().size());
+    QVERIFY2(OutputWith(*m_pService, strRead).contains(strRead), qPrintable(m_pService->Output()));
 }
 
 void TestServerInput::reserveWhileRequestsStall()

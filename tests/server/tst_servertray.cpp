@@ -1,8 +1,10 @@
 // The service's tray under a real X server with a tray host: the icon of each
-// status, the menu's entries, the about box and the viewer start. Screenshots
+// status, the menu's entries, the about box and the viewer start, and the
+// viewer reaped once it ended. Screenshots
 // of the tray with its menu open land beside the test program.
 
 #include "NetMgrWidget.h"
+#include "ProcessStat.h"
 #include "VogDB.h"
 #include "servicetestutil.h"
 #include "testsupport.h"
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,18 @@ QStringList BalloonTexts()
     return QStringList();
 }
 
+// The children of this process (the service here) that run the task viewer.
+QList<qint64> ViewerChildren()
+{
+    QList<qint64> viewers;
+    for (const qint64 nPid : VogTest::ChildrenOf(::getpid())) {
+        ProcessStat stat;
+        if (ProcessStat::Read(nPid, stat) && stat.name == "vogTaskViewer")
+            viewers << nPid;
+    }
+    return viewers;
+}
+
 }  // namespace
 
 class TestServerTray : public QObject
@@ -70,6 +85,7 @@ private slots:
     void listenFailedIcon();
     void aboutBoxKeepsServiceRunning();
     void missingViewerIsLogged();
+    void endedViewerIsReaped();
     void damagedStoreIsReported();
     void refusedStoreIsReported();
     void unknownPageAsksTheUser_data();
@@ -191,6 +207,28 @@ void TestServerTray::missingViewerIsLogged()
     VogTest::MessageCapture clickCapture;
     emit TrayOf(window)->activated(QSystemTrayIcon::Trigger);
     QVERIFY(clickCapture.Contains("Start vogTaskViewer failed."));
+}
+
+// The viewer the tray starts (found beside the service's program) is reaped by
+// the service once it ends: no zombie of it stays.
+void TestServerTray::endedViewerIsReaped()
+{
+    const QString strViewer = VogTest::SiblingProgram(QStringLiteral("vogTaskViewer"));
+    QFile::remove(strViewer);
+    QVERIFY2(QFile::link(QStringLiteral(VOG_VIEWER_PROGRAM), strViewer), qPrintable(strViewer));
+    const auto removeViewer = qScopeGuard([&strViewer] { QFile::remove(strViewer); });
+    NetMgrWidget window;
+    QVERIFY2(window.TrayStatus() == NetMgrWidget::TrayNormal, "this case's service does not listen");
+    QVERIFY(ViewerChildren().isEmpty());
+    emit TrayOf(window)->activated(QSystemTrayIcon::Trigger);
+    QTRY_COMPARE_WITH_TIMEOUT(ViewerChildren().size(), 1, kWaitMs);
+    const qint64 nViewer = ViewerChildren().first();
+    QCOMPARE(::kill(pid_t(nViewer), SIGTERM), 0);
+    // Gone from /proc only once its parent, the service, has reaped it.
+    const QString strViewerProcess = QStringLiteral("/proc/%1").arg(nViewer);
+    QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(strViewerProcess),
+                              qPrintable(QStringLiteral("the ended viewer %1 stays a zombie of the service").arg(nViewer)),
+                              kWaitMs);
 }
 
 // A damaged store found at start: moved aside, and the tray tells the user where it went.

@@ -68,24 +68,6 @@ int TasksOf(uid_t uid)
     return nTasks;
 }
 
-// The children of the process, live or ended but not reaped.
-QList<qint64> ChildrenOf(qint64 nParent)
-{
-    QList<qint64> children;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
-    for (const QString& strPid : pids) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(strPid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // After the name in parentheses: the state, then the parent's id.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(1).toLongLong() == nParent)
-            children << strPid.toLongLong();
-    }
-    return children;
-}
-
 // Lowers the task limit of the user's running process; only the process's own
 // user, or a holder of the right to raise limits, may change it.
 bool LimitTasks(const OtherUser& user, qint64 nPid, int nLimit, QString& strError)

@@ -2,17 +2,22 @@
 # A private CUPS scheduler with two cups-pdf queues, for the tests that print
 # to a real printer queue and read its PDF output back.
 #
-#   cups-queue.sh start DIR   starts cupsd with its configuration, spool and
+#   cups-queue.sh start DIR [DEFAULT]
+#                             starts cupsd with its configuration, spool and
 #                             socket under DIR, adds the queue "vogpdf" whose PDF
 #                             files land in DIR/pdf and the default queue
-#                             "vogdefault" whose files land in DIR/default-pdf,
-#                             and writes DIR/env with CUPS_SERVER,
+#                             DEFAULT ("vogdefault" unless given) whose files
+#                             land in DIR/default-pdf,
+#                             the queue "vogrejecting" that refuses every job
+#                             (cupsreject), and writes DIR/env with CUPS_SERVER,
 #                             VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR,
-#                             VOG_CUPS_DEFAULT_QUEUE and VOG_CUPS_DEFAULT_PDF_DIR
+#                             VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR
+#                             and VOG_CUPS_REJECTING_QUEUE
 #   cups-queue.sh stop DIR    stops that cupsd by its recorded process id
 #
 # Tests print to "vogpdf" by choosing it; output in the default queue's folder
-# shows a print that ignored the choice.
+# shows a print that ignored the choice. The refusing queue prints into that
+# folder too, should it ever take a job.
 #
 # cups-pdf reads the settings of a queue from /etc/cups/cups-pdf-<name>.conf,
 # where <name> follows "cups-pdf:/" in the device address; each scheduler gets
@@ -21,8 +26,9 @@ set -euo pipefail
 
 command="${1:-}"
 dir="${2:-}"
+default_queue="${3:-vogdefault}"
 if [ -z "$command" ] || [ -z "$dir" ]; then
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start DIR [DEFAULT] | stop DIR" >&2
     exit 2
 fi
 
@@ -141,14 +147,17 @@ CONF
         exit 1
     fi
     add_queue vogpdf "$instance"
-    add_queue vogdefault "${instance}d"
-    /usr/sbin/lpadmin -h "$dir/cups.sock" -d vogdefault
+    add_queue "$default_queue" "${instance}d"
+    /usr/sbin/lpadmin -h "$dir/cups.sock" -d "$default_queue"
+    add_queue vogrejecting "${instance}d"
+    /usr/sbin/cupsreject -h "$dir/cups.sock" -r "refuses jobs for the tests" vogrejecting
     cat > "$dir/env" <<ENV
 export CUPS_SERVER=$dir/cups.sock
 export VOG_CUPS_QUEUE=vogpdf
 export VOG_CUPS_PDF_DIR=$dir/pdf
-export VOG_CUPS_DEFAULT_QUEUE=vogdefault
+export VOG_CUPS_DEFAULT_QUEUE=$default_queue
 export VOG_CUPS_DEFAULT_PDF_DIR=$dir/default-pdf
+export VOG_CUPS_REJECTING_QUEUE=vogrejecting
 ENV
 }
 
@@ -156,7 +165,7 @@ case "$command" in
 start) start_queue ;;
 stop) stop_queue ;;
 *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start DIR [DEFAULT] | stop DIR" >&2
     exit 2
     ;;
 esac

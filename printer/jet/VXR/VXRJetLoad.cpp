@@ -4,6 +4,7 @@
 
 #include "jet/VXR/VXRJet.h"
 
+#include "ArrivingBytes.h"
 #include "BoundedReply.h"
 #include "SecretMask.h"
 #include "VogHttp.h"
@@ -113,6 +114,8 @@ bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& str
         return false;
     }
 
+    // Before the request goes: its connection is the one opened after.
+    ArrivingBytes arriving(url);
     QNetworkAccessManager manager;   // the reply goes with it when the call returns
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json;charset=UTF-8");
@@ -126,7 +129,8 @@ bool CVXRJet::LoadUrlData(const QString& strUrl, QByteArray& reply, QString& str
     }
 
     // A server that goes silent must not hold the run for ever.
-    BoundedReply bounded(pReply, NetworkLimits::Current().For(CallKind::Download), strUrl, VogHttp::InactivityLimit());
+    BoundedReply bounded(pReply, NetworkLimits::Current().For(CallKind::Download), strUrl, VogHttp::InactivityLimit(),
+                         arriving);
     bounded.Wait(QEventLoop::ExcludeUserInputEvents, [this] { return IsCancelled(); });
     reply = bounded.TakeBody();
     const int nStatus = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -15,6 +15,7 @@
 #include "render/service/onethreadpdfpart.h"
 #include "render/service/pdfpartpainters.h"
 #include "render/service/printdatatransservice.h"
+#include "render/service/printerqueue.h"
 #include "render/service/storedlayout.h"
 
 #include <QDateTime>
@@ -53,6 +54,17 @@ QString NotStartedText(const QString& strDevice)
     if (strDevice.isEmpty())
         return QStringLiteral("没有可用的打印机，无法开始打印");
     return QStringLiteral("无法在打印设备上开始绘制：%1").arg(strDevice);
+}
+
+// Why a print range gives no page to paint.
+QString NoPagesText(const QPrinter& printer, int nPageCount)
+{
+    if (printer.printRange() == QPrinter::PageRange)
+        return QStringLiteral("打印范围第%1页到第%2页中没有报表的页，报表共%3页")
+            .arg(printer.fromPage())
+            .arg(printer.toPage())
+            .arg(nPageCount);
+    return QStringLiteral("打印范围中没有报表的页，报表共%1页").arg(nPageCount);
 }
 
 // Clears the running flag however a paint ends.
@@ -126,14 +138,21 @@ bool PrintRenderService::PaintRun(QPrinter* printer, RunFor emFor)
     m_textLayouts.Clear();
     m_textFonts.Clear();
     m_strDeviceName = DeviceName(*printer);
+    const std::vector<int> pages = PagesInRange(*printer);
+    // A range without pages would give a blank sheet, or a PDF of one blank
+    // page in place of the user's file: nothing is opened for it.
+    if (printMode && printer->printRange() != QPrinter::CurrentPage && pages.empty()) {
+        strError = NoPagesText(*printer, pageCount);
+        emEnd = RunEnd::Failed;
+    }
     // A PDF file is written through ExportTarget, on one thread as threaded.
     std::unique_ptr<ExportTarget> pTarget;
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+    if (emEnd != RunEnd::Failed && printer->outputFormat() == QPrinter::PdfFormat
+        && !printer->outputFileName().isEmpty()) {
         pTarget = std::make_unique<ExportTarget>(printer->outputFileName());
         if (!pTarget->Open(strError))
             emEnd = RunEnd::Failed;
     }
-    const std::vector<int> pages = PagesInRange(*printer);
     const int nWorkers = pTarget ? ExportThreads::For(*printer, static_cast<int>(pages.size()), pageCurrent >= 1,
                                                       m_nExportThreads, QThread::idealThreadCount())
                                  : 1;
@@ -204,12 +223,20 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
                                                                  QString& strError)
 {
     std::unique_ptr<OneThreadPdfPart> pPart;
+    std::unique_ptr<QueueJob> pJob;
     QPagedPaintDevice* pDevice = printer;
     if (pTarget) {
         pPart = std::make_unique<OneThreadPdfPart>(*printer, pTarget->folder(), m_nPartMemoryLimit);
         if (!pPart->Open(strError))
             return RunEnd::Failed;
         pDevice = &pPart->device();
+    } else if (printMode && printer->outputFormat() == QPrinter::NativeFormat && !printer->printerName().isEmpty()) {
+        // A print to a queue is done only once the queue accepted its job. Not
+        // the preview's own paints: its printer draws on the screen.
+        pJob = std::make_unique<QueueJob>(*printer);
+        if (!pJob->Open(strError))
+            return RunEnd::Failed;
+        pDevice = &pJob->device();
     }
     QPainter painter;
     if (!painter.begin(pDevice)) {
@@ -233,6 +260,16 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
     // A cancelled file leaves the one there as it was; a printer prints the pages painted.
     if (emEnd == RunEnd::Painted && pPart && !(pPart->WriteTo(*pTarget, strError) && pTarget->Commit(strError)))
         return RunEnd::Failed;
+    if (pJob && emEnd != RunEnd::Failed) {
+        QString strJobError;
+        if (!pJob->Submit(strJobError)) {
+            if (emEnd == RunEnd::Painted) {
+                strError = strJobError;
+                return RunEnd::Failed;
+            }
+            qWarning().noquote() << strJobError;   // cancelled: the task ends so whatever came of its pages
+        }
+    }
     return emEnd;
 }
 

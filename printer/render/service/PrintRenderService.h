@@ -109,10 +109,13 @@ public:
 
     // Paints the current page or, in print mode, the printer's print range, and
     // writes the task's state: printed (5) with the preview open, done (0)
-    // otherwise, cancelled (4) after a cancel without the preview, failed (2)
-    // with the reason when the printer does not open or a page cannot be made
-    // without the preview (with it, a failed run writes no state). A cancelled
-    // run into a PDF file leaves the file there as it was. False when
+    // otherwise, a print to a queue only once the queue accepted its job
+    // (QueueJob), else failed with the queue's refusal; cancelled (4) after a
+    // cancel without the preview, failed (2) with the reason when the print
+    // range holds no page of the report, the printer does not open or a page
+    // cannot be made without the preview (with it, a failed run writes no
+    // state). A cancelled or failed run into a PDF file leaves the file there
+    // as it was. False when
     // the run did not paint every page asked for, or was refused (no paper, no
     // current page, a paint already running); getLastError then tells why.
     bool paint(QPrinter* printer, bool previewOpen);

@@ -2,6 +2,7 @@
 
 #include "render/service/unnamedfile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 namespace {
 
 const char kAccessAcl[] = "system.posix_acl_access";
+const QString kNoRemoval = QStringLiteral("文件夹只能添加文件，不能删除或替换其中的文件");
 
 QString Cause(int nError)
 {
@@ -51,6 +53,32 @@ Acl ReadAcl(int nFolder, const QByteArray& name, const struct stat& entry, QByte
     return emAcl;
 }
 
+// Copies the first nSize bytes of one file over the start of another: 0,
+// or the cause.
+int CopyStart(int nFrom, int nTo, qint64 nSize)
+{
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (qint64 nDone = 0; nDone < nSize;) {
+        const ssize_t nRead =
+            ::pread(nFrom, buffer.data(), static_cast<std::size_t>(qMin<qint64>(buffer.size(), nSize - nDone)), nDone);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0)
+            return nRead < 0 ? errno : EIO;   // shorter than written
+        for (ssize_t nPut = 0; nPut < nRead;) {
+            const ssize_t nWritten = ::pwrite(nTo, buffer.constData() + nPut, static_cast<std::size_t>(nRead - nPut),
+                                              nDone + nPut);
+            if (nWritten < 0 && errno == EINTR)
+                continue;
+            if (nWritten <= 0)
+                return nWritten < 0 ? errno : ENOSPC;
+            nPut += nWritten;
+        }
+        nDone += nRead;
+    }
+    return 0;
+}
+
 }  // namespace
 
 ExportTarget::ExportTarget(const QString& strPath) : m_strPath(strPath) {}
@@ -62,6 +90,8 @@ ExportTarget::~ExportTarget()
         ::unlinkat(m_nFolder, m_ownName.constData(), 0);
     if (m_nFile >= 0)
         ::close(m_nFile);
+    if (m_nInPlace >= 0)
+        ::close(m_nInPlace);
     if (m_nFolder >= 0)
         ::close(m_nFolder);
 }
@@ -76,10 +106,15 @@ QString ExportTarget::Failed(const QString& strCause) const
     return QStringLiteral("写入失败：%1：%2").arg(m_strPath, strCause);
 }
 
+QString ExportTarget::CannotStart(const QString& strCause) const
+{
+    return QStringLiteral("无法在打印设备上开始绘制：%1（%2）").arg(m_strPath, strCause);
+}
+
 bool ExportTarget::Open(QString& strError)
 {
     const auto cannotStart = [this, &strError](const QString& strCause) {
-        strError = QStringLiteral("无法在打印设备上开始绘制：%1（%2）").arg(m_strPath, strCause);
+        strError = CannotStart(strCause);
         return false;
     };
     m_name = QFile::encodeName(QFileInfo(m_strPath).fileName());
@@ -94,23 +129,42 @@ bool ExportTarget::Open(QString& strError)
     if (bExists && S_ISDIR(target.st_mode))
         return cannotStart(Cause(EISDIR));
 
+    // An append-only folder takes the file under the target's name, but
+    // lets no earlier file be replaced and no name of the export's own go.
+    m_bRemovable = unnamedfile::TakesRemoval(m_nFolder);
     m_nFile = OpenUnnamed();
+    if (m_nFile >= 0 && bExists && !m_bRemovable)
+        return cannotStart(kNoRemoval);
     // A file system that keeps no file without a name.
     if (m_nFile < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        if (!m_bRemovable)
+            return cannotStart(kNoRemoval);
         m_emWay = Way::Named;
         m_nFile = unnamedfile::CreateNamed(m_nFolder, m_ownName);
     }
+    QString strCause;
     if (m_nFile < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && bExists
-        && S_ISREG(target.st_mode)) {
-        m_emWay = Way::Direct;
-        m_ownName.clear();
-        m_nFile = ::openat(m_nFolder, m_name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
+        && S_ISREG(target.st_mode) && !OpenInPlace(strCause))
+        return cannotStart(strCause);
     if (m_nFile < 0)
         return cannotStart(Cause(errno));
     if (!m_file.open(m_nFile, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return cannotStart(m_file.errorString());
     return true;
+}
+
+bool ExportTarget::OpenInPlace(QString& strCause)
+{
+    m_emWay = Way::Direct;
+    m_nInPlace = ::openat(m_nFolder, m_name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_nInPlace < 0) {
+        strCause = Cause(errno);
+        return false;
+    }
+    // The new file is written whole elsewhere first, so that a write that
+    // fails leaves the earlier file as it was.
+    m_nFile = unnamedfile::Create(QDir::tempPath(), strCause);
+    return m_nFile >= 0;
 }
 
 int ExportTarget::OpenUnnamed()
@@ -168,21 +222,43 @@ bool ExportTarget::Commit(QString& strError)
         strError = Failed(m_file.errorString());
         return false;
     }
-    // Written over in place: the file ends where the export's bytes end.
-    if (m_emWay == Way::Direct && ::ftruncate(m_nFile, m_file.pos()) != 0) {
-        strError = Failed(Cause(errno));
-        return false;
-    }
-    if (::fsync(m_nFile) != 0) {
-        strError = Failed(Cause(errno));
-        return false;
-    }
-    if (m_emWay != Way::Direct) {
+    if (m_emWay == Way::Direct) {
+        if (!WriteInPlace(strError))
+            return false;
+    } else {
+        if (::fsync(m_nFile) != 0) {
+            strError = Failed(Cause(errno));
+            return false;
+        }
         GiveFinalPermissions();
         if (!PutInPlace(strError))
             return false;
     }
     m_bCommitted = true;
+    return true;
+}
+
+// The room of the whole file is taken before its first byte goes in place:
+// a disk or quota without it fails the export while the earlier file is as
+// it was. A file system that cannot say so beforehand is not written over.
+bool ExportTarget::WriteInPlace(QString& strError)
+{
+    const qint64 nSize = m_file.pos();
+    if (::fallocate(m_nInPlace, FALLOC_FL_KEEP_SIZE, 0, nSize) != 0) {
+        strError = Failed(errno == EOPNOTSUPP ? QStringLiteral("文件夹不能新建文件，文件系统又不能为改写预留空间")
+                                              : Cause(errno));
+        return false;
+    }
+    const int nError = CopyStart(m_nFile, m_nInPlace, nSize);
+    if (nError != 0) {
+        strError = Failed(Cause(nError));
+        return false;
+    }
+    // The file ends where the export's bytes end.
+    if (::ftruncate(m_nInPlace, nSize) != 0 || ::fsync(m_nInPlace) != 0) {
+        strError = Failed(Cause(errno));
+        return false;
+    }
     return true;
 }
 
@@ -265,7 +341,8 @@ int ExportTarget::MoveIn()
     if (m_emWay == Way::Unnamed) {
         if (LinkAs(m_name))
             return 0;
-        if (errno != EEXIST)
+        // Come since the export began, the target stays where nothing may go.
+        if (errno != EEXIST || !m_bRemovable)
             return errno;
         // The target exists: the file gets a name of its own first, and
         // that name takes the target's place in one step.

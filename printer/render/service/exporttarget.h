@@ -14,8 +14,13 @@
 // file's mode follows the umask; a file replaced keeps its mode, its access
 // ACL and, where the user may give it, its group, and never gives more than
 // it gave. A folder that takes no new file still lets an existing file be
-// written over (opened without following a link), as before. No road needs
-// /proc. Every error text names the target.
+// written over (opened without following a link): the new file is written
+// whole in the temporary folder first, and room for all of it is taken in
+// the earlier file before its first byte is written over, so a full disk or
+// quota leaves the earlier file as it was. An append-only folder takes a new
+// file under the target's name, but replaces no earlier file and is given no
+// name of the export's own, which it would keep. No road needs /proc. Every
+// error text names the target.
 
 #include <QByteArray>
 #include <QFile>
@@ -64,14 +69,22 @@ private:
     // default ACL of the folder gives.
     mode_t NewFileMode() const;
     bool PutInPlace(QString& strError);
+    // Way::Direct: opens the earlier file, to be written over, and the file
+    // in the temporary folder the export writes first; false with the cause.
+    bool OpenInPlace(QString& strCause);
+    // Way::Direct: the export's file over the earlier file's bytes.
+    bool WriteInPlace(QString& strError);
     // Puts the file at the target's name: 0, or the cause.
     int MoveIn();
     QString Failed(const QString& strCause) const;
+    QString CannotStart(const QString& strCause) const;
 
     const QString m_strPath;
     QByteArray m_name;        // the target's name in its folder
     int m_nFolder = -1;
-    int m_nFile = -1;
+    int m_nFile = -1;         // what the export writes (Way::Direct: a file in the temporary folder)
+    int m_nInPlace = -1;      // Way::Direct: the earlier file, written over at the commit
+    bool m_bRemovable = true; // the folder lets a name in it go
     Way m_emWay = Way::Unnamed;
     Link m_emLink = Link::ByDescriptor;
     QByteArray m_ownName;     // Way::Named: the file's name until it takes the target's

@@ -11,10 +11,12 @@ namespace {
 // A face by the font file the PDF writer embeds it from, the same on every
 // thread (a font object is only valid on the thread that made it; two sizes
 // share one embedded font): the file's own tables. A bold the engine makes by
-// emboldening a regular face has that face's tables, and the writer embeds
-// one font for both, so both draw on one order. A face without tables (a
-// Type 1 font) is told by its names and style: the regular and bold of such
-// a family are two files.
+// emboldening a regular face is drawn from that face's file, and the writer
+// embeds one font for both, so both draw on one order. A face without tables
+// (a Type 1 font) is told by its family and the style of its file (the style
+// name the font database gives the file, not the weight asked for): the
+// regular and bold files of such a family are two, and the bold the engine
+// makes of a face without one (D050000L, Z003) is its regular file's.
 QByteArray FaceKey(const QRawFont& font)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -28,7 +30,6 @@ QByteArray FaceKey(const QRawFont& font)
         hash.addData(strName.toUtf8());
         hash.addData("\0", 1);
     }
-    hash.addData(QByteArray::number(font.weight()) + ' ' + QByteArray::number(static_cast<int>(font.style())));
     return hash.result();
 }
 

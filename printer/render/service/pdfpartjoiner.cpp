@@ -306,6 +306,9 @@ private:
                 m_strError = CannotJoin(QStringLiteral("第%1段的对象%2有误").arg(m_nPart).arg(nOld));
             return 0;
         }
+        // The document information holds the task's title.
+        if (nOld == m_layout.nInfo)
+            text = PdfPartLayout::WithHexStrings(text);
         const char* pData = m_bytes.constData() + nRest;
         const int nLength = pObject->nEnd - nRest;
         m_states[nOld] = State::Done;

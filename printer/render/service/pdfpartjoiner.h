@@ -15,10 +15,12 @@ class QIODevice;
 // renumbers every object of every part into one document, writes an object
 // equal in every byte to one written before only once (but for a font
 // subset's name, and never a page or its annotations), keeps the first
-// part's document information and catalog and writes one page tree with the
-// pages in document order. A part's page may be left out (one the part drew
-// for itself alone), and with it what only that page refers to. Each font's
-// character map is written as the engine meant it (charactermap.h). Stream data is copied byte for byte, so nothing is
+// part's document information (its strings written as hex strings, so that
+// every reader reads the title the engine meant) and catalog, and writes one
+// page tree with the pages in document order. A part's page may be left out
+// (one the part drew for itself alone), and with it what only that page
+// refers to. Each font's character map is written as the engine meant it
+// (charactermap.h). Stream data is copied byte for byte, so nothing is
 // compressed again. Only the engine's own output is read: a classic xref
 // table, every object of generation 0, one flat page tree.
 class PdfPartJoiner

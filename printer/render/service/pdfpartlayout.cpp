@@ -210,6 +210,53 @@ qint64 FixedDigits(const QByteArray& bytes, int nPos, int nDigits)
 
 const int kXrefEntryLength = 20;
 
+// The byte an escape "\c" stands for, the digits aside.
+char EscapedByte(char c)
+{
+    switch (c) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    default: return c;   // "(", ")", "\\", and any other byte standing for itself
+    }
+}
+
+bool IsOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// The bytes of a literal string as the engine meant them: an escape reads as
+// the PDF syntax says, every other byte, an end of line too, is the string's
+// own.
+QByteArray LiteralStringBytes(const char* p, const Token& token)
+{
+    QByteArray value;
+    const int nLast = token.nEnd - 1;   // the closing parenthesis
+    for (int i = token.nBegin + 1; i < nLast; ++i) {
+        if (p[i] != '\\' || i + 1 >= nLast) {
+            value += p[i];
+            continue;
+        }
+        const char c = p[++i];
+        if (IsOctal(c)) {
+            int nCode = c - '0';
+            for (int nDigits = 1; nDigits < 3 && i + 1 < nLast && IsOctal(p[i + 1]); ++nDigits)
+                nCode = nCode * 8 + (p[++i] - '0');
+            value += static_cast<char>(nCode);
+        } else if (c == '\r' || c == '\n') {
+            // A line continued: the end of line is no part of the string.
+            if (c == '\r' && i + 1 < nLast && p[i + 1] == '\n')
+                ++i;
+        } else {
+            value += EscapedByte(c);
+        }
+    }
+    return value;
+}
+
 }  // namespace
 
 bool PdfPartLayout::Read(const QByteArray& bytes, QString& strReason)
@@ -460,6 +507,22 @@ bool PdfPartLayout::PlainStreamData(const QByteArray& bytes, const Object& objec
         return false;
     Lexer end(bytes, nData + nLength, object.nEnd);
     return end.Is(end.Next(), "endstream");
+}
+
+QByteArray PdfPartLayout::WithHexStrings(const QByteArray& text)
+{
+    QByteArray rewritten;
+    Lexer lexer(text, 0, text.size());
+    int nCopied = 0;
+    for (Token token = lexer.Next(); token.kind != Token::End && token.kind != Token::Bad; token = lexer.Next()) {
+        if (token.kind != Token::String || text[token.nBegin] != '(')
+            continue;
+        rewritten.append(text.constData() + nCopied, token.nBegin - nCopied);
+        rewritten += '<' + LiteralStringBytes(text.constData(), token).toHex() + '>';
+        nCopied = token.nEnd;
+    }
+    rewritten.append(text.constData() + nCopied, text.size() - nCopied);
+    return rewritten;
 }
 
 const PdfPartLayout::Object* PdfPartLayout::Find(int nNumber) const

@@ -49,6 +49,12 @@ struct PdfPartLayout
     // gives 0).
     bool AppendRenumbered(const QByteArray& bytes, const Object& object,
                           const std::function<int(int)>& newNumberOf, QByteArray& text, int& nRest) const;
+    // The object text with each literal string written as a hex string of
+    // the bytes the engine meant. The engine escapes only "(", ")" and "\"
+    // and writes every other byte as it is, a carriage return among them
+    // (in the UTF-16 of U+670D, U+4E0D, U+7A0D), which readers take for a
+    // line feed; a hex string reads the same in every reader.
+    static QByteArray WithHexStrings(const QByteArray& text);
     const Object* Find(int nNumber) const;
     // The character map (/ToUnicode) of a composite font (/Subtype /Type0);
     // 0 when the object is none or has none.

@@ -68,6 +68,15 @@ bool unnamedfile::Lock(int nFile)
     return ::flock(nFile, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
+bool unnamedfile::TakesRemoval(int nFolder)
+{
+    struct statx info;
+    // Not known (an old kernel): a removal that fails says so itself.
+    if (::statx(nFolder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) != 0)
+        return true;
+    return (info.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) == 0;
+}
+
 bool unnamedfile::Names(int nFolder, const QByteArray& name, int nFile)
 {
     struct stat named;

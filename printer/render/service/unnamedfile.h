@@ -45,6 +45,10 @@ QByteArray ProcEntry(int nFile);
 // process holds locked.
 void RemoveLeftBehind(int nFolder);
 
+// False when the folder (a descriptor of it) lets no entry in it be removed
+// or replaced (append-only or immutable): a name given there would stay.
+bool TakesRemoval(int nFolder);
+
 // True when the name in the folder is the open file's, links not followed.
 bool Names(int nFolder, const QByteArray& name, int nFile);
 

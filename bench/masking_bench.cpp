@@ -1,0 +1,53 @@
+// Prints how long the masking of secrets takes on request texts of a few
+// sizes: as a request (SecretMask::Request), as free text (SecretMask::Text),
+// their ratio, and what reading the text into a QJsonDocument and writing it
+// anew costs alone, the way the request masking once went. Figures only:
+// nothing is asserted on time (tst_maskinglinear checks the ratio).
+
+#include "maskingtexts.h"
+
+#include "SecretMask.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTextStream>
+
+namespace {
+
+const int kRuns = 5;
+
+QString JsonRoundTrip(const QString& strText)
+{
+    return QString::fromUtf8(QJsonDocument::fromJson(strText.toUtf8()).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    out << "processor time, the fastest of " << kRuns << " runs\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+               .arg("characters", 10)
+               .arg("Request ms", 11)
+               .arg("Text ms", 8)
+               .arg("ratio", 6)
+               .arg("QJsonDocument ms", 17);
+    for (const int nLength : {64 << 10, 1 << 20, 8 << 20}) {
+        const QString strRequest = MaskingTexts::LargeRequest(nLength);
+        double dRequestMs = 0;
+        double dTextMs = 0;
+        const double dRatio = MaskingTexts::TimeRatio(SecretMask::Request, strRequest, SecretMask::Text, strRequest,
+                                                      kRuns, dRequestMs, dTextMs);
+        double dTreeMs = 0;
+        MaskingTexts::TimeRatio(JsonRoundTrip, strRequest, SecretMask::Text, strRequest, kRuns, dTreeMs, dTextMs);
+        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(strRequest.size(), 10)
+                   .arg(dRequestMs, 11, 'f', 1)
+                   .arg(dTextMs, 8, 'f', 1)
+                   .arg(dRatio, 6, 'f', 2)
+                   .arg(dTreeMs, 17, 'f', 1);
+    }
+    return 0;
+}

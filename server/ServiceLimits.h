@@ -1,0 +1,13 @@
+#pragma once
+// The [Limits] section of the service's settings file (~/.vogprint/VogServer.ini):
+//
+//   [Limits]
+//   requestBufferMiB=128   the bytes of requests the service buffers (CRequestBudget)
+//   bodyPauseMs=20         the pause that ends a body of no readable length (CRequestConnection)
+
+#include <QString>
+#include <QtGlobal>
+
+// The whole number the settings file names for the key under [Limits], at
+// most nMost; nDefault when it names none, or no positive number.
+qint64 ConfiguredLimit(const QString& strSettingsPath, const QString& strKey, qint64 nDefault, qint64 nMost);

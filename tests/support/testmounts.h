@@ -1,0 +1,34 @@
+#pragma once
+// File systems a test mounts for a case (root only, in a mount namespace of
+// the test's own: PRIVATE_MOUNTS), unmounted, the last first, when the object
+// goes: a small disk to fill up, and a file of one file system put in the
+// place of a file of another (a writable file in a folder that takes no new
+// file, with ReadOnlyFolder).
+
+#include <QString>
+#include <QStringList>
+
+namespace VogTest {
+
+class TestMounts
+{
+public:
+    TestMounts() = default;
+    ~TestMounts();
+    TestMounts(const TestMounts&) = delete;
+    TestMounts& operator=(const TestMounts&) = delete;
+
+    // A new, empty file system of nBytes (a tmpfs) at the folder, holding at
+    // most nFiles files, the folder itself among them (0: as many as it
+    // likes); false with why.
+    bool SmallDisk(const QString& strFolder, qint64 nBytes, QString& strError, int nFiles = 0);
+    // The file strFile seen at strPlace, an existing file; false with why.
+    bool BindFile(const QString& strFile, const QString& strPlace, QString& strError);
+
+private:
+    static QString Refused(int nError, const QString& strWhat, const QString& strPlace);
+
+    QStringList m_places;
+};
+
+}  // namespace VogTest
