@@ -122,8 +122,12 @@ int OpenForReading(const QString& strPath)
 bool IsOwnRegularFile(int fd)
 {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::fstat(fd, &info) == 0 && IsOwnRegularFile(info);
+}
+
+bool IsOwnRegularFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool UseOwnFile(const QString& strPath, QString& strError)

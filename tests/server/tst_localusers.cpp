@@ -132,6 +132,15 @@ QString PrintDoneProblem()
     return QString();
 }
 
+// Runs a program as root without the rights to read and search what is not
+// root's: it meets another user's files as any user but their owner does.
+QStringList WithoutRootsReading()
+{
+    const QString strRights = QStringLiteral("-dac_override,-dac_read_search");
+    return {QStringLiteral("setpriv"), QStringLiteral("--inh-caps=") + strRights,
+            QStringLiteral("--bounding-set=") + strRights, QStringLiteral("--")};
+}
+
 bool ChownTo(const QString& strPath, uid_t owner)
 {
     return ::chown(QFile::encodeName(strPath).constData(), owner, owner) == 0;
@@ -252,6 +261,9 @@ void TestLocalUsers::damagedKeyFileIsMadeAnew_data()
     QTest::newRow("a link") << "link" << "is a symbolic link";
     QTest::newRow("another user's file") << "other" << "is not a file of this user alone";
     QTest::newRow("writable by the group") << "group" << "is not a file of this user alone";
+    // Neither opens: a socket never does, another user's file does not for a user without root's rights.
+    QTest::newRow("another user's socket") << "socket" << "is not a file of this user alone";
+    QTest::newRow("another user's file the user cannot read") << "unreadable" << "is not a file of this user alone";
 }
 
 // What a crash or another program left at the user's own key file is set
@@ -264,6 +276,7 @@ void TestLocalUsers::damagedKeyFileIsMadeAnew()
     QVERIFY2(PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError), qPrintable(strError));
     const QString strKeyFile = OwnKeyFile();
     QFile file(strKeyFile);
+    PlantedSocket socket;
     if (damage == "empty" || damage == "garbage") {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(damage == "garbage" ? QByteArray("\x89PNG\r\n\x1a\n 0xzz", 13) : QByteArray());
@@ -274,14 +287,18 @@ void TestLocalUsers::damagedKeyFileIsMadeAnew()
         QVERIFY2(PlantFifo(strKeyFile, ::geteuid(), strError), qPrintable(strError));
     } else if (damage == "link") {
         QVERIFY(QFile::link(QDir::temp().filePath(QStringLiteral("elsewhere")), strKeyFile));
+    } else if (damage == "socket") {
+        QVERIFY2(socket.Listen(strKeyFile, QByteArray(), false, strError), qPrintable(strError));
     } else {
         QVERIFY(WriteOwnKeyFile(0x5eed4321, damage == "group" ? 0620 : 0600));
-        if (damage == "other")
+        if (damage == "other" || damage == "unreadable")
             QVERIFY(ChownTo(strKeyFile, kOtherUser));
     }
 
     ServiceProcess service;
-    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QStringList launcher = damage == "unreadable" ? WithoutRootsReading() : QStringList();
+    QVERIFY2(service.Start(true, strError, QProcessEnvironment::systemEnvironment(), true, launcher),
+             qPrintable(strError));
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
     QVERIFY2(service.Output().contains(logged) && service.Output().contains(QStringLiteral("it is kept as")),
