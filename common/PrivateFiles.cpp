@@ -20,11 +20,6 @@ namespace {
 
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 
-QString SystemErrorText(const QString& strWhat)
-{
-    return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
 QByteArray PathBytes(const QString& strPath)
 {
     return QFile::encodeName(strPath);
@@ -82,6 +77,11 @@ void SyncFolderOf(const QString& strPath)
 }
 
 }  // namespace
+
+QString SystemErrorText(const QString& strWhat)
+{
+    return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(errno)));
+}
 
 bool UseFolder(const QString& strFolder, QString& strError)
 {

@@ -57,6 +57,9 @@ bool SetAside(const QString& strPath, const QString& strTag, QString& strKeptAs,
 // A free name beside the path, with the tag and the moment in it.
 QString FreeNameBeside(const QString& strPath, const QString& strTag);
 
+// What failed, with the system's text for errno: "<what>: <reason>".
+QString SystemErrorText(const QString& strWhat);
+
 // Whether the name itself is a symbolic link, whether or not its target exists.
 bool IsSymbolicLink(const QString& strPath);
 

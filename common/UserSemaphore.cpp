@@ -10,12 +10,13 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using PrivateFiles::SystemErrorText;
 
 namespace {
 
@@ -39,11 +40,6 @@ union SemaphoreArgument {
     int nValue;
     semid_ds* pState;
 };
-
-QString SystemErrorText(const QString& strWhat)
-{
-    return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(errno)));
-}
 
 timespec TimespecOf(qint64 nMs)
 {
