@@ -165,6 +165,8 @@ private slots:
     void storeOfOthersIsRefused();
     void socketOfOthersStopsNothing_data();
     void socketOfOthersStopsNothing();
+    void runtimeFolderOfOthersIsNotUsed_data();
+    void runtimeFolderOfOthersIsNotUsed();
 };
 
 void TestLocalUsers::initTestCase()
@@ -414,6 +416,42 @@ void TestLocalUsers::socketOfOthersStopsNothing()
     // The service now holds the name: a second start ends at once.
     ServiceProcess second;
     QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
+    QVERIFY2(second.WaitForOutput(QStringLiteral("already running"), 30000), qPrintable(second.Output()));
+}
+
+void TestLocalUsers::runtimeFolderOfOthersIsNotUsed_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("another user's, theirs alone") << 0700;
+    QTest::newRow("another user's, open to all") << 0777;
+}
+
+// XDG_RUNTIME_DIR names a folder another user made: the single-instance
+// socket lies in the store's folder instead, and a second start still finds
+// the first.
+void TestLocalUsers::runtimeFolderOfOthersIsNotUsed()
+{
+    QFETCH(int, mode);
+    QTemporaryDir runtime;
+    QVERIFY2(runtime.isValid(), qPrintable(runtime.errorString()));
+    QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), static_cast<mode_t>(mode)) == 0);
+    QVERIFY(ChownTo(runtime.path(), kOtherUser));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError, environment), qPrintable(strError));
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    const QString strSocket =
+        QDir(VogDB::DefaultFolder()).filePath(QStringLiteral("vogServer-%1").arg(::geteuid()));
+    QVERIFY2(S_ISSOCK(ModeOf(strSocket)), qPrintable(strSocket));
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             QStringList());
+
+    ServiceProcess second;
+    QVERIFY2(second.Start(true, strError, environment, false), qPrintable(strError));
     QVERIFY2(second.WaitForOutput(QStringLiteral("already running"), 30000), qPrintable(second.Output()));
 }
 
