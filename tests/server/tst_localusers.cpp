@@ -33,6 +33,8 @@ const QByteArray kEndingPrint = R"({"mode": 0, "async": true, "fileTypeName": "r
 const QString kSharedLeftAlone =
     QStringLiteral("Programs that take the task store through QSystemSemaphore are not kept out");
 const QByteArray kPlanted = "planted by another user";
+// How often a semaphore another user takes is made again after the service made its own first.
+const int kTakeTries = 100;
 
 QString OwnKeyFile()
 {
@@ -232,13 +234,20 @@ void TestLocalUsers::takenKeyIsDrawnAnew()
         const QString strProblem = PrintDoneProblem();
         QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
         takenKey = KeyInOwnKeyFile();
-        RemoveSemaphore(takenKey);
     } else {
         QVERIFY2(PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError), qPrintable(strError));
         takenKey = 0x5eed1234;
         QVERIFY(WriteOwnKeyFile(takenKey, 0600));
     }
-    QCOMPARE(MakeTakenSemaphore(takenKey, taker), 0);
+    // A running service makes its semaphore again when it next takes the
+    // store (as its client ends, say), maybe before the other user's is
+    // made: it is removed again until the other user's comes first.
+    int nMade = EEXIST;
+    for (int nTry = 0; nTry < kTakeTries && nMade == EEXIST; ++nTry) {
+        RemoveSemaphore(takenKey);
+        nMade = MakeTakenSemaphore(takenKey, taker);
+    }
+    QCOMPARE(nMade, 0);
     if (!whileRunning)
         QVERIFY2(service.Start(true, strError), qPrintable(strError));
 
