@@ -89,18 +89,9 @@ int MakeTakenSemaphore(key_t key, const QString& strTaker)
 {
     if (strTaker == QLatin1String("other"))
         return MakeOthersSemaphore(key, 0600);
-    const int nId = ::semget(key, 1, IPC_CREAT | IPC_EXCL | (strTaker == QLatin1String("group") ? 0660 : 0600));
-    if (nId == -1)
-        return errno;
     if (strTaker == QLatin1String("group"))
-        return 0;
-    semid_ds state{};
-    SemaphoreArgument argument{};
-    argument.pState = &state;
-    if (::semctl(nId, 0, IPC_STAT, argument) == -1)
-        return errno;
-    state.sem_perm.uid = kOtherUser;
-    return ::semctl(nId, 0, IPC_SET, argument) == -1 ? errno : 0;
+        return MakeSemaphore(key, 0660);
+    return MakeSemaphore(key, 0600, true, kOtherUser, kOtherUser);
 }
 
 void RemoveSemaphore(key_t key)
