@@ -20,11 +20,6 @@ namespace {
 
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 
-QString SystemErrorText(const QString& strWhat)
-{
-    return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
 QByteArray PathBytes(const QString& strPath)
 {
     return QFile::encodeName(strPath);
@@ -83,6 +78,11 @@ void SyncFolderOf(const QString& strPath)
 
 }  // namespace
 
+QString SystemErrorText(const QString& strWhat)
+{
+    return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
 bool UseFolder(const QString& strFolder, QString& strError)
 {
     const QString strParent = QFileInfo(strFolder).absolutePath();
@@ -122,8 +122,12 @@ int OpenForReading(const QString& strPath)
 bool IsOwnRegularFile(int fd)
 {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::fstat(fd, &info) == 0 && IsOwnRegularFile(info);
+}
+
+bool IsOwnRegularFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool UseOwnFile(const QString& strPath, QString& strError)

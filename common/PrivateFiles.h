@@ -8,6 +8,7 @@
 // device there cannot redirect or block the program.
 
 #include <QString>
+#include <sys/stat.h>
 
 namespace PrivateFiles {
 
@@ -32,8 +33,10 @@ bool UseOwnFile(const QString& strPath, QString& strError);
 // a FIFO or a device: the descriptor, or -1 with errno set.
 int OpenForReading(const QString& strPath);
 
-// Whether the opened file is a regular file of this user that nobody else may write.
+// Whether the opened file, or the one the status describes, is a regular file
+// of this user that nobody else may write.
 bool IsOwnRegularFile(int fd);
+bool IsOwnRegularFile(const struct stat& info);
 
 // Makes a new file for reading and writing that only the user may use (0600).
 // An existing name, a symbolic link among them, is never opened: the
@@ -53,6 +56,9 @@ bool SetAside(const QString& strPath, const QString& strTag, QString& strKeptAs,
 
 // A free name beside the path, with the tag and the moment in it.
 QString FreeNameBeside(const QString& strPath, const QString& strTag);
+
+// What failed, with the system's text for errno: "<what>: <reason>".
+QString SystemErrorText(const QString& strWhat);
 
 // Whether the name itself is a symbolic link, whether or not its target exists.
 bool IsSymbolicLink(const QString& strPath);

@@ -10,12 +10,13 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using PrivateFiles::SystemErrorText;
 
 namespace {
 
@@ -39,11 +40,6 @@ union SemaphoreArgument {
     int nValue;
     semid_ds* pState;
 };
-
-QString SystemErrorText(const QString& strWhat)
-{
-    return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(errno)));
-}
 
 timespec TimespecOf(qint64 nMs)
 {
@@ -180,17 +176,21 @@ UserSemaphore::KeyFile UserSemaphore::ReadKeyFile(const QString& strKeyFile, key
     const int fd = PrivateFiles::OpenForReading(strKeyFile);
     if (fd < 0 && errno == ENOENT)
         return KeyFile::Missing;
-    if (fd < 0 && errno == ELOOP) {
-        ::lstat(path.constData(), &found);
-        strDamage = QStringLiteral("is a symbolic link");
-        return KeyFile::Damaged;
-    }
     if (fd < 0) {
+        // What does not open is judged by its name: a link, a socket, or
+        // another user's file this user may not read is damage like any other.
+        const int nOpenError = errno;
+        if (::lstat(path.constData(), &found) == 0 && !PrivateFiles::IsOwnRegularFile(found)) {
+            strDamage = S_ISLNK(found.st_mode) ? QStringLiteral("is a symbolic link")
+                                               : QStringLiteral("is not a file of this user alone");
+            return KeyFile::Damaged;
+        }
+        errno = nOpenError;
         m_strError = SystemErrorText(QStringLiteral("cannot open the semaphore's key file %1").arg(strKeyFile));
         return KeyFile::Failed;
     }
     char text[kKeyTextBytes] = {};
-    const bool bOwn = ::fstat(fd, &found) == 0 && PrivateFiles::IsOwnRegularFile(fd);
+    const bool bOwn = ::fstat(fd, &found) == 0 && PrivateFiles::IsOwnRegularFile(found);
     const ssize_t nRead = bOwn ? ::read(fd, text, sizeof text - 1) : -1;
     ::close(fd);
     if (!bOwn) {

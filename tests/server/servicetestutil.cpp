@@ -102,7 +102,7 @@ ServiceProcess::~ServiceProcess()
 }
 
 bool ServiceProcess::Start(bool bStandIn, QString& strError, const QProcessEnvironment& environment,
-                           bool bWaitForListening)
+                           bool bWaitForListening, const QStringList& launcher)
 {
     const QString strService = m_folder.filePath(QStringLiteral("vogServer"));
     if (!QFile::exists(strService) && !CopyProgram(QStringLiteral(VOG_SERVER_PROGRAM), strService, strError))
@@ -113,7 +113,7 @@ bool ServiceProcess::Start(bool bStandIn, QString& strError, const QProcessEnvir
         return false;
     if (!bStandIn)
         QFile::remove(strClient);
-    return Launch(strService, strError, environment, bWaitForListening);
+    return Launch(strService, strError, environment, bWaitForListening, launcher);
 }
 
 bool ServiceProcess::StartBuilt(QString& strError, const QProcessEnvironment& environment)

@@ -62,11 +62,12 @@ public:
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     // Copies the service (and, with bStandIn, the stand-in as vogPrinter) into
-    // the folder, starts it and waits until it listens (with bWaitForListening
-    // false: only until it runs, for a port the test holds itself).
+    // the folder, starts it (through the launcher command when one is given)
+    // and waits until it listens (with bWaitForListening false: only until it
+    // runs, for a port the test holds itself).
     bool Start(bool bStandIn, QString& strError,
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-               bool bWaitForListening = true);
+               bool bWaitForListening = true, const QStringList& launcher = {});
     // Starts the service where the build put it, beside the real print client.
     bool StartBuilt(QString& strError,
                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

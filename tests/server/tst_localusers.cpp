@@ -33,6 +33,8 @@ const QByteArray kEndingPrint = R"({"mode": 0, "async": true, "fileTypeName": "r
 const QString kSharedLeftAlone =
     QStringLiteral("Programs that take the task store through QSystemSemaphore are not kept out");
 const QByteArray kPlanted = "planted by another user";
+// How often a semaphore another user takes is made again after the service made its own first.
+const int kTakeTries = 100;
 
 QString OwnKeyFile()
 {
@@ -87,18 +89,9 @@ int MakeTakenSemaphore(key_t key, const QString& strTaker)
 {
     if (strTaker == QLatin1String("other"))
         return MakeOthersSemaphore(key, 0600);
-    const int nId = ::semget(key, 1, IPC_CREAT | IPC_EXCL | (strTaker == QLatin1String("group") ? 0660 : 0600));
-    if (nId == -1)
-        return errno;
     if (strTaker == QLatin1String("group"))
-        return 0;
-    semid_ds state{};
-    SemaphoreArgument argument{};
-    argument.pState = &state;
-    if (::semctl(nId, 0, IPC_STAT, argument) == -1)
-        return errno;
-    state.sem_perm.uid = kOtherUser;
-    return ::semctl(nId, 0, IPC_SET, argument) == -1 ? errno : 0;
+        return MakeSemaphore(key, 0660);
+    return MakeSemaphore(key, 0600, true, kOtherUser, kOtherUser);
 }
 
 void RemoveSemaphore(key_t key)
@@ -132,6 +125,15 @@ QString PrintDoneProblem()
     return QString();
 }
 
+// Runs a program as root without the rights to read and search what is not
+// root's: it meets another user's files as any user but their owner does.
+QStringList WithoutRootsReading()
+{
+    const QString strRights = QStringLiteral("-dac_override,-dac_read_search");
+    return {QStringLiteral("setpriv"), QStringLiteral("--inh-caps=") + strRights,
+            QStringLiteral("--bounding-set=") + strRights, QStringLiteral("--")};
+}
+
 bool ChownTo(const QString& strPath, uid_t owner)
 {
     return ::chown(QFile::encodeName(strPath).constData(), owner, owner) == 0;
@@ -156,6 +158,8 @@ private slots:
     void storeOfOthersIsRefused();
     void socketOfOthersStopsNothing_data();
     void socketOfOthersStopsNothing();
+    void runtimeFolderOfOthersIsNotUsed_data();
+    void runtimeFolderOfOthersIsNotUsed();
 };
 
 void TestLocalUsers::initTestCase()
@@ -221,13 +225,20 @@ void TestLocalUsers::takenKeyIsDrawnAnew()
         const QString strProblem = PrintDoneProblem();
         QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
         takenKey = KeyInOwnKeyFile();
-        RemoveSemaphore(takenKey);
     } else {
         QVERIFY2(PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError), qPrintable(strError));
         takenKey = 0x5eed1234;
         QVERIFY(WriteOwnKeyFile(takenKey, 0600));
     }
-    QCOMPARE(MakeTakenSemaphore(takenKey, taker), 0);
+    // A running service makes its semaphore again when it next takes the
+    // store (as its client ends, say), maybe before the other user's is
+    // made: it is removed again until the other user's comes first.
+    int nMade = EEXIST;
+    for (int nTry = 0; nTry < kTakeTries && nMade == EEXIST; ++nTry) {
+        RemoveSemaphore(takenKey);
+        nMade = MakeTakenSemaphore(takenKey, taker);
+    }
+    QCOMPARE(nMade, 0);
     if (!whileRunning)
         QVERIFY2(service.Start(true, strError), qPrintable(strError));
 
@@ -252,6 +263,9 @@ void TestLocalUsers::damagedKeyFileIsMadeAnew_data()
     QTest::newRow("a link") << "link" << "is a symbolic link";
     QTest::newRow("another user's file") << "other" << "is not a file of this user alone";
     QTest::newRow("writable by the group") << "group" << "is not a file of this user alone";
+    // Neither opens: a socket never does, another user's file does not for a user without root's rights.
+    QTest::newRow("another user's socket") << "socket" << "is not a file of this user alone";
+    QTest::newRow("another user's file the user cannot read") << "unreadable" << "is not a file of this user alone";
 }
 
 // What a crash or another program left at the user's own key file is set
@@ -264,6 +278,7 @@ void TestLocalUsers::damagedKeyFileIsMadeAnew()
     QVERIFY2(PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError), qPrintable(strError));
     const QString strKeyFile = OwnKeyFile();
     QFile file(strKeyFile);
+    PlantedSocket socket;
     if (damage == "empty" || damage == "garbage") {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(damage == "garbage" ? QByteArray("\x89PNG\r\n\x1a\n 0xzz", 13) : QByteArray());
@@ -274,14 +289,18 @@ void TestLocalUsers::damagedKeyFileIsMadeAnew()
         QVERIFY2(PlantFifo(strKeyFile, ::geteuid(), strError), qPrintable(strError));
     } else if (damage == "link") {
         QVERIFY(QFile::link(QDir::temp().filePath(QStringLiteral("elsewhere")), strKeyFile));
+    } else if (damage == "socket") {
+        QVERIFY2(socket.Listen(strKeyFile, QByteArray(), false, strError), qPrintable(strError));
     } else {
         QVERIFY(WriteOwnKeyFile(0x5eed4321, damage == "group" ? 0620 : 0600));
-        if (damage == "other")
+        if (damage == "other" || damage == "unreadable")
             QVERIFY(ChownTo(strKeyFile, kOtherUser));
     }
 
     ServiceProcess service;
-    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QStringList launcher = damage == "unreadable" ? WithoutRootsReading() : QStringList();
+    QVERIFY2(service.Start(true, strError, QProcessEnvironment::systemEnvironment(), true, launcher),
+             qPrintable(strError));
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
     QVERIFY2(service.Output().contains(logged) && service.Output().contains(QStringLiteral("it is kept as")),
@@ -397,6 +416,42 @@ void TestLocalUsers::socketOfOthersStopsNothing()
     // The service now holds the name: a second start ends at once.
     ServiceProcess second;
     QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
+    QVERIFY2(second.WaitForOutput(QStringLiteral("already running"), 30000), qPrintable(second.Output()));
+}
+
+void TestLocalUsers::runtimeFolderOfOthersIsNotUsed_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("another user's, theirs alone") << 0700;
+    QTest::newRow("another user's, open to all") << 0777;
+}
+
+// XDG_RUNTIME_DIR names a folder another user made: the single-instance
+// socket lies in the store's folder instead, and a second start still finds
+// the first.
+void TestLocalUsers::runtimeFolderOfOthersIsNotUsed()
+{
+    QFETCH(int, mode);
+    QTemporaryDir runtime;
+    QVERIFY2(runtime.isValid(), qPrintable(runtime.errorString()));
+    QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), static_cast<mode_t>(mode)) == 0);
+    QVERIFY(ChownTo(runtime.path(), kOtherUser));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError, environment), qPrintable(strError));
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    const QString strSocket =
+        QDir(VogDB::DefaultFolder()).filePath(QStringLiteral("vogServer-%1").arg(::geteuid()));
+    QVERIFY2(S_ISSOCK(ModeOf(strSocket)), qPrintable(strSocket));
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             QStringList());
+
+    ServiceProcess second;
+    QVERIFY2(second.Start(true, strError, environment, false), qPrintable(strError));
     QVERIFY2(second.WaitForOutput(QStringLiteral("already running"), 30000), qPrintable(second.Output()));
 }
 

@@ -90,16 +90,30 @@ int RunAsOtherUser(const std::function<int()>& work)
     return child < 0 ? errno : WaitForChild(child);
 }
 
+int MakeSemaphore(key_t key, int nMode, bool bHandOver, uid_t owner, gid_t group)
+{
+    const int nId = ::semget(key, 1, IPC_CREAT | IPC_EXCL | nMode);
+    if (nId == -1)
+        return errno;
+    SemaphoreArgument argument{};
+    argument.nValue = 0;
+    if (::semctl(nId, 0, SETVAL, argument) == -1)
+        return errno;
+    if (!bHandOver)
+        return 0;
+    semid_ds state{};
+    argument.pState = &state;
+    if (::semctl(nId, 0, IPC_STAT, argument) == -1)
+        return errno;
+    state.sem_perm.uid = owner;
+    state.sem_perm.gid = group;
+    state.sem_perm.mode = 0600;
+    return ::semctl(nId, 0, IPC_SET, argument) == -1 ? errno : 0;
+}
+
 int MakeOthersSemaphore(key_t key, int nMode)
 {
-    return RunAsOtherUser([key, nMode] {
-        const int nId = ::semget(key, 1, IPC_CREAT | IPC_EXCL | nMode);
-        if (nId == -1)
-            return errno;
-        SemaphoreArgument argument{};
-        argument.nValue = 0;
-        return ::semctl(nId, 0, SETVAL, argument) == -1 ? errno : 0;
-    });
+    return RunAsOtherUser([key, nMode] { return MakeSemaphore(key, nMode); });
 }
 
 bool PlantFifo(const QString& strPath, uid_t owner, QString& strError)

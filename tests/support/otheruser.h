@@ -18,8 +18,12 @@ constexpr uid_t kOtherUser = 4242;
 // (0, or an errno), or the errno of the switch.
 int RunAsOtherUser(const std::function<int()>& work);
 
-// A semaphore for the key made by the other user, count 0, with the mode:
-// 0 or the errno of the step that failed.
+// A semaphore for the key made by this process with the mode, count 0, and
+// with bHandOver given to the owner and group (mode 0600): 0 or the errno of
+// the step that failed.
+int MakeSemaphore(key_t key, int nMode, bool bHandOver = false, uid_t owner = 0, gid_t group = 0);
+
+// The same made by the other user, not handed over.
 int MakeOthersSemaphore(key_t key, int nMode);
 
 // A FIFO at the path, of the given owner; false with why.

@@ -21,11 +21,6 @@ namespace {
 // The project id QSystemSemaphore gives ftok.
 constexpr int kProjectId = 'Q';
 
-union SemaphoreArgument {
-    int nValue;
-    semid_ds* pState;
-};
-
 // Removes the semaphore of the key file's key, whoever made it (root may), and the file.
 void RemoveKeyFileAndSemaphore(const QString& strKeyFile)
 {
@@ -37,29 +32,6 @@ void RemoveKeyFileAndSemaphore(const QString& strKeyFile)
             ::semctl(nId, 0, IPC_RMID);
     }
     ::unlink(path.constData());
-}
-
-// Makes the semaphore of the key with a count of 0 and, as the plan says,
-// gives it to the recipient; 0, or the errno of the step that failed.
-int MakeSemaphore(key_t key, const PlantedSemaphore::Plan& plan, uid_t user, gid_t group)
-{
-    const int nId = ::semget(key, 1, IPC_CREAT | IPC_EXCL | plan.nMode);
-    if (nId == -1)
-        return errno;
-    SemaphoreArgument argument{};
-    argument.nValue = 0;
-    if (::semctl(nId, 0, SETVAL, argument) == -1)
-        return errno;
-    if (!plan.bHandedOver)
-        return 0;
-    semid_ds state{};
-    argument.pState = &state;
-    if (::semctl(nId, 0, IPC_STAT, argument) == -1)
-        return errno;
-    state.sem_perm.uid = user;
-    state.sem_perm.gid = group;
-    state.sem_perm.mode = 0600;
-    return ::semctl(nId, 0, IPC_SET, argument) == -1 ? errno : 0;
 }
 
 }  // namespace
@@ -90,8 +62,11 @@ bool PlantedSemaphore::Plant(const Plan& plan, QString& strError)
     }
     ::close(fd);
     const key_t key = ::ftok(path.constData(), kProjectId);
-    const int nError = plan.bMadeByOther ? RunAsOtherUser([&] { return MakeSemaphore(key, plan, ::geteuid(), ::getegid()); })
-                                         : MakeSemaphore(key, plan, kOtherUser, kOtherUser);
+    // Handed over by its maker: to this user, or by this user to the other.
+    const int nError =
+        plan.bMadeByOther
+            ? RunAsOtherUser([&] { return MakeSemaphore(key, plan.nMode, plan.bHandedOver, ::geteuid(), ::getegid()); })
+            : MakeSemaphore(key, plan.nMode, plan.bHandedOver, kOtherUser, kOtherUser);
     if (nError != 0) {
         strError = QStringLiteral("cannot plant the semaphore of %1: %2")
                        .arg(m_strKeyFile, QString::fromLocal8Bit(std::strerror(nError)));
