@@ -106,7 +106,8 @@ bool JsonOutline::ReadObject(int& nPos, int nDepth)
         bool bPlain = true;
         if (At(nPos) != QLatin1Char('"') || !ReadString(nPos, bPlain))
             return false;
-        Member member{nKey + 1, nPos - nKey - 2, true, 0};
+        const int nKeyStart = CharactersStart(nKey, nPos);
+        Member member{nKeyStart, nPos - 1 - nKeyStart, true, 0};
         if (!bPlain) {
             int nEnd = 0;
             const QString strKey = String(nKey, nEnd);
@@ -284,16 +285,24 @@ QStringView JsonOutline::Key(const Member& member) const
     return QStringView(pKeys + member.nKey, member.nKeyLength);
 }
 
+int JsonOutline::CharactersStart(int nQuote, int nEnd) const
+{
+    const int nFirst = nQuote + 1;
+    const bool bMark = At(nFirst).unicode() == 0xFEFF && !Text(nFirst, nEnd - 1).contains(QLatin1Char('\\'));
+    return bMark ? nFirst + 1 : nFirst;
+}
+
 QString JsonOutline::String(int nPos, int& nEnd) const
 {
     bool bPlain = true;
     nEnd = nPos;
     ReadString(nEnd, bPlain);
+    const int nFrom = CharactersStart(nPos, nEnd);
     if (bPlain)
-        return QString::fromRawData(m_pText + nPos + 1, nEnd - nPos - 2);
+        return QString::fromRawData(m_pText + nFrom, nEnd - 1 - nFrom);
     QString strDecoded;
-    strDecoded.reserve(nEnd - nPos - 2);
-    for (int i = nPos + 1; i < nEnd - 1; ++i) {
+    strDecoded.reserve(nEnd - 1 - nFrom);
+    for (int i = nFrom; i < nEnd - 1; ++i) {
         const QChar c = m_pText[i];
         if (c.isSurrogate() && IsLoneSurrogate(m_pText, i, m_nLength)) {
             strDecoded += QLatin1Char('?');

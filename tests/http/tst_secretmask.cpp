@@ -347,6 +347,14 @@ void TestSecretMask::request_data()
         << R"({"params":[{"name":"userPassword","value":"***"},{"name":"region","value":2}]})";
     QTest::newRow("request headers") << R"({"requestHeaders":{"value":7,"name":"X-Trace","list":[1,{"name":2}]}})"
                                      << R"({"requestHeaders":{"list":["***",{"name":"***"}],"name":"X-Trace","value":"***"}})";
+    // QJsonDocument reads a string without escapes as UTF-8 text, which drops a
+    // byte order mark at its start: the key is the secret name to every reader.
+    QTest::newRow("a byte order mark before a key, a name or an address")
+        << QStringLiteral("{\"\uFEFFauthId\":\"S1\",\"p\":[{\"name\":\"\uFEFFtoken\",\"value\":\"S2\"}],"
+                          "\"url\":\"\uFEFFu:pw@h.test/x?k=v\"}")
+        << R"({"authId":"***","p":[{"name":"token","value":"***"}],"url":"***@h.test/x?k=***"})";
+    QTest::newRow("a byte order mark kept in a string with an escape")
+        << QStringLiteral("{\"\uFEFFauthId\\n\":\"\uFEFF\\/\"}") << QStringLiteral("{\"\uFEFFauthId\\n\":\"\uFEFF/\"}");
     QTest::newRow("addresses in strings, keys only as keys")
         << R"({"note":"see http://u:p@h.test/x?k=v","url":"h.test/x?token=t","text":"token=t1 a/b"})"
         << R"({"note":"see http://***@h.test/x?k=***","text":"token=t1 a/b","url":"h.test/x?token=***"})";
