@@ -265,6 +265,9 @@ void TestSecretMask::text_data()
         << R"(<wsse:Password Type="PasswordText">***</wsse:Password><n>1</n>)";
     QTest::newRow("XML element with attributes") << R"(<password type="text">S39</password>)"
                                                  << R"(<password type="text">***</password>)";
+    QTest::newRow("XML element written over lines")
+        << "<wsse:Password Type=\"PasswordText\">\r\n    S60\r\n  </wsse:Password>\n<token>\n\tS61 x\n</token><n>1</n>"
+        << "<wsse:Password Type=\"PasswordText\">\r\n    ***\r\n  </wsse:Password>\n<token>\n\t***\n</token><n>1</n>";
     QTest::newRow("Chinese names") << QStringLiteral("密码：S40，请重试；用户密码=S41 口令: S42")
                                    << QStringLiteral("密码：***，请重试；用户密码=*** 口令: ***");
     QTest::newRow("Basic credentials without a header name")
