@@ -16,23 +16,22 @@ bool IsSpace(QChar c)
 using SecretMask::HexValue;
 using SecretMask::IsAsciiDigit;
 
+// JSON's short escapes: each letter and the character it stands for.
+struct ShortEscape
+{
+    char cLetter;
+    ushort uChar;
+};
+constexpr ShortEscape kShortEscapes[] = {{'b', 0x8}, {'f', 0xC}, {'n', 0xA}, {'r', 0xD}, {'t', 0x9}};
+
 // The character an escape's letter stands for: JSON's, or the letter itself.
 QChar Unescaped(QChar letter)
 {
-    switch (letter.unicode()) {
-    case 'b':
-        return QChar(0x8);
-    case 'f':
-        return QChar(0xC);
-    case 'n':
-        return QChar(0xA);
-    case 'r':
-        return QChar(0xD);
-    case 't':
-        return QChar(0x9);
-    default:
-        return letter;
+    for (const ShortEscape& escape : kShortEscapes) {
+        if (letter == QLatin1Char(escape.cLetter))
+            return QChar(escape.uChar);
     }
+    return letter;
 }
 
 // Whether the character at nPos of a text of nLength is half of a surrogate
@@ -59,6 +58,15 @@ JsonOutline::JsonOutline(const QString& strText) : m_pText(strText.constData()),
     std::sort(m_objects.begin(), m_objects.end(), [](const Object& a, const Object& b) { return a.nOpen < b.nOpen; });
     m_reading.clear();
     m_reading.shrink_to_fit();
+}
+
+QChar JsonOutline::EscapeLetter(QChar c)
+{
+    for (const ShortEscape& escape : kShortEscapes) {
+        if (c.unicode() == escape.uChar)
+            return QLatin1Char(escape.cLetter);
+    }
+    return QChar();
 }
 
 int JsonOutline::SkipSpace(int nPos) const

@@ -48,6 +48,10 @@ public:
     bool Reordered(int nPos, Members& members) const;
     QStringView Key(const Member& member) const;
 
+    // The letter of JSON's short escape of c ('n' for a line feed), or
+    // QChar() where it has none.
+    static QChar EscapeLetter(QChar c);
+
     QChar At(int nPos) const { return nPos < m_nLength ? m_pText[nPos] : QChar(); }
     QStringView Text(int nPos, int nEnd) const { return QStringView(m_pText + nPos, nEnd - nPos); }
     int SkipSpace(int nPos) const;
