@@ -342,6 +342,13 @@ void TestSecretMask::request_data()
     QTest::newRow("compound names at any depth")
         << R"({"db":{"userPassword":"S1","REPORT_DB_PASSWORD":2,"x-client-key":["k"],"auth\u0049d":{"a":1}},"keyboard":"us"})"
         << R"({"db":{"REPORT_DB_PASSWORD":"***","authId":"***","userPassword":"***","x-client-key":"***"},"keyboard":"us"})";
+    // A key's last word is read as the free text masking reads it: after a
+    // Chinese word, a blank or a colon, not after a path's "/".
+    QTest::newRow("names after other words")
+        << QStringLiteral("{\"ftp密码\":\"S1\",\"数据库_password\":\"S2\",\"my token\":\"S3\",\"config/passwd\":\"p\","
+                          "\"token type\":\"bearer\",\"params\":[{\"name\":\"邮箱password\",\"value\":\"S4\"}]}")
+        << QStringLiteral("{\"config/passwd\":\"p\",\"ftp密码\":\"***\",\"my token\":\"***\","
+                          "\"params\":[{\"name\":\"邮箱password\",\"value\":\"***\"}],\"token type\":\"bearer\",\"数据库_password\":\"***\"}");
     QTest::newRow("parameters named like secrets, keys in order")
         << R"({"params":[{"name":"userPassword","value":"S1"},{"name":"x","value":{"token":"S2"}}]})"
         << R"({"params":[{"name":"userPassword","value":"***"},{"name":"x","value":{"token":"***"}}]})";
