@@ -16,23 +16,22 @@ bool IsSpace(QChar c)
 using SecretMask::HexValue;
 using SecretMask::IsAsciiDigit;
 
+// JSON's short escapes: each letter and the character it stands for.
+struct ShortEscape
+{
+    char cLetter;
+    ushort uChar;
+};
+constexpr ShortEscape kShortEscapes[] = {{'b', 0x8}, {'f', 0xC}, {'n', 0xA}, {'r', 0xD}, {'t', 0x9}};
+
 // The character an escape's letter stands for: JSON's, or the letter itself.
 QChar Unescaped(QChar letter)
 {
-    switch (letter.unicode()) {
-    case 'b':
-        return QChar(0x8);
-    case 'f':
-        return QChar(0xC);
-    case 'n':
-        return QChar(0xA);
-    case 'r':
-        return QChar(0xD);
-    case 't':
-        return QChar(0x9);
-    default:
-        return letter;
+    for (const ShortEscape& escape : kShortEscapes) {
+        if (letter == QLatin1Char(escape.cLetter))
+            return QChar(escape.uChar);
     }
+    return letter;
 }
 
 // Whether the character at nPos of a text of nLength is half of a surrogate
@@ -59,6 +58,15 @@ JsonOutline::JsonOutline(const QString& strText) : m_pText(strText.constData()),
     std::sort(m_objects.begin(), m_objects.end(), [](const Object& a, const Object& b) { return a.nOpen < b.nOpen; });
     m_reading.clear();
     m_reading.shrink_to_fit();
+}
+
+QChar JsonOutline::EscapeLetter(QChar c)
+{
+    for (const ShortEscape& escape : kShortEscapes) {
+        if (c.unicode() == escape.uChar)
+            return QLatin1Char(escape.cLetter);
+    }
+    return QChar();
 }
 
 int JsonOutline::SkipSpace(int nPos) const
@@ -106,7 +114,8 @@ bool JsonOutline::ReadObject(int& nPos, int nDepth)
         bool bPlain = true;
         if (At(nPos) != QLatin1Char('"') || !ReadString(nPos, bPlain))
             return false;
-        Member member{nKey + 1, nPos - nKey - 2, true, 0};
+        const int nKeyStart = CharactersStart(nKey, nPos);
+        Member member{nKeyStart, nPos - 1 - nKeyStart, true, 0};
         if (!bPlain) {
             int nEnd = 0;
             const QString strKey = String(nKey, nEnd);
@@ -284,16 +293,24 @@ QStringView JsonOutline::Key(const Member& member) const
     return QStringView(pKeys + member.nKey, member.nKeyLength);
 }
 
+int JsonOutline::CharactersStart(int nQuote, int nEnd) const
+{
+    const int nFirst = nQuote + 1;
+    const bool bMark = At(nFirst).unicode() == 0xFEFF && !Text(nFirst, nEnd - 1).contains(QLatin1Char('\\'));
+    return bMark ? nFirst + 1 : nFirst;
+}
+
 QString JsonOutline::String(int nPos, int& nEnd) const
 {
     bool bPlain = true;
     nEnd = nPos;
     ReadString(nEnd, bPlain);
+    const int nFrom = CharactersStart(nPos, nEnd);
     if (bPlain)
-        return QString::fromRawData(m_pText + nPos + 1, nEnd - nPos - 2);
+        return QString::fromRawData(m_pText + nFrom, nEnd - 1 - nFrom);
     QString strDecoded;
-    strDecoded.reserve(nEnd - nPos - 2);
-    for (int i = nPos + 1; i < nEnd - 1; ++i) {
+    strDecoded.reserve(nEnd - 1 - nFrom);
+    for (int i = nFrom; i < nEnd - 1; ++i) {
         const QChar c = m_pText[i];
         if (c.isSurrogate() && IsLoneSurrogate(m_pText, i, m_nLength)) {
             strDecoded += QLatin1Char('?');

@@ -1,7 +1,8 @@
 #pragma once
 // A JSON text read once and checked as QJsonDocument::fromJson reads it (its
 // UTF-8): an object or array at the top, at most 1024 levels deep, strings with
-// JSON's escapes (an unknown one stands for its letter, "\q" is "q"), numbers
+// JSON's escapes (an unknown one stands for its letter, "\q" is "q"; one
+// byte order mark at the start of a string without escapes left out), numbers
 // a double holds, nothing after the top but white space. What a writer of the
 // text needs is kept: the members of each object whose keys are out of order,
 // or repeated, in the order a QJsonObject keeps them, by key, the last of
@@ -47,6 +48,10 @@ public:
     bool Reordered(int nPos, Members& members) const;
     QStringView Key(const Member& member) const;
 
+    // The letter of JSON's short escape of c ('n' for a line feed), or
+    // QChar() where it has none.
+    static QChar EscapeLetter(QChar c);
+
     QChar At(int nPos) const { return nPos < m_nLength ? m_pText[nPos] : QChar(); }
     QStringView Text(int nPos, int nEnd) const { return QStringView(m_pText + nPos, nEnd - nPos); }
     int SkipSpace(int nPos) const;
@@ -69,6 +74,11 @@ private:
     bool ReadValue(int& nPos, int nDepth);
     bool ReadObject(int& nPos, int nDepth);
     bool ReadArray(int& nPos, int nDepth);
+    // Where the characters of the string from its opening quote at nQuote to
+    // nEnd (after its closing quote) begin as QJsonDocument reads them: it
+    // reads a string without escapes as UTF-8 text, which drops a byte order
+    // mark at its start ("\uFEFFauthId" is the key "authId").
+    int CharactersStart(int nQuote, int nEnd) const;
     // A string from its opening quote at nPos to after its closing quote;
     // bPlain receives whether it holds its characters as they are.
     bool ReadString(int& nPos, bool& bPlain) const;

@@ -92,7 +92,9 @@ bool IsElementName(const ScannedText& text, int nPos)
 }
 
 // Where the content of the element whose name ends at nEnd begins, after its
-// attributes; -1 when it has none.
+// attributes and, where the element is written over lines, after the line
+// break and indent before its value ("<password>\n  S1\n</password>"); -1
+// when it has none.
 int ElementContent(const ScannedText& text, int nEnd)
 {
     if (text.At(nEnd) != QLatin1Char('>') && !IsBlank(text.At(nEnd)))
@@ -102,7 +104,10 @@ int ElementContent(const ScannedText& text, int nEnd)
     while (nEnd < text.Size() && !kAttributesEnd.Has(text.At(nEnd)))
         ++nEnd;
     // "<password/>" holds nothing.
-    return text.At(nEnd) == QLatin1Char('>') && text.At(nEnd - 1) != QLatin1Char('/') ? nEnd + 1 : -1;
+    if (text.At(nEnd) != QLatin1Char('>') || text.At(nEnd - 1) == QLatin1Char('/'))
+        return -1;
+    const int nContent = nEnd + 1;
+    return text.LineBreakAt(text.SkipBlanks(nContent)) > 0 ? text.SkipWhiteSpace(nContent) : nContent;
 }
 
 SecretValue Hidden(int nFrom, int nEnd)

@@ -83,14 +83,20 @@ bool IsInList(const QStringRef& word, const char* const (&list)[N])
 
 bool IsSecretKey(QStringView key)
 {
-    if (!key.isEmpty() && IsChineseLetter(key.front()))
-        return std::all_of(key.begin(), key.end(), IsChineseLetter) && EndsWithChineseSecretName(key);
+    // The name is the key's last word, as the free text masking finds it.
+    const bool bChinese = !key.isEmpty() && IsChineseLetter(key.back());
+    const auto inName = [bChinese](QChar c) { return bChinese ? IsChineseLetter(c) : SecretNameReader::IsNameChar(c); };
+    int nName = key.size();
+    while (nName > 0 && inName(key.at(nName - 1)))
+        --nName;
+    if (nName > 0 && key.at(nName - 1) == QLatin1Char('/'))
+        return false;   // a path's last name ("config/passwd")
+    const QStringView name = key.mid(nName);
+    if (bChinese)
+        return EndsWithChineseSecretName(name);
     SecretNameReader reader;
-    for (const QChar c : key) {
-        if (!SecretNameReader::IsNameChar(c))
-            return false;
+    for (const QChar c : name)
         reader.Add(c);
-    }
     ValueSyntax syntax = ValueSyntax::Bare;
     return reader.IsSecret(syntax);
 }

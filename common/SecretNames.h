@@ -29,7 +29,11 @@ enum class ValueSyntax {
 // begins where a word of the name begins: at its start, after "_", "-" or
 // ".", or at a capital of a camelCase name ("userPassword", "DBPassword").
 // A name that only holds one ("design", "keyboard", "token_type", "mytoken")
-// is not. Chinese names have no words: "用户密码" ends with "密码".
+// is not. Chinese names have no words: "用户密码" ends with "密码". A key is
+// read by its last name, as the free text masking reads one after other
+// words: a run of Chinese letters or of name characters after anything else
+// but a path's "/" ("ftp密码", "数据库_password", "my token"; not
+// "config/passwd").
 bool IsSecretKey(QStringView key);
 
 // Authorization schemes whose name stays readable before masked credentials.

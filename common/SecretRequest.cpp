@@ -236,32 +236,16 @@ void RequestWriter::WriteString(QStringView text)
         m_strOut.append(text.mid(nKept, i - nKept));
         nKept = i + 1;
         m_strOut += QLatin1Char('\\');
-        switch (u) {
-        case '"':
-        case '\\':
+        const QChar letter = JsonOutline::EscapeLetter(QChar(u));
+        if (u == '"' || u == '\\') {
             m_strOut += QChar(u);
-            break;
-        case 0x8:
-            m_strOut += QLatin1Char('b');
-            break;
-        case 0xC:
-            m_strOut += QLatin1Char('f');
-            break;
-        case 0xA:
-            m_strOut += QLatin1Char('n');
-            break;
-        case 0xD:
-            m_strOut += QLatin1Char('r');
-            break;
-        case 0x9:
-            m_strOut += QLatin1Char('t');
-            break;
-        default: {
+        } else if (!letter.isNull()) {
+            m_strOut += letter;
+        } else {
             // Other control characters, and a half of a surrogate pair alone.
             const char szEscape[] = {'u', HexDigit(u >> 12), HexDigit(u >> 8 & 0xF), HexDigit(u >> 4 & 0xF),
                                      HexDigit(u & 0xF), '\0'};
             m_strOut += QLatin1String(szEscape);
-        }
         }
     }
     m_strOut.append(text.mid(nKept));

@@ -116,6 +116,7 @@ void TestMaskingLinear::worstShapes_data()
         {"escaped addresses", {QString(), "http:\\/\\/" + strHost + "\\/t?k=a\\u0026"}},
         {"IPv6 brackets", {QString(), QStringLiteral("[a:")}},
         {"XML elements never closed", {QString(), QStringLiteral("<token>")}},
+        {"XML elements over lines never closed", {QString(), QStringLiteral("<token>\n \r\n")}},
         {"dotted words", {QString(), QStringLiteral("a.")}},
         {"hyphenated words", {QString(), QStringLiteral("t-o-k-e-n-")}},
         {"Chinese letters after separators", {QString(), QStringLiteral("k=报")}},

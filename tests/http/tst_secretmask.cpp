@@ -265,6 +265,9 @@ void TestSecretMask::text_data()
         << R"(<wsse:Password Type="PasswordText">***</wsse:Password><n>1</n>)";
     QTest::newRow("XML element with attributes") << R"(<password type="text">S39</password>)"
                                                  << R"(<password type="text">***</password>)";
+    QTest::newRow("XML element written over lines")
+        << "<wsse:Password Type=\"PasswordText\">\r\n    S60\r\n  </wsse:Password>\n<token>\n\tS61 x\n</token><n>1</n>"
+        << "<wsse:Password Type=\"PasswordText\">\r\n    ***\r\n  </wsse:Password>\n<token>\n\t***\n</token><n>1</n>";
     QTest::newRow("Chinese names") << QStringLiteral("密码：S40，请重试；用户密码=S41 口令: S42")
                                    << QStringLiteral("密码：***，请重试；用户密码=*** 口令: ***");
     QTest::newRow("Basic credentials without a header name")
@@ -339,6 +342,13 @@ void TestSecretMask::request_data()
     QTest::newRow("compound names at any depth")
         << R"({"db":{"userPassword":"S1","REPORT_DB_PASSWORD":2,"x-client-key":["k"],"auth\u0049d":{"a":1}},"keyboard":"us"})"
         << R"({"db":{"REPORT_DB_PASSWORD":"***","authId":"***","userPassword":"***","x-client-key":"***"},"keyboard":"us"})";
+    // A key's last word is read as the free text masking reads it: after a
+    // Chinese word, a blank or a colon, not after a path's "/".
+    QTest::newRow("names after other words")
+        << QStringLiteral("{\"ftp密码\":\"S1\",\"数据库_password\":\"S2\",\"my token\":\"S3\",\"config/passwd\":\"p\","
+                          "\"token type\":\"bearer\",\"params\":[{\"name\":\"邮箱password\",\"value\":\"S4\"}]}")
+        << QStringLiteral("{\"config/passwd\":\"p\",\"ftp密码\":\"***\",\"my token\":\"***\","
+                          "\"params\":[{\"name\":\"邮箱password\",\"value\":\"***\"}],\"token type\":\"bearer\",\"数据库_password\":\"***\"}");
     QTest::newRow("parameters named like secrets, keys in order")
         << R"({"params":[{"name":"userPassword","value":"S1"},{"name":"x","value":{"token":"S2"}}]})"
         << R"({"params":[{"name":"userPassword","value":"***"},{"name":"x","value":{"token":"***"}}]})";
@@ -347,6 +357,14 @@ void TestSecretMask::request_data()
         << R"({"params":[{"name":"userPassword","value":"***"},{"name":"region","value":2}]})";
     QTest::newRow("request headers") << R"({"requestHeaders":{"value":7,"name":"X-Trace","list":[1,{"name":2}]}})"
                                      << R"({"requestHeaders":{"list":["***",{"name":"***"}],"name":"X-Trace","value":"***"}})";
+    // QJsonDocument reads a string without escapes as UTF-8 text, which drops a
+    // byte order mark at its start: the key is the secret name to every reader.
+    QTest::newRow("a byte order mark before a key, a name or an address")
+        << QStringLiteral("{\"\uFEFFauthId\":\"S1\",\"p\":[{\"name\":\"\uFEFFtoken\",\"value\":\"S2\"}],"
+                          "\"url\":\"\uFEFFu:pw@h.test/x?k=v\"}")
+        << R"({"authId":"***","p":[{"name":"token","value":"***"}],"url":"***@h.test/x?k=***"})";
+    QTest::newRow("a byte order mark kept in a string with an escape")
+        << QStringLiteral("{\"\uFEFFauthId\\n\":\"\uFEFF\\/\"}") << QStringLiteral("{\"\uFEFFauthId\\n\":\"\uFEFF/\"}");
     QTest::newRow("addresses in strings, keys only as keys")
         << R"({"note":"see http://u:p@h.test/x?k=v","url":"h.test/x?token=t","text":"token=t1 a/b"})"
         << R"({"note":"see http://***@h.test/x?k=***","text":"token=t1 a/b","url":"h.test/x?token=***"})";
