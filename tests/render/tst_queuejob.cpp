@@ -1,0 +1,117 @@
+// A print to a queue of the private CUPS through the renderer: done only when
+// the queue took its job; otherwise failed with the reason (a queue that
+// refuses jobs, a job file cut short by a full disk), and the queue holds no
+// job of it. The job's own file is gone however the print ends.
+
+#include "PrintObject/PrintReport.h"
+#include "render/service/PrintRenderService.h"
+#include "printtestutil.h"
+#include "rendertestutil.h"
+#include "testmounts.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace RenderTest;
+
+class TestQueueJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void endsAsTheQueueAnswers_data();
+    void endsAsTheQueueAnswers();
+
+private:
+    PrintTest::CupsQueues m_queues;
+    // Pictures of noise, which no compression makes smaller: 90 KB a page.
+    QImage m_noise{300, 300, QImage::Format_RGB32};
+};
+
+void TestQueueJob::initTestCase()
+{
+    QString strError;
+    QVERIFY2(PrintTest::FindCupsQueues(m_queues, strError), qPrintable(strError));
+    for (int y = 0; y < m_noise.height(); ++y) {
+        for (int x = 0; x < m_noise.width(); ++x)
+            m_noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    }
+}
+
+void TestQueueJob::endsAsTheQueueAnswers_data()
+{
+    QTest::addColumn<QString>("queue");   // "accepting" or "refusing"
+    QTest::addColumn<qint64>("tempBytes");   // room of the temporary folder; 0: as it is
+    QTest::addColumn<QString>("error");   // a pattern; %1: the queue; empty: printed
+
+    QTest::newRow("accepted") << "accepting" << qint64(0) << QString();
+    QTest::newRow("refused") << "refusing" << qint64(0) << QStringLiteral("打印机 %1 不接受新的打印任务");
+    QTest::newRow("job file cut short by a full disk")
+        << "accepting" << qint64(64 << 10)
+        << QStringLiteral("无法写入打印文件：.*/vogprint-job-\\w+\\.pdf：") + QRegularExpression::escape(
+               QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+void TestQueueJob::endsAsTheQueueAnswers()
+{
+    QFETCH(QString, queue);
+    QFETCH(qint64, tempBytes);
+    QFETCH(QString, error);
+    const PrintTest::OwnJobsCancelled jobsCancelled;
+    QString strError;
+
+    const QString strQueue = queue == QLatin1String("refusing") ? m_queues.strRejectingQueue : m_queues.strQueue;
+    QPrinter printer;
+    printer.setPrinterName(strQueue);
+    QVERIFY2(printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == strQueue,
+             qPrintable(QStringLiteral("the print queue %1 is not offered").arg(strQueue)));
+
+    // The job's file goes to a temporary folder of the case's own.
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    VogTest::TestMounts mounts;
+    if (tempBytes > 0)
+        QVERIFY2(mounts.SmallDisk(temp.path(), tempBytes, strError), qPrintable(strError));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+
+    const int nPages = 2;
+    const QString strMark = QStringLiteral("queued%1").arg(QDateTime::currentMSecsSinceEpoch());
+    QVector<std::shared_ptr<Page>> pages;
+    for (int i = 1; i <= nPages; ++i) {
+        pages << PageOf({MakeText(QStringLiteral("%1 page %2").arg(strMark).arg(i), QRect(80, 40, 400, 30)),
+                         MakeImage(&m_noise, QRect(80, 100, 300, 300))});
+    }
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, ReportOf(pages), nPages);
+    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
+    const QDateTime printedFrom = QDateTime::currentDateTime();
+    const bool bPrinted = renderer.paint(&printer, false);
+    const QStringList left = QDir(temp.path()).entryList({QStringLiteral("vogprint-job-*")}, QDir::AllEntries | QDir::Hidden);
+    qputenv("TMPDIR", savedTemp);
+
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("job files left behind: ") + left.join(", ")));
+    if (error.isEmpty()) {
+        QVERIFY2(bPrinted, qPrintable(renderer.getLastError()));
+        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {strMark + QStringLiteral(" page 1")}, printedFrom,
+                                                    PrintTest::PrintWaitMs(), strError),
+                 qPrintable(strError));
+        return;
+    }
+    QVERIFY(!bPrinted);
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(error.arg(strQueue)));
+    QVERIFY2(expected.match(renderer.getLastError()).hasMatch(), qPrintable(renderer.getLastError()));
+    QCOMPARE(PrintTest::LastJobId(m_queues.strQueue), nLastJob);
+}
+
+QTEST_MAIN(TestQueueJob)
+#include "tst_queuejob.moc"
