@@ -1,9 +1,11 @@
 // A print to a queue of the private CUPS through the renderer: done only when
 // the queue took its job; otherwise failed with the reason (a queue that
-// refuses jobs, a job file cut short by a full disk), and the queue holds no
-// job of it. The job's own file is gone however the print ends.
+// refuses jobs, one removed after it was chosen, a job file cut short by a
+// full disk), and the queue holds no job of it. The job's own file is gone
+// however the print ends.
 
 #include "PrintObject/PrintReport.h"
+#include "measuredrun.h"
 #include "render/service/PrintRenderService.h"
 #include "printtestutil.h"
 #include "rendertestutil.h"
@@ -32,6 +34,9 @@ private slots:
     void endsAsTheQueueAnswers();
 
 private:
+    // Runs lpadmin on the private scheduler; false with its output.
+    static bool Admin(const QStringList& arguments, QString& strError);
+
     PrintTest::CupsQueues m_queues;
     // Pictures of noise, which no compression makes smaller: 90 KB a page.
     QImage m_noise{300, 300, QImage::Format_RGB32};
@@ -47,14 +52,27 @@ void TestQueueJob::initTestCase()
     }
 }
 
+bool TestQueueJob::Admin(const QStringList& arguments, QString& strError)
+{
+    VogTest::MeasuredRun run;
+    if (!VogTest::RunMeasured(QStringLiteral("/usr/sbin/lpadmin"), arguments, QProcessEnvironment::systemEnvironment(),
+                              VogTest::HungProgramMs(), run, strError))
+        return false;
+    if (run.ExitedCleanly())
+        return true;
+    strError = QStringLiteral("lpadmin %1 %2").arg(arguments.join(QLatin1Char(' ')), run.Describe());
+    return false;
+}
+
 void TestQueueJob::endsAsTheQueueAnswers_data()
 {
-    QTest::addColumn<QString>("queue");   // "accepting" or "refusing"
+    QTest::addColumn<QString>("queue");   // "accepting", "refusing", "removed"
     QTest::addColumn<qint64>("tempBytes");   // room of the temporary folder; 0: as it is
     QTest::addColumn<QString>("error");   // a pattern; %1: the queue; empty: printed
 
     QTest::newRow("accepted") << "accepting" << qint64(0) << QString();
     QTest::newRow("refused") << "refusing" << qint64(0) << QStringLiteral("打印机 %1 不接受新的打印任务");
+    QTest::newRow("removed after it was chosen") << "removed" << qint64(0) << QStringLiteral("打印机 %1 不存在");
     QTest::newRow("job file cut short by a full disk")
         << "accepting" << qint64(64 << 10)
         << QStringLiteral("无法写入打印文件：.*/vogprint-job-\\w+\\.pdf：") + QRegularExpression::escape(
@@ -69,11 +87,20 @@ void TestQueueJob::endsAsTheQueueAnswers()
     const PrintTest::OwnJobsCancelled jobsCancelled;
     QString strError;
 
-    const QString strQueue = queue == QLatin1String("refusing") ? m_queues.strRejectingQueue : m_queues.strQueue;
+    QString strQueue = queue == QLatin1String("refusing") ? m_queues.strRejectingQueue : m_queues.strQueue;
+    if (queue == QLatin1String("removed")) {
+        strQueue = QStringLiteral("vogremoved%1").arg(QCoreApplication::applicationPid());
+        QVERIFY2(Admin({"-p", strQueue, "-E", "-v", "cups-pdf:/vogremoved", "-P",
+                        "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
+                       strError),
+                 qPrintable(strError));
+    }
     QPrinter printer;
     printer.setPrinterName(strQueue);
     QVERIFY2(printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == strQueue,
              qPrintable(QStringLiteral("the print queue %1 is not offered").arg(strQueue)));
+    if (queue == QLatin1String("removed"))
+        QVERIFY2(Admin({"-x", strQueue}, strError), qPrintable(strError));
 
     // The job's file goes to a temporary folder of the case's own.
     QTemporaryDir temp;

@@ -142,6 +142,11 @@ bool QueueJob::Submit(QString& strError)
     if (m_nJobId <= 0) {
         m_nJobId = 0;
         strError = RefusalText(m_strQueue);
+        // libcups tells of a queue gone since it was chosen only as a file
+        // not found: the queue's own state says why.
+        QString strState;
+        if (!PrinterQueue::AcceptsJobs(m_strQueue, strState))
+            strError = strState;
         return false;
     }
     qInfo().noquote() << QStringLiteral("打印机 %1 接受了打印任务，作业号 %2").arg(m_strQueue).arg(m_nJobId);
