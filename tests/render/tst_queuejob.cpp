@@ -1,10 +1,11 @@
 // A print to a queue of the private CUPS through the renderer: done only when
 // the queue took its job; otherwise failed with the reason (a queue that
 // refuses jobs, one removed after it was chosen, a job file cut short by a
-// full disk), and the queue holds no job of it. The job's own file is gone
-// however the print ends.
+// full disk), and the queue holds no job of it, as after a cancel before the
+// first page. The job's own file is gone however the print ends.
 
 #include "PrintObject/PrintReport.h"
+#include "dialogs/PrintInfoDialog.h"
 #include "measuredrun.h"
 #include "render/service/PrintRenderService.h"
 #include "printtestutil.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -66,7 +68,9 @@ bool TestQueueJob::Admin(const QStringList& arguments, QString& strError)
 
 void TestQueueJob::endsAsTheQueueAnswers_data()
 {
-    QTest::addColumn<QString>("queue");   // "accepting", "refusing", "removed"
+    // "accepting", "refusing", "removed", or "cancelled": the accepting one,
+    // cancelled with the progress line of the first page
+    QTest::addColumn<QString>("queue");
     QTest::addColumn<qint64>("tempBytes");   // room of the temporary folder; 0: as it is
     QTest::addColumn<QString>("error");   // a pattern; %1: the queue; empty: printed
 
@@ -77,6 +81,8 @@ void TestQueueJob::endsAsTheQueueAnswers_data()
         << "accepting" << qint64(64 << 10)
         << QStringLiteral("无法写入打印文件：.*/vogprint-job-\\w+\\.pdf：") + QRegularExpression::escape(
                QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    // Its job would be a blank sheet.
+    QTest::newRow("cancelled before the first page") << "cancelled" << qint64(0) << QStringLiteral("打印已取消");
 }
 
 void TestQueueJob::endsAsTheQueueAnswers()
@@ -120,6 +126,14 @@ void TestQueueJob::endsAsTheQueueAnswers()
     }
     PrintRenderService renderer;
     SetUpRenderer(renderer, ReportOf(pages), nPages);
+    const auto pProgress = std::make_shared<PrintInfoDialog>();
+    if (queue == QLatin1String("cancelled")) {
+        pProgress->show();
+        renderer.setPrintInfoDlg(pProgress);
+        auto* pCancel = pProgress->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
+        QMetaObject::invokeMethod(
+            pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); }, Qt::QueuedConnection);
+    }
     const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
     const QDateTime printedFrom = QDateTime::currentDateTime();
     const bool bPrinted = renderer.paint(&printer, false);
