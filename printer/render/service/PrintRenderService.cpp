@@ -250,7 +250,8 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
         painter.end();
         return RunEnd::NoCurrentPage;
     }
-    RunEnd emEnd = PaintRange(painter, *printer, *pDevice, strError);
+    bool bAnyPage = false;
+    RunEnd emEnd = PaintRange(painter, *printer, *pDevice, bAnyPage, strError);
     // Ending the painter finishes the print job or the PDF file, so the
     // state is written only after it.
     if (!painter.end() && emEnd != RunEnd::Failed) {
@@ -260,7 +261,9 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
     // A cancelled file leaves the one there as it was; a printer prints the pages painted.
     if (emEnd == RunEnd::Painted && pPart && !(pPart->WriteTo(*pTarget, strError) && pTarget->Commit(strError)))
         return RunEnd::Failed;
-    if (pJob && emEnd != RunEnd::Failed) {
+    // A print cancelled before its first page hands the queue nothing: its
+    // job would be a blank sheet.
+    if (pJob && emEnd != RunEnd::Failed && bAnyPage) {
         QString strJobError;
         if (!pJob->Submit(strJobError)) {
             if (emEnd == RunEnd::Painted) {
@@ -274,14 +277,17 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
 }
 
 PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, const QPrinter& printer,
-                                                          QPagedPaintDevice& device, QString& strError)
+                                                          QPagedPaintDevice& device, bool& bAnyPage, QString& strError)
 {
-    if (!printMode)
-        return paintOnePage(painter, pageCurrent, strError) ? RunEnd::Painted : RunEnd::Failed;
+    if (!printMode) {
+        bAnyPage = paintOnePage(painter, pageCurrent, strError);
+        return bAnyPage ? RunEnd::Painted : RunEnd::Failed;
+    }
     if (printer.printRange() == QPrinter::CurrentPage) {
         // Not cancellable: the page is painted before the progress line shows.
         if (!paintOnePage(painter, pageCurrent, strError))
             return RunEnd::Failed;
+        bAnyPage = true;
         ShowProgress(pageCurrent, 1);
         return RunEnd::Painted;
     }
@@ -301,6 +307,7 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, con
         bFirstPage = false;
         if (!paintOnePage(painter, nPage, strError))
             return RunEnd::Failed;
+        bAnyPage = true;
     }
     return RunEnd::Painted;
 }

@@ -180,8 +180,9 @@ private:
     // Paints on the GUI thread; a PDF file (pTarget) goes through a part of one.
     RunEnd PaintOnThisThread(QPrinter* printer, ExportTarget* pTarget, QString& strError);
     // Paints the printer's range on the device: the printer, or the part
-    // painted for its PDF file.
-    RunEnd PaintRange(QPainter& painter, const QPrinter& printer, QPagedPaintDevice& device, QString& strError);
+    // painted for its PDF file. bAnyPage: whether a page was painted.
+    RunEnd PaintRange(QPainter& painter, const QPrinter& printer, QPagedPaintDevice& device, bool& bAnyPage,
+                      QString& strError);
     void WriteStateOfRun(RunFor emFor, RunEnd emEnd) const;
     // The print range's page numbers, in order; CurrentPage and Selection give none.
     std::vector<int> PagesInRange(const QPrinter& printer) const;

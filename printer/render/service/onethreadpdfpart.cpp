@@ -5,6 +5,7 @@
 #include "render/service/pdfpartlayout.h"
 #include "render/service/pdfwritersettings.h"
 #include "render/service/unnamedfile.h"
+#include "render/service/wholepdf.h"
 
 #include <QDir>
 #include <QPdfWriter>
@@ -19,29 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A PDF ends with "startxref", the offset of its xref table and "%%EOF"; a
-// file cut short has no such end, or its offset misses the table.
-bool IsWholePdf(const QByteArray& bytes)
-{
-    const QByteArray tail = bytes.right(1024);
-    const int nStart = tail.lastIndexOf("startxref");
-    if (bytes.size() < 32 || nStart < 0 || !tail.trimmed().endsWith("%%EOF"))
-        return false;
-    bool bNumber = false;
-    const qint64 nXref = tail.mid(nStart + 9).split('%').first().trimmed().toLongLong(&bNumber);
-    return bNumber && nXref >= 0 && nXref + 4 <= bytes.size() && bytes.mid(static_cast<int>(nXref), 4) == "xref";
-}
-
-// Why a file could not be written whole: a further write tells what the disk
-// says now (a full disk takes no 64 KiB more).
-QString CauseOfCutFile(int nFile, qint64 nSize)
-{
-    const QByteArray zeros(64 * 1024, '\0');
-    if (::pwrite(nFile, zeros.constData(), zeros.size(), nSize) < 0 || ::fsync(nFile) != 0)
-        return unnamedfile::LastCause();
-    return QStringLiteral("文件没有写完整");
-}
 
 // The printer's part mapped, while the join reads it.
 class MappedPart
@@ -142,9 +120,9 @@ bool OneThreadPdfPart::TakePrinterPart(QByteArray& bytes, std::shared_ptr<void>&
     const auto mapped = std::make_shared<MappedPart>(m_nFile);
     bytes = mapped->bytes();
     storage = mapped;
-    if (IsWholePdf(bytes))
+    if (wholepdf::IsWhole(m_nFile, bytes.size()))
         return true;
-    strError = CauseOfCutFile(m_nFile, bytes.size());
+    strError = wholepdf::CauseOfCut(m_nFile, bytes.size());
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "render/service/printerqueue.h"
 
 #include "GlobalData.h"
+#include "render/service/wholepdf.h"
 
 #include <QDir>
 #include <QPdfWriter>
@@ -111,12 +112,24 @@ QPagedPaintDevice& QueueJob::device()
     return *m_pWriter;
 }
 
+QString QueueJob::CannotWrite(const QString& strCause) const
+{
+    return QStringLiteral("无法写入打印文件：%1：%2").arg(m_file.fileName(), strCause);
+}
+
 bool QueueJob::Submit(QString& strError)
 {
     // The writer wrote the whole file as its painter ended.
     m_pWriter.reset();
     if (!m_file.flush()) {
-        strError = QStringLiteral("无法写入打印文件：%1：%2").arg(m_file.fileName(), m_file.errorString());
+        strError = CannotWrite(m_file.errorString());
+        return false;
+    }
+    // The writer reports no failed write: a file cut short (a full disk) is
+    // told by its end, and never handed to the queue.
+    const qint64 nSize = m_file.size();
+    if (!wholepdf::IsWhole(m_file.handle(), nSize)) {
+        strError = CannotWrite(wholepdf::CauseOfCut(m_file.handle(), nSize));
         return false;
     }
     std::vector<cups_option_t> options;
@@ -129,6 +142,11 @@ bool QueueJob::Submit(QString& strError)
     if (m_nJobId <= 0) {
         m_nJobId = 0;
         strError = RefusalText(m_strQueue);
+        // libcups tells of a queue gone since it was chosen only as a file
+        // not found: the queue's own state says why.
+        QString strState;
+        if (!PrinterQueue::AcceptsJobs(m_strQueue, strState))
+            strError = strState;
         return false;
     }
     qInfo().noquote() << QStringLiteral("打印机 %1 接受了打印任务，作业号 %2").arg(m_strQueue).arg(m_nJobId);

@@ -41,13 +41,16 @@ public:
     // What the pages are painted on, once open.
     QPagedPaintDevice& device();
     // Hands the file to the queue once the painter on device() has ended.
-    // False with the reason when the queue did not accept the job.
+    // False with the reason when the file is not whole or the queue did not
+    // accept the job.
     bool Submit(QString& strError);
     // The queue's id of the accepted job; 0 before.
     int id() const { return m_nJobId; }
 
 private:
     struct Options;
+
+    QString CannotWrite(const QString& strCause) const;
 
     QString m_strQueue;
     QString m_strJobName;
