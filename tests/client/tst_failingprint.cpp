@@ -184,7 +184,10 @@ void TestFailingPrint::toldOnceByTheTray()
         if (!ClientRuns(nPid) && service.Output().contains(kTold))
             break;
         for (const QString& strWindow : ClientTest::VisibleWindows(nPid)) {
+            // No title: the window went between the search and the question.
             const QString strTitle = ClientTest::WindowTitle(strWindow);
+            if (strTitle.isEmpty())
+                continue;
             if (!expected.contains(strTitle)) {
                 unexpected << strTitle;
             } else if (strTitle == kPrintDialog && pressAgain.value(strWindow).hasExpired()) {
