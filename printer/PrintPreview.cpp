@@ -8,6 +8,7 @@
 #include "PrintObject/Paper.h"
 #include "PrintSteps.h"
 #include "TaskRecord.h"
+#include "dialogs/PrinterCatalog.h"
 #include "jet/VXR/VXRJet.h"
 #include "model/pages/CVXRCache.h"
 #include "render/service/PrintRenderService.h"
@@ -54,6 +55,7 @@ PrintPreview::PrintPreview(QWidget* pParent) : QMainWindow(pParent)
     m_pPrinter = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
     m_pPrinter->setPageSize(QPageSize(QPageSize::A4));
     PrintRenderService::PreparePrinter(*m_pPrinter);
+    m_pPrinterCatalog = std::make_shared<PrinterCatalog>();
 
     m_pPreviewWidget = std::make_shared<MPrintPreviewWidget>(m_pPrinter.get(), this);
     m_pPreviewWidget->setZoomFactor(1.0);

@@ -47,7 +47,8 @@ public:
     void setVXRJet(const std::shared_ptr<CVXRJet>& pJet) { m_pVXRJet = pJet; }
     void setRptMeta(std::shared_ptr<CExcelRptMeta>& pMeta) { m_pRptMeta = pMeta; }
     void setPrintReport(PrintReport* pReport);
-    // The printers that the print and page setup dialogs opened here offer.
+    // The printers that the print and page setup dialogs opened here offer;
+    // the system's until another is set.
     void setPrinterCatalog(const std::shared_ptr<PrinterCatalog>& pCatalog) { m_pPrinterCatalog = pCatalog; }
     std::shared_ptr<PrinterCatalog> getPrinterCatalog() const { return m_pPrinterCatalog; }
     // A template loaded from local files keeps its own paper.

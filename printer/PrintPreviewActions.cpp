@@ -79,6 +79,11 @@ void PrintPreview::PrintInner()
 {
     if (!m_pPrintRender || !m_pPaper)
         return;
+    // Told before the dialog, which would offer an empty list.
+    if (m_pPrinterCatalog->printers().isEmpty()) {
+        ShowError(QStringLiteral("打印失败：%1").arg(PrintRenderService::NoPrinterText()));
+        return;
+    }
     QPrinter printer(QPrinter::ScreenResolution);
     PrintRenderService::PreparePrinter(printer);
     qInfo() << "supported resolutions" << printer.supportedResolutions();

@@ -70,8 +70,9 @@ private:
     bool TakeFirstPage();
     void PutErrorPage(const QString& strError);
     // Direct print of a mode-0 task once its first page is in: with the last
-    // choice of its batch, or after the print dialog. Ends the process unless
-    // the user picks the preview, and then returns false.
+    // choice of its batch, or after the print dialog; failed, without a
+    // dialog, where the system lists no printer. Ends the process unless the
+    // user picks the preview, and then returns false.
     bool DirectPrint(EmPrintDataSourceType eKind);
     void SetUpPrinter(QPrinter& printer) const;
     // The printer and grid lines of the batch's last choice; false when the

@@ -45,6 +45,13 @@ bool BatchHasDoneTask(const QString& strBatch)
 
 bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
 {
+    // Never a print dialog with an empty list: the task fails with the reason,
+    // which the service's tray tells.
+    if (m_pPrinterCatalog->printers().isEmpty()) {
+        WriteFailure(PrintRenderService::NoPrinterText());
+        QuitWhenLoopRuns();
+        return true;
+    }
     QPrinter printer(QPrinter::ScreenResolution);
     SetUpPrinter(printer);
 

@@ -18,8 +18,6 @@
 #include "render/service/PrintRenderService.h"
 #include "render/service/printdatatransservice.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStringList>
 #include <QtDebug>
 #include <memory>
@@ -71,10 +69,8 @@ void VogPrint::EventFirstPageComplete(void* p, int err, QString info)
         m_pPrintPreview->setEnabled(true);
         qCritical().noquote() << QStringLiteral("err=%1, info=%2").arg(err).arg(info);
         if (m_pHttpUrlConf->m_nMode == 0) {
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("错误"), info);
-            box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-            box.exec();
-            // Nobody waits on a failed direct print: the process ends with the box.
+            // A direct print shows no window but its progress: the service's
+            // tray tells the stored reason once this process has ended.
             m_pProgressDlg->close();
             QuitWhenLoopRuns();
             return;

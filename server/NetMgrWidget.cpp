@@ -178,7 +178,7 @@ void NetMgrWidget::ProcASyncReadReqPara(CRequestConnection* pConnection, const Q
     const bool bStored = m_dispatch.WriteOneInfo2SqlDB(m_strServiceUUID, strTaskUUID, strFileTypeName,
                                                            strReqParams, nMode, strBatchId);
     // A client started for a task that was not stored would find nothing to do.
-    if (bStored && m_dispatch.StartPrintClient(strTaskUUID)) {
+    if (bStored && m_dispatch.StartPrintClient(strTaskUUID, nMode)) {
         WriteHttpResponse(nMode, pConnection, RespTaskAccept, strTaskUUID, QString(), QString(), false);
         SetTrayStatus(TrayNormal);
         return;
@@ -213,7 +213,7 @@ void NetMgrWidget::ProcSyncReqEvent()
     QString strWatchError;
     if (bStored && !m_storeWatch.Start(VogDB::DefaultFilePath(), strWatchError))
         qWarning().noquote() << strWatchError + QStringLiteral("; the request is answered at the poll.");
-    if (bStored && m_dispatch.StartPrintClient(m_strRunningTaskUUID)) {
+    if (bStored && m_dispatch.StartPrintClient(m_strRunningTaskUUID, m_nReqMode)) {
         SetTrayStatus(TrayNormal);
         m_nRespTimerId = startTimer(m_nRespInterval);
         return;

@@ -87,7 +87,7 @@ void NetMgrWidget::ReportFailedPrint(qint64 nClientPid)
     // The reason was masked when the client stored it; a tray message holds a few lines.
     const int kShownChars = 300;
     QString strReason;
-    if (!m_dispatch.ReadFailedPrint(m_dispatch.TaskOfClient(nClientPid), strReason))
+    if (!m_dispatch.ReadFailedPrint(nClientPid, strReason))
         return;
     if (strReason.size() > kShownChars) {
         const int nCut = strReason.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars;

@@ -159,7 +159,7 @@ bool CTaskDispatch::UpdateTask(const CRequestInfo& info)
     return m_store.Run([&info](VogDB& db) { return db.UpdateRequestInfo(info); }) == CServiceStore::Ran;
 }
 
-bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
+bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID, int nMode)
 {
     const QString strProgram = QCoreApplication::applicationDirPath() + QLatin1Char('/') + kPrintClientName;
     qDebug().noquote() << "\r\n" + strProgram + "\r\n";
@@ -170,7 +170,7 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
         qWarning().noquote() << strError;
         return false;
     }
-    m_startedClients.insert(nPid, strTaskUUID);
+    m_startedClients.insert(nPid, {strTaskUUID, nMode == ModePrint});
     const qint64 nStartTicks = ProcessStat::StartTicksOf(nPid);
     // A client whose record failed here still writes its own as it starts.
     if (m_store.Run([&](VogDB& db) { return db.RecordPrintClient(strTaskUUID, nPid, nStartTicks); })
@@ -179,22 +179,18 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID)
     return true;
 }
 
-QString CTaskDispatch::TaskOfClient(qint64 nPid) const
+bool CTaskDispatch::ReadFailedPrint(qint64 nClientPid, QString& strReason)
 {
-    return m_startedClients.value(nPid);
-}
-
-bool CTaskDispatch::ReadFailedPrint(const QString& strTaskUUID, QString& strReason)
-{
-    if (strTaskUUID.isEmpty())
+    const StartedClient client = m_startedClients.value(nClientPid);
+    if (!client.bDirectPrint)
         return false;
+    const QString& strTaskUUID = client.strTaskUUID;
     // The whole row, error text too: read only for a client that has ended.
     auto pInfo = std::make_shared<CRequestInfo>();
     const bool bRead = m_store.Run([&](VogDB& db) {
         return db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID});
     }) == CServiceStore::Ran;
-    if (!bRead || pInfo->getTaskUUID() != strTaskUUID || pInfo->GetTaskMode() != ModePrint
-        || pInfo->getStatus() != CRequestInfo::Failed)
+    if (!bRead || pInfo->getTaskUUID() != strTaskUUID || pInfo->getStatus() != CRequestInfo::Failed)
         return false;
     strReason = pInfo->GetErrorDesc();
     return true;
@@ -216,7 +212,7 @@ bool CTaskDispatch::IsClientAlive(const CRequestInfo& info) const
     if (!IsPid(nPid))
         return false;
     const auto started = m_startedClients.constFind(nPid);
-    const bool bStartedForTask = started != m_startedClients.constEnd() && started.value() == info.getTaskUUID();
+    const bool bStartedForTask = started != m_startedClients.constEnd() && started->strTaskUUID == info.getTaskUUID();
     // A client this service started has ended for the service once the
     // reaper has reaped it, and not before: its end is then told by
     // childEnded alone, never first by whichever read came by meanwhile.

@@ -62,11 +62,11 @@ public:
     // Writes the columns of the record that change during a task's life.
     bool UpdateTask(const CRequestInfo& info);
 
-    // The task of a print client this service started; empty for another child.
-    QString TaskOfClient(qint64 nPid) const;
-    // Whether the task is a direct print that ended failed, with the reason
-    // its client wrote: nobody sees such a print's window, so the tray tells.
-    bool ReadFailedPrint(const QString& strTaskUUID, QString& strReason);
+    // Whether the child was a print client this service started for a direct
+    // print, and its task ended failed, with the reason its client wrote:
+    // nobody sees such a print's window, so the tray tells. The end of any
+    // other child reads nothing.
+    bool ReadFailedPrint(qint64 nClientPid, QString& strReason);
 
     // Reaps every program the service starts, the task viewer too; its
     // childEnded tells the event loop the moment a client has ended.
@@ -79,7 +79,8 @@ public:
     // identifier as its only argument, and records its pid and start moment in
     // the task's row at once: the service then knows the client from the
     // first moment, however long the client takes to write its own record.
-    bool StartPrintClient(const QString& strTaskUUID);
+    // The request's mode tells whether the client's end may need the tray.
+    bool StartPrintClient(const QString& strTaskUUID, int nMode);
 
     // Whether the print client of the task still runs: the process of the
     // recorded pid, named vogPrinter, started at the recorded moment. A
@@ -102,6 +103,11 @@ private:
 
     CServiceStore m_store;
     CChildReaper m_reaper;
-    // The print clients this service started and that may still run: pid to task.
-    QHash<qint64, QString> m_startedClients;
+    struct StartedClient
+    {
+        QString strTaskUUID;
+        bool bDirectPrint = false;
+    };
+    // The print clients this service started and that may still run, by pid.
+    QHash<qint64, StartedClient> m_startedClients;
 };

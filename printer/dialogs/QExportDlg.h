@@ -27,7 +27,9 @@ class Ui_QExportDlg;
 // safe as a file name. "导出" runs the export: a PDF through the lent renderer,
 // which records the task's state; a failed export is shown and the file is not
 // opened. A page range without a page of the report is refused before
-// anything is written. Every pointer handed in is borrowed for the dialog's life.
+// anything is written. The dialog stays open after an export, saying
+// "导出完成！" or, after the message of a failure, ready for another try;
+// "关闭" closes it. Every pointer handed in is borrowed for the dialog's life.
 class QExportDlg : public QDialog
 {
     Q_OBJECT

@@ -41,11 +41,16 @@ QStringList VisibleWindows(qint64 nPid, const QString& strTitle)
     if (!strTitle.isEmpty()) {
         windows.erase(std::remove_if(windows.begin(), windows.end(),
                                      [&strTitle](const QString& strWindow) {
-                                         return XdotoolOutput({"getwindowname", strWindow}).trimmed() != strTitle;
+                                         return WindowTitle(strWindow) != strTitle;
                                      }),
                       windows.end());
     }
     return windows;
+}
+
+QString WindowTitle(const QString& strWindow)
+{
+    return XdotoolOutput({"getwindowname", strWindow}).trimmed();
 }
 
 bool AskToClose(const QString& strWindow)

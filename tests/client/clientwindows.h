@@ -13,6 +13,9 @@ namespace ClientTest {
 // with strTitle only those whose title is exactly that text.
 QStringList VisibleWindows(qint64 nPid, const QString& strTitle = QString());
 
+// The window's title as the X server holds it.
+QString WindowTitle(const QString& strWindow);
+
 // Asks the window to close, as a window manager does for its close button.
 // False when the request could not be sent.
 bool AskToClose(const QString& strWindow);

@@ -11,6 +11,7 @@
 #include "VogDB.h"
 #include "dialogtestutil.h"
 #include "modalscript.h"
+#include "privatescheduler.h"
 #include "render/service/PrintRenderService.h"
 #include "rendertestutil.h"
 
@@ -64,6 +65,7 @@ private:
     QLabel* PageLabel() const { return ToolBar()->findChild<QLabel*>(); }
     QString SeedTask();
 
+    VogTest::PrivateScheduler m_noPrinters;
     std::unique_ptr<PrintPreview> m_pPreview;
     std::shared_ptr<PrintRenderService> m_pRender;
     std::shared_ptr<PrintReport> m_pReport;
@@ -71,9 +73,11 @@ private:
 
 void TestPrintPreview::initTestCase()
 {
-    // Before the first printer is made: a scheduler that is not there offers
-    // no printer, whatever this machine has.
-    qputenv("CUPS_SERVER", QDir::temp().filePath(QStringLiteral("no-scheduler.sock")).toLocal8Bit());
+    // Before the first printer is made: a scheduler without any queue, as on
+    // a machine without printers, whatever this machine has.
+    QString strError;
+    QVERIFY2(m_noPrinters.Start(VogTest::PrivateScheduler::Queues::None, strError), qPrintable(strError));
+    qputenv("CUPS_SERVER", m_noPrinters.Server().toLocal8Bit());
 }
 
 void TestPrintPreview::init()
@@ -301,11 +305,14 @@ void TestPrintPreview::paintAndCloseWriteStates()
 void TestPrintPreview::printThatCannotStart_data()
 {
     QTest::addColumn<bool>("printerOffered");   // false: the system's list, empty here
+    QTest::addColumn<QStringList>("presses");   // one button of each window that shows, in turn
     QTest::addColumn<QString>("message");
     const QString strUnopened = QDir::temp().filePath(QStringLiteral("missing/out.pdf"));
-    QTest::newRow("no printer") << false << QStringLiteral("错误|打印失败：没有可用的打印机，无法开始打印");
+    // Told at once: no print dialog with an empty list.
+    QTest::newRow("no printer") << false << QStringList{"确定"}
+                                << QStringLiteral("错误|打印失败：没有可用的打印机，无法开始打印");
     QTest::newRow("a printer that does not open")
-        << true
+        << true << QStringList{"打印", "确定"}
         << QStringLiteral("错误|打印失败：无法在打印设备上开始绘制：%1（%2）")
                .arg(strUnopened, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
@@ -315,6 +322,7 @@ void TestPrintPreview::printThatCannotStart_data()
 void TestPrintPreview::printThatCannotStart()
 {
     QFETCH(bool, printerOffered);
+    QFETCH(QStringList, presses);
     QFETCH(QString, message);
 
     const QString strTask = SeedTask();
@@ -338,8 +346,8 @@ void TestPrintPreview::printThatCannotStart()
     const QStringList shown = readEnd();
 
     VogTest::ModalScript script;
-    script.Add(script.Press(QStringLiteral("打印")));   // the print dialog
-    script.Add(script.Press(QStringLiteral("确定")));   // what the preview tells
+    for (const QString& strButton : presses)
+        script.Add(script.Press(strButton));
     Click("actionPrint");
     QVERIFY(script.Done());
     QCOMPARE(script.Seen(), QStringList{message});

@@ -64,6 +64,7 @@ private slots:
     void rangeWithoutPagesIsRefused_data();
     void rangeWithoutPagesIsRefused();
     void unwritableTargetShowsError();
+    void failedExportCanBeTriedAgain();
     void autoOpen();
     void exportTypeSwitch();
     void resultFile_data();
@@ -78,8 +79,12 @@ private:
     {
         return dialog.findChild<T*>(QLatin1String(pName));
     }
-    int runExport(QExportDlg& dialog, const std::function<void()>& before = nullptr);
-    // Runs the export with a message box expected; returns its title and text.
+    // Runs the dialog, presses 导出 as a user would and, once the export has
+    // run, 关闭. True when the dialog was still shown and usable after the
+    // export, where the user reads how it ended.
+    bool runExport(QExportDlg& dialog, const std::function<void()>& before = nullptr);
+    // Runs the export with a message box expected; returns its title and text,
+    // with "|closed" when the dialog did not stay usable after it.
     QString runFailingExport(QExportDlg& dialog, const std::function<void()>& before = nullptr);
     // Queues pressing strButton of the question box the export opens next;
     // strSeen gets its title and text.
@@ -106,13 +111,19 @@ void TestExportDlg::init()
     m_renderer.setPageCurrent(2);
 }
 
-int TestExportDlg::runExport(QExportDlg& dialog, const std::function<void()>& before)
+bool TestExportDlg::runExport(QExportDlg& dialog, const std::function<void()>& before)
 {
-    return DialogTest::RunModal(dialog, [&]() {
+    bool bStayed = false;
+    DialogTest::RunModal(dialog, [&]() {
         if (before)
             before();
-        QTest::mouseClick(child<QDialogButtonBox>(dialog, "btnBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QDialogButtonBox* pButtons = child<QDialogButtonBox>(dialog, "btnBox");
+        QTest::mouseClick(pButtons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        bStayed = dialog.isVisible() && dialog.isEnabled() && pButtons->button(QDialogButtonBox::Ok)->isEnabled();
+        if (dialog.isVisible())
+            QTest::mouseClick(pButtons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     });
+    return bStayed;
 }
 
 void TestExportDlg::safeBaseName_data()
@@ -255,7 +266,7 @@ void TestExportDlg::exportPdf()
     QExportDlg dialog(nullptr, title, m_renderer.getPageCount());
     dialog.setRptType(PrintDataSourceReport);
     dialog.setPrintRenderService(&m_renderer);
-    const int nResult = runExport(dialog, [&]() {
+    const bool bStayed = runExport(dialog, [&]() {
         if (range == QLatin1String("current")) {
             DialogTest::ClickBox(child<QRadioButton>(dialog, "curPageRadBtn"));
         } else if (range == QLatin1String("range")) {
@@ -264,7 +275,7 @@ void TestExportDlg::exportPdf()
             child<QLineEdit>(dialog, "toNumLineEdit")->setText(to);
         }
     });
-    QCOMPARE(nResult, int(QDialog::Accepted));
+    QVERIFY2(bStayed, "the dialog closed with the export: its end was not seen");
     QCOMPARE(child<QLabel>(dialog, "procTipLabel")->text(), QStringLiteral("导出完成！"));
 
     const QString strPath = dialog.targetPath();
@@ -322,8 +333,44 @@ void TestExportDlg::unwritableTargetShowsError()
     const QString strMessage = runFailingExport(dialog);
     QVERIFY2(strMessage.startsWith(QStringLiteral("出错了|导出PDF文件【%1/r.pdf】失败：").arg(strBlocked)),
              qPrintable(strMessage));
-    QVERIFY(!strMessage.endsWith(QStringLiteral("|disabled")));
+    QVERIFY2(!strMessage.contains(QStringLiteral("|disabled")) && !strMessage.endsWith(QStringLiteral("|closed")),
+             qPrintable(strMessage));
     QVERIFY(RenderTest::ReadTask(kTask)->GetReqPrintStatus() != CRequestInfo::EmPrintStatus(0));
+}
+
+// After a failure is told, the dialog is the user's again: the cause taken
+// away, 导出 writes the file and the dialog says so before 关闭 closes it.
+void TestExportDlg::failedExportCanBeTriedAgain()
+{
+    QExportDlg dialog(nullptr, QStringLiteral("r"), 3);
+    dialog.setPrintRenderService(&m_renderer);
+    QFile blocker(QDir::homePath() + QStringLiteral("/Documents"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));   // a file where the folder should be
+    blocker.close();
+    QStringList told;
+    QString strSecondEnd;
+    DialogTest::RunModal(dialog, [&]() {
+        QPushButton* pExport = child<QDialogButtonBox>(dialog, "btnBox")->button(QDialogButtonBox::Ok);
+        QTimer::singleShot(0, [&told]() {
+            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told << pBox->text();
+                QTest::mouseClick(pBox->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        });
+        QTest::mouseClick(pExport, Qt::LeftButton);
+        if (!dialog.isVisible())
+            return;   // closed with the failure: nothing to try again in
+        blocker.remove();
+        QTest::mouseClick(pExport, Qt::LeftButton);
+        strSecondEnd = child<QLabel>(dialog, "procTipLabel")->text();
+        QTest::mouseClick(child<QDialogButtonBox>(dialog, "btnBox")->button(QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    });
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(QStringLiteral("导出PDF文件【")), qPrintable(told.first()));
+    QCOMPARE(strSecondEnd, QStringLiteral("导出完成！"));
+    QCOMPARE(RenderTest::PdfPageCount(dialog.targetPath()), 3);
+    QVERIFY(!dialog.isVisible());
 }
 
 void TestExportDlg::autoOpen()
@@ -332,11 +379,11 @@ void TestExportDlg::autoOpen()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     QExportDlg dialog(nullptr, QStringLiteral("r"), 3);
     dialog.setPrintRenderService(&m_renderer);
-    const int nResult = runExport(dialog, [&]() {
+    const bool bStayed = runExport(dialog, [&]() {
         DialogTest::ClickBox(child<QCheckBox>(dialog, "autoOpenExpFileChkBox"));
     });
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(nResult, int(QDialog::Accepted));
+    QVERIFY(bStayed);
     QCOMPARE(catcher.m_urls, QList<QUrl>{QUrl::fromLocalFile(dialog.targetPath())});
     QVERIFY(QFile::exists(dialog.targetPath()));
 }
@@ -344,7 +391,7 @@ void TestExportDlg::autoOpen()
 QString TestExportDlg::runFailingExport(QExportDlg& dialog, const std::function<void()>& before)
 {
     QString strMessage;
-    const int nResult = runExport(dialog, [&]() {
+    const bool bStayed = runExport(dialog, [&]() {
         if (before)
             before();
         QTimer::singleShot(0, [&]() {
@@ -358,7 +405,7 @@ QString TestExportDlg::runFailingExport(QExportDlg& dialog, const std::function<
             QTest::mouseClick(pBox->button(QMessageBox::Ok), Qt::LeftButton);
         });
     });
-    return nResult == QDialog::Accepted ? strMessage : QStringLiteral("not accepted");
+    return bStayed ? strMessage : strMessage + QStringLiteral("|closed");
 }
 
 void TestExportDlg::chooseType(QExportDlg& dialog, const QString& strText)
@@ -450,12 +497,12 @@ void TestExportDlg::resultFile()
     dialog.setPrintRenderService(&m_renderer);
     dialog.setExcelRptMeta(&meta);
     QString strQuestion;
-    const int nResult = runExport(dialog, [&]() {
+    const bool bStayed = runExport(dialog, [&]() {
         chooseType(dialog, QStringLiteral("报表结果文件"));
         if (!earlier.isEmpty())
             answerQuestion(QStringLiteral("是"), strQuestion);
     });
-    QCOMPARE(nResult, int(QDialog::Accepted));
+    QVERIFY2(bStayed, "the dialog closed with the export: its end was not seen");
     QCOMPARE(strQuestion.isEmpty(), earlier.isEmpty());
     QCOMPARE(child<QLabel>(dialog, "procTipLabel")->text(), QStringLiteral("导出完成！"));
     QCOMPARE(dialog.targetPath(), strDocuments + QLatin1Char('/') + fileName);
@@ -482,7 +529,8 @@ void TestExportDlg::unwritableResultFileShowsError()
         runFailingExport(dialog, [&]() { chooseType(dialog, QStringLiteral("报表结果文件")); });
     QVERIFY2(strMessage.startsWith(QStringLiteral("出错了|导出报表结果文件【%1/r.htm】失败：").arg(strBlocked)),
              qPrintable(strMessage));
-    QVERIFY(!strMessage.endsWith(QStringLiteral("|disabled")));
+    QVERIFY2(!strMessage.contains(QStringLiteral("|disabled")) && !strMessage.endsWith(QStringLiteral("|closed")),
+             qPrintable(strMessage));
     QVERIFY(child<QLabel>(dialog, "procTipLabel")->text().isEmpty());
 }
 
@@ -537,8 +585,7 @@ void TestExportDlg::replaceExisting()
     dialog.setRptType(PrintDataSourceReport);
     dialog.setPrintRenderService(&m_renderer);
     QString strQuestion;
-    const int nResult = runExport(dialog, [&]() { answerQuestion(answer, strQuestion); });
-    QCOMPARE(nResult, int(QDialog::Accepted));
+    QVERIFY(runExport(dialog, [&]() { answerQuestion(answer, strQuestion); }));
     QCOMPARE(strQuestion, QStringLiteral("提示|文件【%1】已存在，是否替换？").arg(strTarget));
     QVERIFY(!QFileInfo::exists(strPointedTo));
     QCOMPARE(QFileInfo(strTarget).isSymLink(), link && !replaced);
@@ -586,7 +633,8 @@ void TestExportDlg::replaceChosenInFileDialog()
     QTest::mouseClick(child<QPushButton>(dialog, "fileSavePushBtn"), Qt::LeftButton);
     QCOMPARE(dialog.targetPath(), strTarget);
     QTest::mouseClick(child<QDialogButtonBox>(dialog, "btnBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(child<QLabel>(dialog, "procTipLabel")->text(), QStringLiteral("导出完成！"));
     QCOMPARE(script.Seen(), (QStringList{QStringLiteral("file dialog ") + QStringLiteral("另存为"),
                                          QStringLiteral("file dialog question")}));
     QVERIFY(!script.Done());

@@ -1,9 +1,11 @@
 // scripts/pdf-printer as the README has a user run it, against real CUPS
 // schedulers: the private one the print tests share (run-cups.sh, found through
 // CUPS_SERVER), and for the case without a default printer one of the test's
-// own. The test reads the queue back with lpstat, prints a text file to it
-// with lp and reads the PDF back with pdftotext from where the script said it
-// would land.
+// own with no printer. The test reads the queue back with lpstat, prints a
+// text file to it with lp and reads the PDF back with pdftotext from where the
+// script said it would land.
+
+#include "privatescheduler.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -163,46 +165,6 @@ public:
 private:
     QString m_strQueue;
     QString m_strCupsServer;
-};
-
-// A scheduler of the test's own (tests/support/cups-queue.sh) whose default
-// printer has been removed, stopped by its recorded process id at the end.
-class SchedulerWithoutDefault
-{
-public:
-    ~SchedulerWithoutDefault()
-    {
-        if (m_folder)
-            Run(QStringLiteral(VOG_SOURCE_DIR "/tests/support/cups-queue.sh"),
-                {QStringLiteral("stop"), m_folder->path()}, QString());
-    }
-
-    bool Start(QString& strError)
-    {
-        // Under /tmp, open to all: the scheduler's filters run as another user.
-        m_folder = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/vog-pdfprinter-cups.XXXXXX"));
-        QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                    | QFile::ExeOther);
-        const ToolRun start = Run(QStringLiteral(VOG_SOURCE_DIR "/tests/support/cups-queue.sh"),
-                                  {QStringLiteral("start"), m_folder->path()}, QString());
-        if (!start.bOk) {
-            strError = QStringLiteral("cups-queue.sh could not start a scheduler: ") + start.strOutput;
-            return false;
-        }
-        const ToolRun remove = Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("vogdefault")},
-                                   Server());
-        if (!remove.bOk || !DefaultPrinter(Server()).isEmpty()) {
-            strError = QStringLiteral("the scheduler's default printer stayed: ") + remove.strOutput;
-            return false;
-        }
-        return true;
-    }
-
-    QString Server() const { return m_folder->filePath(QStringLiteral("cups.sock")); }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_folder;
 };
 
 }  // namespace
@@ -416,12 +378,14 @@ void TestPdfPrinter::defaultPrinter()
 {
     QFETCH(bool, hasDefault);
     QFETCH(QString, locale);
-    SchedulerWithoutDefault ownScheduler;
+    // Without a default: a scheduler of the test's own with no printer at all.
+    VogTest::PrivateScheduler ownScheduler;
     QString strServer = m_strCupsServer;
     if (!hasDefault) {
         QString strError;
-        QVERIFY2(ownScheduler.Start(strError), qPrintable(strError));
+        QVERIFY2(ownScheduler.Start(VogTest::PrivateScheduler::Queues::None, strError), qPrintable(strError));
         strServer = ownScheduler.Server();
+        QVERIFY(DefaultPrinter(strServer).isEmpty());
     }
     const QString strQueue = QStringLiteral("vogtest%1d").arg(QCoreApplication::applicationPid());
     AddedQueue added(strQueue, strServer);

@@ -535,11 +535,19 @@ void TestPreviewActions::failedExportLeavesTheTaskToThePreview()
     QVERIFY(blocker.open(QIODevice::WriteOnly));   // a file where the export's folder should be
     blocker.close();
     VogTest::ModalScript script;
-    script.Add(script.Press(QStringLiteral("导出")));
+    script.Add([&script](QWidget* pWindow) {
+        auto* pButtons = pWindow->findChild<QDialogButtonBox*>("btnBox");
+        QTest::mouseClick(pButtons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        // Told, the dialog stays for another try; the user closes it.
+        script.Note(pWindow->isVisible() ? QStringLiteral("export dialog stays") : QStringLiteral("closed"));
+        if (pWindow->isVisible())
+            QTest::mouseClick(pButtons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
     script.Add(script.Press(QStringLiteral("确定")));
     Click("actionExport");
     QVERIFY(script.Done());
-    QCOMPARE(script.Seen().size(), 1);
+    QCOMPARE(script.Seen().size(), 2);
+    QCOMPARE(script.Seen().last(), QStringLiteral("export dialog stays"));
     QVERIFY2(script.Seen().first().startsWith(QStringLiteral("出错了|导出PDF文件【%1/").arg(strBlocked)),
              qPrintable(script.Seen().first()));
     QVERIFY(RenderTest::ReadTask(kTask)->GetReqPrintStatus() != CRequestInfo::Failed);
@@ -573,6 +581,7 @@ void TestPreviewActions::ShowResult()
 void TestPreviewActions::RunExport(const std::function<void(QExportDlg&)>& act)
 {
     bool bDriven = false;
+    QString strSeenEnd;
     QTimer::singleShot(0, this, [&]() {
         auto* pDialog = qobject_cast<QExportDlg*>(QApplication::activeModalWidget());
         if (!pDialog || !QTest::qWaitForWindowExposed(pDialog))
@@ -580,11 +589,17 @@ void TestPreviewActions::RunExport(const std::function<void(QExportDlg&)>& act)
         bDriven = true;
         if (act)
             act(*pDialog);
-        QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>("btnBox")->button(QDialogButtonBox::Ok),
-                          Qt::LeftButton);
+        auto* pButtons = pDialog->findChild<QDialogButtonBox*>("btnBox");
+        QTest::mouseClick(pButtons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        // The user reads the end of the export in the dialog, then closes it.
+        if (!pDialog->isVisible())
+            return;
+        strSeenEnd = pDialog->findChild<QLabel*>("procTipLabel")->text();
+        QTest::mouseClick(pButtons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     });
     Click("actionExport");
     QVERIFY(bDriven);
+    QCOMPARE(strSeenEnd, QStringLiteral("导出完成！"));
 }
 
 // A finished result is paged again on the spot; its page events are handled

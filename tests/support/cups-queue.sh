@@ -13,6 +13,10 @@
 #                             VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR,
 #                             VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR
 #                             and VOG_CUPS_REJECTING_QUEUE
+#   cups-queue.sh start-empty DIR
+#                             starts cupsd the same way with no queue at all,
+#                             as on a machine without printers, and writes
+#                             DIR/env with CUPS_SERVER alone
 #   cups-queue.sh stop DIR    stops that cupsd by its recorded process id
 #
 # Tests print to "vogpdf" by choosing it; output in the default queue's folder
@@ -27,9 +31,12 @@ set -euo pipefail
 command="${1:-}"
 dir="${2:-}"
 default_queue="${3:-vogdefault}"
-if [ -z "$command" ] || [ -z "$dir" ]; then
-    echo "usage: $0 start DIR [DEFAULT] | stop DIR" >&2
+usage() {
+    echo "usage: $0 start DIR [DEFAULT] | start-empty DIR | stop DIR" >&2
     exit 2
+}
+if [ -z "$command" ] || [ -z "$dir" ]; then
+    usage
 fi
 
 stop_queue() {
@@ -76,17 +83,15 @@ add_queue() {
         -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftocairo
 }
 
-start_queue() {
+# start_scheduler: cupsd with its configuration, spool and socket under DIR,
+# without any queue; returns once the socket is there.
+start_scheduler() {
     for tool in cupsd lpadmin; do
         if ! command -v "$tool" >/dev/null && [ ! -x "/usr/sbin/$tool" ]; then
             echo "cups-queue: $tool is missing (Debian package cups)" >&2
             exit 1
         fi
     done
-    if [ ! -x /usr/lib/cups/backend/cups-pdf ]; then
-        echo "cups-queue: the cups-pdf backend is missing (Debian package printer-driver-cups-pdf)" >&2
-        exit 1
-    fi
     mkdir -p "$dir"
     dir="$(cd "$dir" && pwd)"
     stop_queue
@@ -132,9 +137,6 @@ DefaultAuthType None
   </Limit>
 </Policy>
 CONF
-    write_cups_pdf_conf "$instance" "$dir/pdf"
-    write_cups_pdf_conf "${instance}d" "$dir/default-pdf"
-
     /usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" &
     echo $! > "$dir/cupsd.pid"
     for _ in $(seq 100); do
@@ -146,6 +148,18 @@ CONF
         stop_queue
         exit 1
     fi
+}
+
+start_queue() {
+    if [ ! -x /usr/lib/cups/backend/cups-pdf ]; then
+        echo "cups-queue: the cups-pdf backend is missing (Debian package printer-driver-cups-pdf)" >&2
+        exit 1
+    fi
+    start_scheduler
+    local instance
+    instance="$(cat "$dir/instance")"
+    write_cups_pdf_conf "$instance" "$dir/pdf"
+    write_cups_pdf_conf "${instance}d" "$dir/default-pdf"
     add_queue vogpdf "$instance"
     add_queue "$default_queue" "${instance}d"
     /usr/sbin/lpadmin -h "$dir/cups.sock" -d "$default_queue"
@@ -161,11 +175,14 @@ export VOG_CUPS_REJECTING_QUEUE=vogrejecting
 ENV
 }
 
+start_empty() {
+    start_scheduler
+    echo "export CUPS_SERVER=$dir/cups.sock" > "$dir/env"
+}
+
 case "$command" in
 start) start_queue ;;
+start-empty) start_empty ;;
 stop) stop_queue ;;
-*)
-    echo "usage: $0 start DIR [DEFAULT] | stop DIR" >&2
-    exit 2
-    ;;
+*) usage ;;
 esac

@@ -465,8 +465,9 @@ void TestTemplateRoadWindow::progress()
     m_pPrint.reset();
 }
 
-// Direct print whose template fails: the message box names the failure, and
-// once it is closed the progress window is gone and the process ends.
+// Direct print whose template fails: no message box tells the failure (the
+// service's tray does, from the stored reason), the progress window is gone
+// and the process ends by itself.
 void TestTemplateRoadWindow::directPrintFailure()
 {
     ClientTask task;
@@ -474,34 +475,27 @@ void TestTemplateRoadWindow::directPrintFailure()
     if (QTest::currentTestFailed())
         return;
 
-    QString strBoxTitle;
-    QString strBoxText;
-    QTimer clicker;
-    connect(&clicker, &QTimer::timeout, this, [&] {
-        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!pBox)
-            return;
-        clicker.stop();
-        strBoxTitle = pBox->windowTitle();
-        strBoxText = pBox->text();
-        SaveShot(pBox, "templateroad-directprint-error");
-        QPushButton* pButton = qobject_cast<QPushButton*>(pBox->buttons().value(0));
-        QVERIFY(pButton && pButton->text() == QString("确定"));
-        QTest::mouseClick(pButton, Qt::LeftButton);
+    QStringList boxes;   // "title|text" of each box shown, closed at once
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << pBox->windowTitle() + QLatin1Char('|') + pBox->text();
+            pBox->close();
+        }
     });
-    clicker.start(50);
+    watcher.start(50);
 
     // The controller ends the process by ending the event loop it runs in.
     QEventLoop loop;
     QTimer::singleShot(kRunTimeoutMs, &loop, [&loop] { loop.exit(1); });
     QCOMPARE(loop.exec(), 0);
 
-    QCOMPARE(strBoxTitle, QString("错误"));
+    QCOMPARE(boxes, QStringList());
     const auto pRow = task.ReadRow();
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
-    QCOMPARE(strBoxText, pRow->GetErrorDesc());
+    QVERIFY2(pRow->GetErrorDesc().startsWith(QStringLiteral("加载模板文件失败。")), qPrintable(pRow->GetErrorDesc()));
     for (QWidget* pWidget : QApplication::topLevelWidgets())
-        QVERIFY2(!qobject_cast<QProgressDialog*>(pWidget) || !pWidget->isVisible(), "the progress window stays");
+        QVERIFY2(!pWidget->isVisible(), qPrintable(QStringLiteral("%1 stays shown").arg(pWidget->metaObject()->className())));
     m_pPrint.reset();
     QCOMPARE(task.ReadRow()->getStatus(), int(CRequestInfo::Failed));
 }

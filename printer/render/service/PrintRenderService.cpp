@@ -52,7 +52,7 @@ QString DeviceName(const QPrinter& printer)
 QString NotStartedText(const QString& strDevice)
 {
     if (strDevice.isEmpty())
-        return QStringLiteral("没有可用的打印机，无法开始打印");
+        return PrintRenderService::NoPrinterText();
     return QStringLiteral("无法在打印设备上开始绘制：%1").arg(strDevice);
 }
 
@@ -81,6 +81,11 @@ private:
 };
 
 }  // namespace
+
+QString PrintRenderService::NoPrinterText()
+{
+    return QStringLiteral("没有可用的打印机，无法开始打印");
+}
 
 void PrintRenderService::PreparePrinter(QPrinter& printer)
 {

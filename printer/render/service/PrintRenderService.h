@@ -58,6 +58,8 @@ public:
     // objects are placed by the paper's margins alone. A printer, the preview
     // and an exported PDF then put every object at the same place.
     static void PreparePrinter(QPrinter& printer);
+    // Why nothing can be printed where the system lists no printer.
+    static QString NoPrinterText();
 
     int getPageCount() const { return pageCount; }
     void setPageCount(int nCount) { pageCount = nCount; }
