@@ -1,6 +1,7 @@
 #include "NetMgrWidget.h"
 
 #include "RequestConnection.h"
+#include "SocketOwner.h"
 #include "TaskDispatch.h"
 #include "VogDB.h"
 #include "ui_NetMgrWidget.h"
@@ -13,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTimerEvent>
+
+#include <unistd.h>
 
 namespace {
 
@@ -66,10 +69,11 @@ void NetMgrWidget::Listen()
         qInfo().noquote() << "Listening on 127.0.0.1:20200.";
         if (m_eTrayStatus == TrayListenFailed)
             m_eTrayStatus = TrayNormal;
+        m_strPortHolder.clear();
     } else {
         m_eTrayStatus = TrayListenFailed;
         if (m_pTcpServer->serverError() == QAbstractSocket::AddressInUseError)
-            qWarning().noquote() << "Port 20200 is in use; trying again in 5 s.";
+            NamePortHolder();
         else
             qWarning().noquote() << "Cannot listen on 127.0.0.1:20200 (" + m_pTcpServer->errorString()
                                         + "); trying again in 5 s.";
@@ -78,13 +82,42 @@ void NetMgrWidget::Listen()
     ShowListenState();
 }
 
+void NetMgrWidget::NamePortHolder()
+{
+    uid_t uid = 0;
+    QString strError;
+    const bool bKnown = SocketOwner::OfListener(kPort, uid, strError);
+    const QString strHolder = bKnown && uid != ::geteuid() ? SocketOwner::UserText(uid) : QString();
+    if (!strHolder.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Port 20200 is in use by a program of another user (%1): what web "
+                                               "pages send to the print service goes to it. Trying again in 5 s.")
+                                    .arg(strHolder);
+        // Once for each holder: the log repeats it at every try.
+        if (strHolder != m_strPortHolder)
+            ShowTrayWarning(tr("端口 20200 被其他用户（%1）的程序占用：网页发给打印服务的请求（连同其中的凭据）"
+                               "都会送到该程序。请该用户关闭它，或请管理员处理。")
+                                .arg(strHolder));
+    } else if (bKnown) {
+        qWarning().noquote() << "Port 20200 is in use; trying again in 5 s.";
+    } else {
+        qWarning().noquote() << QStringLiteral("Port 20200 is in use (whose program holds it is unknown: %1); "
+                                               "trying again in 5 s.")
+                                    .arg(strError);
+    }
+    m_strPortHolder = strHolder;
+}
+
 void NetMgrWidget::ShowListenState()
 {
     if (!m_pSysTrayIcon)
         return;   // the tray, built later, starts from the state
     SyncWndIconByStatus(m_eTrayStatus);
-    m_pSysTrayIcon->setToolTip(m_pTcpServer->isListening() ? tr("打印服务")
-                                                           : tr("端口 20200 已被占用，无法接收打印请求"));
+    if (m_pTcpServer->isListening())
+        m_pSysTrayIcon->setToolTip(tr("打印服务"));
+    else if (m_strPortHolder.isEmpty())
+        m_pSysTrayIcon->setToolTip(tr("端口 20200 已被占用，无法接收打印请求"));
+    else
+        m_pSysTrayIcon->setToolTip(tr("端口 20200 被其他用户（%1）占用，无法接收打印请求").arg(m_strPortHolder));
 }
 
 NetMgrWidget::~NetMgrWidget()
@@ -101,6 +134,13 @@ void NetMgrWidget::newConnection()
     qDebug().noquote() << "\r\nNew Connection.\r\n";
     while (QTcpSocket* pSocket = m_pTcpServer->nextPendingConnection()) {
         auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this, m_nBodyPauseMs);
+        // Another user's program is answered at once: nothing it sends is read.
+        QString strRefusal;
+        if (!SocketOwner::IsOwnUsersConnection(*pSocket, strRefusal)) {
+            qInfo().noquote() << "\r\nRequest refused: " + strRefusal;
+            RequestRouter::Service::WriteHttpErrorResponse(pConnection, RespParamInvalid, strRefusal);
+            continue;
+        }
         connect(pConnection, &CRequestConnection::headReceived, this, &NetMgrWidget::requestHeadReceived);
         connect(pConnection, &CRequestConnection::received, this, &NetMgrWidget::requestReceived);
         connect(pConnection, &CRequestConnection::failed, this, &NetMgrWidget::requestFailed);

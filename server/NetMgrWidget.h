@@ -1,6 +1,7 @@
 #pragma once
 // The print service's hidden main window: the local endpoint on
-// 127.0.0.1:20200, what each mode does with the task store and the print
+// 127.0.0.1:20200, for programs of the user it runs as alone (SocketOwner),
+// what each mode does with the task store and the print
 // client, the synchronous task's polling, the question about a new web page,
 // and the tray icon with its menu (NetMgrWidgetTray.cpp). Which request gets
 // which answer is the router's (RequestRouter).
@@ -74,6 +75,8 @@ private slots:
 private:
     // The endpoint: listens, or shows that the port is taken and tries again later.
     void Listen();
+    // The port is taken: logs by whom, and tells in the tray when another user holds it.
+    void NamePortHolder();
     void ShowListenState();
 
     // What the router leaves to the service.
@@ -116,6 +119,7 @@ private:
 
     std::unique_ptr<Ui_MainWindow> m_pUi;
     QTcpServer* m_pTcpServer = nullptr;   // child
+    QString m_strPortHolder;   // the other user whose program holds the port; empty when none does
     bool m_bBusy = false;
     QSystemTrayIcon* m_pSysTrayIcon = nullptr;   // children from here on
     QMenu* m_pTrayMenu = nullptr;

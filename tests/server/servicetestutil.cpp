@@ -2,6 +2,7 @@
 
 #include "ProcessStat.h"
 #include "VogDB.h"
+#include "otheruser.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,7 +13,12 @@
 #include <QThread>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +46,51 @@ bool MakeFolderOf(const QString& strPath, const OtherUser& owner, QString& strEr
         return false;
     }
     return true;
+}
+
+// Who sends the requests (RequestsFrom); -1 for the test's own user.
+uid_t g_requestUid = static_cast<uid_t>(-1);
+int g_nRequestDomain = AF_INET;
+
+// A connection to 127.0.0.1:20200 from a socket of the requesting user; -1 with why.
+int ConnectToService(int nTimeoutMs, QString& strError)
+{
+    const uid_t uid = g_requestUid == static_cast<uid_t>(-1) ? ::geteuid() : g_requestUid;
+    sockaddr_storage address{};
+    socklen_t nLength = 0;
+    if (g_nRequestDomain == AF_INET6) {
+        auto* pV6 = reinterpret_cast<sockaddr_in6*>(&address);
+        pV6->sin6_family = AF_INET6;
+        pV6->sin6_port = htons(20200);
+        ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &pV6->sin6_addr);
+        nLength = sizeof *pV6;
+    } else {
+        auto* pV4 = reinterpret_cast<sockaddr_in*>(&address);
+        pV4->sin_family = AF_INET;
+        pV4->sin_port = htons(20200);
+        pV4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        nLength = sizeof *pV4;
+    }
+    const int fd = SocketOf(uid, g_nRequestDomain, SOCK_STREAM | SOCK_NONBLOCK);
+    if (fd < 0) {
+        strError = QStringLiteral("cannot make a socket of uid %1: %2").arg(uid).arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    pollfd connecting{fd, POLLOUT, 0};
+    int nError = 0;
+    socklen_t nErrorLength = sizeof nError;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), nLength) != 0 && errno != EINPROGRESS)
+        nError = errno;
+    else if (::poll(&connecting, 1, nTimeoutMs) != 1)
+        nError = ETIMEDOUT;
+    else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nErrorLength) != 0)
+        nError = errno;
+    if (nError != 0) {
+        ::close(fd);
+        strError = QStringLiteral("cannot connect to 127.0.0.1:20200: ") + QString::fromLocal8Bit(std::strerror(nError));
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -82,6 +133,14 @@ bool UserServiceFolder::Place(const QString& strProgram, const QString& strName,
         return false;
     }
     return true;
+}
+
+bool UserServiceFolder::PlaceServiceWithStandIn(QString& strError)
+{
+    const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    return Place(QStringLiteral(VOG_SERVER_PROGRAM), QStringLiteral("vogServer"), runnable, strError)
+           && Place(QStringLiteral(VOG_STANDIN_PROGRAM), QStringLiteral("vogPrinter"), runnable, strError);
 }
 
 QProcessEnvironment UserServiceFolder::Environment() const
@@ -216,12 +275,29 @@ bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, 
     return pSocket && ReadAnswer(*pSocket, answer, strError, nTimeoutMs);
 }
 
+RequestsFrom::RequestsFrom(uid_t uid, int nDomain)
+    : m_previousUid(g_requestUid)
+    , m_nPreviousDomain(g_nRequestDomain)
+{
+    g_requestUid = uid;
+    g_nRequestDomain = nDomain;
+}
+
+RequestsFrom::~RequestsFrom()
+{
+    g_requestUid = m_previousUid;
+    g_nRequestDomain = m_nPreviousDomain;
+}
+
 std::unique_ptr<QTcpSocket> SendRequest(const QByteArray& request, QString& strError, int nTimeoutMs)
 {
+    const int fd = ConnectToService(nTimeoutMs, strError);
+    if (fd < 0)
+        return nullptr;
     auto pSocket = std::make_unique<QTcpSocket>();
-    pSocket->connectToHost(QStringLiteral("127.0.0.1"), 20200);
-    if (!pSocket->waitForConnected(nTimeoutMs)) {
-        strError = QStringLiteral("cannot connect to 127.0.0.1:20200: ") + pSocket->errorString();
+    if (!pSocket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        strError = QStringLiteral("cannot take the connection over: ") + pSocket->errorString();
         return nullptr;
     }
     pSocket->write(request);
@@ -262,6 +338,17 @@ QJsonObject Ask(const QByteArray& json, int nTimeoutMs)
         return QJsonObject();
     }
     return JsonOf(BodyOf(answer));
+}
+
+QString PrintDoneProblem()
+{
+    const QJsonObject answer = Ask(kEndingPrint);
+    if (answer.value("code").toString() != QLatin1String("task_accept"))
+        return QStringLiteral("the print was answered %1").arg(QString::fromUtf8(QJsonDocument(answer).toJson()));
+    const QString strTaskId = answer.value("content").toObject().value("taskId").toString();
+    if (!WaitForStatus(strTaskId, CRequestInfo::Completed))
+        return QStringLiteral("the print's task %1 did not end done").arg(strTaskId);
+    return QString();
 }
 
 QString StatusCode(const QString& strTaskId)

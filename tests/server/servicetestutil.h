@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 namespace VogTest {
@@ -43,6 +44,8 @@ public:
     // Copies the program into bin/ under the name, with the permissions.
     bool Place(const QString& strProgram, const QString& strName, QFile::Permissions permissions,
                QString& strError);
+    // The service and the stand-in print client (as vogPrinter), runnable by all.
+    bool PlaceServiceWithStandIn(QString& strError);
     QString Bin() const { return m_root.filePath(QStringLiteral("bin")); }
     QString Home() const { return m_root.filePath(QStringLiteral("home")); }
     // PATH, and the user's HOME and TMPDIR, for a program run as the user.
@@ -96,6 +99,23 @@ private:
 // Whether anything accepts a connection on 127.0.0.1:20200.
 bool PortAnswers();
 
+// While it lives, the requests this file's functions send come from a program
+// of the user, through a socket of the kind (AF_INET, or AF_INET6 speaking
+// IPv4): the service serves its own user alone. Before and after, they come
+// from the test's own user over IPv4.
+class RequestsFrom
+{
+public:
+    explicit RequestsFrom(uid_t uid, int nDomain = AF_INET);
+    ~RequestsFrom();
+    RequestsFrom(const RequestsFrom&) = delete;
+    RequestsFrom& operator=(const RequestsFrom&) = delete;
+
+private:
+    uid_t m_previousUid;
+    int m_nPreviousDomain;
+};
+
 // One exchange on a fresh connection to 127.0.0.1:20200: the whole answer
 // (header block and body) as read until the service closed the connection.
 bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs = 30000);
@@ -115,12 +135,17 @@ QByteArray GetRequest(const QByteArray& json, const QString& strCallback = QStri
 QByteArray PostRequest(const QByteArray& json, const QString& strCallback = QString(),
                        const QByteArray& extraHeaders = QByteArray());
 
+// An asynchronous print that the stand-in client ends done at once.
+inline const QByteArray kEndingPrint = R"({"mode": 0, "async": true, "fileTypeName": "rsx", "standIn": {"end": 0}})";
+
 // Waits until the task's row shows the state; false when the wait runs out.
 bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs = 30000);
 
 // One GET request of the page form and the JSON of its answer; an empty
 // object, after a warning with the reason, when no answer came.
 QJsonObject Ask(const QByteArray& json, int nTimeoutMs = 30000);
+// One print of kEndingPrint through the service; why it did not end done, else empty.
+QString PrintDoneProblem();
 // The service's answer code for a task: "running", "waitting", "print_exception", ...
 QString StatusCode(const QString& strTaskId);
 // Whether the service reports a running task of its own.

@@ -145,6 +145,7 @@ void TestHiddenClient::initTestCase()
 
 void TestHiddenClient::hiddenClientLivesUntilItIsGone()
 {
+    const RequestsFrom fromUser(m_user.uid);
     const QJsonObject request{{"mode", 1},
                               {"async", true},
                               {"fileTypeName", "vxr"},

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QtTest>
 
 #include <cerrno>
@@ -29,7 +28,6 @@ using namespace VogTest;
 
 namespace {
 
-const QByteArray kEndingPrint = R"({"mode": 0, "async": true, "fileTypeName": "rsx", "standIn": {"end": 0}})";
 const QString kSharedLeftAlone =
     QStringLiteral("Programs that take the task store through QSystemSemaphore are not kept out");
 const QByteArray kPlanted = "planted by another user";
@@ -111,18 +109,6 @@ QStringList SetAsideKeyFiles()
 {
     return QDir(VogDB::DefaultFolder())
         .entryList({QStringLiteral("vogPrinter.semaphore.damaged-*")}, QDir::AllEntries | QDir::System);
-}
-
-// One print through the service, which its client ends done; why not, else empty.
-QString PrintDoneProblem()
-{
-    const QJsonObject answer = Ask(kEndingPrint);
-    if (answer.value("code").toString() != QLatin1String("task_accept"))
-        return QStringLiteral("the print was answered %1").arg(QString::fromUtf8(QJsonDocument(answer).toJson()));
-    const QString strTaskId = answer.value("content").toObject().value("taskId").toString();
-    if (!WaitForStatus(strTaskId, CRequestInfo::Completed))
-        return QStringLiteral("the print's task %1 did not end done").arg(strTaskId);
-    return QString();
 }
 
 // Runs a program as root without the rights to read and search what is not

@@ -82,6 +82,7 @@ private slots:
     void init();
     void cleanup();
     void trayAndMenu();
+    void listenFailedIcon_data();
     void listenFailedIcon();
     void aboutBoxKeepsServiceRunning();
     void missingViewerIsLogged();
@@ -153,19 +154,37 @@ void TestServerTray::trayAndMenu()
     pMenu->hide();
 }
 
+void TestServerTray::listenFailedIcon_data()
+{
+    QTest::addColumn<uint>("holder");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("a program of the user's own")
+        << uint(::geteuid()) << "端口 20200 已被占用，无法接收打印请求" << "servertray-failed.png";
+    QTest::newRow("another user's program") << uint(VogTest::kOtherUser)
+                                            << "端口 20200 被其他用户（uid 4242）占用，无法接收打印请求"
+                                            << "servertray-failed-other.png";
+}
+
 void TestServerTray::listenFailedIcon()
 {
+    QFETCH(uint, holder);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, picture);
     // The port taken by someone else: the grey icon from the first moment.
+    QString strError;
+    const int fd = VogTest::ListenAs(holder, QStringLiteral("127.0.0.1"), NetMgrWidget::kPort, strError);
+    QVERIFY2(fd >= 0, qPrintable(strError));
     QTcpServer squatter;
-    QVERIFY2(squatter.listen(QHostAddress("127.0.0.1"), NetMgrWidget::kPort), qPrintable(squatter.errorString()));
+    QVERIFY2(squatter.setSocketDescriptor(fd), qPrintable(squatter.errorString()));
     NetMgrWidget window;
     QCOMPARE(window.TrayStatus(), NetMgrWidget::TrayListenFailed);
     QSystemTrayIcon* pTray = TrayOf(window);
     QCOMPARE(IconImage(pTray->icon()), IconImage(QIcon(":/image/connfail.ico")));
-    QCOMPARE(pTray->toolTip(), QString("端口 20200 已被占用，无法接收打印请求"));
+    QCOMPARE(pTray->toolTip(), toolTip);
     QTRY_VERIFY_WITH_TIMEOUT(pTray->geometry().isValid() && !pTray->geometry().isEmpty(), kWaitMs);
     QTest::qWait(300);
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram("servertray-failed.png")));
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram(picture)));
 
     // The port freed: the service listens at its next try, and says so.
     squatter.close();

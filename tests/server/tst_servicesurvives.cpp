@@ -24,7 +24,6 @@ using namespace VogTest;
 namespace {
 
 const int kWaitMs = 30000;
-const QByteArray kEndingPrint = R"({"mode": 0, "async": true, "fileTypeName": "rsx", "standIn": {"end": 0}})";
 
 // How many clients run side by side, and how many start and end one after
 // another, while the service is watched for threads and zombies.
@@ -186,16 +185,12 @@ void TestServiceSurvives::taskLimit()
     UserServiceFolder folder(user);
     QString strError;
     QVERIFY2(folder.Make(strError), qPrintable(strError));
-    const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    QVERIFY2(folder.Place(QStringLiteral(VOG_SERVER_PROGRAM), QStringLiteral("vogServer"), runnable, strError),
-             qPrintable(strError));
-    QVERIFY2(folder.Place(QStringLiteral(VOG_STANDIN_PROGRAM), QStringLiteral("vogPrinter"), runnable, strError),
-             qPrintable(strError));
+    QVERIFY2(folder.PlaceServiceWithStandIn(strError), qPrintable(strError));
     ServiceProcess service;
     QVERIFY2(service.StartProgram(folder.Bin() + QStringLiteral("/vogServer"), AsUser(user), folder.Environment(),
                                   strError),
              qPrintable(strError));
+    const RequestsFrom fromUser(uid);
     QCOMPARE(Ask(R"({"mode": 9999})").value("code").toString(), QString("task_accept"));
 
     QVERIFY2(LimitTasks(user, service.Pid(), TasksOf(uid) + spareTasks, strError), qPrintable(strError));

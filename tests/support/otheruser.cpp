@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/fsuid.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/socket.h>
@@ -124,6 +127,61 @@ bool PlantFifo(const QString& strPath, uid_t owner, QString& strError)
         return false;
     }
     return true;
+}
+
+int SocketOf(uid_t owner, int nDomain, int nType)
+{
+    // The file system ids are the calling thread's alone. A switch that was
+    // not allowed changes nothing and says nothing: it is read back.
+    const int nPrevious = ::setfsuid(owner);
+    if (::setfsuid(static_cast<uid_t>(-1)) != static_cast<int>(owner)) {
+        ::setfsuid(static_cast<uid_t>(nPrevious));
+        errno = EPERM;
+        return -1;
+    }
+    const int fd = ::socket(nDomain, nType | SOCK_CLOEXEC, 0);
+    const int nError = errno;
+    ::setfsuid(static_cast<uid_t>(nPrevious));
+    errno = nError;
+    return fd;
+}
+
+int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError)
+{
+    sockaddr_storage address{};
+    socklen_t nLength = 0;
+    auto* pV4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* pV6 = reinterpret_cast<sockaddr_in6*>(&address);
+    const QByteArray text = strAddress.toLatin1();
+    if (::inet_pton(AF_INET, text.constData(), &pV4->sin_addr) == 1) {
+        pV4->sin_family = AF_INET;
+        pV4->sin_port = htons(nPort);
+        nLength = sizeof *pV4;
+    } else if (::inet_pton(AF_INET6, text.constData(), &pV6->sin6_addr) == 1) {
+        pV6->sin6_family = AF_INET6;
+        pV6->sin6_port = htons(nPort);
+        nLength = sizeof *pV6;
+    } else {
+        strError = QStringLiteral("%1 is no address").arg(strAddress);
+        return -1;
+    }
+    const int fd = SocketOf(owner, address.ss_family, SOCK_STREAM);
+    const int nOn = 1;
+    const int nOff = 0;
+    // As servers do: the closed connections of an earlier listener on the port do not keep it.
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn) != 0
+        || (address.ss_family == AF_INET6 && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nOff, sizeof nOff) != 0)
+        || ::bind(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0 || ::listen(fd, 16) != 0) {
+        strError = QStringLiteral("cannot listen on %1 port %2 as uid %3: %4")
+                       .arg(strAddress)
+                       .arg(nPort)
+                       .arg(owner)
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 PlantedSocket::~PlantedSocket()

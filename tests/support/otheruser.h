@@ -29,6 +29,16 @@ int MakeOthersSemaphore(key_t key, int nMode);
 // A FIFO at the path, of the given owner; false with why.
 bool PlantFifo(const QString& strPath, uid_t owner, QString& strError);
 
+// A socket the kernel counts as the owner's, as one a program of theirs made
+// (made with the owner's file system ids; the kernel's socket table names
+// that uid): the descriptor, or -1 with errno set.
+int SocketOf(uid_t owner, int nDomain, int nType);
+
+// A TCP socket of the owner's listening on the port at the address
+// ("127.0.0.1", "0.0.0.0", or "::" for every address of both kinds): the
+// descriptor, or -1 with why.
+int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError);
+
 // A socket at the path that a process of the other user listens on, answering
 // each connection with the greeting and closing it. The listener is killed
 // and the name removed when the object goes.

@@ -1,0 +1,195 @@
+// scripts/run started without a display: the virtual X server it starts for
+// the service admits the service's user alone (an authority cookie), so
+// another user can neither list, see nor click the service's windows; what
+// it keeps in the temporary folder is that user's alone, and goes with it.
+//
+// Runs as root: scripts/run runs the service as the user who called sudo,
+// and the other user's client runs with that user's ids.
+
+#include "otheruser.h"
+#include "servicetestutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace VogTest;
+
+namespace {
+
+const int kWaitMs = 30000;
+
+// Whether an X client (xdpyinfo), run through the launcher, connects to the
+// display with the authority file (none: with no cookie at all); what it said.
+bool Connects(const QStringList& launcher, const QString& strDisplay, const QString& strAuthority, QString& strSaid)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+    environment.insert(QStringLiteral("DISPLAY"), strDisplay);
+    if (!strAuthority.isEmpty())
+        environment.insert(QStringLiteral("XAUTHORITY"), strAuthority);
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList command = launcher + QStringList{QStringLiteral("xdpyinfo")};
+    client.start(command.first(), command.mid(1));
+    const bool bEnded = client.waitForFinished(kWaitMs);
+    strSaid = QString::fromLocal8Bit(client.readAll()).left(300);
+    return bEnded && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+}
+
+// Owner and mode of each entry of the folder (the folder itself first) that
+// is not of the user alone; empty when all are.
+QStringList NotTheUsersAlone(const QString& strFolder, uid_t uid)
+{
+    QStringList wrong;
+    QStringList paths{strFolder};
+    for (const QString& strName : QDir(strFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        paths << QDir(strFolder).filePath(strName);
+    for (const QString& strPath : paths) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(strPath).constData(), &info) != 0 || info.st_uid != uid || (info.st_mode & 077))
+            wrong << QStringLiteral("%1 (uid %2, mode %3)").arg(strPath).arg(info.st_uid).arg(info.st_mode & 07777, 0, 8);
+    }
+    return wrong;
+}
+
+// The inode at the path; 0 when there is nothing.
+ino_t NodeOf(const QString& strPath)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(strPath).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// scripts/run as a terminal runs it; ended as Ctrl+C ends it, at the latest
+// when the object goes.
+class RunScript
+{
+public:
+    ~RunScript()
+    {
+        if (m_process.state() != QProcess::NotRunning && !Interrupt())
+            m_process.kill();   // the script only: run-isolated.sh names and ends what it left
+    }
+
+    void Start(const QProcessEnvironment& environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("bash"), {QStringLiteral(VOG_SOURCE_DIR "/scripts/run")});
+    }
+
+    // Waits until the script or the service has said the text; false when it has not in time.
+    bool WaitFor(const QByteArray& text)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_said.contains(text) && m_process.state() != QProcess::NotRunning && waited.elapsed() < kWaitMs) {
+            m_process.waitForReadyRead(100);
+            m_said += m_process.readAll();
+        }
+        return m_said.contains(text);
+    }
+
+    const QByteArray& Said() const { return m_said; }
+
+    // Ctrl+C; whether the script ended.
+    bool Interrupt()
+    {
+        return ::kill(static_cast<pid_t>(m_process.processId()), SIGINT) == 0 && m_process.waitForFinished(kWaitMs);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_said;
+};
+
+}  // namespace
+
+class TestRunDisplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void displayAdmitsTheUserAlone_data();
+    void displayAdmitsTheUserAlone();
+};
+
+void TestRunDisplay::initTestCase()
+{
+    QVERIFY2(::geteuid() == 0, "scripts/run and another user's client need root (run through run-isolated.sh as root)");
+}
+
+void TestRunDisplay::displayAdmitsTheUserAlone_data()
+{
+    QTest::addColumn<QString>("sudoUser");   // empty: run by root itself
+    QTest::newRow("run by root") << QString();
+    QTest::newRow("run through sudo") << "nobody";
+}
+
+void TestRunDisplay::displayAdmitsTheUserAlone()
+{
+    QFETCH(QString, sudoUser);
+    const passwd* pEntry = ::getpwnam(sudoUser.isEmpty() ? "root" : qPrintable(sudoUser));
+    QVERIFY2(pEntry, "the user is missing");
+    const OtherUser user{pEntry->pw_uid, pEntry->pw_gid};
+    // The programs where the user may run them; scripts/run only checks that
+    // the three are there and newer than their sources.
+    UserServiceFolder folder(user);
+    QString strError;
+    QVERIFY2(folder.Make(strError), qPrintable(strError));
+    QVERIFY2(folder.PlaceServiceWithStandIn(strError), qPrintable(strError));
+    const QString strStandIn = folder.Bin() + QStringLiteral("/vogPrinter");
+    QVERIFY2(folder.Place(strStandIn, QStringLiteral("vogTaskViewer"), QFile::permissions(strStandIn), strError),
+             qPrintable(strError));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* szName : {"DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "SUDO_USER"})
+        environment.remove(QString::fromLatin1(szName));
+    if (!sudoUser.isEmpty())
+        environment.insert(QStringLiteral("SUDO_USER"), sudoUser);
+    environment.insert(QStringLiteral("BUILD_DIR"), QFileInfo(folder.Bin()).path());
+    RunScript run;
+    run.Start(environment);
+    QVERIFY2(run.WaitFor("Listening on 127.0.0.1:20200."), run.Said().constData());
+    const QRegularExpressionMatch started =
+        QRegularExpression(QStringLiteral("started Xvfb on (:\\d+)(?:, for the holders of the cookie in (\\S+) alone)?"))
+            .match(QString::fromLocal8Bit(run.Said()));
+    QVERIFY2(started.hasMatch(), run.Said().constData());
+    const QString strDisplay = started.captured(1);
+    const QString strAuthority = started.captured(2);
+
+    QString strSaid;
+    const QStringList asUser = sudoUser.isEmpty() ? QStringList() : AsUser(user);
+    QVERIFY2(Connects(asUser, strDisplay, strAuthority, strSaid), qPrintable("the user's own client: " + strSaid));
+    // Knowing where the cookie lies is no help to another user.
+    const QStringList asOther = AsUser(OtherUser{kOtherUser, kOtherUser});
+    QVERIFY2(!Connects(asOther, strDisplay, strAuthority, strSaid), "another user's client connected");
+    QVERIFY2(!Connects(asOther, strDisplay, QString(), strSaid), "another user's client connected without a cookie");
+    QVERIFY2(!strAuthority.isEmpty(), run.Said().constData());
+    const QString strKept = QFileInfo(strAuthority).path();
+    QVERIFY2(strKept.startsWith(QStringLiteral("/tmp/")), qPrintable(strKept));
+    const QStringList wrong = NotTheUsersAlone(strKept, user.uid);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+
+    // Ended as Ctrl+C ends it: the X server has gone, and its folder with it.
+    // Another X server started meanwhile may take the display's number.
+    const QString strSocket = QStringLiteral("/tmp/.X11-unix/X") + strDisplay.mid(1);
+    const ino_t socketNode = NodeOf(strSocket);
+    QVERIFY2(socketNode != 0, qPrintable(strSocket + " is missing"));
+    QVERIFY2(run.Interrupt(), "scripts/run did not end");
+    QVERIFY2(NodeOf(strSocket) != socketNode, "the X server still runs");
+    QVERIFY2(!QFileInfo::exists(strKept), qPrintable(strKept + " is left"));
+}
+
+QTEST_GUILESS_MAIN(TestRunDisplay)
+#include "tst_rundisplay.moc"
