@@ -202,7 +202,8 @@ void TestExportTargetRoads::smallOrClosedFolder_data()
 
 // A folder with room for the file and half as much again takes the export;
 // in a folder that takes no new file (a read-only file system, where the
-// file itself is mounted writable) an existing file is written over.
+// file itself is mounted writable) an existing file twice as long is written
+// over and ends where the export ends.
 void TestExportTargetRoads::smallOrClosedFolder()
 {
     QFETCH(int, threads);
@@ -211,6 +212,9 @@ void TestExportTargetRoads::smallOrClosedFolder()
     const QString strSizeProbe = m_pDir->filePath(QStringLiteral("size.pdf"));
     QVERIFY2(Export(strSizeProbe, threads, kPages, strError), qPrintable(strError));
     const qint64 nRoom = (QFileInfo(strSizeProbe).size() * 3 / 2 + 4095) / 4096 * 4096;
+    QByteArray earlier;
+    while (earlier.size() < QFileInfo(strSizeProbe).size() * 2)
+        earlier += "the earlier export, ";
     const QString strFolder = m_pDir->filePath(QStringLiteral("folder"));
     const QString strWritable = m_pDir->filePath(QStringLiteral("writable.pdf"));
     const QString strTarget = strFolder + QStringLiteral("/report.pdf");
@@ -219,7 +223,8 @@ void TestExportTargetRoads::smallOrClosedFolder()
     bool bMounted = ::mount("vogtest", qPrintable(strFolder), "tmpfs", 0,
                             qPrintable(QStringLiteral("size=%1").arg(nRoom))) == 0;
     if (bMounted && closed) {
-        bMounted = Write(strTarget, "the earlier export") && Write(strWritable, "the earlier export")
+        // The target is only where the earlier file is bound: the folder has no room for it.
+        bMounted = Write(strTarget, QByteArray()) && Write(strWritable, earlier)
                    && ::mount(qPrintable(strWritable), qPrintable(strTarget), nullptr, MS_BIND, nullptr) == 0
                    && ::mount(nullptr, qPrintable(strFolder), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
@@ -235,8 +240,10 @@ void TestExportTargetRoads::smallOrClosedFolder()
     QVERIFY2(bExported, qPrintable(strError));
     QCOMPARE(entries, QStringList{QStringLiteral("report.pdf")});
     QCOMPARE(nPages, kPages);
-    if (closed)
+    if (closed) {
         QCOMPARE(PdfPageCount(strWritable), kPages);
+        QVERIFY2(!Read(strWritable).contains("the earlier export"), "bytes of the earlier file follow the export");
+    }
 }
 
 void TestExportTargetRoads::fullDiskLeavesTheFileWrittenOverInPlace_data()
