@@ -5,10 +5,12 @@
 // with room for the file alone, and over a file in a folder that takes no
 // new file, which a full disk leaves as it was; parts past the memory limit
 // go to files where unnamed files or the target's folder are refused; an
-// append-only folder keeps nothing of an export it refuses. An export on a
-// system of another kind runs in a child process of the test program.
+// append-only folder keeps nothing of an export it refuses; the file is on
+// the disk whole before it takes the target's name. An export on a system of
+// another kind, or watched, runs in a child process of the test program.
 
 #include "exporttargettest.h"
+#include "flushtrace.h"
 #include "readonlyfolder.h"
 #include "rendertestutil.h"
 #include "testmounts.h"
@@ -91,6 +93,8 @@ private slots:
     void partsPastTheMemoryLimitGoToFiles();
     void appendOnlyFolderKeepsNothingOfTheExport_data();
     void appendOnlyFolderKeepsNothingOfTheExport();
+    void fileIsFlushedBeforeItIsNamed_data();
+    void fileIsFlushedBeforeItIsNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -370,6 +374,31 @@ void TestExportTargetRoads::appendOnlyFolderKeepsNothingOfTheExport()
     }
     if (earlier)
         QCOMPARE(Read(strTarget), QByteArray("the earlier export"));
+}
+
+void TestExportTargetRoads::fileIsFlushedBeforeItIsNamed_data()
+{
+    RoadRows();
+}
+
+// The export's file takes the earlier file's name only once its bytes are on
+// the disk, as the system calls of the exporting child show: a crash leaves
+// the earlier file or the whole new one, never a cut one.
+void TestExportTargetRoads::fileIsFlushedBeforeItIsNamed()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, unnamedFiles);
+    Child run(m_pDir->filePath(QStringLiteral("report.pdf")), threads, unnamedFiles, kPages);
+    QTemporaryDir traceDir;
+    QVERIFY(traceDir.isValid());
+    const VogTest::FlushTrace trace(traceDir.filePath(QStringLiteral("trace")));
+    run.wrapper = trace.Wrapper();
+    QVERIFY(Write(run.strTarget, "the earlier export"));
+    QString strError;
+    QVERIFY2(Run(run, strError), qPrintable(strError));
+    QCOMPARE(PdfPageCount(run.strTarget), kPages);
+    const QString strProblem = trace.NamedUnflushed(run.strTarget);
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
 }
 
 int main(int argc, char* argv[])
