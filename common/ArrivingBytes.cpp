@@ -1,5 +1,7 @@
 #include "ArrivingBytes.h"
 
+#include <QNetworkProxy>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/tcp.h>
@@ -59,10 +61,27 @@ bool IsTcp(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &nProtocol, &nLength) == 0 && nProtocol == IPPROTO_TCP;
 }
 
+// The port a call to the address connects to: that of the proxy Qt's network
+// access takes for it, else the address's own. Qt takes the first proxy of the
+// application's list that can carry the call: any that tunnels (no proxy
+// among them), or for plain http one that caches.
+quint16 ConnectionPort(const QUrl& url)
+{
+    const bool bSecure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const quint16 nOwnPort = quint16(url.port(bSecure ? 443 : 80));
+    for (const QNetworkProxy& proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
+        const bool bCaches = !bSecure && (proxy.capabilities() & QNetworkProxy::CachingCapability)
+                             && (proxy.type() == QNetworkProxy::HttpProxy
+                                 || proxy.type() == QNetworkProxy::HttpCachingProxy);
+        if (bCaches || proxy.isTransparentProxy())
+            return proxy.type() == QNetworkProxy::NoProxy ? nOwnPort : proxy.port();
+    }
+    return nOwnPort;
+}
+
 }  // namespace
 
-ArrivingBytes::ArrivingBytes(const QUrl& url)
-    : m_nPort(quint16(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80)))
+ArrivingBytes::ArrivingBytes(const QUrl& url) : m_nPort(ConnectionPort(url))
 {
     ForEachSocket([this](int, quint64 nInode) { m_earlier.insert(nInode); });
 }

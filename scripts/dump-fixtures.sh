@@ -3,9 +3,9 @@
 # that a change to the engine or the page objects can be shown to leave every
 # page byte for byte as it was.
 #
-#   scripts/dump-fixtures.sh OUTDIR [BUILD_DIR]
+#   scripts/dump-fixtures.sh --output OUTDIR
 #       dumps every pair into OUTDIR (one file per pair)
-#   scripts/dump-fixtures.sh --compare BASELINE OUTDIR [BUILD_DIR]
+#   scripts/dump-fixtures.sh --compare BASELINE --output OUTDIR
 #       dumps into OUTDIR, then lists every pair whose pages differ from
 #       BASELINE's; the exit status is 1 when any differs
 #
@@ -14,7 +14,7 @@
 # Left out: the fixtures that run until the engine's time limit stops them,
 # whose pages depend on how far they got.
 #
-#   scripts/dump-fixtures.sh --results [--compare BASELINE] OUTDIR [BUILD_DIR]
+#   scripts/dump-fixtures.sh --results [--compare BASELINE] --output OUTDIR
 #       the same for finished results: every result file under tests/fixtures/
 #       and a small generated one from bench_resultpipeline are read, paged for
 #       A4 and exported to PDF (tests/tools/resultdump); each PDF is kept as
@@ -24,6 +24,8 @@
 #
 #   scripts/dump-fixtures.sh --help
 #       shows this text
+#
+# The tools come from the build in BUILD_DIR (environment; default build/).
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,23 +34,19 @@ source "$ROOT/scripts/setup.sh"
 # setup.sh stops at the first failure; here a pair that fails is told and the
 # rest still run.
 set +e
-case "${1:-}" in
--h | --help) show_usage ;;
---results | --compare) ;;
--* | "") show_usage 2 ;;
-esac
 BASELINE=""
 RESULTS=0
-if [[ "${1:-}" == "--results" ]]; then
-    RESULTS=1
-    shift
-fi
-if [[ "${1:-}" == "--compare" ]]; then
-    BASELINE="${2:?baseline folder}"
-    shift 2
-fi
-OUTDIR="${1:?output folder}"
-BUILD_DIR="${2:-$ROOT/build}"
+OUTDIR=""
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --results) RESULTS=1; shift ;;
+    --compare) [[ $# -ge 2 ]] || show_usage 2; BASELINE="$2"; shift 2 ;;
+    --output) [[ $# -ge 2 ]] || show_usage 2; OUTDIR="$2"; shift 2 ;;
+    -h | --help) show_usage ;;
+    *) show_usage 2 ;;
+    esac
+done
+[[ -n "$OUTDIR" ]] || show_usage 2
 REPORTDUMP="$BUILD_DIR/tests/tools/reportdump"
 FIXTURES="$ROOT/tests/fixtures"
 # A fixture that loops on purpose ends at the engine's own time limit; this is

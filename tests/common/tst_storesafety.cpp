@@ -1,6 +1,7 @@
 // The task store kept to its user and bounded in time: a key file and a
 // semaphore another local user planted for the user's key, a symbolic link at
-// the store's path, and a store whose folder turns read-only.
+// the store's path, and a store whose folder turns read-only. The user's key
+// file is on the disk whole before it has its name.
 //
 // Runs as root in a mount namespace of its own (PRIVATE_MOUNTS): the other
 // user's part runs with that user's ids, and the folder is made read-only by
@@ -9,6 +10,8 @@
 #include "StoreSemaphore.h"
 #include "TaskRecord.h"
 #include "VogDB.h"
+#include "flushtrace.h"
+#include "otheruser.h"
 #include "plantedsemaphore.h"
 #include "readonlyfolder.h"
 #include "storedtask.h"
@@ -33,13 +36,17 @@ const int kWorkerEndMs = 30000;
 const QString kSharedLeftAlone =
     QStringLiteral("Programs that take the task store through QSystemSemaphore are not kept out");
 
-// One read of the task by another of the user's programs; its exit code and what it logged.
+// One read of the task by another of the user's programs, run under the
+// wrapper's command when one is given; its exit code and what it logged.
 int WorkerRead(const QString& strTaskId, int nWaitMs, QByteArray& errors,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               const QStringList& wrapper = {})
 {
     QProcess worker;
     worker.setProcessEnvironment(environment);
-    worker.start(SiblingProgram(QStringLiteral("storeworker")), {"read", strTaskId, QString::number(nWaitMs)});
+    const QStringList command = wrapper + QStringList{SiblingProgram(QStringLiteral("storeworker")), "read", strTaskId,
+                                                      QString::number(nWaitMs)};
+    worker.start(command.first(), command.mid(1));
     if (!worker.waitForFinished(kWorkerEndMs)) {
         worker.kill();
         worker.waitForFinished();
@@ -79,6 +86,8 @@ private slots:
     void plantedSemaphoreIsLeftAlone();
     void sharedKeyFileCannotBeMade();
     void ownKeyFileIsPrivate();
+    void ownKeyFileIsFlushedBeforeItIsNamed_data();
+    void ownKeyFileIsFlushedBeforeItIsNamed();
     void keyFileThatCannotBeReplacedFailsTheOperation();
     void linkAtStorePathIsNotFollowed_data();
     void linkAtStorePathIsNotFollowed();
@@ -169,6 +178,42 @@ void TestStoreSafety::ownKeyFileIsPrivate()
     QCOMPARE(WorkerRead(QStringLiteral("t"), kWorkerWaitMs, errors), 0);
     QVERIFY2(errors.contains("is not a file of this user alone; it is kept as"), errors.constData());
     QCOMPARE(PermissionBits(strKeyFile), 0600);
+}
+
+void TestStoreSafety::ownKeyFileIsFlushedBeforeItIsNamed_data()
+{
+    QTest::addColumn<bool>("keyTaken");   // another user made a semaphore for the key in the file
+    QTest::newRow("made") << false;
+    QTest::newRow("drawn anew") << true;
+}
+
+// The key file gets its name (linked when made, renamed over the key another
+// user took) only once its key is on the disk: a crash leaves the earlier
+// file or the whole new one, never an empty one the next start sets aside.
+void TestStoreSafety::ownKeyFileIsFlushedBeforeItIsNamed()
+{
+    QFETCH(bool, keyTaken);
+    const QString strKeyFile = StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder());
+    QVERIFY(QFile::remove(strKeyFile));
+    if (keyTaken) {
+        QFile keyFile(strKeyFile);
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        QCOMPARE(keyFile.write("0x5eed1234\n"), qint64(11));
+        keyFile.close();
+        QVERIFY(keyFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        // It goes with the test's IPC namespace (run-isolated.sh).
+        QCOMPARE(MakeOthersSemaphore(0x5eed1234, 0600), 0);
+    }
+    QTemporaryDir traceDir;
+    QVERIFY(traceDir.isValid());
+    const FlushTrace trace(traceDir.filePath(QStringLiteral("trace")));
+    QByteArray errors;
+    QCOMPARE(WorkerRead(QStringLiteral("t"), kWorkerWaitMs, errors, QProcessEnvironment::systemEnvironment(),
+                        trace.Wrapper()),
+             0);
+    QVERIFY2(errors.contains("A new key is drawn.") == keyTaken, errors.constData());
+    const QString strProblem = trace.NamedUnflushed(strKeyFile);
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
 }
 
 // A damaged key file that cannot be set aside (its folder takes no change)

@@ -93,6 +93,13 @@ FixtureAnswer FixtureAnswer::TrickleHead(int nIntervalMs)
     return answer;
 }
 
+FixtureAnswer FixtureAnswer::HeadThenSilence(int nBytes)
+{
+    FixtureAnswer answer = TrickleHead(10);
+    answer.nTrickleBytes = nBytes;
+    return answer;
+}
+
 QJsonObject FixtureAnswer::ToJson() const
 {
     QJsonObject rule{{"status", nStatus}};
@@ -125,6 +132,8 @@ QJsonObject FixtureAnswer::ToJson() const
         rule.insert("trickleMs", nTrickleMs);
     if (bTrickleHead)
         rule.insert("trickleHead", true);
+    if (nTrickleBytes > 0)
+        rule.insert("trickleBytes", nTrickleBytes);
     if (nClaimedLength >= 0)
         rule.insert("claimedLength", double(nClaimedLength));
     return rule;

@@ -17,6 +17,9 @@
 //
 // A path without an answer of its own gets the file of that path below the served
 // folder (200), or 404. The answer for path "*" applies to every path without one.
+// The server is a proxy too: with http_proxy set to BaseUrl(), a client's call
+// to any address that is not loopback, "http://report.invalid/x" say, reaches
+// the server and is answered as the path "/x" would be.
 // The destructor stops the server (by its process id).
 
 #include <QByteArray>
@@ -54,6 +57,7 @@ struct FixtureAnswer
     bool bEndless = false;    // a 200 head, then bytes without end
     int nTrickleMs = 0;       // a 200 head, then one byte every this many milliseconds
     bool bTrickleHead = false;   // with nTrickleMs: the head too, a byte at a time
+    int nTrickleBytes = 0;       // with nTrickleMs: no byte after so many, the connection kept open; 0: without end
     qint64 nClaimedLength = -1;   // Content-Length of an endless or trickling answer; -1: none
 
     static FixtureAnswer Status(int nStatus, const QString& strBody = QString(),
@@ -74,6 +78,9 @@ struct FixtureAnswer
     // The same from the head's first byte on: the head is never whole before
     // a client's limits end.
     static FixtureAnswer TrickleHead(int nIntervalMs);
+    // The first bytes of a head, one every few milliseconds, then silence
+    // with the connection kept open.
+    static FixtureAnswer HeadThenSilence(int nBytes);
 
     QJsonObject ToJson() const;
 };

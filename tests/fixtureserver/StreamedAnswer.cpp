@@ -28,14 +28,17 @@ void Flood(QTcpSocket* pSocket)
     fill();
 }
 
-// One byte every interval: those of unsent (the head, when it trickles too), then spaces.
-void Trickle(QTcpSocket* pSocket, int nIntervalMs, const QByteArray& unsent)
+// One byte every interval: those of unsent (the head, when it trickles too),
+// then spaces; nothing more after nLast bytes (0: without end).
+void Trickle(QTcpSocket* pSocket, int nIntervalMs, const QByteArray& unsent, int nLast)
 {
     auto* pTimer = new QTimer(pSocket);   // goes with the socket
-    QObject::connect(pTimer, &QTimer::timeout, pSocket, [pSocket, unsent, nSent = 0]() mutable {
+    QObject::connect(pTimer, &QTimer::timeout, pSocket, [pSocket, pTimer, unsent, nLast, nSent = 0]() mutable {
         if (pSocket->state() != QAbstractSocket::ConnectedState)
             return;
-        pSocket->write(nSent < unsent.size() ? unsent.mid(nSent++, 1) : QByteArray(" "));
+        pSocket->write(nSent < unsent.size() ? unsent.mid(nSent, 1) : QByteArray(" "));
+        if (++nSent == nLast)
+            pTimer->stop();
     });
     pTimer->start(nIntervalMs);
 }
@@ -55,7 +58,8 @@ void Start(QTcpSocket* pSocket, const QJsonObject& rule)
     if (rule.value("endless").toBool())
         Flood(pSocket);
     else
-        Trickle(pSocket, rule.value("trickleMs").toInt(), bHeadTrickles ? Head(rule) : QByteArray());
+        Trickle(pSocket, rule.value("trickleMs").toInt(), bHeadTrickles ? Head(rule) : QByteArray(),
+                rule.value("trickleBytes").toInt());
 }
 
 }  // namespace StreamedAnswer

@@ -3,7 +3,8 @@
 // of bytes as fast as the client takes them ("endless") or one byte every few
 // milliseconds ("trickleMs"), until the client goes. They stand for a report
 // server that floods its client or holds it with a drip of bytes; with
-// "trickleHead" the drip starts with the head, one byte at a time.
+// "trickleHead" the drip starts with the head, one byte at a time; with
+// "trickleBytes" it stops after so many bytes and the connection stays open.
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -4,6 +4,8 @@
 //
 // Listens on a free port of 127.0.0.1 and prints "port=<n>" as its first line on
 // standard output. Each connection carries one request; every answer closes it.
+// It stands in for a proxy as well: a request naming the whole address, as a
+// client sends it to its proxy (http_proxy), is answered by the address's path.
 //
 // Recording: before it answers, the server appends one line of compact JSON per
 // request to the record file and flushes it:
@@ -29,6 +31,8 @@
 //   "endless"     true: send bytes without end, as fast as the client reads
 //   "trickleMs"   send one byte every this many milliseconds, without end
 //   "trickleHead" true: with "trickleMs", the head too is sent a byte at a time
+//   "trickleBytes" with "trickleMs": stop after this many bytes, the connection
+//                 kept open (the default: without end)
 //   "claimedLength" Content-Length sent with "endless" or "trickleMs"
 // Without a rule the server sends the file root + path with 200, or 404.
 //
@@ -91,7 +95,7 @@ public:
             return false;
         }
         request.method = requestLine[0];
-        request.target = requestLine[1];
+        request.target = OriginForm(requestLine[1]);
         request.headers.clear();
         for (int i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
@@ -110,6 +114,16 @@ public:
     }
 
 private:
+    // "http://host:port/a?b" (the form a proxy is sent) as "/a?b".
+    static QByteArray OriginForm(const QByteArray& target)
+    {
+        const int nScheme = target.indexOf("://");
+        if (target.startsWith('/') || nScheme < 0)
+            return target;
+        const int nPath = target.indexOf('/', nScheme + 3);
+        return nPath < 0 ? QByteArray("/") : target.mid(nPath);
+    }
+
     static bool ParseChunked(const QByteArray& data, QByteArray& body, bool& bBad)
     {
         body.clear();

@@ -1,5 +1,6 @@
 // The print client against hostile report servers, as real processes: answers
-// without end or trickling byte by byte, a result envelope lying about its size,
+// without end or trickling byte by byte (straight or through a proxy), a
+// result envelope lying about its size,
 // requests full of secrets, and reports of many records. Each run ends the task
 // as a person would find it: its row, its day log, the files under ~/.vogprint
 // and the client's peak memory.
@@ -37,9 +38,10 @@ using VogTest::FixtureServer;
 namespace {
 
 const int kModeLoadOnly = 2;
-const int kDownloadSeconds = 3;
-// Below the download deadline: a trickle must keep a download alive until the
-// deadline, however it trickles.
+const int kDownloadSeconds = 5;
+// Well below the download deadline: a trickle must keep a download alive until
+// the deadline, however it trickles, and a head that stops must end it by its
+// silence first, though the client looks at its connection late on a loaded machine.
 const int kSilenceSeconds = 2;
 // A whole client run goes on around the download that trickles: its start,
 // the downloads before it and the report after it, slower in the sanitizer build.
@@ -61,15 +63,50 @@ QString Compact(const QJsonObject& object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-// A template-road request over the grouped report, fetched from the server.
-QJsonObject TemplateRequest(const FixtureServer& server, const QString& strTemplatePath, const QString& strDataPath)
+// A template-road request over the grouped report, fetched from below the base address.
+QJsonObject TemplateRequest(const QString& strBase, const QString& strTemplatePath, const QString& strDataPath)
 {
     return QJsonObject{{"title", "Sales"},
                        {"fileTypeName", "vxr"},
                        {"mode", kModeLoadOnly},
-                       {"templateUrl", QJsonObject{{"url", server.Url(strTemplatePath)}, {"urlType", 0}}},
-                       {"dataUrl", QJsonObject{{"url", server.Url(strDataPath)}, {"urlType", 0}}}};
+                       {"templateUrl", QJsonObject{{"url", strBase + strTemplatePath}, {"urlType", 0}}},
+                       {"dataUrl", QJsonObject{{"url", strBase + strDataPath}, {"urlType", 0}}}};
 }
+
+// While it lives, the print clients this process starts call every address
+// but loopback through the proxy (as Qt reads http_proxy), this one included.
+class ClientsBehindProxy
+{
+public:
+    // The address a client reaches through the proxy alone: no name of it resolves.
+    static QString BaseUrl() { return QStringLiteral("http://report.invalid/"); }
+
+    explicit ClientsBehindProxy(const FixtureServer& proxy)
+        : m_savedProxy(qgetenv("http_proxy")), m_savedExceptions(qgetenv("no_proxy"))
+    {
+        qputenv("http_proxy", proxy.BaseUrl().toLatin1());
+        qunsetenv("no_proxy");
+    }
+    ~ClientsBehindProxy()
+    {
+        Restore("http_proxy", m_savedProxy);
+        Restore("no_proxy", m_savedExceptions);
+    }
+    ClientsBehindProxy(const ClientsBehindProxy&) = delete;
+    ClientsBehindProxy& operator=(const ClientsBehindProxy&) = delete;
+
+private:
+    static void Restore(const char* pszName, const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(pszName);
+        else
+            qputenv(pszName, value);
+    }
+
+    QByteArray m_savedProxy;
+    QByteArray m_savedExceptions;
+};
 
 // Sales records in the grouped report's fields, a few regions and cities.
 QString SalesData(int nRecords)
@@ -195,7 +232,7 @@ void TestClientLimits::initTestCase()
     QVERIFY(db.InitRequestInfoTable());
     QVERIFY(db.InitLocalDataTable());
     db.Close();
-    // Small bounds for the client runs of this test: 8 MiB per download, 3
+    // Small bounds for the client runs of this test: 8 MiB per download, 5
     // seconds, 2 seconds without a byte.
     QSettings ini(QDir::homePath() + "/.vogprint/VogPrint.ini", QSettings::IniFormat);
     ini.setValue("Network/downloadMaxMiB", 8);
@@ -237,24 +274,35 @@ void TestClientLimits::boundedDownloads_data()
     QTest::addColumn<QString>("path");          // the path that misbehaves
     QTest::addColumn<FixtureAnswer>("answer");
     QTest::addColumn<QString>("reason");        // in ErrorDesc; %1: the server's base address
+    QTest::addColumn<bool>("proxied");          // the server is reached through a proxy (the template road)
 
     const QString strTooLarge = "下载的数据超过上限 8 MiB：%1";
     const QString strTooSlow = "下载未能在 " + QString::number(kDownloadSeconds) + " 秒内完成：%1";
-    QTest::newRow("template without end") << "template" << "tpl" << FixtureAnswer::Endless() << strTooLarge + "tpl";
+    const QString strSilent = "服务器在 " + QString::number(kSilenceSeconds) + " 秒内没有发来任何数据：%1";
+    QTest::newRow("template without end")
+        << "template" << "tpl" << FixtureAnswer::Endless() << strTooLarge + "tpl" << false;
     QTest::newRow("template claims 9 MiB")
-        << "template" << "tpl" << FixtureAnswer::Endless(9 << 20) << strTooLarge + "tpl";
-    QTest::newRow("template trickles") << "template" << "tpl" << FixtureAnswer::Trickle(200) << strTooSlow + "tpl";
+        << "template" << "tpl" << FixtureAnswer::Endless(9 << 20) << strTooLarge + "tpl" << false;
+    QTest::newRow("template trickles")
+        << "template" << "tpl" << FixtureAnswer::Trickle(200) << strTooSlow + "tpl" << false;
     // Qt tells of no byte of a head before it is whole: each one counts all the same.
     QTest::newRow("template head trickles")
-        << "template" << "tpl" << FixtureAnswer::TrickleHead(200) << strTooSlow + "tpl";
-    QTest::newRow("template silent") << "template" << "tpl" << FixtureAnswer::Hang()
-                                     << "服务器在 " + QString::number(kSilenceSeconds) + " 秒内没有发来任何数据：%1tpl";
-    QTest::newRow("data without end") << "template" << "data" << FixtureAnswer::Endless() << strTooLarge + "data";
-    QTest::newRow("data trickles") << "template" << "data" << FixtureAnswer::Trickle(200) << strTooSlow + "data";
+        << "template" << "tpl" << FixtureAnswer::TrickleHead(200) << strTooSlow + "tpl" << false;
+    QTest::newRow("template silent") << "template" << "tpl" << FixtureAnswer::Hang() << strSilent + "tpl" << false;
+    QTest::newRow("data without end")
+        << "template" << "data" << FixtureAnswer::Endless() << strTooLarge + "data" << false;
+    QTest::newRow("data trickles")
+        << "template" << "data" << FixtureAnswer::Trickle(200) << strTooSlow + "data" << false;
     QTest::newRow("result without end")
-        << "result" << "ctx/qjServlet" << FixtureAnswer::Endless() << strTooLarge + "ctx/qjServlet";
+        << "result" << "ctx/qjServlet" << FixtureAnswer::Endless() << strTooLarge + "ctx/qjServlet" << false;
     QTest::newRow("result trickles")
-        << "result" << "ctx/qjServlet" << FixtureAnswer::Trickle(200) << strTooSlow + "ctx/qjServlet";
+        << "result" << "ctx/qjServlet" << FixtureAnswer::Trickle(200) << strTooSlow + "ctx/qjServlet" << false;
+    // A head that began and stopped is silence from its last byte on.
+    QTest::newRow("template head stops")
+        << "template" << "tpl" << FixtureAnswer::HeadThenSilence(5) << strSilent + "tpl" << false;
+    // Behind a proxy the connection goes to the proxy's port, not the address's.
+    QTest::newRow("template head trickles, behind a proxy")
+        << "template" << "tpl" << FixtureAnswer::TrickleHead(200) << strTooSlow + "tpl" << true;
 }
 
 // The client stops the download at its bound, ends the task failed with a text
@@ -266,6 +314,7 @@ void TestClientLimits::boundedDownloads()
     QFETCH(QString, path);
     QFETCH(FixtureAnswer, answer);
     QFETCH(QString, reason);
+    QFETCH(bool, proxied);
 
     QString strError;
     QVERIFY2(m_pServer->SetAnswer("/tpl", FixtureAnswer::Json(EngineTest::Envelope(FileText("groups/grouped.vxr"))),
@@ -275,20 +324,26 @@ void TestClientLimits::boundedDownloads()
                                   strError),
              qPrintable(strError));
     QVERIFY2(m_pServer->SetAnswer("/" + path, answer, strError), qPrintable(strError));
+    const QString strBase = proxied ? ClientsBehindProxy::BaseUrl() : m_pServer->BaseUrl();
     const QString strRequest = road == "template"
-                                   ? Compact(TemplateRequest(*m_pServer, "tpl", "data"))
+                                   ? Compact(TemplateRequest(strBase, "tpl", "data"))
                                    : PrintTest::ResultRequest(kModeLoadOnly, "Result", m_pServer->Port(), "r.xml");
 
     std::shared_ptr<CRequestInfo> pRow;
     qint64 nPeakKiB = 0;
     bool bRan = false;
     DeadlineWatch watch(*m_pServer, QStringLiteral("download deadline"), kDownloadSeconds * 1000, kClientRunMarginMs);
-    watch.Run([&] { bRan = RunTask(strRequest, pRow, &nPeakKiB); });
+    watch.Run([&] {
+        std::unique_ptr<ClientsBehindProxy> pProxy;
+        if (proxied)
+            pProxy = std::make_unique<ClientsBehindProxy>(*m_pServer);
+        bRan = RunTask(strRequest, pRow, &nPeakKiB);
+    });
     QVERIFY2(!watch.Fired(), qPrintable(watch.Failure()));
     QVERIFY(bRan);
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
     QVERIFY(pRow->getEndTime().isValid());
-    QVERIFY2(pRow->GetErrorDesc().contains(reason.arg(m_pServer->BaseUrl())), qPrintable(pRow->GetErrorDesc()));
+    QVERIFY2(pRow->GetErrorDesc().contains(reason.arg(strBase)), qPrintable(pRow->GetErrorDesc()));
     QVERIFY2(nPeakKiB > 0 && nPeakKiB < kMemoryCeilingKiB, qPrintable(QString::number(nPeakKiB)));
 }
 
@@ -317,7 +372,7 @@ void TestClientLimits::lyingEnvelope()
 void TestClientLimits::secretsStayMasked()
 {
     const QStringList secrets{"S1query", "S2query", "S3header", "S4escaped", "S5session"};
-    QJsonObject request = TemplateRequest(*m_pServer, "missing?authId=S1query&token=S2query",
+    QJsonObject request = TemplateRequest(m_pServer->BaseUrl(), "missing?authId=S1query&token=S2query",
                                           "data?vog_session_key=S5session");
     request.insert("requestHeaders", QJsonArray{QJsonObject{{"name", "Authorization"}, {"value", "Bearer S3header"}}});
     request.insert("reportRequest", QJsonObject{{"authId", "S4escaped"}});
@@ -397,7 +452,7 @@ void TestClientLimits::replySecretsStayMasked()
     QString strError;
     QVERIFY2(m_pServer->SetAnswer("*", FixtureAnswer::Status(404, reply, "text/plain;charset=UTF-8"), strError),
              qPrintable(strError));
-    QJsonObject request = TemplateRequest(*m_pServer, templatePath, "data");
+    QJsonObject request = TemplateRequest(m_pServer->BaseUrl(), templatePath, "data");
     if (!params.isEmpty())
         request.insert("params", params);
 
@@ -463,7 +518,7 @@ void TestClientLimits::addressSecretsStayMasked()
                                   FixtureAnswer::Status(404, "模板" + templateUrl.arg(strHost) + kMissingReason),
                                   strError),
              qPrintable(strError));
-    QJsonObject request = TemplateRequest(*m_pServer, "missing", "data");
+    QJsonObject request = TemplateRequest(m_pServer->BaseUrl(), "missing", "data");
     request.insert("templateUrl", QJsonObject{{"url", templateUrl.arg(strHost)}, {"urlType", urlType}});
 
     std::shared_ptr<CRequestInfo> pRow;
@@ -563,7 +618,7 @@ void TestClientLimits::dayLogPerRecord()
                  qPrintable(strError));
         ClientTest::RemoveDayLog();
         std::shared_ptr<CRequestInfo> pRow;
-        QVERIFY(RunTask(Compact(TemplateRequest(*m_pServer, "tpl", "data")), pRow));
+        QVERIFY(RunTask(Compact(TemplateRequest(m_pServer->BaseUrl(), "tpl", "data")), pRow));
         QCOMPARE(pRow->getStatus(), int(CRequestInfo::Completed));
         sizes << DayLogBytes();
     }
@@ -577,7 +632,7 @@ void TestClientLimits::dayLogPerRecord()
     ini.sync();
     ClientTest::RemoveDayLog();
     std::shared_ptr<CRequestInfo> pRow;
-    const bool bRan = RunTask(Compact(TemplateRequest(*m_pServer, "tpl", "data")), pRow);
+    const bool bRan = RunTask(Compact(TemplateRequest(m_pServer->BaseUrl(), "tpl", "data")), pRow);
     ini.remove("Log/detail");
     ini.sync();
     QVERIFY(bRan);

@@ -5,10 +5,12 @@
 // with room for the file alone, and over a file in a folder that takes no
 // new file, which a full disk leaves as it was; parts past the memory limit
 // go to files where unnamed files or the target's folder are refused; an
-// append-only folder keeps nothing of an export it refuses. An export on a
-// system of another kind runs in a child process of the test program.
+// append-only folder keeps nothing of an export it refuses; the file is on
+// the disk whole before it takes the target's name. An export on a system of
+// another kind, or watched, runs in a child process of the test program.
 
 #include "exporttargettest.h"
+#include "flushtrace.h"
 #include "readonlyfolder.h"
 #include "rendertestutil.h"
 #include "testmounts.h"
@@ -91,6 +93,8 @@ private slots:
     void partsPastTheMemoryLimitGoToFiles();
     void appendOnlyFolderKeepsNothingOfTheExport_data();
     void appendOnlyFolderKeepsNothingOfTheExport();
+    void fileIsFlushedBeforeItIsNamed_data();
+    void fileIsFlushedBeforeItIsNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -202,7 +206,8 @@ void TestExportTargetRoads::smallOrClosedFolder_data()
 
 // A folder with room for the file and half as much again takes the export;
 // in a folder that takes no new file (a read-only file system, where the
-// file itself is mounted writable) an existing file is written over.
+// file itself is mounted writable) an existing file twice as long is written
+// over and ends where the export ends.
 void TestExportTargetRoads::smallOrClosedFolder()
 {
     QFETCH(int, threads);
@@ -211,6 +216,9 @@ void TestExportTargetRoads::smallOrClosedFolder()
     const QString strSizeProbe = m_pDir->filePath(QStringLiteral("size.pdf"));
     QVERIFY2(Export(strSizeProbe, threads, kPages, strError), qPrintable(strError));
     const qint64 nRoom = (QFileInfo(strSizeProbe).size() * 3 / 2 + 4095) / 4096 * 4096;
+    QByteArray earlier;
+    while (earlier.size() < QFileInfo(strSizeProbe).size() * 2)
+        earlier += "the earlier export, ";
     const QString strFolder = m_pDir->filePath(QStringLiteral("folder"));
     const QString strWritable = m_pDir->filePath(QStringLiteral("writable.pdf"));
     const QString strTarget = strFolder + QStringLiteral("/report.pdf");
@@ -219,7 +227,8 @@ void TestExportTargetRoads::smallOrClosedFolder()
     bool bMounted = ::mount("vogtest", qPrintable(strFolder), "tmpfs", 0,
                             qPrintable(QStringLiteral("size=%1").arg(nRoom))) == 0;
     if (bMounted && closed) {
-        bMounted = Write(strTarget, "the earlier export") && Write(strWritable, "the earlier export")
+        // The target is only where the earlier file is bound: the folder has no room for it.
+        bMounted = Write(strTarget, QByteArray()) && Write(strWritable, earlier)
                    && ::mount(qPrintable(strWritable), qPrintable(strTarget), nullptr, MS_BIND, nullptr) == 0
                    && ::mount(nullptr, qPrintable(strFolder), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
@@ -235,8 +244,10 @@ void TestExportTargetRoads::smallOrClosedFolder()
     QVERIFY2(bExported, qPrintable(strError));
     QCOMPARE(entries, QStringList{QStringLiteral("report.pdf")});
     QCOMPARE(nPages, kPages);
-    if (closed)
+    if (closed) {
         QCOMPARE(PdfPageCount(strWritable), kPages);
+        QVERIFY2(!Read(strWritable).contains("the earlier export"), "bytes of the earlier file follow the export");
+    }
 }
 
 void TestExportTargetRoads::fullDiskLeavesTheFileWrittenOverInPlace_data()
@@ -363,6 +374,31 @@ void TestExportTargetRoads::appendOnlyFolderKeepsNothingOfTheExport()
     }
     if (earlier)
         QCOMPARE(Read(strTarget), QByteArray("the earlier export"));
+}
+
+void TestExportTargetRoads::fileIsFlushedBeforeItIsNamed_data()
+{
+    RoadRows();
+}
+
+// The export's file takes the earlier file's name only once its bytes are on
+// the disk, as the system calls of the exporting child show: a crash leaves
+// the earlier file or the whole new one, never a cut one.
+void TestExportTargetRoads::fileIsFlushedBeforeItIsNamed()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, unnamedFiles);
+    Child run(m_pDir->filePath(QStringLiteral("report.pdf")), threads, unnamedFiles, kPages);
+    QTemporaryDir traceDir;
+    QVERIFY(traceDir.isValid());
+    const VogTest::FlushTrace trace(traceDir.filePath(QStringLiteral("trace")));
+    run.wrapper = trace.Wrapper();
+    QVERIFY(Write(run.strTarget, "the earlier export"));
+    QString strError;
+    QVERIFY2(Run(run, strError), qPrintable(strError));
+    QCOMPARE(PdfPageCount(run.strTarget), kPages);
+    const QString strProblem = trace.NamedUnflushed(run.strTarget);
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem));
 }
 
 int main(int argc, char* argv[])

@@ -517,6 +517,9 @@ void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()
     QTest::newRow("cut in the xref table")
         << QVector<QByteArray>{partA, partB.left(partB.lastIndexOf("trailer"))}
         << QVector<QVector<int>>{pagesA, pagesB} << strPrefix + "第2段不完整";
+    QTest::newRow("cut before %%EOF")
+        << QVector<QByteArray>{partA, partB.left(partB.lastIndexOf("%%EOF"))}
+        << QVector<QVector<int>>{pagesA, pagesB} << strPrefix + "第2段不完整";
     QTest::newRow("xref table not where it is said") << QVector<QByteArray>{wrongXref, partB}
                                                      << QVector<QVector<int>>{pagesA, pagesB}
                                                      << strPrefix + "第1段的交叉引用表有误";

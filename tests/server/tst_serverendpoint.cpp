@@ -384,18 +384,12 @@ void TestServerEndpoint::origins()
 
 void TestServerEndpoint::oversizedRequest_data()
 {
-    const qint64 nLimit = 64LL * 1024 * 1024;
     QTest::addColumn<QByteArray>("request");
-    // Refused on the announced length, before the body is read.
+    // Refused on the announced length, before the body is read. Requests
+    // whose bytes pass the limit are tst_requestconnection's: here they
+    // would have to arrive within the request's deadline, which a loaded
+    // machine does not promise for 64 MiB.
     QTest::newRow("announced") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 70000000\r\n\r\np=%257B%2522");
-    // An announced length within the limit, but head and body together one
-    // byte over it: refused when that byte arrives.
-    const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: 0000000000\r\n\r\n";
-    const qint64 nBody = nLimit + 1 - head.size();
-    QByteArray sent = "POST / HTTP/1.1\r\nContent-Length: " + QByteArray::number(nBody).rightJustified(10, '0')
-                      + "\r\n\r\n";
-    sent += "p=%257B%2522" + QByteArray(nBody - 12, 'x');
-    QTest::newRow("sent") << sent;
 }
 
 void TestServerEndpoint::oversizedRequest()

@@ -170,6 +170,10 @@ private:
     QByteArray LoadOnlyRequest(const QString& strDataPath = QStringLiteral("data.json")) const;
     QJsonObject LoadOnly();
     QString LoadOnlyTaskId() const;
+    // Waits until the client of the last load-only task has ended and the
+    // service has done what it does when a client ends (it reads the task's
+    // row): the store is then left alone until the next request.
+    bool LoadOnlyClientSettled(QString& strError) const;
 
     FixtureServer m_reports;
 };
@@ -215,6 +219,19 @@ QString TestStoreFaults::LoadOnlyTaskId() const
     if (db.Open())
         db.ReadRequestInfo(tasks, QStringLiteral("TaskMode = ? ORDER BY id DESC"), {2});
     return tasks.isEmpty() ? QString() : tasks.first()->getTaskUUID();
+}
+
+bool TestStoreFaults::LoadOnlyClientSettled(QString& strError) const
+{
+    const qint64 nPid = ReadTask(LoadOnlyTaskId())->GetPrintPID();
+    if (nPid <= 0 || !WaitUntilReaped(nPid, kClientWaitMs)) {
+        strError = QStringLiteral("the load-only client %1 was not reaped").arg(nPid);
+        return false;
+    }
+    // The service reads the ended task in the turn of its loop that reaped
+    // the client: its answer to a later request comes after that read.
+    QByteArray answer;
+    return Exchange(GetRequest(R"({"mode": 9999})"), answer, strError);
 }
 
 void TestStoreFaults::deletedStoreIsMadeAnew()
@@ -271,13 +288,16 @@ void TestStoreFaults::damagedStoreIsMovedAside()
 
 // The running service's store still opens, but its task table is damaged:
 // the request whose statement meets the damage moves the store aside, and
-// that statement, run again on the new store, lets the request succeed.
+// that statement, run again on the new store, lets the request succeed. The
+// damage comes once the first request's client has ended, which the service
+// would otherwise meet first, however late the client ends.
 void TestStoreFaults::damageMetByARequestIsRenewed()
 {
     ServiceProcess service;
     QString strError;
     QVERIFY2(service.StartBuilt(strError), qPrintable(strError));
     QCOMPARE(LoadOnly().value("code").toString(), QString("task_accept"));
+    QVERIFY2(LoadOnlyClientSettled(strError), qPrintable(strError));
     QVERIFY2(DamageTaskTable(strError), qPrintable(strError));
     const QByteArray damaged = ReadFile(VogDB::DefaultFilePath());
     {

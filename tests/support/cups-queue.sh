@@ -23,6 +23,9 @@
 # shows a print that ignored the choice. The refusing queue prints into that
 # folder too, should it ever take a job.
 #
+# The scheduler keeps everything of its own under DIR, its list of queues
+# (printcap) too: the system's /run/cups/printcap stays the system's.
+#
 # cups-pdf reads the settings of a queue from /etc/cups/cups-pdf-<name>.conf,
 # where <name> follows "cups-pdf:/" in the device address; each scheduler gets
 # names of its own, so parallel runs keep their output apart.
@@ -114,6 +117,7 @@ DataDir /usr/share/cups
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
+Printcap $dir/printcap
 FileDevice No
 Sandboxing Relaxed
 CONF
