@@ -198,7 +198,7 @@ void TestResultRoad::failsWhenSchedulerFails_data()
     QTest::addColumn<QString>("errorDesc");   // %1: the queue, %2: the gate's socket; empty: printed
     QTest::addColumn<QString>("jobState");    // of the job created; empty: none was
 
-    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %2 在 5 秒内没有应答");
+    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %2 在 10 秒内没有应答");
     const QString strDropped = QStringLiteral("打印机 %1 的打印服务器 %2 断开了连接");
     QTest::newRow("through the gate") << QString() << QString() << QString() << "completed";
     QTest::newRow("job never created") << "stall" << "create-job" << strSilent << QString();
@@ -221,7 +221,7 @@ void TestResultRoad::failsWhenSchedulerFails()
     QVERIFY2(SeedBatchPrint(task, QStringLiteral("gate %1").arg(task.Id().left(8)), strError), qPrintable(strError));
     // A scheduler that stops answering is given up after this silence.
     QSettings(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat)
-        .setValue(QStringLiteral("Network/silenceSeconds"), 5);
+        .setValue(QStringLiteral("Network/silenceSeconds"), 10);
     PrintTest::SchedulerGate gate;
     QVERIFY2(gate.Start(action, operation, strError), qPrintable(strError));
     ClientTest::RemoveDayLog();

@@ -231,8 +231,9 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
             return RunEnd::Failed;
         pDevice = &pPart->device();
     } else if (printMode && printer->outputFormat() == QPrinter::NativeFormat && !printer->printerName().isEmpty()) {
-        // A print to a queue is done only once the queue accepted its job. Not
-        // the preview's own paints: its printer draws on the screen.
+        // A print to a queue is done only once the scheduler confirmed its
+        // whole document. Not the preview's own paints: its printer draws on
+        // the screen.
         pJob = std::make_unique<QueueJob>(*printer);
         if (!pJob->Open(strError))
             return RunEnd::Failed;
