@@ -27,15 +27,15 @@ public:
     // Why the last request failed: how the connection failed, or else the
     // scheduler's refusal.
     QString Failure() const;
-    // The scheduler's refusal of the last request, in its own words where
-    // they are not known here.
-    QString Refusal() const;
     // Why the queue takes no job: the scheduler does not know it, or it refuses jobs.
     QString NotFound() const;
     QString NotAccepting() const;
-    const QString& queue() const { return m_strQueue; }
 
 private:
+    // The scheduler's refusal of the last request, in its own words where
+    // they are not known here.
+    QString Refusal() const;
+
     const QString m_strQueue;
     const int m_nSilenceSeconds;
     http_t* m_pHttp = nullptr;
