@@ -125,7 +125,6 @@ bool QueueJob::Submit(QString& strError)
     m_nJobId = cupsCreateJob(link.http(), QueueOf(m_strQueue).constData(), jobName.constData(),
                              static_cast<int>(options.size()), options.data());
     if (m_nJobId <= 0) {
-        m_nJobId = 0;
         strError = link.Failure();
         // libcups tells of a queue gone since it was chosen only as a file
         // not found: the queue's own state says why.
@@ -136,7 +135,6 @@ bool QueueJob::Submit(QString& strError)
     }
     if (!Upload(link, nSize, strError)) {
         Cancel();
-        m_nJobId = 0;
         return false;
     }
     qInfo().noquote() << QStringLiteral("打印机 %1 接受了打印任务，作业号 %2").arg(m_strQueue).arg(m_nJobId);

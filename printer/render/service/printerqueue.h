@@ -49,8 +49,6 @@ public:
     // False with the reason when the file is not whole, the scheduler cannot
     // be reached, stops answering, or does not accept the job or its document.
     bool Submit(QString& strError);
-    // The queue's id of the job whose document it confirmed; 0 before.
-    int id() const { return m_nJobId; }
 
 private:
     struct Options;
