@@ -16,6 +16,8 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+
 namespace {
 
 bool ShowsRows(const QString& strText, const QStringList& rows)
@@ -107,12 +109,15 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError)
     queues.strDefaultQueue = env.value(QStringLiteral("VOG_CUPS_DEFAULT_QUEUE"));
     queues.strDefaultPdfFolder = env.value(QStringLiteral("VOG_CUPS_DEFAULT_PDF_DIR"));
     queues.strRejectingQueue = env.value(QStringLiteral("VOG_CUPS_REJECTING_QUEUE"));
+    queues.strRawQueue = env.value(QStringLiteral("VOG_CUPS_RAW_QUEUE"));
+    queues.strSpoolFolder = env.value(QStringLiteral("VOG_CUPS_SPOOL_DIR"));
     if (env.value(QStringLiteral("CUPS_SERVER")).isEmpty() || env.value(QStringLiteral("CUPS_USER")).isEmpty()
         || queues.strQueue.isEmpty() || queues.strPdfFolder.isEmpty() || queues.strDefaultQueue.isEmpty()
-        || queues.strDefaultPdfFolder.isEmpty() || queues.strRejectingQueue.isEmpty()) {
+        || queues.strDefaultPdfFolder.isEmpty() || queues.strRejectingQueue.isEmpty() || queues.strRawQueue.isEmpty()
+        || queues.strSpoolFolder.isEmpty()) {
         strError = QStringLiteral("no CUPS queues: CUPS_SERVER, CUPS_USER, VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR, "
-                                  "VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR and "
-                                  "VOG_CUPS_REJECTING_QUEUE are not all set "
+                                  "VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR, VOG_CUPS_REJECTING_QUEUE, "
+                                  "VOG_CUPS_RAW_QUEUE and VOG_CUPS_SPOOL_DIR are not all set "
                                   "(run through tests/support/run-cups.sh or scripts/test, with the Debian "
                                   "packages cups and printer-driver-cups-pdf)");
         return false;
@@ -131,7 +136,7 @@ int LastJobId(const QString& strQueue)
     return nLast;
 }
 
-bool JobNameAfter(const QString& strQueue, int nAfterId, QString& strName, QString& strError)
+QList<int> JobsAfter(const QString& strQueue, int nAfterId)
 {
     cups_job_t* pJobs = nullptr;
     const int nJobs = cupsGetJobs2(CUPS_HTTP_DEFAULT, &pJobs, strQueue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
@@ -141,6 +146,74 @@ bool JobNameAfter(const QString& strQueue, int nAfterId, QString& strName, QStri
             ids << pJobs[i].id;
     }
     cupsFreeJobs(nJobs, pJobs);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool JobAttributes(int nJob, QMap<QString, QString>& attributes, QString& strError)
+{
+    // The job's own attributes: the list of jobs gives a long name as "Untitled".
+    ipp_t* pRequest = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(nJob);
+    ippAddString(pRequest, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(pRequest, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* pResponse = cupsDoRequest(CUPS_HTTP_DEFAULT, pRequest, "/");
+    if (!pResponse || ippGetStatusCode(pResponse) > IPP_STATUS_OK_CONFLICTING) {
+        strError = QStringLiteral("job %1: %2").arg(nJob).arg(QString::fromUtf8(cupsLastErrorString()));
+        ippDelete(pResponse);
+        return false;
+    }
+    attributes.clear();
+    for (ipp_attribute_t* pAttribute = ippFirstAttribute(pResponse); pAttribute;
+         pAttribute = ippNextAttribute(pResponse)) {
+        if (!ippGetName(pAttribute) || ippGetGroupTag(pAttribute) != IPP_TAG_JOB)
+            continue;
+        // Texts whole: ippAttributeString escapes some characters, and a
+        // job's name may be 32 KB.
+        QStringList values;
+        for (int i = 0; ippGetString(pAttribute, 0, nullptr) && i < ippGetCount(pAttribute); ++i)
+            values << QString::fromUtf8(ippGetString(pAttribute, i, nullptr));
+        if (values.isEmpty()) {
+            char value[1024];
+            ippAttributeString(pAttribute, value, sizeof(value));
+            values << QString::fromUtf8(value);
+        }
+        // The scheduler repeats some (a long job-name, then "Untitled"): the first counts.
+        const QString strName = QString::fromUtf8(ippGetName(pAttribute));
+        if (!attributes.contains(strName))
+            attributes.insert(strName, values.join(QLatin1Char(',')));
+    }
+    ippDelete(pResponse);
+    return true;
+}
+
+bool AwaitJobEnd(int nJob, int nWaitMs, QString& strState, QString& strError)
+{
+    const QDeadlineTimer deadline(nWaitMs);
+    QMap<QString, QString> attributes;
+    for (;;) {
+        if (!JobAttributes(nJob, attributes, strError))
+            return false;
+        strState = attributes.value(QStringLiteral("job-state"));
+        if (strState == QLatin1String("completed") || strState == QLatin1String("canceled")
+            || strState == QLatin1String("aborted"))
+            return true;
+        if (deadline.hasExpired())
+            break;
+        QTest::qWait(100);
+    }
+    strError = QStringLiteral("job %1 is still %2 after %3 ms").arg(nJob).arg(strState).arg(nWaitMs);
+    return false;
+}
+
+QString SpooledDocument(const CupsQueues& queues, int nJob)
+{
+    return QStringLiteral("%1/d%2-001").arg(queues.strSpoolFolder).arg(nJob, 5, 10, QLatin1Char('0'));
+}
+
+bool JobNameAfter(const QString& strQueue, int nAfterId, QString& strName, QString& strError)
+{
+    const QList<int> ids = JobsAfter(strQueue, nAfterId);
     if (ids.size() != 1) {
         strError = QStringLiteral("%1 jobs of this run on %2 after job %3; one expected")
                        .arg(ids.size())
@@ -148,19 +221,15 @@ bool JobNameAfter(const QString& strQueue, int nAfterId, QString& strName, QStri
                        .arg(nAfterId);
         return false;
     }
-    // The job's own attributes: the list of jobs gives a long name as "Untitled".
-    ipp_t* pRequest = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(ids.first());
-    ippAddString(pRequest, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ippAddString(pRequest, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* pResponse = cupsDoRequest(CUPS_HTTP_DEFAULT, pRequest, "/");
-    ipp_attribute_t* pName = ippFindAttribute(pResponse, "job-name", IPP_TAG_NAME);
-    if (pName)
-        strName = QString::fromUtf8(ippGetString(pName, 0, nullptr));
-    else
-        strError = QStringLiteral("job %1 has no name: %2").arg(ids.first()).arg(QString::fromUtf8(cupsLastErrorString()));
-    ippDelete(pResponse);
-    return pName != nullptr;
+    QMap<QString, QString> attributes;
+    if (!JobAttributes(ids.first(), attributes, strError))
+        return false;
+    if (!attributes.contains(QStringLiteral("job-name"))) {
+        strError = QStringLiteral("job %1 has no name").arg(ids.first());
+        return false;
+    }
+    strName = attributes.value(QStringLiteral("job-name"));
+    return true;
 }
 
 int PrintWaitMs()

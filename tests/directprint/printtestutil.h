@@ -6,6 +6,8 @@
 #include "storedtask.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -26,6 +28,8 @@ struct CupsQueues
     QString strDefaultQueue;
     QString strDefaultPdfFolder;
     QString strRejectingQueue;   // refuses every job (cupsreject)
+    QString strRawQueue;         // without a driver: its printer gets the document as sent
+    QString strSpoolFolder;      // where the scheduler keeps every job's document
 };
 
 // False with the reason when there are none.
@@ -33,6 +37,22 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError);
 
 // The id of this run's user's (CUPS_USER) newest job on the queue, done or not; 0 for none.
 int LastJobId(const QString& strQueue);
+
+// The ids of this run's user's jobs on the queue after the job nAfterId, done
+// or not, oldest first.
+QList<int> JobsAfter(const QString& strQueue, int nAfterId);
+
+// The attributes the scheduler keeps for job nJob, by name, each value as
+// text (several joined by ","); false with the scheduler's words.
+bool JobAttributes(int nJob, QMap<QString, QString>& attributes, QString& strError);
+
+// Waits up to nWaitMs until job nJob has ended (its job-state completed,
+// canceled or aborted, in strState); false with the state it is in otherwise.
+bool AwaitJobEnd(int nJob, int nWaitMs, QString& strState, QString& strError);
+
+// Where the scheduler keeps the document of job nJob: what the raw queue's
+// printer got.
+QString SpooledDocument(const CupsQueues& queues, int nJob);
 
 // The name the scheduler keeps for the one job this run's user gave the queue
 // after the job nAfterId; false with what was found otherwise.

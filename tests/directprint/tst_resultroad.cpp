@@ -2,11 +2,15 @@
 // batch has a done task prints through the CUPS queue without a dialog, with
 // the report server's print events before and after, and the queue keeps the
 // job under the request's title (no line breaks, bounded in length); a result
-// that cannot be paged ends the task as failed with its text.
+// that cannot be paged ends the task as failed with its text. Behind a gate
+// that stalls or drops the scheduler's connection where the client creates
+// the job or uploads its document, the task fails with what happened, and a
+// job created without its whole document is cancelled.
 
 #include "FixtureServer.h"
 #include "clienttask.h"
 #include "printtestutil.h"
+#include "schedulergate.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -31,18 +35,30 @@ class TestResultRoad : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void printsWithBatchChoice_data();
     void printsWithBatchChoice();
     void failsWithoutPages_data();
     void failsWithoutPages();
+    void failsWhenSchedulerFails_data();
+    void failsWhenSchedulerFails();
 
 private:
     bool StartServer(const QByteArray& result, QString& strError);
+    // Seeds a direct print of a batch whose earlier task printed to the chosen queue.
+    bool SeedBatchPrint(const ClientTask& task, const QString& strTitle, QString& strError);
 
     std::unique_ptr<VogTest::FixtureServer> m_pServer;
+    PrintTest::CupsQueues m_queues;
 };
+
+void TestResultRoad::initTestCase()
+{
+    QString strError;
+    QVERIFY2(PrintTest::FindCupsQueues(m_queues, strError), qPrintable(strError));
+}
 
 void TestResultRoad::init()
 {
@@ -65,6 +81,22 @@ bool TestResultRoad::StartServer(const QByteArray& result, QString& strError)
                                                                QStringLiteral("text/xml")),
                                 strError) &&
            m_pServer->SetAnswer(QStringLiteral("/ctx/api/vogReport/globalevent/execute"), ok, strError);
+}
+
+bool TestResultRoad::SeedBatchPrint(const ClientTask& task, const QString& strTitle, QString& strError)
+{
+    // An earlier task of the batch is done and left its printer choice.
+    const QString strBatch = CreateUUID();
+    const QString strRequest = PrintTest::ResultRequest(0, strTitle, m_pServer->Port(), QStringLiteral("orders.rsx"));
+    if (!PrintTest::SeedTask(CreateUUID(), strRequest, strBatch, CRequestInfo::Completed, strError))
+        return false;
+    {
+        QSettings ini(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Print/batch"), strBatch);
+        ini.setValue(QStringLiteral("Print/name"), m_queues.strQueue);   // not the default queue
+        ini.setValue(QStringLiteral("Print/grid"), false);
+    }
+    return task.Seed(strRequest, strError, strBatch);
 }
 
 void TestResultRoad::printsWithBatchChoice_data()
@@ -91,30 +123,15 @@ void TestResultRoad::printsWithBatchChoice()
     QFETCH(QString, jobName);
     QFETCH(bool, namesFile);
 
-    PrintTest::CupsQueues queues;
     QString strError;
-    if (!PrintTest::FindCupsQueues(queues, strError))
-        QFAIL(qPrintable(strError));
     QVERIFY2(StartServer(FixtureBytes(QStringLiteral("rows.xml")), strError), qPrintable(strError));
-
-    // An earlier task of the batch is done and left its printer choice.
-    const QString strBatch = CreateUUID();
     const ClientTask task;
     const QString strTitle = title.arg(task.Id().left(8));
-    const QString strRequest = PrintTest::ResultRequest(0, strTitle, m_pServer->Port(), QStringLiteral("orders.rsx"));
-    QVERIFY2(PrintTest::SeedTask(CreateUUID(), strRequest, strBatch, CRequestInfo::Completed, strError),
-             qPrintable(strError));
-    {
-        QSettings ini(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Print/batch"), strBatch);
-        ini.setValue(QStringLiteral("Print/name"), queues.strQueue);   // not the default queue
-        ini.setValue(QStringLiteral("Print/grid"), false);
-    }
-    QVERIFY2(task.Seed(strRequest, strError, strBatch), qPrintable(strError));
+    QVERIFY2(SeedBatchPrint(task, strTitle, strError), qPrintable(strError));
 
     qint64 nPid = 0;
     const QDateTime printedFrom = QDateTime::currentDateTime();
-    const int nLastJob = PrintTest::LastJobId(queues.strQueue);
+    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
     QVERIFY2(task.Run(nPid, strError), qPrintable(strError));
 
     const auto pRow = task.ReadRow();
@@ -138,11 +155,11 @@ void TestResultRoad::printsWithBatchChoice()
     // The result comes out of the batch's printer, and only there.
     const QStringList rows{QStringLiteral("RowAlpha 101"), QStringLiteral("RowBeta 202"),
                            QStringLiteral("RowGamma 303")};
-    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(queues, rows, printedFrom, PrintTest::PrintWaitMs(), strError, nullptr,
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, rows, printedFrom, PrintTest::PrintWaitMs(), strError, nullptr,
                                                 namesFile ? strTitle : QString()),
              qPrintable(strError));
     QString strJobName;
-    QVERIFY2(PrintTest::JobNameAfter(queues.strQueue, nLastJob, strJobName, strError), qPrintable(strError));
+    QVERIFY2(PrintTest::JobNameAfter(m_queues.strQueue, nLastJob, strJobName, strError), qPrintable(strError));
     QCOMPARE(strJobName, jobName.arg(task.Id().left(8)));
 }
 
@@ -172,6 +189,68 @@ void TestResultRoad::failsWithoutPages()
     QCOMPARE(pRow->getStatus(), CRequestInfo::Failed);
     QCOMPARE(pRow->GetErrorDesc(), errorDesc);
     QVERIFY(pRow->getEndTime().isValid());
+}
+
+void TestResultRoad::failsWhenSchedulerFails_data()
+{
+    QTest::addColumn<QString>("action");      // of the gate; empty: it passes everything
+    QTest::addColumn<QString>("operation");   // the request it stalls or drops
+    QTest::addColumn<QString>("errorDesc");   // %1: the queue, %2: the gate's socket; empty: printed
+    QTest::addColumn<QString>("jobState");    // of the job created; empty: none was
+
+    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %2 在 10 秒内没有应答");
+    const QString strDropped = QStringLiteral("打印机 %1 的打印服务器 %2 断开了连接");
+    QTest::newRow("through the gate") << QString() << QString() << QString() << "completed";
+    QTest::newRow("job never created") << "stall" << "create-job" << strSilent << QString();
+    QTest::newRow("dropped at the job's creation") << "drop" << "create-job" << strDropped << QString();
+    // The scheduler holds the job without its document until it is cancelled.
+    QTest::newRow("upload never answered") << "stall" << "send-document" << strSilent << "canceled";
+    QTest::newRow("dropped at the upload") << "drop" << "send-document" << strDropped << "canceled";
+}
+
+void TestResultRoad::failsWhenSchedulerFails()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, operation);
+    QFETCH(QString, errorDesc);
+    QFETCH(QString, jobState);
+
+    QString strError;
+    QVERIFY2(StartServer(FixtureBytes(QStringLiteral("rows.xml")), strError), qPrintable(strError));
+    const ClientTask task;
+    QVERIFY2(SeedBatchPrint(task, QStringLiteral("gate %1").arg(task.Id().left(8)), strError), qPrintable(strError));
+    // A scheduler that stops answering is given up after this silence.
+    QSettings(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("Network/silenceSeconds"), 10);
+    PrintTest::SchedulerGate gate;
+    QVERIFY2(gate.Start(action, operation, strError), qPrintable(strError));
+    ClientTest::RemoveDayLog();
+
+    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
+    const QByteArray scheduler = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", QFile::encodeName(gate.Socket()));
+    qint64 nPid = 0;
+    const bool bRan = task.Run(nPid, strError);
+    qputenv("CUPS_SERVER", scheduler);
+    QVERIFY2(bRan, qPrintable(strError));
+
+    const auto pRow = task.ReadRow();
+    const QString strReason = errorDesc.arg(m_queues.strQueue, gate.Socket());
+    QCOMPARE(pRow->GetErrorDesc(), strReason);
+    QCOMPARE(pRow->getStatus(), errorDesc.isEmpty() ? CRequestInfo::Completed : CRequestInfo::Failed);
+    if (!action.isEmpty())
+        QCOMPARE(gate.Told().split(QLatin1Char('\n')).first(), action + QLatin1Char(' ') + operation);
+    const QString strLog = ClientTest::DayLog();
+    QVERIFY2(strLog.contains(strReason), qPrintable(strLog));
+    QCOMPARE(strLog.contains(QStringLiteral("接受了打印任务")), errorDesc.isEmpty());
+
+    const QList<int> jobs = PrintTest::JobsAfter(m_queues.strQueue, nLastJob);
+    QCOMPARE(jobs.size(), jobState.isEmpty() ? 0 : 1);
+    if (jobState.isEmpty())
+        return;
+    QString strState;
+    QVERIFY2(PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError), qPrintable(strError));
+    QCOMPARE(strState, jobState);
 }
 
 QTEST_GUILESS_MAIN(TestResultRoad)

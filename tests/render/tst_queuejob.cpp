@@ -1,7 +1,8 @@
 // A print to a queue of the private CUPS through the renderer: done only when
 // the queue took its job; otherwise failed with the reason (a queue that
-// refuses jobs, one removed after it was chosen, a job file cut short by a
-// full disk), and the queue holds no job of it, as after a cancel before the
+// refuses jobs, one removed after it was chosen, a scheduler nobody answers
+// for, a job file that a full disk cuts short or stops before its next
+// page), and the queue holds no job of it, as after a cancel before the
 // first page. The job's own file is gone however the print ends.
 
 #include "PrintObject/PrintReport.h"
@@ -20,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cups/cups.h>
 
 #include <cerrno>
 #include <cstring>
@@ -68,27 +71,34 @@ bool TestQueueJob::Admin(const QStringList& arguments, QString& strError)
 
 void TestQueueJob::endsAsTheQueueAnswers_data()
 {
-    // "accepting", "refusing", "removed", or "cancelled": the accepting one,
-    // cancelled with the progress line of the first page
+    // "accepting", "refusing", "removed", "unreachable" (no scheduler answers
+    // on the socket), or "cancelled": the accepting one, cancelled with the
+    // progress line of the first page
     QTest::addColumn<QString>("queue");
-    QTest::addColumn<qint64>("tempBytes");   // room of the temporary folder; 0: as it is
-    QTest::addColumn<QString>("error");   // a pattern; %1: the queue; empty: printed
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<QString>("temp");   // the temporary folder: "small" (64 KiB), "full" (no room left), or as it is
+    QTest::addColumn<QString>("error");   // a pattern; %1: the queue, %2: the temporary folder; empty: printed
 
-    QTest::newRow("accepted") << "accepting" << qint64(0) << QString();
-    QTest::newRow("refused") << "refusing" << qint64(0) << QStringLiteral("打印机 %1 不接受新的打印任务");
-    QTest::newRow("removed after it was chosen") << "removed" << qint64(0) << QStringLiteral("打印机 %1 不存在");
-    QTest::newRow("job file cut short by a full disk")
-        << "accepting" << qint64(64 << 10)
-        << QStringLiteral("无法写入打印文件：.*/vogprint-job-\\w+\\.pdf：") + QRegularExpression::escape(
-               QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    const QString strFull = QStringLiteral("无法写入打印文件（在 %2 中）：")
+                            + QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QTest::newRow("accepted") << "accepting" << 2 << QString() << QString();
+    QTest::newRow("refused") << "refusing" << 2 << QString() << QStringLiteral("打印机 %1 不接受新的打印任务");
+    QTest::newRow("removed after it was chosen") << "removed" << 2 << QString() << QStringLiteral("打印机 %1 不存在");
+    QTest::newRow("scheduler unreachable") << "unreachable" << 2 << QString()
+                                           << QStringLiteral("无法连接打印机 %1 的打印服务器 %2/none\\.sock");
+    // The engine reports neither: the file's end tells the one, the page the
+    // engine does not start the other.
+    QTest::newRow("job file cut short by a full disk") << "accepting" << 2 << "small" << strFull;
+    QTest::newRow("temporary folder full") << "accepting" << 2 << "full" << strFull;
     // Its job would be a blank sheet.
-    QTest::newRow("cancelled before the first page") << "cancelled" << qint64(0) << QStringLiteral("打印已取消");
+    QTest::newRow("cancelled before the first page") << "cancelled" << 2 << QString() << QStringLiteral("打印已取消");
 }
 
 void TestQueueJob::endsAsTheQueueAnswers()
 {
     QFETCH(QString, queue);
-    QFETCH(qint64, tempBytes);
+    QFETCH(int, pageCount);
+    QFETCH(QString, temp);
     QFETCH(QString, error);
     const PrintTest::OwnJobsCancelled jobsCancelled;
     QString strError;
@@ -109,15 +119,21 @@ void TestQueueJob::endsAsTheQueueAnswers()
         QVERIFY2(Admin({"-x", strQueue}, strError), qPrintable(strError));
 
     // The job's file goes to a temporary folder of the case's own.
-    QTemporaryDir temp;
-    QVERIFY(temp.isValid());
+    QTemporaryDir tempFolder;
+    QVERIFY(tempFolder.isValid());
     VogTest::TestMounts mounts;
-    if (tempBytes > 0)
-        QVERIFY2(mounts.SmallDisk(temp.path(), tempBytes, strError), qPrintable(strError));
+    if (!temp.isEmpty())
+        QVERIFY2(mounts.SmallDisk(tempFolder.path(), 64 << 10, strError), qPrintable(strError));
+    if (temp == QLatin1String("full")) {
+        QFile filler(tempFolder.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(4096, '\0')) > 0) {
+        }
+    }
     const QByteArray savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    qputenv("TMPDIR", QFile::encodeName(tempFolder.path()));
 
-    const int nPages = 2;
+    const int nPages = pageCount;
     const QString strMark = QStringLiteral("queued%1").arg(QDateTime::currentMSecsSinceEpoch());
     QVector<std::shared_ptr<Page>> pages;
     for (int i = 1; i <= nPages; ++i) {
@@ -136,8 +152,14 @@ void TestQueueJob::endsAsTheQueueAnswers()
     }
     const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
     const QDateTime printedFrom = QDateTime::currentDateTime();
+    if (queue == QLatin1String("unreachable"))
+        cupsSetServer(QFile::encodeName(tempFolder.filePath(QStringLiteral("none.sock"))).constData());
     const bool bPrinted = renderer.paint(&printer, false);
-    const QStringList left = QDir(temp.path()).entryList({QStringLiteral("vogprint-job-*")}, QDir::AllEntries | QDir::Hidden);
+    cupsSetServer(nullptr);   // CUPS_SERVER's again
+    // Besides the filler and the key file of the store's semaphore (qipc_…).
+    QStringList left = QDir(tempFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeOne(QStringLiteral("filler"));
+    left = left.filter(QRegularExpression(QStringLiteral("^(?!qipc_)")));
     qputenv("TMPDIR", savedTemp);
 
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("job files left behind: ") + left.join(", ")));
@@ -149,7 +171,10 @@ void TestQueueJob::endsAsTheQueueAnswers()
         return;
     }
     QVERIFY(!bPrinted);
-    const QRegularExpression expected(QRegularExpression::anchoredPattern(error.arg(strQueue)));
+    const QString strPattern = QString(error)
+                                   .replace(QLatin1String("%1"), strQueue)
+                                   .replace(QLatin1String("%2"), QRegularExpression::escape(tempFolder.path()));
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(strPattern));
     QVERIFY2(expected.match(renderer.getLastError()).hasMatch(), qPrintable(renderer.getLastError()));
     QCOMPARE(PrintTest::LastJobId(m_queues.strQueue), nLastJob);
 }

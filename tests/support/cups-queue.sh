@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A private CUPS scheduler with two cups-pdf queues, for the tests that print
-# to a real printer queue and read its PDF output back.
+# A private CUPS scheduler with cups-pdf queues and a raw queue, for the tests
+# that print to a real printer queue and read its output back.
 #
 #   cups-queue.sh start DIR [DEFAULT]
 #                             starts cupsd with its configuration, spool and
@@ -9,10 +9,13 @@
 #                             DEFAULT ("vogdefault" unless given) whose files
 #                             land in DIR/default-pdf,
 #                             the queue "vogrejecting" that refuses every job
-#                             (cupsreject), and writes DIR/env with CUPS_SERVER,
+#                             (cupsreject), the raw queue "vograw" (no driver:
+#                             its printer gets the job's document as sent), and
+#                             writes DIR/env with CUPS_SERVER,
 #                             VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR,
-#                             VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR
-#                             and VOG_CUPS_REJECTING_QUEUE
+#                             VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR,
+#                             VOG_CUPS_REJECTING_QUEUE, VOG_CUPS_RAW_QUEUE and
+#                             VOG_CUPS_SPOOL_DIR
 #   cups-queue.sh start-empty DIR
 #                             starts cupsd the same way with no queue at all,
 #                             as on a machine without printers, and writes
@@ -21,7 +24,11 @@
 #
 # Tests print to "vogpdf" by choosing it; output in the default queue's folder
 # shows a print that ignored the choice. The refusing queue prints into that
-# folder too, should it ever take a job.
+# folder too, should it ever take a job. The cups-pdf queues print on both
+# sides, as an office printer does: their driver offers the choice (Duplex).
+# The raw queue's printer is /dev/null; the scheduler keeps every job's
+# document in its spool (PreserveJobFiles), DIR/spool/dNNNNN-001 for job NNNNN,
+# which is what a raw queue's printer gets.
 #
 # The scheduler keeps everything of its own under DIR, its list of queues
 # (printcap) too: the system's /run/cups/printcap stays the system's.
@@ -76,6 +83,20 @@ Spool $dir/cups-pdf-spool
 CONF
 }
 
+# write_duplex_ppd: cups-pdf's driver description with the choice of printing
+# on both sides, in DIR/cups-pdf-duplex.ppd.
+write_duplex_ppd() {
+    cat /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd - > "$dir/cups-pdf-duplex.ppd" <<'PPD'
+*OpenUI *Duplex/2-Sided Printing: PickOne
+*OrderDependency: 10 AnySetup *Duplex
+*DefaultDuplex: None
+*Duplex None/Off: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
+*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
+*CloseUI: *Duplex
+PPD
+}
+
 # add_queue QUEUE NAME: a cups-pdf queue printing through the device cups-pdf:/NAME.
 add_queue() {
     # The queue turns the client's PDF into PostScript for cups-pdf. Its default
@@ -83,7 +104,7 @@ add_queue() {
     # without their text, so the output PDF would not read back as text; the
     # cairo converter keeps the fonts and their text mapping.
     /usr/sbin/lpadmin -h "$dir/cups.sock" -p "$1" -E -v "cups-pdf:/$2" \
-        -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -o pdftops-renderer-default=pdftocairo
+        -P "$dir/cups-pdf-duplex.ppd" -o pdftops-renderer-default=pdftocairo
 }
 
 # start_scheduler: cupsd with its configuration, spool and socket under DIR,
@@ -126,6 +147,7 @@ Listen $dir/cups.sock
 LogLevel info
 WebInterface No
 Browsing No
+PreserveJobFiles Yes
 DefaultAuthType None
 <Location />
   Order allow,deny
@@ -164,11 +186,14 @@ start_queue() {
     instance="$(cat "$dir/instance")"
     write_cups_pdf_conf "$instance" "$dir/pdf"
     write_cups_pdf_conf "${instance}d" "$dir/default-pdf"
+    write_duplex_ppd
     add_queue vogpdf "$instance"
     add_queue "$default_queue" "${instance}d"
     /usr/sbin/lpadmin -h "$dir/cups.sock" -d "$default_queue"
     add_queue vogrejecting "${instance}d"
     /usr/sbin/cupsreject -h "$dir/cups.sock" -r "refuses jobs for the tests" vogrejecting
+    # No driver given: a raw queue.
+    /usr/sbin/lpadmin -h "$dir/cups.sock" -p vograw -E -v file:///dev/null
     cat > "$dir/env" <<ENV
 export CUPS_SERVER=$dir/cups.sock
 export VOG_CUPS_QUEUE=vogpdf
@@ -176,6 +201,8 @@ export VOG_CUPS_PDF_DIR=$dir/pdf
 export VOG_CUPS_DEFAULT_QUEUE=$default_queue
 export VOG_CUPS_DEFAULT_PDF_DIR=$dir/default-pdf
 export VOG_CUPS_REJECTING_QUEUE=vogrejecting
+export VOG_CUPS_RAW_QUEUE=vograw
+export VOG_CUPS_SPOOL_DIR=$dir/spool
 ENV
 }
 

@@ -236,8 +236,9 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
             return RunEnd::Failed;
         pDevice = &pPart->device();
     } else if (printMode && printer->outputFormat() == QPrinter::NativeFormat && !printer->printerName().isEmpty()) {
-        // A print to a queue is done only once the queue accepted its job. Not
-        // the preview's own paints: its printer draws on the screen.
+        // A print to a queue is done only once the scheduler confirmed its
+        // whole document. Not the preview's own paints: its printer draws on
+        // the screen.
         pJob = std::make_unique<QueueJob>(*printer);
         if (!pJob->Open(strError))
             return RunEnd::Failed;
@@ -257,6 +258,12 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
     }
     bool bAnyPage = false;
     RunEnd emEnd = PaintRange(painter, *printer, *pDevice, bAnyPage, strError);
+    if (emEnd == RunEnd::NoNewPage) {
+        // The engine starts no page where it cannot write its file.
+        strError = pJob ? pJob->CannotStartPage()
+                        : QStringLiteral("打印设备无法开始新的一页：%1").arg(m_strDeviceName);
+        emEnd = RunEnd::Failed;
+    }
     // Ending the painter finishes the print job or the PDF file, so the
     // state is written only after it.
     if (!painter.end() && emEnd != RunEnd::Failed) {
@@ -305,10 +312,8 @@ PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, con
         ShowProgress(nPage, nTotal);
         if (CancelRequested())
             return RunEnd::Cancelled;
-        if (!bFirstPage && !device.newPage()) {
-            strError = QStringLiteral("打印设备无法开始新的一页：%1").arg(m_strDeviceName);
-            return RunEnd::Failed;
-        }
+        if (!bFirstPage && !device.newPage())
+            return RunEnd::NoNewPage;
         bFirstPage = false;
         if (!paintOnePage(painter, nPage, strError))
             return RunEnd::Failed;

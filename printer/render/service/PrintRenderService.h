@@ -111,8 +111,8 @@ public:
 
     // Paints the current page or, in print mode, the printer's print range, and
     // writes the task's state: printed (5) with the preview open, done (0)
-    // otherwise, a print to a queue only once the queue accepted its job
-    // (QueueJob), else failed with the queue's refusal; cancelled (4) after a
+    // otherwise, a print to a queue only once the scheduler confirmed the
+    // job's whole document (QueueJob), else failed with why; cancelled (4) after a
     // cancel without the preview, failed (2) with the reason when the print
     // range holds no page of the report, the printer does not open or a page
     // cannot be made without the preview (with it, a failed run writes no
@@ -169,7 +169,8 @@ public:
 private:
     // NotJoined: the parts of a threaded export could not be joined.
     // NoCurrentPage: refused, the preview shows no page.
-    enum class RunEnd { Painted, Cancelled, Failed, NotJoined, NoCurrentPage };
+    // NoNewPage: the device started no new page (told by whoever owns its output).
+    enum class RunEnd { Painted, Cancelled, Failed, NotJoined, NoCurrentPage, NoNewPage };
     // Whom a run paints for, which tells the task state its end writes.
     enum class RunFor { Preview, NoPreview, PreviewExport };
     struct KindedObject

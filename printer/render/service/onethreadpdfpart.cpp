@@ -4,20 +4,15 @@
 #include "render/service/pdfpartjoiner.h"
 #include "render/service/pdfpartlayout.h"
 #include "render/service/pdfwritersettings.h"
-#include "render/service/unnamedfile.h"
-#include "render/service/wholepdf.h"
+#include "render/service/printerfile.h"
 
-#include <QDir>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QtDebug>
 
-#include <fcntl.h>
 #include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -61,13 +56,7 @@ OneThreadPdfPart::OneThreadPdfPart(QPrinter& printer, const QString& strFolder, 
 {
 }
 
-OneThreadPdfPart::~OneThreadPdfPart()
-{
-    m_pWriter.reset();
-    m_printer.setOutputFileName(m_strTarget);
-    if (m_nFile >= 0)
-        ::close(m_nFile);
-}
+OneThreadPdfPart::~OneThreadPdfPart() = default;
 
 QString OneThreadPdfPart::WriteFailed(const QString& strCause) const
 {
@@ -76,35 +65,17 @@ QString OneThreadPdfPart::WriteFailed(const QString& strCause) const
 
 bool OneThreadPdfPart::Open(QString& strError)
 {
-    if (!PdfWriterSettings::WriterWritesAs(m_printer))
-        return OpenForPrinter(strError);
-    m_pBuffer = std::make_unique<PdfPartBuffer>(m_memory, m_strFolder);
-    m_pWriter = std::make_unique<QPdfWriter>(m_pBuffer.get());
-    PdfWriterSettings(m_printer).ApplyTo(*m_pWriter);
-    return true;
-}
-
-bool OneThreadPdfPart::OpenForPrinter(QString& strError)
-{
-    QString strCause;
-    m_nFile = unnamedfile::CreateInFolderOrTemp(m_strFolder, strCause);
-    QByteArray entry = m_nFile >= 0 ? unnamedfile::ProcEntry(m_nFile) : QByteArray();
-    if (m_nFile >= 0 && entry.isEmpty()) {
-        // No /proc: a name, in a folder no other user may enter, made 0700 by QTemporaryDir.
-        ::close(m_nFile);
-        m_pPrivateFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vogexport-XXXXXX"));
-        entry = QFile::encodeName(m_pPrivateFolder->filePath(QStringLiteral("part.pdf")));
-        m_nFile = m_pPrivateFolder->isValid()
-                      ? ::open(entry.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600)
-                      : -1;
-        if (m_nFile < 0)
-            strCause = m_pPrivateFolder->isValid() ? unnamedfile::LastCause() : m_pPrivateFolder->errorString();
-    }
-    if (m_nFile < 0) {
+    if (!PdfWriterSettings::WriterWritesAs(m_printer)) {
+        m_pPrinterFile = std::make_unique<PrinterFile>(m_printer);
+        QString strCause;
+        if (m_pPrinterFile->Open(m_strFolder, strCause))
+            return true;
         strError = QStringLiteral("无法在打印设备上开始绘制：%1（%2）").arg(m_strTarget, strCause);
         return false;
     }
-    m_printer.setOutputFileName(QFile::decodeName(entry));
+    m_pBuffer = std::make_unique<PdfPartBuffer>(m_memory, m_strFolder);
+    m_pWriter = std::make_unique<QPdfWriter>(m_pBuffer.get());
+    PdfWriterSettings(m_printer).ApplyTo(*m_pWriter);
     return true;
 }
 
@@ -115,15 +86,15 @@ QPagedPaintDevice& OneThreadPdfPart::device()
     return m_printer;
 }
 
-bool OneThreadPdfPart::TakePrinterPart(QByteArray& bytes, std::shared_ptr<void>& storage, QString& strError)
+bool OneThreadPdfPart::TakePrinterPart(QByteArray& bytes, std::shared_ptr<void>& storage, QString& strCause)
 {
-    const auto mapped = std::make_shared<MappedPart>(m_nFile);
+    qint64 nSize = 0;
+    if (!m_pPrinterFile->Whole(nSize, strCause))
+        return false;
+    const auto mapped = std::make_shared<MappedPart>(m_pPrinterFile->handle());
     bytes = mapped->bytes();
     storage = mapped;
-    if (wholepdf::IsWhole(m_nFile, bytes.size()))
-        return true;
-    strError = wholepdf::CauseOfCut(m_nFile, bytes.size());
-    return false;
+    return true;
 }
 
 bool OneThreadPdfPart::WriteTo(ExportTarget& target, QString& strError)

@@ -10,10 +10,7 @@
 // alone, and no new file in it when an existing one is written over. Where
 // only the printer's own engine writes such a PDF (PdfWriterSettings), the
 // printer writes the part into a file of the export's own beside the target
-// or in the temporary folder, which it opens through /proc, or, without
-// /proc, by its name in a folder only the user may enter. Qt's PDF engine
-// reports no failed write: a part the printer cut short (a full disk) is told
-// by its end, and its cause found by a further write.
+// or in the temporary folder (PrinterFile).
 
 #include "render/service/pdfpartbuffer.h"
 
@@ -22,17 +19,16 @@
 #include <memory>
 
 class ExportTarget;
+class PrinterFile;
 class QPagedPaintDevice;
 class QPdfWriter;
 class QPrinter;
-class QTemporaryDir;
 
 class OneThreadPdfPart
 {
 public:
     // nMemoryLimit: the bytes the part may hold in memory.
     OneThreadPdfPart(QPrinter& printer, const QString& strFolder, qint64 nMemoryLimit);
-    // Gives the printer its file name back; the part goes.
     ~OneThreadPdfPart();
     OneThreadPdfPart(const OneThreadPdfPart&) = delete;
     OneThreadPdfPart& operator=(const OneThreadPdfPart&) = delete;
@@ -46,9 +42,8 @@ public:
     bool WriteTo(ExportTarget& target, QString& strError);
 
 private:
-    bool OpenForPrinter(QString& strError);
     // The printer's part, checked to be whole.
-    bool TakePrinterPart(QByteArray& bytes, std::shared_ptr<void>& storage, QString& strError);
+    bool TakePrinterPart(QByteArray& bytes, std::shared_ptr<void>& storage, QString& strCause);
     QString WriteFailed(const QString& strCause) const;
 
     QPrinter& m_printer;
@@ -57,6 +52,5 @@ private:
     PartMemory m_memory;
     std::unique_ptr<PdfPartBuffer> m_pBuffer;   // with m_pWriter, where a writer paints the part
     std::unique_ptr<QPdfWriter> m_pWriter;
-    int m_nFile = -1;   // where the printer paints it
-    std::unique_ptr<QTemporaryDir> m_pPrivateFolder;   // the printer's without /proc
+    std::unique_ptr<PrinterFile> m_pPrinterFile;   // where the printer paints it
 };

@@ -1,15 +1,16 @@
 #include "render/service/printerqueue.h"
 
 #include "GlobalData.h"
-#include "render/service/wholepdf.h"
+#include "render/service/schedulerlink.h"
+#include "render/service/unnamedfile.h"
 
 #include <QDir>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QtDebug>
 
 #include <cups/cups.h>
 
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -17,43 +18,29 @@ static_assert(kJobNameMaxBytes <= IPP_MAX_LENGTH, "a job name must fit one IPP v
 
 namespace {
 
-const QString kNotAccepting = QStringLiteral("打印机 %1 不接受新的打印任务");
-const QString kNotFound = QStringLiteral("打印机 %1 不存在");
-
 // The queue's name without an instance ("queue/instance"): the scheduler knows the queue alone.
 QByteArray QueueOf(const QString& strPrinter)
 {
     return strPrinter.section(QLatin1Char('/'), 0, 0).toUtf8();
 }
 
-// Why the scheduler refused what the last libcups call of this thread asked about strQueue.
-QString RefusalText(const QString& strQueue)
-{
-    switch (cupsLastError()) {
-    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
-        return kNotAccepting.arg(strQueue);
-    case IPP_STATUS_ERROR_NOT_FOUND:
-        return kNotFound.arg(strQueue);
-    default:
-        return QStringLiteral("打印机 %1 没有接受打印任务：%2")
-            .arg(strQueue, QString::fromUtf8(cupsLastErrorString()));
-    }
-}
-
 }  // namespace
 
 bool PrinterQueue::AcceptsJobs(const QString& strQueue, QString& strReason)
 {
-    cups_dest_t* pDest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, QueueOf(strQueue).constData(), nullptr);
+    SchedulerLink link(strQueue);
+    if (!link.Connect(strReason))
+        return false;
+    cups_dest_t* pDest = cupsGetNamedDest(link.http(), QueueOf(strQueue).constData(), nullptr);
     if (!pDest) {
-        strReason = kNotFound.arg(strQueue);
+        strReason = link.Answered() ? link.NotFound() : link.Failure();
         return false;
     }
     const char* szAccepting = cupsGetOption("printer-is-accepting-jobs", pDest->num_options, pDest->options);
     const bool bAccepting = szAccepting && qstrcmp(szAccepting, "true") == 0;
     cupsFreeDests(1, pDest);
     if (!bAccepting)
-        strReason = kNotAccepting.arg(strQueue);
+        strReason = link.NotAccepting();
     return bAccepting;
 }
 
@@ -64,12 +51,12 @@ struct QueueJob::Options
     std::vector<std::pair<QByteArray, QByteArray>> values;
 };
 
-QueueJob::QueueJob(const QPrinter& printer)
-    : m_strQueue(printer.printerName()),
+QueueJob::QueueJob(QPrinter& printer)
+    : m_printer(printer),
+      m_strQueue(printer.printerName()),
       m_strJobName(JobName(printer.docName())),
-      m_pdfSettings(printer),
       m_pOptions(std::make_unique<Options>()),
-      m_file(QDir::tempPath() + QStringLiteral("/vogprint-job-XXXXXX.pdf"))
+      m_file(printer)
 {
     auto& values = m_pOptions->values;
     const QPageLayout layout = printer.pageLayout();
@@ -90,65 +77,114 @@ QueueJob::QueueJob(const QPrinter& printer)
     }
     if (!bPortrait)
         values.emplace_back("landscape", "");
-    if (printer.colorMode() == QPrinter::GrayScale)
-        values.emplace_back("print-color-mode", "monochrome");
 }
 
 QueueJob::~QueueJob() = default;
 
 bool QueueJob::Open(QString& strError)
 {
-    if (!m_file.open()) {
-        strError = QStringLiteral("无法创建打印文件：%1：%2").arg(m_file.fileTemplate(), m_file.errorString());
-        return false;
-    }
-    m_pWriter = std::make_unique<QPdfWriter>(&m_file);
-    m_pdfSettings.ApplyTo(*m_pWriter);
-    return true;
+    m_strFolder = QDir::tempPath();
+    QString strCause;
+    if (m_file.Open(m_strFolder, strCause))
+        return true;
+    strError = QStringLiteral("无法创建打印文件（在 %1 中）：%2").arg(m_strFolder, strCause);
+    return false;
 }
 
 QPagedPaintDevice& QueueJob::device()
 {
-    return *m_pWriter;
+    return m_printer;
 }
 
 QString QueueJob::CannotWrite(const QString& strCause) const
 {
-    return QStringLiteral("无法写入打印文件：%1：%2").arg(m_file.fileName(), strCause);
+    return QStringLiteral("无法写入打印文件（在 %1 中）：%2").arg(m_strFolder, strCause);
+}
+
+QString QueueJob::CannotStartPage() const
+{
+    return CannotWrite(m_file.CauseOfFailedWrite());
 }
 
 bool QueueJob::Submit(QString& strError)
 {
-    // The writer wrote the whole file as its painter ended.
-    m_pWriter.reset();
-    if (!m_file.flush()) {
-        strError = CannotWrite(m_file.errorString());
+    // A file cut short (a full disk) is never handed to the queue.
+    qint64 nSize = 0;
+    QString strCause;
+    if (!m_file.Whole(nSize, strCause)) {
+        strError = CannotWrite(strCause);
         return false;
     }
-    // The writer reports no failed write: a file cut short (a full disk) is
-    // told by its end, and never handed to the queue.
-    const qint64 nSize = m_file.size();
-    if (!wholepdf::IsWhole(m_file.handle(), nSize)) {
-        strError = CannotWrite(wholepdf::CauseOfCut(m_file.handle(), nSize));
+    SchedulerLink link(m_strQueue);
+    if (!link.Connect(strError))
         return false;
-    }
     std::vector<cups_option_t> options;
     for (auto& value : m_pOptions->values)
         options.push_back({value.first.data(), value.second.data()});
     const QByteArray jobName = m_strJobName.toUtf8();
-    m_nJobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, QueueOf(m_strQueue).constData(),
-                              QFile::encodeName(m_file.fileName()).constData(), jobName.constData(),
-                              static_cast<int>(options.size()), options.data());
+    m_nJobId = cupsCreateJob(link.http(), QueueOf(m_strQueue).constData(), jobName.constData(),
+                             static_cast<int>(options.size()), options.data());
     if (m_nJobId <= 0) {
-        m_nJobId = 0;
-        strError = RefusalText(m_strQueue);
+        strError = link.Failure();
         // libcups tells of a queue gone since it was chosen only as a file
         // not found: the queue's own state says why.
         QString strState;
-        if (!PrinterQueue::AcceptsJobs(m_strQueue, strState))
+        if (link.Answered() && !PrinterQueue::AcceptsJobs(m_strQueue, strState))
             strError = strState;
+        return false;
+    }
+    if (!Upload(link, nSize, strError)) {
+        Cancel();
         return false;
     }
     qInfo().noquote() << QStringLiteral("打印机 %1 接受了打印任务，作业号 %2").arg(m_strQueue).arg(m_nJobId);
     return true;
+}
+
+bool QueueJob::Upload(SchedulerLink& link, qint64 nSize, QString& strError)
+{
+    const QByteArray queue = QueueOf(m_strQueue);
+    const QByteArray jobName = m_strJobName.toUtf8();
+    // The format as Qt's engine leaves it: the scheduler tells it from the file.
+    http_status_t emStatus =
+        cupsStartDocument(link.http(), queue.constData(), m_nJobId, jobName.constData(), CUPS_FORMAT_AUTO, 1);
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (qint64 nAt = 0; emStatus == HTTP_STATUS_CONTINUE && nAt < nSize;) {
+        const ssize_t nRead = ::pread(m_file.handle(), chunk.data(),
+                                      static_cast<std::size_t>(qMin<qint64>(chunk.size(), nSize - nAt)), nAt);
+        if (nRead <= 0) {
+            strError = QStringLiteral("无法读取打印文件（在 %1 中）：%2")
+                           .arg(m_strFolder, nRead < 0 ? unnamedfile::LastCause() : QStringLiteral("文件变短了"));
+            return false;
+        }
+        emStatus = cupsWriteRequestData(link.http(), chunk.constData(), static_cast<std::size_t>(nRead));
+        nAt += nRead;
+    }
+    // Only the scheduler's answer confirms the document: libcups reports a
+    // success of its own when the answer never came.
+    if (emStatus == HTTP_STATUS_CONTINUE
+        && cupsFinishDocument(link.http(), queue.constData()) <= IPP_STATUS_OK_CONFLICTING && link.Answered())
+        return true;
+    strError = link.Failure();
+    return false;
+}
+
+void QueueJob::Cancel() const
+{
+    // The scheduler would hold the job, without its whole document, for
+    // good: it is cancelled over a connection of its own, the upload's being lost.
+    const QString strJob = QStringLiteral("打印机 %1 的作业 %2 没有收到完整的文档").arg(m_strQueue).arg(m_nJobId);
+    SchedulerLink link(m_strQueue);
+    QString strError;
+    if (!link.Connect(strError)) {
+        qWarning().noquote() << QStringLiteral("%1，未能取消：%2").arg(strJob, strError);
+        return;
+    }
+    const QByteArray queue = QueueOf(m_strQueue);
+    if (cupsCancelJob2(link.http(), queue.constData(), m_nJobId, 0) <= IPP_STATUS_OK_CONFLICTING && link.Answered()) {
+        qInfo().noquote() << QStringLiteral("%1，已取消").arg(strJob);
+        return;
+    }
+    strError = link.Answered() ? QString::fromUtf8(cupsLastErrorString()) : link.Failure();
+    qWarning().noquote() << QStringLiteral("%1，未能取消：%2").arg(strJob, strError);
 }

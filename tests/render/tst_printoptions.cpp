@@ -1,0 +1,335 @@
+// A print to a queue through the renderer against the same print through Qt's
+// own printer engine, which printed the client's reports before the renderer
+// handed its jobs to the queue itself: on the private scheduler's PDF queue
+// (cups-pdf, whose driver prints on both sides) and on its raw queue (no
+// driver: its printer gets the document as sent). For copies collated and
+// not, two-sided long and short edge, landscape, A5, a page range and grey,
+// what the scheduler was asked for (the job's attributes) and what the queue
+// wrote (pages and their order, paper, orientation, colour) are Qt's, and
+// what the set-up says.
+
+#include "PrintObject/Paper.h"
+#include "PrintObject/PrintReport.h"
+#include "printtestutil.h"
+#include "render/service/PrintRenderService.h"
+#include "rendertestutil.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace RenderTest;
+
+namespace {
+
+const int kPages = 3;
+const QRect kTextBox(80, 40, 300, 30);
+const QRect kRedBox(80, 100, 200, 100);
+
+// What a print set up as a user may asks of the printer.
+struct SetUp
+{
+    QString strQueue;
+    QPageSize::PageSizeId emSize = QPageSize::A4;
+    bool bLandscape = false;
+    int nCopies = 1;
+    bool bCollate = false;
+    QPrinter::DuplexMode emDuplex = QPrinter::DuplexNone;
+    int nFrom = 0;   // with nTo, a page range; 0: all pages
+    int nTo = 0;
+    bool bGrey = false;   // set grey; a raw queue is grey as Qt sets it up
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SetUp)
+
+namespace {
+
+QString PageText(int nPage)
+{
+    return QStringLiteral("page %1").arg(nPage);
+}
+
+QVector<int> PagesOf(const SetUp& setUp)
+{
+    QVector<int> pages;
+    for (int i = setUp.nFrom > 0 ? setUp.nFrom : 1; i <= (setUp.nTo > 0 ? setUp.nTo : kPages); ++i)
+        pages << i;
+    return pages;
+}
+
+// A printer as the print dialog leaves it, prepared as the renderer prepares
+// every printer, with the paper the renderer gives it.
+void Prepare(QPrinter& printer, const SetUp& setUp, const QString& strTitle)
+{
+    printer.setPrinterName(setUp.strQueue);
+    PrintRenderService::PreparePrinter(printer);
+    printer.setCopyCount(setUp.nCopies);
+    printer.setCollateCopies(setUp.bCollate);
+    printer.setDuplex(setUp.emDuplex);
+    if (setUp.nFrom > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(setUp.nFrom, setUp.nTo);
+    }
+    if (setUp.bGrey)
+        printer.setColorMode(QPrinter::GrayScale);
+    printer.setDocName(strTitle);
+    printer.setPageSize(QPageSize(setUp.emSize));
+    printer.setPageOrientation(setUp.bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+// The pages painted straight on the printer: Qt's engine hands its file to the queue.
+bool PrintThroughQtsEngine(const SetUp& setUp, const QString& strTitle)
+{
+    QPrinter printer;
+    Prepare(printer, setUp, strTitle);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    bool bFirst = true;
+    for (const int nPage : PagesOf(setUp)) {
+        if (!bFirst && !printer.newPage())
+            return false;
+        bFirst = false;
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        painter.drawText(kTextBox, Qt::AlignLeft | Qt::AlignTop, PageText(nPage));
+        painter.fillRect(kRedBox, Qt::red);
+    }
+    return painter.end();
+}
+
+// The same pages through the renderer.
+bool PrintThroughRenderer(const SetUp& setUp, const QString& strTitle, QString& strError)
+{
+    QVector<std::shared_ptr<Page>> pages;
+    for (int i = 1; i <= kPages; ++i)
+        pages << PageOf({MakeText(PageText(i), kTextBox), MakeArea(kRedBox, 0xFF0000FF)});
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, ReportOf(pages), kPages);
+    auto pPaper = A4Paper();
+    pPaper->setPaperSize(setUp.emSize);
+    const QSizeF size = QPageSize(setUp.emSize).size(QPageSize::Millimeter) / 10;
+    pPaper->setPaperWidth(static_cast<float>(size.width()));
+    pPaper->setPaperHeight(static_cast<float>(size.height()));
+    pPaper->setOrientation(setUp.bLandscape ? 2 : 1);
+    renderer.setPaper(pPaper);
+    renderer.setDocumentTitle(strTitle);
+    QPrinter printer;
+    Prepare(printer, setUp, QString());
+    const bool bPrinted = renderer.paint(&printer, false);
+    strError = renderer.getLastError();
+    return bPrinted;
+}
+
+// What the queue wrote, as a person reading it would tell it.
+struct Printout
+{
+    QStringList pages;   // each page's text, in order
+    QSizeF size;         // of the first page, in points
+    bool bGrey = true;   // no coloured pixel on any page
+
+    QString Describe() const
+    {
+        return QStringLiteral("%1 | %2 x %3 pt | %4")
+            .arg(pages.join(QStringLiteral(", ")))
+            .arg(size.width())
+            .arg(size.height())
+            .arg(bGrey ? QStringLiteral("grey") : QStringLiteral("colour"));
+    }
+};
+
+bool Coloured(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* pLine = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int nRed = qRed(pLine[x]);
+            const int nGreen = qGreen(pLine[x]);
+            const int nBlue = qBlue(pLine[x]);
+            if (qMax(qAbs(nRed - nGreen), qMax(qAbs(nGreen - nBlue), qAbs(nRed - nBlue))) > 60)
+                return true;
+        }
+    }
+    return false;
+}
+
+Printout Read(const QString& strPdf)
+{
+    Printout printout;
+    for (int i = 1; i <= PdfPageCount(strPdf); ++i) {
+        printout.pages << PdfText(strPdf, i).simplified();
+        printout.bGrey = printout.bGrey && !Coloured(PdfRaster(strPdf, i));
+    }
+    printout.size = PdfPageSizePoints(strPdf);
+    return printout;
+}
+
+// The job options a print sets, as the scheduler keeps them; "-" for none.
+const QStringList kOptions{"copies", "Collate", "sides", "media", "landscape", "orientation-requested",
+                           "print-color-mode", "number-up", "page-ranges"};
+
+}  // namespace
+
+class TestPrintOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void sameAsQtsEngine_data();
+    void sameAsQtsEngine();
+
+private:
+    // The one job a print gave the queue after nAfterJob: its options and
+    // what the queue wrote. False with why.
+    bool ReadJob(const QString& strQueue, const QString& strTitle, int nAfterJob, const QDateTime& printedFrom,
+                 QStringList& options, Printout& printout, QString& strError);
+
+    PrintTest::CupsQueues m_queues;
+};
+
+void TestPrintOptions::initTestCase()
+{
+    QString strError;
+    QVERIFY2(PrintTest::FindCupsQueues(m_queues, strError), qPrintable(strError));
+}
+
+void TestPrintOptions::cleanup()
+{
+    QString strError;
+    QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
+}
+
+bool TestPrintOptions::ReadJob(const QString& strQueue, const QString& strTitle, int nAfterJob,
+                               const QDateTime& printedFrom, QStringList& options, Printout& printout,
+                               QString& strError)
+{
+    const QList<int> jobs = PrintTest::JobsAfter(strQueue, nAfterJob);
+    if (jobs.size() != 1) {
+        strError = QStringLiteral("%1 jobs on %2 after job %3; one expected").arg(jobs.size()).arg(strQueue).arg(nAfterJob);
+        return false;
+    }
+    QString strState;
+    QMap<QString, QString> attributes;
+    if (!PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError)
+        || !PrintTest::JobAttributes(jobs.first(), attributes, strError))
+        return false;
+    if (strState != QLatin1String("completed")) {
+        strError = QStringLiteral("job %1 ended %2").arg(jobs.first()).arg(strState);
+        return false;
+    }
+    options.clear();
+    for (const QString& strName : kOptions)
+        options << strName + QLatin1Char('=') + attributes.value(strName, QStringLiteral("-"));
+    QString strPdf = PrintTest::SpooledDocument(m_queues, jobs.first());
+    // cups-pdf names its file by the job's title.
+    if (strQueue != m_queues.strRawQueue
+        && !PrintTest::AwaitPrintOnChosenQueue(m_queues, {}, printedFrom, PrintTest::PrintWaitMs(), strError, &strPdf,
+                                               strTitle))
+        return false;
+    printout = Read(strPdf);
+    return true;
+}
+
+void TestPrintOptions::sameAsQtsEngine_data()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<SetUp>("setUp");
+    QTest::addColumn<QStringList>("pages");       // what the queue wrote, page by page
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<QStringList>("options");     // the job's attributes that say so
+
+    SetUp setUp;
+    setUp.nCopies = 2;
+    setUp.bCollate = true;
+    setUp.emDuplex = QPrinter::DuplexLongSide;
+    // The queue's filter makes collated copies; its printer makes the others.
+    QTest::newRow("2 copies collated, long edge")
+        << false << setUp << QStringList{"page 1", "page 2", "page 3", "", "page 1", "page 2", "page 3", ""} << false
+        << QStringList{"copies=2", "Collate=true", "sides=two-sided-long-edge"};
+    setUp.bCollate = false;
+    setUp.emDuplex = QPrinter::DuplexShortSide;
+    QTest::newRow("2 copies not collated, short edge")
+        << false << setUp << QStringList{"page 1", "page 2", "page 3"} << false
+        << QStringList{"copies=2", "Collate=-", "sides=two-sided-short-edge"};
+    setUp = SetUp();
+    setUp.emSize = QPageSize::A5;
+    setUp.bLandscape = true;
+    setUp.nFrom = 2;
+    setUp.nTo = 3;
+    // Qt's engine asks for "landscape" without a value, which the scheduler
+    // keeps as false: the pages are landscape themselves.
+    QTest::newRow("landscape A5, pages 2 to 3") << false << setUp << QStringList{"page 2", "page 3"} << false
+                                                << QStringList{"media=A5", "landscape=false"};
+    setUp = SetUp();
+    setUp.bGrey = true;
+    QTest::newRow("grey") << false << setUp << QStringList{"page 1", "page 2", "page 3"} << true
+                          << QStringList{"sides=one-sided"};
+    QTest::newRow("raw queue") << true << SetUp() << QStringList{"page 1", "page 2", "page 3"} << true
+                               << QStringList{"copies=-"};
+    setUp = SetUp();
+    setUp.nCopies = 2;
+    setUp.bCollate = true;
+    setUp.bLandscape = true;
+    setUp.emSize = QPageSize::A5;
+    QTest::newRow("raw queue, 2 copies collated, landscape A5")
+        << true << setUp << QStringList{"page 1", "page 2", "page 3"} << true
+        << QStringList{"copies=2", "Collate=true", "landscape=false", "media=A5"};
+}
+
+void TestPrintOptions::sameAsQtsEngine()
+{
+    QFETCH(bool, raw);
+    QFETCH(SetUp, setUp);
+    QFETCH(QStringList, pages);
+    QFETCH(bool, grey);
+    QFETCH(QStringList, options);
+
+    setUp.strQueue = raw ? m_queues.strRawQueue : m_queues.strQueue;
+    {
+        // As the user would find the printer.
+        QPrinter printer;
+        Prepare(printer, setUp, QString());
+        QVERIFY2(printer.printerName() == setUp.strQueue, qPrintable(setUp.strQueue + " is not offered"));
+        QCOMPARE(printer.duplex(), setUp.emDuplex);
+        QCOMPARE(printer.colorMode() == QPrinter::GrayScale, grey);
+    }
+    const QString strMark = QString::number(QRandomGenerator::global()->generate(), 16);
+    const QString strQtsTitle = QStringLiteral("options %1 qt").arg(strMark);
+    const QString strTitle = QStringLiteral("options %1 renderer").arg(strMark);
+    QString strError;
+
+    const int nBefore = PrintTest::LastJobId(setUp.strQueue);
+    QDateTime printedFrom = QDateTime::currentDateTime();
+    QVERIFY(PrintThroughQtsEngine(setUp, strQtsTitle));
+    QStringList qtsOptions;
+    Printout qtsPrintout;
+    QVERIFY2(ReadJob(setUp.strQueue, strQtsTitle, nBefore, printedFrom, qtsOptions, qtsPrintout, strError),
+             qPrintable(strError));
+
+    const int nQtsJob = PrintTest::LastJobId(setUp.strQueue);
+    printedFrom = QDateTime::currentDateTime();
+    QVERIFY2(PrintThroughRenderer(setUp, strTitle, strError), qPrintable(strError));
+    QStringList renderedOptions;
+    Printout printout;
+    QVERIFY2(ReadJob(setUp.strQueue, strTitle, nQtsJob, printedFrom, renderedOptions, printout, strError),
+             qPrintable(strError));
+
+    QCOMPARE(printout.Describe(), qtsPrintout.Describe());
+    QCOMPARE(renderedOptions, qtsOptions);
+    for (const QString& strOption : options)
+        QVERIFY2(renderedOptions.contains(strOption), qPrintable(strOption + " not in " + renderedOptions.join(' ')));
+    QCOMPARE(printout.pages, pages);
+    QCOMPARE(printout.bGrey, grey);
+    // The paper's, turned as the queue turns a landscape page.
+    const QSizeF paper = QPageSize(setUp.emSize).size(QPageSize::Point);
+    QVERIFY2(qAbs(qMin(printout.size.width(), printout.size.height()) - paper.width()) <= 1
+                 && qAbs(qMax(printout.size.width(), printout.size.height()) - paper.height()) <= 1,
+             qPrintable(printout.Describe()));
+}
+
+QTEST_MAIN(TestPrintOptions)
+#include "tst_printoptions.moc"
