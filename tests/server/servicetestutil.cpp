@@ -264,6 +264,17 @@ QJsonObject Ask(const QByteArray& json, int nTimeoutMs)
     return JsonOf(BodyOf(answer));
 }
 
+QString PrintDoneProblem(const QByteArray& json)
+{
+    const QJsonObject answer = Ask(json);
+    if (answer.value("code").toString() != QLatin1String("task_accept"))
+        return QStringLiteral("the print was answered %1").arg(QString::fromUtf8(QJsonDocument(answer).toJson()));
+    const QString strTaskId = answer.value("content").toObject().value("taskId").toString();
+    if (!WaitForStatus(strTaskId, CRequestInfo::Completed))
+        return QStringLiteral("the print's task %1 did not end done").arg(strTaskId);
+    return QString();
+}
+
 QString StatusCode(const QString& strTaskId)
 {
     return Ask(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strTaskId).toUtf8()).value("code").toString();
