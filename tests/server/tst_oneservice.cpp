@@ -21,7 +21,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,18 +79,6 @@ QStringList FoldersSetAside()
     return QDir::home().entryList({QStringLiteral(".vogprint.open-*")}, QDir::Dirs | QDir::Hidden);
 }
 
-QByteArray ReadFromStart(int fd)
-{
-    QByteArray content;
-    char buffer[65536];
-    for (off_t nAt = 0;;) {
-        const ssize_t nRead = ::pread(fd, buffer, sizeof buffer, nAt);
-        if (nRead <= 0)
-            return content;
-        content.append(buffer, static_cast<int>(nRead));
-        nAt += nRead;
-    }
-}
 
 }  // namespace
 
@@ -202,20 +189,12 @@ void TestOneService::openFolderIsSetAsideWhole()
 void TestOneService::storeOthersCouldReadIsCopied()
 {
     QVERIFY(MakeStore(0755, 0644));
-    // The kernel checks rights only as a file is opened: a descriptor opened
-    // here reads and locks what one another user opened then would.
-    const int fd = ::open(QFile::encodeName(VogDB::DefaultFilePath()).constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    const auto closeHeld = qScopeGuard([fd] { ::close(fd); });
-    struct flock shared {};
-    shared.l_type = F_RDLCK;
-    shared.l_whence = SEEK_SET;
-    QCOMPARE(::fcntl(fd, F_SETLK, &shared), 0);
-    struct stat held {};
-    QCOMPARE(::fstat(fd, &held), 0);
+    FileHeldByOther held;
+    QString strError;
+    QVERIFY2(held.Open(VogDB::DefaultFolder(), QFileInfo(VogDB::DefaultFilePath()).fileName(), strError),
+             qPrintable(strError));
 
     ServiceProcess service;
-    QString strError;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
     const QByteArray kToken = "tok-5b9e2c41d7";
     const QByteArray request =
@@ -225,10 +204,10 @@ void TestOneService::storeOthersCouldReadIsCopied()
 
     struct stat store {};
     QCOMPARE(::stat(QFile::encodeName(VogDB::DefaultFilePath()).constData(), &store), 0);
-    QVERIFY2(store.st_ino != held.st_ino, "the store was narrowed in place");
+    QVERIFY2(store.st_ino != held.Inode(), "the store was narrowed in place");
     QCOMPARE(store.st_mode & 07777, mode_t(0600));
     QCOMPARE(ModeOf(VogDB::DefaultFolder()) & 07777, mode_t(0700));
-    QVERIFY(!ReadFromStart(fd).contains(kToken));
+    QVERIFY(!held.ReadAll().contains(kToken));
     QCOMPARE(ReadTask(kEarlierTask)->getTaskUUID(), kEarlierTask);
     QVERIFY2(service.Output().contains(QStringLiteral("it is copied to a new file of the user's alone")),
              qPrintable(service.Output()));
