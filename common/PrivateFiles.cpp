@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,10 +23,74 @@ namespace PrivateFiles {
 namespace {
 
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+constexpr mode_t kOthersWriteBits = S_IWGRP | S_IWOTH;
+// How often a folder set aside may be found made again by another program
+// before the use gives up.
+constexpr int kFolderTries = 3;
+constexpr int kCopyChunkBytes = 64 * 1024;
+
+// What this process learnt of the file systems it met, and the folders it set aside.
+struct Memory {
+    QMutex mutex;
+    QSet<dev_t> judged;        // devices whose modes were tried
+    QSet<dev_t> modeless;      // ... and of those, the ones that keep none
+    QStringList setAside;      // folders set aside, not yet taken
+};
+
+Memory& Remembered()
+{
+    static Memory memory;
+    return memory;
+}
 
 QByteArray PathBytes(const QString& strPath)
 {
     return QFile::encodeName(strPath);
+}
+
+QString ModeText(mode_t mode)
+{
+    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
+}
+
+bool KeepsModes(dev_t device)
+{
+    QMutexLocker lock(&Remembered().mutex);
+    return !Remembered().modeless.contains(device);
+}
+
+// Whether a file made 0600 in the folder shows as made: a disk that shows
+// every file open to all whatever chmod does (a share mounted with
+// file_mode=0777, a FAT disk with umask=000) does not. Tried once per device
+// and process; a folder that takes no new file counts as keeping modes.
+void JudgeModesOf(const QString& strFolder, dev_t device)
+{
+    {
+        QMutexLocker lock(&Remembered().mutex);
+        if (Remembered().judged.contains(device))
+            return;
+    }
+    const QString strProbe = QStringLiteral("%1/.mode-probe-%2-%3")
+                                 .arg(strFolder)
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    const int fd = CreateFile(strProbe);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    const bool bModeless = ::fchmod(fd, 0600) == 0 && ::fstat(fd, &info) == 0 && (info.st_mode & kOthersBits) != 0;
+    ::close(fd);
+    ::unlink(PathBytes(strProbe).constData());
+    {
+        QMutexLocker lock(&Remembered().mutex);
+        Remembered().judged.insert(device);
+        if (bModeless)
+            Remembered().modeless.insert(device);
+    }
+    if (bModeless)
+        qWarning().noquote() << QStringLiteral("The file system of %1 cannot keep files private (a file made 0600 "
+                                               "shows mode %2): only their owner is checked there.")
+                                    .arg(strFolder, ModeText(info.st_mode));
 }
 
 // Why what was found is not the user's to use; empty when it is.
@@ -35,37 +103,6 @@ QString RefusalOf(const QString& strPath, const struct stat& info, bool bFolder)
     return QString();
 }
 
-// Takes the rights of others off what the descriptor names, with a log line.
-bool Narrow(int fd, const QString& strPath, const struct stat& info, mode_t mode, QString& strError)
-{
-    if ((info.st_mode & kOthersBits) == 0)
-        return true;
-    if (::fchmod(fd, mode) != 0) {
-        strError = SystemErrorText(QStringLiteral("cannot take other users' rights off %1").arg(strPath));
-        return false;
-    }
-    qWarning().noquote() << QStringLiteral("%1 was open to other users (mode %2); it is now the user's alone")
-                                .arg(strPath)
-                                .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    return true;
-}
-
-// Whether what the descriptor names is the user's to use, narrowed to the
-// user alone when others may use it; closes the descriptor.
-bool UseOpened(int fd, const QString& strPath, bool bFolder, QString& strError)
-{
-    struct stat info {};
-    bool bUsable = false;
-    if (::fstat(fd, &info) != 0) {
-        strError = SystemErrorText(QStringLiteral("cannot read %1").arg(strPath));
-    } else {
-        strError = RefusalOf(strPath, info, bFolder);
-        bUsable = strError.isEmpty() && Narrow(fd, strPath, info, bFolder ? 0700 : 0600, strError);
-    }
-    ::close(fd);
-    return bUsable;
-}
-
 // Makes the data written to the folder's names last over a crash.
 void SyncFolderOf(const QString& strPath)
 {
@@ -74,6 +111,66 @@ void SyncFolderOf(const QString& strPath)
         return;   // the name is in place; only its lasting over a power cut is left to the file system
     ::fsync(fd);
     ::close(fd);
+}
+
+// Renames without replacing what is at the new name: false with EEXIST then.
+// Where the file system cannot rename so, what is there is looked for first.
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat info {};
+    if (::lstat(to.constData(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Moves a folder others could write in aside, whole, so that a fresh one is
+// made in its place; false with why.
+bool SetAsideOpenFolder(const QString& strFolder, mode_t mode, QString& strError)
+{
+    QString strKeptAs;
+    if (!SetAside(strFolder, QStringLiteral("open"), strKeptAs, strError))
+        return false;
+    qWarning().noquote() << QStringLiteral("The folder %1 was open to other users (mode %2): what they may have left "
+                                           "in it is not used. It is kept as %3, and a new folder is made.")
+                                .arg(strFolder, ModeText(mode), strKeptAs);
+    QMutexLocker lock(&Remembered().mutex);
+    Remembered().setAside << strKeptAs;   // taken by the service, which tells the user
+    return true;
+}
+
+// Whether the opened folder is the user's to use, as UseFolder says.
+enum class Folder { Usable, SetAside, Refused };
+Folder JudgeFolder(int fd, const QString& strFolder, QString& strError)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        strError = SystemErrorText(QStringLiteral("cannot read %1").arg(strFolder));
+        return Folder::Refused;
+    }
+    strError = RefusalOf(strFolder, info, true);
+    if (!strError.isEmpty())
+        return Folder::Refused;
+    // Tried whatever the folder's mode: a disk may keep folders' modes and
+    // show every file open to all.
+    JudgeModesOf(strFolder, info.st_dev);
+    if ((info.st_mode & kOthersBits) == 0 || !KeepsModes(info.st_dev))
+        return Folder::Usable;
+    if ((info.st_mode & kOthersWriteBits) != 0)
+        return SetAsideOpenFolder(strFolder, info.st_mode, strError) ? Folder::SetAside : Folder::Refused;
+    // Others could look in, never put anything in: taking their rights off is enough.
+    if (::fchmod(fd, 0700) != 0) {
+        strError = SystemErrorText(QStringLiteral("cannot take other users' rights off %1").arg(strFolder));
+        return Folder::Refused;
+    }
+    qWarning().noquote() << QStringLiteral("%1 was open to other users' reading (mode %2); it is now the user's alone")
+                                .arg(strFolder, ModeText(info.st_mode));
+    return Folder::Usable;
 }
 
 }  // namespace
@@ -91,27 +188,33 @@ bool UseFolder(const QString& strFolder, QString& strError)
         return false;
     }
     const QByteArray path = PathBytes(strFolder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        strError = SystemErrorText(QStringLiteral("cannot create the folder %1").arg(strFolder));
-        return false;
+    for (int nTry = 0; nTry < kFolderTries; ++nTry) {
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+            strError = SystemErrorText(QStringLiteral("cannot create the folder %1").arg(strFolder));
+            return false;
+        }
+        // A link is followed: the folder it leads to is what is judged and used.
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            strError = SystemErrorText(QStringLiteral("cannot open the folder %1").arg(strFolder));
+            return false;
+        }
+        const Folder folder = JudgeFolder(fd, strFolder, strError);
+        ::close(fd);
+        // A folder set aside is made anew at the next turn.
+        if (folder != Folder::SetAside)
+            return folder == Folder::Usable;
     }
-    // A link is followed: the folder it leads to is what is judged and used.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        strError = SystemErrorText(QStringLiteral("cannot open the folder %1").arg(strFolder));
-        return false;
-    }
-    return UseOpened(fd, strFolder, true, strError);
+    strError = QStringLiteral("the folder %1 keeps being made open to other users").arg(strFolder);
+    return false;
 }
 
-QString SocketFolder(const QString& strFallback, QString& strError)
+QStringList TakeFoldersSetAside()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::geteuid() && (info.st_mode & kOthersBits) == 0)
-        return QFile::decodeName(runtime);
-    return UseFolder(strFallback, strError) ? strFallback : QString();
+    QMutexLocker lock(&Remembered().mutex);
+    QStringList taken;
+    taken.swap(Remembered().setAside);
+    return taken;
 }
 
 int OpenForReading(const QString& strPath)
@@ -127,10 +230,16 @@ bool IsOwnRegularFile(int fd)
 
 bool IsOwnRegularFile(const struct stat& info)
 {
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+           && ((info.st_mode & kOthersWriteBits) == 0 || !KeepsModes(info.st_dev));
 }
 
-bool UseOwnFile(const QString& strPath, QString& strError)
+bool OthersMayUse(const struct stat& info)
+{
+    return (info.st_mode & kOthersBits) != 0 && KeepsModes(info.st_dev);
+}
+
+bool CheckOwnFile(const QString& strPath, QString& strError)
 {
     const int fd = OpenForReading(strPath);
     if (fd < 0) {
@@ -140,7 +249,39 @@ bool UseOwnFile(const QString& strPath, QString& strError)
                                   : SystemErrorText(QStringLiteral("cannot open %1").arg(strPath));
         return false;
     }
-    return UseOpened(fd, strPath, false, strError);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        strError = SystemErrorText(QStringLiteral("cannot read %1").arg(strPath));
+    else
+        strError = RefusalOf(strPath, info, false);
+    ::close(fd);
+    return strError.isEmpty();
+}
+
+int OpenPrivateFile(const QString& strPath, int nFlags, const QString& strTag, QString& strError)
+{
+    const QByteArray path = PathBytes(strPath);
+    const int nOpenFlags = nFlags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.constData(), nOpenFlags | O_CREAT, 0600);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && IsOwnRegularFile(info) && !OthersMayUse(info) && info.st_nlink == 1)
+        return fd;
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != ELOOP && errno != ENXIO && errno != EACCES && errno != EISDIR) {
+        // Nothing that a new file in its place would mend (the folder takes no new file, say).
+        strError = SystemErrorText(QStringLiteral("cannot open %1").arg(strPath));
+        return -1;
+    }
+    QString strKeptAs;
+    if (!SetAside(strPath, strTag, strKeptAs, strError))
+        return -1;
+    qWarning().noquote() << QStringLiteral("%1 was not a file of this user alone; it is kept as %2 and a new one made.")
+                                .arg(strPath, strKeptAs);
+    fd = ::open(path.constData(), nOpenFlags | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        strError = SystemErrorText(QStringLiteral("cannot make %1").arg(strPath));
+    return fd;
 }
 
 int CreateFile(const QString& strPath)
@@ -148,21 +289,28 @@ int CreateFile(const QString& strPath)
     return ::open(PathBytes(strPath).constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600);
 }
 
-bool PublishFile(const QString& strPath, const QByteArray& content, bool bReplace, QString& strError)
+namespace {
+
+// A new file beside the path, of the user's alone, for a content that is then
+// put in the path's place: its name and descriptor, -1 with errno set.
+int CreateDraft(const QString& strPath, QString& strDraft)
 {
-    const QString strDraft = QStringLiteral("%1.%2-%3")
-                                 .arg(strPath)
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-    const QByteArray draft = PathBytes(strDraft);
-    const int fd = CreateFile(strDraft);
-    if (fd < 0) {
-        strError = SystemErrorText(QStringLiteral("cannot make %1").arg(strDraft));
-        return false;
-    }
-    const bool bWritten = ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size()
-                          && ::fsync(fd) == 0;
+    strDraft = QStringLiteral("%1.%2-%3")
+                   .arg(strPath)
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    return CreateFile(strDraft);
+}
+
+// Flushes and closes the draft and gives it the path's name: replacing what
+// is there, or (bReplace false) only when nothing is. The draft's name goes
+// either way.
+bool PlaceDraft(int fd, bool bWritten, const QString& strDraft, const QString& strPath, bool bReplace,
+                QString& strError)
+{
+    bWritten = bWritten && ::fsync(fd) == 0;
     ::close(fd);
+    const QByteArray draft = PathBytes(strDraft);
     const QByteArray path = PathBytes(strPath);
     bool bPlaced = false;
     if (bWritten && bReplace)
@@ -177,23 +325,49 @@ bool PublishFile(const QString& strPath, const QByteArray& content, bool bReplac
     return bPlaced;
 }
 
-QString FreeNameBeside(const QString& strPath, const QString& strTag)
+}  // namespace
+
+bool PublishFile(const QString& strPath, const QByteArray& content, bool bReplace, QString& strError)
 {
-    const QString strMoment = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString strBase = QStringLiteral("%1.%2-%3").arg(strPath, strTag, strMoment);
-    QString strName = strBase;
-    struct stat info {};
-    for (int nNumber = 2; ::lstat(PathBytes(strName).constData(), &info) == 0; ++nNumber)
-        strName = strBase + QLatin1Char('-') + QString::number(nNumber);
-    return strName;
+    QString strDraft;
+    const int fd = CreateDraft(strPath, strDraft);
+    if (fd < 0) {
+        strError = SystemErrorText(QStringLiteral("cannot make %1").arg(strDraft));
+        return false;
+    }
+    const bool bWritten = ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    return PlaceDraft(fd, bWritten, strDraft, strPath, bReplace, strError);
+}
+
+bool ReplaceWithCopy(int fdFrom, const QString& strPath, QString& strError)
+{
+    QString strDraft;
+    const int fd = CreateDraft(strPath, strDraft);
+    if (fd < 0) {
+        strError = SystemErrorText(QStringLiteral("cannot make %1").arg(strDraft));
+        return false;
+    }
+    QByteArray chunk(kCopyChunkBytes, Qt::Uninitialized);
+    bool bWritten = ::lseek(fdFrom, 0, SEEK_SET) == 0;
+    for (ssize_t nRead = 1; bWritten && nRead > 0;) {
+        nRead = ::read(fdFrom, chunk.data(), static_cast<size_t>(chunk.size()));
+        bWritten = nRead >= 0 && ::write(fd, chunk.constData(), static_cast<size_t>(nRead)) == nRead;
+    }
+    return PlaceDraft(fd, bWritten, strDraft, strPath, true, strError);
 }
 
 bool SetAside(const QString& strPath, const QString& strTag, QString& strKeptAs, QString& strError)
 {
-    const QString strName = FreeNameBeside(strPath, strTag);
-    if (::rename(PathBytes(strPath).constData(), PathBytes(strName).constData()) != 0) {
-        strError = SystemErrorText(QStringLiteral("cannot move %1 aside to %2").arg(strPath, strName));
-        return false;
+    const QString strMoment = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString strBase = QStringLiteral("%1.%2-%3").arg(strPath, strTag, strMoment);
+    const QByteArray path = PathBytes(strPath);
+    QString strName = strBase;
+    for (int nNumber = 2; !RenameNoReplace(path, PathBytes(strName)); ++nNumber) {
+        if (errno != EEXIST) {
+            strError = SystemErrorText(QStringLiteral("cannot move %1 aside to %2").arg(strPath, strName));
+            return false;
+        }
+        strName = strBase + QLatin1Char('-') + QString::number(nNumber);
     }
     strKeptAs = strName;
     return true;

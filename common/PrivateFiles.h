@@ -1,42 +1,59 @@
 #pragma once
-// Folders and files that only this user may read or write: the task store's
-// folder and what lies in it, and the folder of the single-instance sockets.
+// Folders and files that only this user may read or write: ~/.vogprint and
+// what lies in it (the task store, the key and lock files, the day logs).
 //
 // What is found at such a name may have been made by someone else first (a
-// home folder on a shared disk, say): it is used only when it is this user's
-// and nobody else may write it, and it is opened so that a link, a FIFO or a
-// device there cannot redirect or block the program.
+// home folder on a shared disk, say): it is used only when it is this user's,
+// and it is opened so that a link, a FIFO or a device there cannot redirect
+// or block the program. A folder others could write in is never narrowed in
+// place: what they left inside and the descriptors they opened would stay
+// theirs. Where the file system cannot keep modes (a home on a disk that
+// shows every file open to all whatever chmod does), ownership alone decides.
 
 #include <QString>
+#include <QStringList>
 #include <sys/stat.h>
 
 namespace PrivateFiles {
 
 // Makes the folder, with any missing parents, when it does not exist; a folder
-// made here is the user's alone (0700). An existing folder is used only when
-// it is this user's: wider modes are narrowed to 0700. One of another owner,
-// or something else than a folder, is refused. False with why.
+// made here is the user's alone (0700). An existing folder of the user's is
+// used: one others may only read or search is narrowed to 0700 (nobody else
+// could have put anything in it), one others may write in is set aside whole
+// as "<folder>.open-<moment>" and a fresh one made in its place (a log line,
+// and FoldersSetAside names it). One of another owner, or something else
+// than a folder, is refused. False with why.
 bool UseFolder(const QString& strFolder, QString& strError);
 
-// The folder for this user's sockets: XDG_RUNTIME_DIR when it is a folder of
-// the user's alone, else the fallback (made, or narrowed, as UseFolder does).
-// Empty with why when neither can be used.
-QString SocketFolder(const QString& strFallback, QString& strError);
+// The names the folders this process set aside since the last call are kept
+// under, oldest first; the service tells the user of each once.
+QStringList TakeFoldersSetAside();
 
 // Whether the file at the path, if any, may be used as this user's own: a
-// regular file of this user. One that others may read or write is narrowed
-// to 0600. False with why for anything else (another owner's file, a link, a
-// FIFO, a folder); true when nothing is there. Never blocks on what it finds.
-bool UseOwnFile(const QString& strPath, QString& strError);
+// regular file of this user. False with why for anything else (another
+// owner's file, a link, a FIFO, a folder); true when nothing is there. Never
+// blocks on what it finds; changes nothing.
+bool CheckOwnFile(const QString& strPath, QString& strError);
 
 // Opens the name for reading without following a link and without blocking on
 // a FIFO or a device: the descriptor, or -1 with errno set.
 int OpenForReading(const QString& strPath);
 
+// Opens the user's own file at the path for the flags (O_WRONLY | O_APPEND,
+// say), making it (0600) when missing. What is there but is not a regular
+// file of the user's alone (a link, a FIFO, another owner's file, one others
+// may read or write, one with a second name elsewhere) is never written: it
+// is set aside once as "<path>.<tag>-<moment>" with a log line, and a new file
+// made. The descriptor, or -1 with why.
+int OpenPrivateFile(const QString& strPath, int nFlags, const QString& strTag, QString& strError);
+
 // Whether the opened file, or the one the status describes, is a regular file
 // of this user that nobody else may write.
 bool IsOwnRegularFile(int fd);
 bool IsOwnRegularFile(const struct stat& info);
+// Whether others may read or write the file the status describes, on a file
+// system that keeps modes.
+bool OthersMayUse(const struct stat& info);
 
 // Makes a new file for reading and writing that only the user may use (0600).
 // An existing name, a symbolic link among them, is never opened: the
@@ -49,13 +66,17 @@ int CreateFile(const QString& strPath);
 // stays (and counts as done). False with why.
 bool PublishFile(const QString& strPath, const QByteArray& content, bool bReplace, QString& strError);
 
-// Renames whatever is at the path (a file, a folder, a FIFO) to a free name
-// beside it with the reason and the moment in it: "<path>.<tag>-<moment>".
-// False with why; the name kept under on success.
-bool SetAside(const QString& strPath, const QString& strTag, QString& strKeptAs, QString& strError);
+// Copies what the descriptor reads, from its start, into a new file of the
+// user's alone and puts that in place of the path, as PublishFile does: a
+// descriptor another program holds on the old file sees nothing written
+// after. False with why.
+bool ReplaceWithCopy(int fdFrom, const QString& strPath, QString& strError);
 
-// A free name beside the path, with the tag and the moment in it.
-QString FreeNameBeside(const QString& strPath, const QString& strTag);
+// Renames whatever is at the path (a file, a folder, a FIFO) to a free name
+// beside it with the reason and the moment in it: "<path>.<tag>-<moment>",
+// with "-2", "-3", ... after it when that is taken; a name set aside earlier
+// is never replaced. False with why; the name kept under on success.
+bool SetAside(const QString& strPath, const QString& strTag, QString& strKeptAs, QString& strError);
 
 // What failed, with the system's text for errno: "<what>: <reason>".
 QString SystemErrorText(const QString& strWhat);

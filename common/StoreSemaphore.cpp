@@ -30,8 +30,16 @@ StoreSemaphore::Acquired StoreSemaphore::Acquire(int nLimitMs)
 {
     const QDeadlineTimer deadline(nLimitMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(nLimitMs));
     const Acquired own = m_own.Acquire(deadline);
-    if (own != Acquired::Yes)
+    const bool bUnguarded = own == Acquired::Failed && m_own.LimitReached();
+    if (own != Acquired::Yes && !bUnguarded)
         return own;
+    // No semaphore can be made: the statement goes on under SQLite's own
+    // locks and busy wait, which keep the file whole; the semaphore only
+    // orders the user's own programs.
+    if (bUnguarded && !m_bUnguarded.exchange(true))
+        qWarning().noquote() << "The task store goes on under SQLite's own locking:" << m_own.ErrorString();
+    if (own == Acquired::Yes)
+        m_bUnguarded = false;
     const Acquired shared = m_shared.Acquire(deadline);
     if (shared == Acquired::TimedOut) {
         m_own.Release();
@@ -54,4 +62,9 @@ void StoreSemaphore::Release()
 QString StoreSemaphore::ErrorString() const
 {
     return m_own.ErrorString();
+}
+
+bool StoreSemaphore::Unguarded() const
+{
+    return m_bUnguarded;
 }

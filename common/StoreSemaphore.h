@@ -12,6 +12,9 @@
 //   another user has made that key file or semaphore first, it is left
 //   alone: our programs still exclude each other, and the log says once that
 //   such programs are not kept out.
+// Where the system's semaphore sets are used up (another user may have used
+// them all) and the user's own semaphore cannot be made, statements go on
+// without it, under SQLite's own locking: a log line says so once.
 // Unlike QSystemSemaphore, a wait here ends after a time limit: a holder that
 // is stopped (a debugger, Ctrl+Z in a terminal) cannot block the waiting
 // program for ever.
@@ -38,6 +41,9 @@ public:
     Acquired Acquire(int nLimitMs);
     void Release();
     QString ErrorString() const;
+    // Whether the last statements went on without the user's own semaphore,
+    // the system's semaphore sets being used up.
+    bool Unguarded() const;
 
     // The key file QSystemSemaphore uses for the key.
     static QString KeyFileOf(const QString& strKey);
@@ -48,4 +54,5 @@ private:
     UserSemaphore m_own;
     UserSemaphore m_shared;
     std::atomic<bool> m_bSharedRefusalLogged{false};
+    std::atomic<bool> m_bUnguarded{false};
 };

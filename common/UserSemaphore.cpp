@@ -108,6 +108,7 @@ int UserSemaphore::Handle()
     if (m_nId != -1 && !KeyFileReplaced())
         return m_nId;
     m_nId = -1;
+    m_bLimitReached = false;
     const QString strKeyFile = m_keyFile();
     if (strKeyFile != m_strKeyFile)
         m_bMadeKeyFile = false;   // HOME or TMPDIR changed: what was made at the old path is not this
@@ -277,6 +278,13 @@ int UserSemaphore::OpenSemaphore(key_t key, const QString& strKeyFile, bool& bTa
         m_bMadeKeyFile = m_bMadeKeyFile || m_bMadeSemaphore;
         return nId;
     }
+    if (errno == ENOSPC) {
+        m_bLimitReached = true;
+        m_strError = SystemErrorText(QStringLiteral("cannot make the semaphore of %1: the system's limit of "
+                                                    "semaphore sets (SEMMNI in /proc/sys/kernel/sem) is reached")
+                                         .arg(strKeyFile));
+        return -1;
+    }
     if (errno == EEXIST)
         nId = ::semget(key, 1, 0);
     // One this user may not even open is another user's, too.
@@ -351,6 +359,12 @@ void UserSemaphore::Release()
     // semaphore is made with its count already free.
     if (nResult == -1 && (errno == EIDRM || errno == EINVAL))
         Forget(nId);
+}
+
+bool UserSemaphore::LimitReached() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bLimitReached;
 }
 
 QString UserSemaphore::ErrorString() const

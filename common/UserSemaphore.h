@@ -49,6 +49,9 @@ public:
     Acquired Acquire(const QDeadlineTimer& deadline);
     void Release();
     QString ErrorString() const;
+    // Whether the last Acquire failed because no semaphore could be made: the
+    // system's semaphore sets are used up (another user may have used them).
+    bool LimitReached() const;
 
 private:
     // The semaphore's id, made or found on first use and again after another
@@ -79,5 +82,6 @@ private:
     ino_t m_keyFileInode = 0;
     bool m_bMadeSemaphore = false;
     bool m_bMadeKeyFile = false;
+    bool m_bLimitReached = false;
     QString m_strError;
 };

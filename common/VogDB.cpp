@@ -236,10 +236,10 @@ bool VogDB::Open(QString strPath)
         return false;
     }
     // Another user's store would receive the user's tasks, and another
-    // user's journal would be rolled back into the user's store.
-    for (const QString& strFile : {strPath, strPath + QStringLiteral("-journal")}) {
+    // user's journal or write-ahead log would be rolled into the user's store.
+    for (const QString& strFile : {strPath, strPath + QStringLiteral("-journal"), strPath + QStringLiteral("-wal")}) {
         QString strError;
-        if (!PrivateFiles::UseOwnFile(strFile, strError)) {
+        if (!PrivateFiles::CheckOwnFile(strFile, strError)) {
             qCritical().noquote() << "the task store is not used:" << strError;
             m_strRefusal = strError;
             m_bRefusedWrite = true;
@@ -250,6 +250,8 @@ bool VogDB::Open(QString strPath)
     const int fd = PrivateFiles::CreateFile(strPath);
     if (fd >= 0)
         ::close(fd);
+    else if (!CopyIfOthersMayRead(strPath))
+        return false;
 
     m_statements.clear();   // opening again ends the statements of the earlier connection
     m_bFoundCorrupt = false;
@@ -272,6 +274,46 @@ bool VogDB::Open(QString strPath)
     // shared-memory file fails on network home folders. Set on every
     // connection, so a file another tool switched to WAL is switched back.
     return Run(QStringLiteral("PRAGMA journal_mode = DELETE"), {}) && EnsureTables();
+}
+
+bool VogDB::CopyIfOthersMayRead(const QString& strPath)
+{
+    const int fd = PrivateFiles::OpenForReading(strPath);
+    struct stat file {};
+    const bool bOpen = fd >= 0 && ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
+    if (!bOpen || !PrivateFiles::OthersMayUse(file)) {
+        if (fd >= 0)
+            ::close(fd);
+        return true;   // what does not open is SQLite's to report
+    }
+    // Narrowed in place, the file would stay open to a descriptor another user
+    // took while it was open: its later writes go to a new file. Under the
+    // semaphore no statement of the user's programs is half done, and a hot
+    // journal rolls back into the copy as it would into the file.
+    QString strError;
+    bool bCopied = false;
+    if (m_semSqlite.Acquire(gSemaphoreWaitMs) != StoreSemaphore::Acquired::Yes) {
+        strError = QStringLiteral("the task store semaphore cannot be taken");
+    } else {
+        bCopied = PrivateFiles::ReplaceWithCopy(fd, strPath, strError);
+        m_semSqlite.Release();
+    }
+    ::close(fd);
+    if (!bCopied) {
+        m_strRefusal = QStringLiteral("the task store %1 is open to other users (mode %2) and cannot be copied to a "
+                                      "file of the user's alone: %3")
+                           .arg(strPath)
+                           .arg(file.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                           .arg(strError);
+        qCritical().noquote() << m_strRefusal;
+        m_bRefusedWrite = true;
+        return false;
+    }
+    qWarning().noquote() << QStringLiteral("The task store %1 was open to other users (mode %2); it is copied to a new "
+                                           "file of the user's alone.")
+                                .arg(strPath)
+                                .arg(file.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return true;
 }
 
 bool VogDB::EnsureTables()
@@ -306,12 +348,8 @@ bool VogDB::MoveFileAside(QString& strKeptAs, QString& strError)
         return false;
     }
     Close();
-    strKeptAs = PrivateFiles::FreeNameBeside(m_strPath, QStringLiteral("corrupt"));
-    QFile file(m_strPath);
-    const bool bMoved = file.rename(strKeptAs);
-    if (!bMoved) {
-        strError = QStringLiteral("the task store file cannot be renamed to %1: %2").arg(strKeptAs, file.errorString());
-    } else {
+    const bool bMoved = PrivateFiles::SetAside(m_strPath, QStringLiteral("corrupt"), strKeptAs, strError);
+    if (bMoved) {
         // A journal belongs to its file: rolled back into the new store it would damage that.
         const QString strJournal = m_strPath + QStringLiteral("-journal");
         if (QFile::exists(strJournal))

@@ -52,12 +52,13 @@ public:
     static int SemaphoreWaitLimit();
 
     // An empty path means the default file (its folder is made when missing;
-    // an existing one is used only when it is the user's, narrowed to 0700).
-    // A new file is the user's alone (0600); an existing one, and its journal,
-    // only when it is a regular file of the user (narrowed to 0600); a
-    // symbolic link at the path is not followed, and the store does not open. Both tables are made when
-    // missing, so a new file, or one made anew after the old was deleted,
-    // works at once.
+    // an existing one is used as PrivateFiles::UseFolder says). A new file is
+    // the user's alone (0600); an existing one, and its journal or
+    // write-ahead log, only when it is a regular file of the user; one others
+    // may read is copied to a new file of the user's alone first. A symbolic
+    // link at the path is not followed, and the store does not open. Both
+    // tables are made when missing, so a new file, or one made anew after the
+    // old was deleted, works at once.
     bool Open(QString strPath = QString());
     void Close();
 
@@ -156,6 +157,9 @@ private:
     bool Prepared(const QString& strSql, QSqlQuery*& pQuery, QSqlError& error);
 
     bool EnsureTables();
+    // Puts a copy of the user's alone in the place of a store file others may
+    // read; false, with the refusal, when that cannot be done now.
+    bool CopyIfOthersMayRead(const QString& strPath);
 
     QString m_strConnectionName;
     QString m_strPath;          // the file opened

@@ -1,6 +1,7 @@
 #include "DayLog.h"
 
 #include "GlobalData.h"
+#include "PrivateFiles.h"
 #include "SecretMask.h"
 
 #include <QDateTime>
@@ -13,9 +14,9 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // Debug lines off from the start; InitLogFile turns them on when asked.
@@ -34,6 +35,8 @@ const char* const msgHead[5] = {
 namespace {
 
 const int kKeptDayFiles = 7;
+
+QString gstrDayLogPath;   // guarded by LogMutex()
 
 
 // One lock for the file and the console, so lines of different threads never interleave.
@@ -68,63 +71,63 @@ void PruneDayFiles(QDir& folder)
     }
 }
 
-// The log is often the first to make ~/.vogprint, which also holds the task
-// store with request texts: both folders are made for the owner only.
-void MakePrivateFolders()
+// Opens the day file for appending: a regular file of the user's alone, never
+// through a link, never one another user could have made or opened (what is
+// found instead is set aside).
+bool OpenDayFile(QFile& file, QString& strError)
 {
-    const QString strTop = QDir::homePath() + QStringLiteral("/.vogprint");
-    if (!QDir(strTop).exists())
-        QDir().mkpath(QDir::homePath());   // the home folder itself is not ours to narrow
-    for (const QString& strFolder : {strTop, strTop + QStringLiteral("/logs")}) {
-        // A failure shows below, when the day file will not open.
-        if (!QDir(strFolder).exists())
-            ::mkdir(QFile::encodeName(strFolder).constData(), 0700);
-    }
-}
-
-// Opens the day file for appending. The file is made for the owner only
-// before Qt opens it, and an older one made with a wider mode is narrowed.
-bool OpenDayFile(QFile& file)
-{
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                          0600);
-    if (fd >= 0) {
-        // Failing to narrow an old file's mode does not stop the log.
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-    return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    const int fd = PrivateFiles::OpenPrivateFile(file.fileName(), O_WRONLY | O_APPEND, QStringLiteral("refused"),
+                                                 strError);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle))
+        return true;
+    strError = file.errorString();
+    ::close(fd);
+    return false;
 }
 
 }  // namespace
 
 void InitLogFile()
 {
-    MakePrivateFolders();
-    const QSettings settings(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat);
-    if (settings.value(QStringLiteral("Log/detail"), false).toBool())
-        QLoggingCategory::setFilterRules(QStringLiteral("vog.detail.debug=true"));
-    const QString strFolder = QDir::homePath() + QStringLiteral("/.vogprint/logs");
-    QDir folder(strFolder);
-    PruneDayFiles(folder);
+    // The log is often the first to make ~/.vogprint, which also holds the
+    // task store with request texts: both folders are the owner's alone, and
+    // nothing is read from them before they are.
+    const QString strTop = QDir::homePath() + QStringLiteral("/.vogprint");
+    const QString strFolder = strTop + QStringLiteral("/logs");
+    QString strError;
+    const bool bFolders = PrivateFiles::UseFolder(strTop, strError) && PrivateFiles::UseFolder(strFolder, strError);
+    if (bFolders) {
+        const QSettings settings(strTop + QStringLiteral("/VogPrint.ini"), QSettings::IniFormat);
+        if (settings.value(QStringLiteral("Log/detail"), false).toBool())
+            QLoggingCategory::setFilterRules(QStringLiteral("vog.detail.debug=true"));
+        QDir folder(strFolder);
+        PruneDayFiles(folder);
+    }
 
     const QString strPath =
         QStringLiteral("%1/%2.log").arg(strFolder, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    auto* pFile = new QFile(strPath);
+    auto pFile = std::make_unique<QFile>(strPath);
+    // Opened outside the lock: what the opening logs may go through the handler.
+    const bool bOpened = bFolders && OpenDayFile(*pFile, strError);
+    if (!bOpened)
+        std::fprintf(stderr, "cannot open the day log %s: %s\n", qPrintable(strPath), qPrintable(strError));
     QFile* pOld = nullptr;
-    bool bOpened = false;
     {
         QMutexLocker lock(&LogMutex());
         pOld = gFileLog;
-        bOpened = OpenDayFile(*pFile);
         // Without a file every line would be lost; a null file sends them to the console.
-        gFileLog = bOpened ? pFile : nullptr;
-    }
-    if (!bOpened) {
-        std::fprintf(stderr, "cannot open the day log %s: %s\n", qPrintable(strPath), qPrintable(pFile->errorString()));
-        delete pFile;
+        gFileLog = bOpened ? pFile.release() : nullptr;
+        gstrDayLogPath = bOpened ? strPath : QString();
     }
     delete pOld;   // only when called again, as the tests do
+}
+
+QString DayLogPath()
+{
+    QMutexLocker lock(&LogMutex());
+    return gstrDayLogPath;
 }
 
 void LogMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)

@@ -16,12 +16,18 @@ class QFile;
 // Set before the handler is installed and only read afterwards.
 extern QFile* gFileLog;
 
+// The path of the day file gFileLog writes (it is opened by descriptor, which
+// keeps no name); empty while none is open.
+QString DayLogPath();
+
 // Eight-character level heads, indexed by QtMsgType.
 extern const char* const msgHead[5];
 
-// Makes the log folder, deletes all but the 7 "*.log" files whose names sort last
-// and opens today's file ("yyyy-MM-dd.log"). When the file cannot be opened the
-// handler writes to the console instead. Also turns lcDetail on when the settings
+// Makes the log folder (the user's alone, as PrivateFiles::UseFolder keeps
+// it), deletes all but the 7 "*.log" files whose names sort last and opens
+// today's file ("yyyy-MM-dd.log") as a regular file of the user's alone; what
+// is found at its name instead (a link, another user's file) is set aside.
+// When the file cannot be opened the handler writes to the console instead. Also turns lcDetail on when the settings
 // ask for it. Call it before installing the handler.
 void InitLogFile();
 

@@ -67,11 +67,23 @@ void NetMgrWidget::SyncWndIconByStatus(int nStatus)
 
 void NetMgrWidget::ShowStoreNotice(const StoreNotice& notice)
 {
-    const QString strMessage =
-        notice.kind == StoreNotice::MovedAside
-            ? tr("任务存储文件已损坏，已另存为 %1，并新建了任务存储。").arg(notice.strDetail)
-            : tr("打印服务拒绝使用任务存储：%1").arg(notice.strDetail);
-    ShowTrayWarning(strMessage);
+    switch (notice.kind) {
+    case StoreNotice::MovedAside:
+        ShowTrayWarning(tr("任务存储文件已损坏，已另存为 %1，并新建了任务存储。").arg(notice.strDetail));
+        break;
+    case StoreNotice::Refused:
+        ShowTrayWarning(tr("打印服务拒绝使用任务存储：%1").arg(notice.strDetail));
+        break;
+    case StoreNotice::FolderSetAside:
+        ShowTrayWarning(tr("打印服务的文件夹曾允许其他用户写入，其中的文件不再使用：整个文件夹已移到 %1，"
+                           "并新建了只属于您的文件夹。需要其中的设置时，请从那里取回。")
+                            .arg(notice.strDetail));
+        break;
+    case StoreNotice::Unguarded:
+        ShowTrayWarning(tr("系统的信号量集已用尽（/proc/sys/kernel/sem 的 SEMMNI 上限），任务存储暂时只靠 SQLite "
+                           "自身的文件锁。请管理员提高该上限，或结束用尽信号量集的程序。"));
+        break;
+    }
 }
 
 // The log says it too: with no tray host the balloon shows nowhere.

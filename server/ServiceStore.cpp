@@ -1,8 +1,10 @@
 #include "ServiceStore.h"
 
+#include "PrivateFiles.h"
 #include "VogDB.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 CServiceStore::CServiceStore() = default;
 
@@ -56,8 +58,19 @@ void CServiceStore::Drop()
     m_pStore.reset();
 }
 
+void CServiceStore::NotifyFolderAndSemaphore()
+{
+    for (const QString& strKeptAs : PrivateFiles::TakeFoldersSetAside())
+        Notify(StoreNotice::FolderSetAside, strKeptAs);
+    const bool bUnguarded = VogDB::m_semSqlite.Unguarded();
+    if (bUnguarded && !m_bToldUnguarded)
+        Notify(StoreNotice::Unguarded, QString());
+    m_bToldUnguarded = bUnguarded;
+}
+
 CServiceStore::EmResult CServiceStore::Run(const std::function<bool(VogDB&)>& access)
 {
+    const auto notify = qScopeGuard([this] { NotifyFolderAndSemaphore(); });
     for (int nRun = 1;; ++nRun) {
         VogDB* pDb = Opened();
         if (!pDb)

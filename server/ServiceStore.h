@@ -8,7 +8,9 @@
 // new file gets its tables at once). A file SQLite finds corrupt is moved
 // aside, kept beside with the moment in its name, and a new store is made. A
 // store folder or file that is not the user's alone is not used: the user is
-// told once, until the store opens again.
+// told once, until the store opens again. The user is also told of each
+// folder set aside for being open to others, and once when the store goes on
+// without its semaphore, the system's semaphore sets being used up.
 
 #include <QString>
 #include <functional>
@@ -20,8 +22,10 @@ class VogDB;
 struct StoreNotice
 {
     enum Kind {
-        MovedAside,   // strDetail: the name the corrupt file is kept under
-        Refused,      // strDetail: why the folder or file is not used
+        MovedAside,       // strDetail: the name the corrupt file is kept under
+        Refused,          // strDetail: why the folder or file is not used
+        FolderSetAside,   // strDetail: the name a folder open to others is kept under
+        Unguarded,        // the store goes on without its semaphore (the log says why)
     };
     Kind kind;
     QString strDetail;
@@ -47,8 +51,9 @@ public:
     // must give the same result when run again.
     EmResult Run(const std::function<bool(VogDB&)>& access);
 
-    // Told when a corrupt file has been moved aside, and when the store is
-    // refused (once for each reason, until it opens again).
+    // Told when a corrupt file or an open folder has been moved aside, when
+    // the store is refused (once for each reason, until it opens again) and
+    // when it goes on without its semaphore.
     void SetNoticeHandler(std::function<void(const StoreNotice&)> handler);
 
 private:
@@ -59,9 +64,12 @@ private:
     // moved aside now, or by another program before.
     bool Renewed(VogDB& db);
 
-    std::unique_ptr<VogDB> m_pStore;
     void Notify(StoreNotice::Kind kind, const QString& strDetail);
+    // Tells of the folders set aside and of the semaphore, each once.
+    void NotifyFolderAndSemaphore();
 
+    std::unique_ptr<VogDB> m_pStore;
     std::function<void(const StoreNotice&)> m_onNotice;
     QString m_strToldRefusal;   // the refusal the user was last told of
+    bool m_bToldUnguarded = false;
 };

@@ -195,9 +195,10 @@ void CTaskViewerWin::ProcViewEvent_Inner()
             if (!IsListed(*pInfo))
                 continue;
             AddTaskRow(nRow++, *pInfo);
-            qDebug().noquote() << "\ncolumn count: " << pTable->columnCount() << "\n";
         }
     }
+    // Tells which service's tasks a person sees; tests read it too.
+    qInfo().noquote() << QStringLiteral("The task viewer shows %1 tasks of service %2.").arg(nRows).arg(m_strServiceUUID);
 }
 
 void CTaskViewerWin::AddTaskRow(int nRow, const CRequestInfo& info)

@@ -1,4 +1,6 @@
-// vogTaskViewer <serviceUUID>: the tasks of one print service instance.
+// vogTaskViewer <serviceUUID>: the tasks of one print service instance. A
+// later start (a click on the tray icon of a service started since) hands its
+// service to the viewer that runs, which shows that service's tasks.
 
 #include "CTaskViewerWin.h"
 #include "ChineseQtTexts.h"
@@ -14,6 +16,13 @@ int main(int argc, char* argv[])
     InstallChineseQtTexts(app);
     CTaskViewerWin window;
     window.SetServiceUUID(strServiceUUID);
+    app.m_pActivationWindow = &window;
+    QObject::connect(&app, &QtSingleApplication::messageReceived, &window, [&window](const QStringList& arguments) {
+        // A start that names no service leaves the one shown.
+        if (!arguments.value(0).isEmpty())
+            window.SetServiceUUID(arguments.value(0));
+        window.UpdateDisplay();
+    });
     window.showNormal();
     window.UpdateDisplay();
     return app.exec();

@@ -3,18 +3,47 @@
 #include "PrivateFiles.h"
 #include "VogDB.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QtDebug>
 
+#include <memory>
+
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-const int kConnectTimeoutMs = 1000;
+
+// How long a later start keeps trying to hand its arguments to the running
+// copy, which listens a moment after it took the lock.
+const int kHandOverMs = 10000;
+const int kHandOverPauseMs = 50;
+// How long the running copy waits for a later start's arguments, and how many
+// bytes it takes: a few arguments, not a document.
+const int kMessageWaitMs = 5000;
+const qint64 kMessageBytes = 4096;
+
+bool IsOwnPeer(const QLocalSocket& socket)
+{
+    ucred peer{};
+    socklen_t nLength = sizeof peer;
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &nLength) == 0
+           && peer.uid == ::geteuid();
 }
+
+bool FitsSocketName(const QString& strPath)
+{
+    return static_cast<size_t>(QFile::encodeName(strPath).size()) < sizeof(sockaddr_un::sun_path);
+}
+
+}  // namespace
 
 QtSingleApplication::QtSingleApplication(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -25,8 +54,6 @@ QtSingleApplication::QtSingleApplication(int& argc, char** argv)
 
 QtSingleApplication::~QtSingleApplication()
 {
-    // Only the copy that listens owns the name; a copy that found another one
-    // must leave the other's socket alone.
     if (m_pLocalServer != nullptr)
         m_pLocalServer->close();
 }
@@ -36,113 +63,154 @@ bool QtSingleApplication::IsRunning() const
     return m_bRunning;
 }
 
-QString QtSingleApplication::SocketPathFor(const QString& strExecutableName, QString& strError)
+QString QtSingleApplication::LockPathFor(const QString& strExecutableName)
 {
-    const QString strFolder = PrivateFiles::SocketFolder(VogDB::DefaultFolder(), strError);
-    if (strFolder.isEmpty())
-        return QString();
-    return QStringLiteral("%1/%2-%3").arg(strFolder, strExecutableName).arg(static_cast<qulonglong>(::geteuid()));
+    return QStringLiteral("%1/%2.lock").arg(VogDB::DefaultFolder(), strExecutableName);
 }
 
-QByteArray QtSingleApplication::GreetingOf(const QString& strExecutableName)
+QString QtSingleApplication::SocketPathFor(const QString& strExecutableName)
 {
-    return "vogprint single instance " + strExecutableName.toUtf8() + '\n';
+    return QStringLiteral("%1/%2.socket").arg(VogDB::DefaultFolder(), strExecutableName);
 }
 
 void QtSingleApplication::InitConnection()
 {
-    m_bRunning = false;
     QString strError;
-    m_strServerName = SocketPathFor(m_strExecutableName, strError);
-    if (m_strServerName.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Cannot have a local socket of this user's own: %1; another start of "
-                                               "this program will not be refused.")
+    if (!PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError)) {
+        qWarning().noquote() << QStringLiteral("Cannot have a folder of this user's own: %1; another start of this "
+                                               "program will not be refused.")
                                     .arg(strError);
         return;
     }
-    QString strWhy;
-    switch (AskRunningCopy(strWhy)) {
-    case Copy::Running:
-        qDebug().noquote() << "\n" + m_strExecutableName + " already running.\n";
-        m_bRunning = true;
-        return;   // nothing is sent to the other copy
-    case Copy::Stranger:
-        qWarning().noquote() << QStringLiteral("The local socket %1 is not a running %2: %3. It is replaced.")
-                                    .arg(m_strServerName, m_strExecutableName, strWhy);
-        break;
-    case Copy::None:
-        break;
+    const QDeadlineTimer deadline(kHandOverMs);
+    for (;;) {
+        switch (m_lock.Take(LockPathFor(m_strExecutableName), strError)) {
+        case InstanceLock::Taken::Yes:
+            CreateServer();
+            return;
+        case InstanceLock::Taken::Failed:
+            qWarning().noquote()
+                << QStringLiteral("%1; another start of this program will not be refused.").arg(strError);
+            return;
+        case InstanceLock::Taken::HeldElsewhere:
+            break;
+        }
+        QString strWhy;
+        if (SendArguments(strWhy)) {
+            qDebug().noquote() << "\n" + m_strExecutableName + " already running.\n";
+            m_bRunning = true;
+            return;
+        }
+        // The running copy holds the lock whatever happens to the message.
+        if (deadline.hasExpired() || !FitsSocketName(SocketPathFor(m_strExecutableName))) {
+            qWarning().noquote() << QStringLiteral("%1 already running; it took no message: %2")
+                                        .arg(m_strExecutableName, strWhy);
+            m_bRunning = true;
+            return;
+        }
+        QThread::msleep(kHandOverPauseMs);
     }
-    CreateServer();
 }
 
-QtSingleApplication::Copy QtSingleApplication::AskRunningCopy(QString& strWhy) const
+bool QtSingleApplication::SendArguments(QString& strWhy) const
 {
     QLocalSocket socket;
-    socket.connectToServer(m_strServerName, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(kConnectTimeoutMs))
-        return Copy::None;
-    ucred peer{};
-    socklen_t nLength = sizeof peer;
-    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &nLength) != 0
-        || peer.uid != ::geteuid()) {
-        strWhy = QStringLiteral("its listener is of another user (uid %1)").arg(peer.uid);
-        return Copy::Stranger;
+    socket.connectToServer(SocketPathFor(m_strExecutableName), QIODevice::WriteOnly);
+    if (!socket.waitForConnected(kHandOverPauseMs)) {
+        strWhy = socket.errorString();
+        return false;
     }
-    const QByteArray greeting = GreetingOf(m_strExecutableName);
-    while (socket.bytesAvailable() < greeting.size() && socket.waitForReadyRead(kConnectTimeoutMs)) {
+    if (!IsOwnPeer(socket)) {
+        strWhy = QStringLiteral("its socket's listener is of another user");
+        return false;
     }
-    if (socket.read(greeting.size()) != greeting) {
-        strWhy = QStringLiteral("it does not greet as %1 does").arg(m_strExecutableName);
-        return Copy::Stranger;
+    QByteArray message;
+    for (const QString& strArgument : QCoreApplication::arguments().mid(1))
+        message += strArgument.toUtf8() + '\0';
+    socket.write(message);
+    // A local socket takes a few bytes into its buffer at once: the running
+    // copy reads them whenever its event loop comes to them.
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState && !socket.waitForDisconnected(kMessageWaitMs)) {
+        strWhy = socket.errorString();
+        return false;
     }
-    return Copy::Running;
+    return true;
 }
 
 void QtSingleApplication::CreateServer()
 {
+    const QString strSocket = SocketPathFor(m_strExecutableName);
+    if (!FitsSocketName(strSocket)) {
+        qWarning().noquote() << QStringLiteral("The local socket's path %1 is longer than a socket's name may be; "
+                                               "later starts end without handing over their arguments.")
+                                    .arg(strSocket);
+        return;
+    }
     m_pLocalServer = new QLocalServer(this);
-    // Only this user may connect; anyone else could otherwise poke the service.
     m_pLocalServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_pLocalServer, &QLocalServer::newConnection, this, &QtSingleApplication::newConnection);
-
-    if (m_pLocalServer->listen(m_strServerName))
-        return;
-    if (m_pLocalServer->serverError() == QAbstractSocket::AddressInUseError) {
-        // Left behind by a copy that ended without closing its server, or not
-        // one of ours at all: nobody believable answered on it above.
-        QLocalServer::removeServer(m_strServerName);
-        if (m_pLocalServer->listen(m_strServerName))
-            return;
-    }
-    // The program still runs, but a second start will not find this one.
-    qWarning().noquote() << QString("Cannot listen on local socket %1: %2; "
-                                    "another start of this program will not be refused.")
-                                .arg(m_strServerName, m_pLocalServer->errorString());
+    // Whatever is at the name was left by a copy that ended: this one holds the lock.
+    QLocalServer::removeServer(strSocket);
+    if (!m_pLocalServer->listen(strSocket))
+        qWarning().noquote() << QStringLiteral("Cannot listen on local socket %1: %2; later starts end without "
+                                               "handing over their arguments.")
+                                    .arg(strSocket, m_pLocalServer->errorString());
 }
 
 void QtSingleApplication::newConnection()
 {
-    if (m_pLocalServer == nullptr)
-        return;
-    QLocalSocket* pSocket = m_pLocalServer->nextPendingConnection();
-    if (pSocket == nullptr)
-        return;
-    // The greeting fits the socket's buffer, and nothing is read from a peer:
-    // no local process can stall the event loop here.
-    connect(pSocket, &QLocalSocket::disconnected, pSocket, &QObject::deleteLater);
-    pSocket->write(GreetingOf(m_strExecutableName));
-    pSocket->disconnectFromServer();
-    if (pSocket->state() == QLocalSocket::UnconnectedState)
-        pSocket->deleteLater();   // the peer had gone already: no disconnected signal comes
-    ActiveWindow();
+    while (QLocalSocket* pSocket = m_pLocalServer->nextPendingConnection()) {
+        connect(pSocket, &QLocalSocket::disconnected, pSocket, &QObject::deleteLater);
+        if (!IsOwnPeer(*pSocket)) {
+            qWarning().noquote() << "A connection of another user to the local socket is closed.";
+            pSocket->abort();
+            pSocket->deleteLater();
+            continue;
+        }
+        ReadMessage(pSocket);
+    }
+}
+
+void QtSingleApplication::ReadMessage(QLocalSocket* pSocket)
+{
+    struct Message {
+        QByteArray bytes;
+        bool bDropped = false;
+    };
+    auto pMessage = std::make_shared<Message>();
+    // A peer that sends too much, or never ends, is dropped; nothing it sent is used.
+    auto drop = [pSocket, pMessage] {
+        pMessage->bDropped = true;
+        pSocket->abort();
+    };
+    auto read = [pSocket, pMessage] {
+        pMessage->bytes += pSocket->read(kMessageBytes + 1 - pMessage->bytes.size());
+        return pMessage->bytes.size() <= kMessageBytes;
+    };
+    QTimer::singleShot(kMessageWaitMs, pSocket, drop);
+    connect(pSocket, &QLocalSocket::readyRead, pSocket, [read, drop] {
+        if (!read())
+            drop();
+    });
+    connect(pSocket, &QLocalSocket::disconnected, this, [this, pMessage, read] {
+        if (pMessage->bDropped || !read())
+            return;
+        QStringList arguments;
+        for (const QByteArray& argument : pMessage->bytes.split('\0'))
+            arguments << QString::fromUtf8(argument);
+        arguments.removeLast();   // what follows the last argument's end
+        emit messageReceived(arguments);
+        ActiveWindow();
+    });
 }
 
 void QtSingleApplication::ActiveWindow()
 {
     if (!m_bActivationOn || m_pActivationWindow == nullptr)
         return;
-    m_pActivationWindow->showMaximized();
+    m_pActivationWindow->setWindowState(m_pActivationWindow->windowState() & ~Qt::WindowMinimized);
+    m_pActivationWindow->show();
     m_pActivationWindow->raise();
     m_pActivationWindow->activateWindow();
 }

@@ -1,16 +1,22 @@
 #pragma once
-// Application object of the programs that may run only once per user: a second
-// start finds the first over a local socket and ends.
+// Application object of the programs that may run only once per user.
 //
-// The socket lies in a folder only the user can write (XDG_RUNTIME_DIR, else
-// the task store's folder), so nobody else can take its name first; and a
-// copy found there is believed only when its peer is of this user and greets
-// as this program does. Anything else at the name is replaced.
+// Who runs is decided by a lock (InstanceLock) on "<program>.lock" in
+// ~/.vogprint, taken before anything else: a later start that finds it held
+// ends, whatever the running copy is doing, wherever the environment points.
+// The running copy listens on "<program>.socket" beside it, a place only the
+// user can reach; a later start hands its arguments over that socket before
+// it ends, and the running copy brings its window forward and tells its
+// owner (messageReceived).
+
+#include "InstanceLock.h"
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 class QWidget;
 
 class QtSingleApplication : public QApplication
@@ -20,33 +26,37 @@ public:
     QtSingleApplication(int& argc, char** argv);
     ~QtSingleApplication() override;
 
-    // True when another copy answered at construction; main then returns at once.
+    // True when another copy runs: main then returns at once.
     bool IsRunning() const;
 
     // Set by main, never by the class: the window a later start brings forward.
     QWidget* m_pActivationWindow = nullptr;   // not owned
     bool m_bActivationOn = true;
 
-    // The local socket's path for an executable file name, one per user; empty
-    // with why when the user has no folder of their own for it.
-    static QString SocketPathFor(const QString& strExecutableName, QString& strError);
-    // What a running copy sends each later start, first thing.
-    static QByteArray GreetingOf(const QString& strExecutableName);
+    // The lock file and the socket of an executable file name, in the user's
+    // own folder.
+    static QString LockPathFor(const QString& strExecutableName);
+    static QString SocketPathFor(const QString& strExecutableName);
+
+signals:
+    // A later start's arguments (its program name left out).
+    void messageReceived(const QStringList& arguments);
 
 private slots:
     void newConnection();
 
 private:
-    enum class Copy { None, Running, Stranger };
-
     void InitConnection();
-    // Who answers at the socket's name; why it is not believed, for a stranger.
-    Copy AskRunningCopy(QString& strWhy) const;
+    // Hands this start's arguments to the running copy; false with why when
+    // nothing listens at its socket (yet).
+    bool SendArguments(QString& strWhy) const;
     void CreateServer();
+    // Reads a later start's arguments until it closes the connection.
+    void ReadMessage(QLocalSocket* pSocket);
     void ActiveWindow();
 
     bool m_bRunning = false;
+    InstanceLock m_lock;
     QLocalServer* m_pLocalServer = nullptr;   // child of the application
     QString m_strExecutableName;
-    QString m_strServerName;
 };

@@ -17,6 +17,7 @@
 #include "storedtask.h"
 #include "testsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace VogTest;
@@ -89,6 +91,7 @@ private slots:
     void ownKeyFileIsFlushedBeforeItIsNamed_data();
     void ownKeyFileIsFlushedBeforeItIsNamed();
     void keyFileThatCannotBeReplacedFailsTheOperation();
+    void damagesWithinOneSecondAreKeptApart();
     void linkAtStorePathIsNotFollowed_data();
     void linkAtStorePathIsNotFollowed();
     void readOnlyStoreFailsWithinTheWait_data();
@@ -237,6 +240,44 @@ void TestStoreSafety::keyFileThatCannotBeReplacedFailsTheOperation()
     const QByteArray errors = worker.readAllStandardError();
     QVERIFY2(errors.contains("cannot acquire the task store semaphore"), errors.constData());
     QCOMPARE(ReadTask(QStringLiteral("t"))->GetPrintPID(), 0LL);
+}
+
+// The key file damaged three times within one second: each damaged file is
+// kept under a name of its own, none replaced by the next.
+void TestStoreSafety::damagesWithinOneSecondAreKeptApart()
+{
+    const QString strKeyFile = StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder());
+    const QStringList damages{QStringLiteral("first damage"), QStringLiteral("second damage"),
+                              QStringLiteral("third damage")};
+    QDir folder(VogDB::DefaultFolder());
+    const QStringList pattern{QStringLiteral("vogPrinter.semaphore.damaged-*")};
+    // The names tell the second: a round that crossed one is made again.
+    for (int nRound = 0; nRound < 5; ++nRound) {
+        for (const QString& strName : folder.entryList(pattern, QDir::Files))
+            QVERIFY(folder.remove(strName));
+        const QString strSecond = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        for (const QString& strDamage : damages) {
+            // A new file, made while the old one still holds its inode: the
+            // programs follow their key file by its identity.
+            QFile keyFile(strKeyFile + QStringLiteral(".new"));
+            QVERIFY(keyFile.open(QIODevice::WriteOnly) && keyFile.write(strDamage.toUtf8()) > 0);
+            keyFile.close();
+            QCOMPARE(::rename(QFile::encodeName(keyFile.fileName()).constData(), QFile::encodeName(strKeyFile).constData()), 0);
+            QCOMPARE(ReadTask(QStringLiteral("t"))->getTaskUUID(), QStringLiteral("t"));
+        }
+        if (folder.entryList(pattern, QDir::Files).filter(strSecond).size() == damages.size())
+            break;
+    }
+    QStringList kept;
+    for (const QString& strName : folder.entryList(pattern, QDir::Files)) {
+        QFile file(folder.filePath(strName));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        kept << QString::fromUtf8(file.readAll());
+    }
+    kept.sort();
+    QStringList expected = damages;
+    expected.sort();
+    QCOMPARE(kept, expected);
 }
 
 void TestStoreSafety::linkAtStorePathIsNotFollowed_data()

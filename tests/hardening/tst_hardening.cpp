@@ -397,7 +397,7 @@ void TestHardening::storeFolderIsPrivate()
     QVERIFY(!QFileInfo::exists(strFolder));
     InitLogFile();
     QVERIFY(gFileLog != nullptr);
-    const QString strDay = gFileLog->fileName();
+    const QString strDay = DayLogPath();
     bool bStoreOpened = false;
     {
         VogDB store;

@@ -1,6 +1,6 @@
 // The print client's day log: pruning of old day files, the line format with
-// secrets masked, the level filter, the console fallback and whole lines from
-// many threads.
+// secrets masked, the level filter, the console fallback, whole lines from
+// many threads, and a day file written only when it is the user's alone.
 
 #include "DayLog.h"
 #include "GlobalData.h"
@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString LogFolder()
@@ -29,7 +32,7 @@ QString LogFolder()
 // not always the date a check runs on.
 QString OpenedDayFile()
 {
-    return gFileLog ? gFileLog->fileName() : QString();
+    return DayLogPath();
 }
 
 // Today's file name in the data tables, replaced by the date the case runs on.
@@ -87,6 +90,8 @@ private slots:
     void threadsWriteWholeLines();
     void secondStartAppends();
     void unopenableFileFallsBackToConsole();
+    void dayFileNotTheUsersAloneIsNotWritten_data();
+    void dayFileNotTheUsersAloneIsNotWritten();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pHome;
@@ -143,6 +148,8 @@ void TestDayLog::prunesOldDayFiles()
             QFile file(LogFolder() + QLatin1Char('/') + QString(strName).replace(kOpenedDay, strToday));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("old\n");
+            // As the log makes them: the user's alone.
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         }
         InitLogFile();
     } while (QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log") != strToday);
@@ -315,6 +322,88 @@ void TestDayLog::unopenableFileFallsBackToConsole()
     QVERIFY2(strErr.contains(QRegularExpression(QStringLiteral(
                  R"(\x1b\[0;32;32mInfo     \| \d{8} \d{2}:\d{2}:\d{2}:\d{3} \| [^\n]*\| still visible\n)"))),
              qPrintable(strErr));
+}
+
+void TestDayLog::dayFileNotTheUsersAloneIsNotWritten_data()
+{
+    QTest::addColumn<QString>("found");   // what is at today's name
+    QTest::addColumn<QString>("keptAs");  // the name it is set aside under, before the moment
+    QTest::newRow("a link to the user's notes") << "link" << "<opened day>.log.refused-";
+    QTest::newRow("a second name of the user's notes") << "hard link" << "<opened day>.log.refused-";
+    QTest::newRow("another user's file") << "other" << "<opened day>.log.refused-";
+    QTest::newRow("a file others may read") << "readable" << "<opened day>.log.refused-";
+    QTest::newRow("a FIFO") << "fifo" << "<opened day>.log.refused-";
+    // The link lies in a folder another user could write in: it goes with the folder.
+    QTest::newRow("another user's link in an open folder") << "open folder" << "../../.vogprint.open-";
+}
+
+// The day log writes only a regular file of the user's alone, never through a
+// link, never one another user could have made or opened: what it finds at
+// today's name is set aside untouched, and a new day file holds the lines.
+void TestDayLog::dayFileNotTheUsersAloneIsNotWritten()
+{
+    QFETCH(QString, found);
+    QFETCH(QString, keptAs);
+    const uid_t kOtherUser = 4242;
+    QVERIFY2(::geteuid() == 0 || (found != "other" && found != "open folder"), "another user's files need root");
+    const QString strNotes = m_pHome->filePath("notes.txt");
+    const QByteArray kNotes = "the user's notes\n";
+    const QByteArray kPlanted = "planted\n";
+    QString strToday;
+    QByteArray errors;
+    do {
+        strToday = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+        QDir(m_pHome->path()).removeRecursively();
+        QVERIFY(QDir().mkpath(LogFolder()));
+        QFile notes(strNotes);
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write(kNotes) == kNotes.size());
+        notes.close();
+        const QByteArray day = QFile::encodeName(LogFolder() + QLatin1Char('/') + strToday);
+        if (found == "link" || found == "open folder") {
+            QVERIFY(QFile::link(strNotes, QFile::decodeName(day)));
+        } else if (found == "hard link") {
+            QCOMPARE(::link(QFile::encodeName(strNotes).constData(), day.constData()), 0);
+        } else if (found == "fifo") {
+            QCOMPARE(::mkfifo(day.constData(), 0600), 0);
+        } else {
+            QFile planted(QFile::decodeName(day));
+            QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(kPlanted) == kPlanted.size());
+            planted.close();
+            QCOMPARE(::chmod(day.constData(), found == "other" ? 0666 : 0644), 0);
+            QVERIFY(found != "other" || ::chown(day.constData(), kOtherUser, kOtherUser) == 0);
+        }
+        if (found == "open folder") {
+            QCOMPARE(::chmod(QFile::encodeName(LogFolder()).constData(), 0777), 0);
+            QCOMPARE(::chmod(QFile::encodeName(QFileInfo(LogFolder()).absolutePath()).constData(), 0777), 0);
+            QCOMPARE(::lchown(day.constData(), kOtherUser, kOtherUser), 0);
+        }
+        QProcess writer;
+        writer.start(VogTest::SiblingProgram("daylogwriter"), {"a line of today"});
+        if (!writer.waitForFinished(30000)) {
+            writer.kill();
+            writer.waitForFinished();
+            QFAIL("the day log writer did not end: it waits on what it found at today's name");
+        }
+        QCOMPARE(writer.exitCode(), 0);
+        errors = writer.readAllStandardError();
+    } while (QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log") != strToday);
+
+    QFile notes(strNotes);
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    QCOMPARE(notes.readAll(), kNotes);
+    const QString strDay = LogFolder() + QLatin1Char('/') + strToday;
+    struct stat day {};
+    QCOMPARE(::lstat(QFile::encodeName(strDay).constData(), &day), 0);
+    QVERIFY(S_ISREG(day.st_mode));
+    QCOMPARE(day.st_uid, ::geteuid());
+    QCOMPARE(day.st_mode & 07777, mode_t(0600));
+    QCOMPARE(day.st_nlink, nlink_t(1));
+    const QStringList lines = ReadLines(strDay);
+    QVERIFY2(lines.size() == 1 && lines.first().endsWith(" | a line of today"), qPrintable(lines.join('\n')));
+    const QString strKeptAs = QString(keptAs).replace(kOpenedDay, strToday);
+    const QFileInfo kept(LogFolder() + QLatin1Char('/') + strKeptAs);
+    QVERIFY2(!QDir(kept.absolutePath()).entryList({kept.fileName() + '*'}, QDir::AllEntries | QDir::System | QDir::Hidden).isEmpty(),
+             errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDayLog)

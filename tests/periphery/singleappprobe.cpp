@@ -1,10 +1,14 @@
 // A program built on QtSingleApplication, started by tst_singleapplication.
-// Prints "ready" once it is the copy that runs; with "--activate" it also
-// prints "activated" each time a later start brings its window forward.
+// Prints "started" once it is the copy that runs, then, after "--stall-ms N"
+// milliseconds of work before its event loop (as the service's store
+// statements may take), "ready". Each later start's arguments come out as
+// "message: <arguments joined by |>"; with "--activate" it also prints
+// "activated" each time a later start brings its window forward.
 
 #include "qtsingleapplication/QtSingleApplication.h"
 
 #include <QEvent>
+#include <QThread>
 #include <QWidget>
 
 #include <cstdio>
@@ -26,6 +30,12 @@ protected:
         return QObject::eventFilter(pWatched, pEvent);
     }
 };
+
+void Say(const QString& strLine)
+{
+    std::printf("%s\n", strLine.toUtf8().constData());
+    std::fflush(stdout);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -33,20 +43,21 @@ int main(int argc, char** argv)
     QtSingleApplication app(argc, argv);
     if (app.IsRunning())
         return 0;
+    Say(QStringLiteral("started"));
+    const int nStallAt = app.arguments().indexOf(QStringLiteral("--stall-ms"));
+    if (nStallAt > 0)
+        QThread::msleep(app.arguments().value(nStallAt + 1).toULong());
 
     QWidget window;
     ShowReporter reporter;
     window.installEventFilter(&reporter);
-    if (app.arguments().contains("--activate")) {
-        app.m_pActivationWindow = &window;
-        app.m_bActivationOn = true;
-    } else {
-        // As the print service does: the window is known but never brought forward.
-        app.m_pActivationWindow = &window;
-        app.m_bActivationOn = false;
-    }
+    app.m_pActivationWindow = &window;
+    // Without "--activate" as the print service does: the window is known but never brought forward.
+    app.m_bActivationOn = app.arguments().contains(QStringLiteral("--activate"));
+    QObject::connect(&app, &QtSingleApplication::messageReceived, [](const QStringList& arguments) {
+        Say(QStringLiteral("message: ") + arguments.join(QLatin1Char('|')));
+    });
 
-    std::printf("ready\n");
-    std::fflush(stdout);
+    Say(QStringLiteral("ready"));
     return app.exec();
 }

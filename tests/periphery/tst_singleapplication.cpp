@@ -3,6 +3,7 @@
 #include "qtsingleapplication/QtSingleApplication.h"
 #include "testsupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -69,11 +72,19 @@ QString ProbeProgram()
 
 QString SocketPath(const QString& strExecutableName)
 {
-    QString strError;
-    const QString strPath = QtSingleApplication::SocketPathFor(strExecutableName, strError);
-    if (strPath.isEmpty())
-        qWarning().noquote() << strError;
-    return strPath;
+    return QtSingleApplication::SocketPathFor(strExecutableName);
+}
+
+// The environment of a start with or without a runtime folder of the user's
+// alone (where the socket once lay when there was one).
+QProcessEnvironment WithRuntimeFolder(bool bWith)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (bWith)
+        environment.insert("XDG_RUNTIME_DIR", QDir::temp().filePath("run"));
+    else
+        environment.remove("XDG_RUNTIME_DIR");
+    return environment;
 }
 
 }  // namespace
@@ -82,13 +93,24 @@ class TestSingleApplication : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void secondStartEndsAtOnce();
     void staleSocketDoesNotBlockNewStart();
     void laterStartBringsActivationWindowForward();
+    void laterStartHandsOverItsArguments();
     void otherExecutableNameRunsBeside();
     void socketIsPerUserAndUserOnly();
-    void failedListenIsLogged();
+    void runningCopyDecidesWhateverTimingAndEnvironment_data();
+    void runningCopyDecidesWhateverTimingAndEnvironment();
+    void startsAtTheSameMomentRunOnce();
+    void tooLongSocketPathStillRefusesSecondStart();
 };
+
+void TestSingleApplication::initTestCase()
+{
+    QVERIFY(QDir().mkpath(QDir::temp().filePath("run")));
+    QVERIFY(QFile::setPermissions(QDir::temp().filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
 
 void TestSingleApplication::secondStartEndsAtOnce()
 {
@@ -141,6 +163,20 @@ void TestSingleApplication::laterStartBringsActivationWindowForward()
     QCOMPARE(first.Process().state(), QProcess::Running);
 }
 
+// What a later start was given reaches the running copy, as it was given.
+void TestSingleApplication::laterStartHandsOverItsArguments()
+{
+    Probe first(ProbeProgram());
+    QVERIFY(first.WaitForLine("ready"));
+    Probe second(ProbeProgram(), {QStringLiteral("服务 a"), QStringLiteral("b c")});
+    QVERIFY(second.Process().waitForFinished(kWaitMs));
+    QCOMPARE(second.Process().exitCode(), 0);
+    QVERIFY2(first.WaitForLine(QStringLiteral("message: 服务 a|b c")), qPrintable(first.Output()));
+    Probe third(ProbeProgram());
+    QVERIFY(third.Process().waitForFinished(kWaitMs));
+    QVERIFY2(first.WaitForLine(QStringLiteral("message: ")), qPrintable(first.Output()));
+}
+
 void TestSingleApplication::otherExecutableNameRunsBeside()
 {
     const QString strCopy = QDir::temp().filePath("otherprobe");
@@ -159,31 +195,97 @@ void TestSingleApplication::socketIsPerUserAndUserOnly()
     Probe first(ProbeProgram());
     QVERIFY(first.WaitForLine("ready"));
 
-    const QString strSocket = SocketPath("singleappprobe");
-    QVERIFY2(QFileInfo(strSocket).fileName().startsWith("singleappprobe-"), qPrintable(strSocket));
-    QVERIFY2(QFileInfo::exists(strSocket), qPrintable(strSocket));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                             | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                             | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    QCOMPARE(QFileInfo(strSocket).permissions() & others, QFileDevice::Permissions());
+    for (const QString& strPath : {SocketPath("singleappprobe"), QtSingleApplication::LockPathFor("singleappprobe"),
+                                   QFileInfo(SocketPath("singleappprobe")).absolutePath()}) {
+        QVERIFY2(QFileInfo::exists(strPath), qPrintable(strPath));
+        QCOMPARE(QFileInfo(strPath).permissions() & others, QFileDevice::Permissions());
+    }
+    QCOMPARE(QFileInfo(SocketPath("singleappprobe")).absolutePath(), QDir::home().filePath(".vogprint"));
 }
 
-void TestSingleApplication::failedListenIsLogged()
+void TestSingleApplication::runningCopyDecidesWhateverTimingAndEnvironment_data()
 {
-    // A socket path longer than a local socket address can hold: the listen
-    // fails whatever the rights (tests run as root).
-    const QString strLongFolder = QDir::temp().filePath(QString(120, QLatin1Char('x')));
-    QVERIFY(QDir().mkpath(strLongFolder));
-    QVERIFY(QFile::setPermissions(strLongFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", strLongFolder);
+    QTest::addColumn<bool>("firstWithRuntimeFolder");
+    QTest::addColumn<bool>("secondWithRuntimeFolder");
+    QTest::addColumn<int>("firstStallMs");
+    // Longer than a later start once waited for the running copy to answer.
+    QTest::newRow("running copy busy before its event loop runs") << true << true << 4000;
+    QTest::newRow("first with a runtime folder, second without") << true << false << 0;
+    QTest::newRow("first without a runtime folder, second with") << false << true << 0;
+}
 
-    Probe unguarded(ProbeProgram(), {}, environment);
-    QVERIFY(unguarded.WaitForLine("ready"));
-    unguarded.Process().kill();
-    QVERIFY(unguarded.Process().waitForFinished(kWaitMs));
-    const QString strErrors = QString::fromUtf8(unguarded.Process().readAllStandardError());
-    QVERIFY2(strErrors.contains("Cannot listen on local socket " + strLongFolder + "/singleappprobe-"),
+// The copy that started first runs, whatever it is doing and whatever
+// environment either start has; the later start's arguments reach it.
+void TestSingleApplication::runningCopyDecidesWhateverTimingAndEnvironment()
+{
+    QFETCH(bool, firstWithRuntimeFolder);
+    QFETCH(bool, secondWithRuntimeFolder);
+    QFETCH(int, firstStallMs);
+    Probe first(ProbeProgram(), {"--stall-ms", QString::number(firstStallMs)}, WithRuntimeFolder(firstWithRuntimeFolder));
+    QVERIFY2(first.WaitForLine("started"), qPrintable(first.Process().readAllStandardError()));
+
+    Probe second(ProbeProgram(), {"second"}, WithRuntimeFolder(secondWithRuntimeFolder));
+    QVERIFY(second.Process().waitForFinished(kWaitMs));
+    QCOMPARE(second.Process().exitCode(), 0);
+    QVERIFY2(!second.Output().contains("started"), "the second start runs beside the first");
+    QVERIFY(QString::fromUtf8(second.Process().readAllStandardError()).contains("already running."));
+    QVERIFY2(first.WaitForLine("message: second"), qPrintable(first.Output()));
+    QCOMPARE(first.Process().state(), QProcess::Running);
+}
+
+// Five starts at once, each busy a while before its event loop runs: one
+// runs, the others end.
+void TestSingleApplication::startsAtTheSameMomentRunOnce()
+{
+    const int kStarts = 5;
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (int nStart = 0; nStart < kStarts; ++nStart)
+        probes.push_back(std::make_unique<Probe>(ProbeProgram(), QStringList{"--stall-ms", "2000"}));
+    QDeadlineTimer deadline(2 * kWaitMs);
+    auto running = [&probes] {
+        std::vector<Probe*> left;
+        for (const auto& pProbe : probes) {
+            if (pProbe->Process().state() != QProcess::NotRunning)
+                left.push_back(pProbe.get());
+        }
+        return left;
+    };
+    // A QProcess learns that its process ended only while waiting for it.
+    while (running().size() > 1 && !deadline.hasExpired()) {
+        for (Probe* pProbe : running())
+            pProbe->Process().waitForFinished(20);
+    }
+    const std::vector<Probe*> left = running();
+    QVERIFY2(left.size() == 1, qPrintable(QStringLiteral("%1 starts run at once").arg(left.size())));
+    QVERIFY(left.front()->WaitForLine("ready"));
+    for (const auto& pProbe : probes) {
+        if (pProbe.get() != left.front())
+            QVERIFY(!pProbe->Output().contains("started"));
+    }
+}
+
+// A home whose socket path is longer than a socket's name may be: the later
+// start cannot hand anything over, and still ends.
+void TestSingleApplication::tooLongSocketPathStillRefusesSecondStart()
+{
+    const QString strLongHome = QDir::temp().filePath(QString(120, QLatin1Char('x')));
+    QVERIFY(QDir().mkpath(strLongHome));
+    QProcessEnvironment environment = WithRuntimeFolder(false);
+    environment.insert("HOME", strLongHome);
+
+    Probe first(ProbeProgram(), {}, environment);
+    QVERIFY(first.WaitForLine("ready"));
+    Probe second(ProbeProgram(), {}, environment);
+    QVERIFY(second.Process().waitForFinished(kWaitMs));
+    QCOMPARE(second.Process().exitCode(), 0);
+    QVERIFY2(!second.Output().contains("started"), "the second start runs beside the first");
+    first.Process().kill();
+    QVERIFY(first.Process().waitForFinished(kWaitMs));
+    const QString strErrors = QString::fromUtf8(first.Process().readAllStandardError());
+    QVERIFY2(strErrors.contains("The local socket's path " + strLongHome + "/.vogprint/singleappprobe.socket is longer"),
              qPrintable(strErrors));
 }
 

@@ -340,9 +340,9 @@ QJsonObject Ask(const QByteArray& json, int nTimeoutMs)
     return JsonOf(BodyOf(answer));
 }
 
-QString PrintDoneProblem()
+QString PrintDoneProblem(const QByteArray& json)
 {
-    const QJsonObject answer = Ask(kEndingPrint);
+    const QJsonObject answer = Ask(json);
     if (answer.value("code").toString() != QLatin1String("task_accept"))
         return QStringLiteral("the print was answered %1").arg(QString::fromUtf8(QJsonDocument(answer).toJson()));
     const QString strTaskId = answer.value("content").toObject().value("taskId").toString();

@@ -144,8 +144,10 @@ bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs = 30000
 // One GET request of the page form and the JSON of its answer; an empty
 // object, after a warning with the reason, when no answer came.
 QJsonObject Ask(const QByteArray& json, int nTimeoutMs = 30000);
-// One print of kEndingPrint through the service; why it did not end done, else empty.
-QString PrintDoneProblem();
+// One print request through the service (kEndingPrint unless given), whose
+// task must end done (with the stand-in client: one that asks it to); why
+// not, else empty.
+QString PrintDoneProblem(const QByteArray& json = kEndingPrint);
 // The service's answer code for a task: "running", "waitting", "print_exception", ...
 QString StatusCode(const QString& strTaskId);
 // Whether the service reports a running task of its own.

@@ -1,9 +1,10 @@
 // Another local user shares the machine: what they leave in the places the
 // user's programs share with them (the temporary folder, the kernel's
-// semaphores, a home folder on a shared disk, a socket's name) neither hangs,
-// locks out nor stops the user's print service, and never receives the
-// user's tasks. Whatever of the user's own was damaged is made anew at the
-// next request, without a file touched by hand.
+// semaphores, a home folder on a shared disk, a socket's name), or their
+// using up the system's semaphore sets, neither hangs, locks out nor stops
+// the user's print service, and never receives the user's tasks. Whatever of
+// the user's own was damaged is made anew at the next request, without a file
+// touched by hand.
 //
 // Runs as root: the other user's part runs with that user's ids.
 
@@ -146,6 +147,7 @@ private slots:
     void socketOfOthersStopsNothing();
     void runtimeFolderOfOthersIsNotUsed_data();
     void runtimeFolderOfOthersIsNotUsed();
+    void usedUpSemaphoreSetsStopNoPrint();
 };
 
 void TestLocalUsers::initTestCase()
@@ -304,16 +306,18 @@ void TestLocalUsers::storeOfOthersIsRefused_data()
     QTest::addColumn<bool>("plantedOfOther");
     QTest::addColumn<bool>("used");
     QTest::newRow("another user's folder and store") << true << "vogPrinter.db" << true << false;
-    QTest::newRow("another user's store in the user's open folder") << false << "vogPrinter.db" << true << false;
-    QTest::newRow("another user's journal in the user's open folder")
-        << false << "vogPrinter.db-journal" << true << false;
-    QTest::newRow("the user's own folder and store open to all") << false << "vogPrinter.db" << false << true;
+    // What the user's own folder holds, it holds from a time it was open (a
+    // folder found open now is set aside whole: tst_privatefolder).
+    QTest::newRow("another user's store in the user's folder") << false << "vogPrinter.db" << true << false;
+    QTest::newRow("another user's journal in the user's folder") << false << "vogPrinter.db-journal" << true << false;
+    QTest::newRow("another user's write-ahead log in the user's folder") << false << "vogPrinter.db-wal" << true << false;
+    QTest::newRow("the user's own store open to all") << false << "vogPrinter.db" << false << true;
 }
 
 // A home on a shared disk: another user made the store's folder or a file of
 // it first, open to all, to receive the user's tasks. Such a store is
-// refused, named in the log and the tray message, and gets nothing; what is
-// the user's own is narrowed and used.
+// refused, named in the log and the tray message, and gets nothing; a store
+// of the user's own open to all is copied to a file of the user's alone.
 void TestLocalUsers::storeOfOthersIsRefused()
 {
     QFETCH(bool, folderOfOther);
@@ -331,7 +335,7 @@ void TestLocalUsers::storeOfOthersIsRefused()
         QVERIFY(planted.open(QIODevice::WriteOnly));
         planted.write(kPlanted);
     }
-    QVERIFY(::chmod(QFile::encodeName(strFolder).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(strFolder).constData(), folderOfOther ? 0777 : 0700) == 0);
     QVERIFY(!folderOfOther || ChownTo(strFolder, kOtherUser));
     QVERIFY(::chmod(QFile::encodeName(strPlanted).constData(), 0666) == 0);
     QVERIFY(!plantedOfOther || ChownTo(strPlanted, kOtherUser));
@@ -359,7 +363,11 @@ void TestLocalUsers::storeOfOthersIsRefused()
     QFile planted(strPlanted);
     QVERIFY(planted.open(QIODevice::ReadOnly));
     QCOMPARE(planted.readAll(), kPlanted);
-    QCOMPARE(QDir(strFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+    // Beside the service's own lock and socket, nothing was added.
+    QStringList after = QDir(strFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    after.removeAll(QStringLiteral("vogServer.lock"));
+    after.removeAll(QStringLiteral("vogServer.socket"));
+    QCOMPARE(after, before);
 }
 
 void TestLocalUsers::socketOfOthersStopsNothing_data()
@@ -370,11 +378,12 @@ void TestLocalUsers::socketOfOthersStopsNothing_data()
     QTest::newRow("another user's socket at the old shared name") << "shared" << true << true;
     QTest::newRow("another user's socket at the user's own name") << "own" << true << true;
     QTest::newRow("a silent socket of the user's own") << "own" << false << false;
+    QTest::newRow("a socket of the user's own that answers") << "own" << false << true;
 }
 
-// A socket at the single-instance name that is not a running service of the
-// user's (another user's, or one that does not answer as the service does)
-// does not stop the service from starting.
+// A socket at the single-instance name while no service holds the lock
+// (another user's, one a crashed service left, one of another program) does
+// not stop the service from starting: only the lock tells who runs.
 void TestLocalUsers::socketOfOthersStopsNothing()
 {
     QFETCH(QString, place);
@@ -382,22 +391,19 @@ void TestLocalUsers::socketOfOthersStopsNothing()
     QFETCH(bool, greets);
     const QString strProgram = QStringLiteral("vogServer");
     QString strError;
-    const QString strPath =
-        place == QLatin1String("shared")
-            ? QDir::temp().filePath(QStringLiteral("%1-%2").arg(strProgram).arg(::geteuid()))
-            : QtSingleApplication::SocketPathFor(strProgram, strError);
-    QVERIFY2(!strPath.isEmpty(), qPrintable(strError));
+    QVERIFY2(PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError), qPrintable(strError));
+    const QString strPath = place == QLatin1String("shared")
+                                ? QDir::temp().filePath(QStringLiteral("%1-%2").arg(strProgram).arg(::geteuid()))
+                                : QtSingleApplication::SocketPathFor(strProgram);
     PlantedSocket planted;
-    QVERIFY2(planted.Listen(strPath, greets ? QtSingleApplication::GreetingOf(strProgram) : QByteArray(), !ofOther,
-                            strError),
+    QVERIFY2(planted.Listen(strPath, greets ? QByteArray("vogprint single instance vogServer\n") : QByteArray(),
+                            !ofOther, strError),
              qPrintable(strError));
 
     ServiceProcess service;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
-    if (place == QLatin1String("own"))
-        QVERIFY2(service.Output().contains(QStringLiteral("is not a running vogServer")), qPrintable(service.Output()));
 
     // The service now holds the name: a second start ends at once.
     ServiceProcess second;
@@ -412,9 +418,9 @@ void TestLocalUsers::runtimeFolderOfOthersIsNotUsed_data()
     QTest::newRow("another user's, open to all") << 0777;
 }
 
-// XDG_RUNTIME_DIR names a folder another user made: the single-instance
-// socket lies in the store's folder instead, and a second start still finds
-// the first.
+// XDG_RUNTIME_DIR names a folder another user made: nothing is put there,
+// the single-instance socket lies in the store's folder, and a second start
+// still finds the first.
 void TestLocalUsers::runtimeFolderOfOthersIsNotUsed()
 {
     QFETCH(int, mode);
@@ -430,8 +436,7 @@ void TestLocalUsers::runtimeFolderOfOthersIsNotUsed()
     QVERIFY2(service.Start(true, strError, environment), qPrintable(strError));
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
-    const QString strSocket =
-        QDir(VogDB::DefaultFolder()).filePath(QStringLiteral("vogServer-%1").arg(::geteuid()));
+    const QString strSocket = QDir(VogDB::DefaultFolder()).filePath(QStringLiteral("vogServer.socket"));
     QVERIFY2(S_ISSOCK(ModeOf(strSocket)), qPrintable(strSocket));
     QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
              QStringList());
@@ -439,6 +444,59 @@ void TestLocalUsers::runtimeFolderOfOthersIsNotUsed()
     ServiceProcess second;
     QVERIFY2(second.Start(true, strError, environment, false), qPrintable(strError));
     QVERIFY2(second.WaitForOutput(QStringLiteral("already running"), 30000), qPrintable(second.Output()));
+}
+
+// Another user has made all the semaphore sets the system allows, and the
+// user's own is gone (a reboot, a logout): the store goes on under SQLite's
+// own locking, and the log and the tray say why, naming the limit.
+void TestLocalUsers::usedUpSemaphoreSetsStopNoPrint()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("VOG_IN_PRIVATE_IPC"),
+             "the semaphore limit is set in an IPC namespace of the test's own (run-isolated.sh as root)");
+    QFile limits(QStringLiteral("/proc/sys/kernel/sem"));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QByteArray saved = limits.readAll().simplified();
+    limits.close();
+    QFile sets(QStringLiteral("/proc/sysvipc/sem"));
+    QVERIFY(sets.open(QIODevice::ReadOnly));
+    const int nSetsNow = sets.readAll().trimmed().count('\n');   // the first line is the heading
+    sets.close();
+    const int kOthersSets = 3;
+    QList<QByteArray> numbers = saved.split(' ');
+    QCOMPARE(numbers.size(), 4);
+    numbers[3] = QByteArray::number(nSetsNow + kOthersSets);
+    auto setLimits = [](const QByteArray& text) {
+        QFile file(QStringLiteral("/proc/sys/kernel/sem"));
+        return file.open(QIODevice::WriteOnly) && file.write(text + '\n') == text.size() + 1;
+    };
+    QList<key_t> othersKeys;
+    const auto restore = qScopeGuard([&] {
+        for (const key_t key : othersKeys)
+            RemoveSemaphore(key);
+        setLimits(saved);
+    });
+    QVERIFY(setLimits(numbers.join(' ')));
+    int nMade = 0;
+    for (key_t key = 0x0ede0001; nMade == 0; ++key) {
+        nMade = MakeOthersSemaphore(key, 0600);
+        if (nMade == 0)
+            othersKeys << key;
+    }
+    QCOMPARE(nMade, ENOSPC);
+    QCOMPARE(othersKeys.size(), kOthersSets);
+
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    for (int nPrint = 0; nPrint < 2; ++nPrint) {
+        const QString strProblem = PrintDoneProblem();
+        QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    }
+    const QString strOutput = service.Output();
+    QVERIFY2(strOutput.contains(QStringLiteral("The task store goes on under SQLite's own locking"))
+                 && strOutput.contains(QStringLiteral("SEMMNI in /proc/sys/kernel/sem")),
+             qPrintable(strOutput));
+    QVERIFY2(strOutput.count(QStringLiteral("Tray message: 系统的信号量集已用尽")) == 1, qPrintable(strOutput));
 }
 
 QTEST_GUILESS_MAIN(TestLocalUsers)

@@ -89,6 +89,7 @@ private slots:
     void endedViewerIsReaped();
     void damagedStoreIsReported();
     void refusedStoreIsReported();
+    void openFolderIsReported();
     void unknownPageAsksTheUser_data();
     void unknownPageAsksTheUser();
 };
@@ -287,6 +288,27 @@ void TestServerTray::refusedStoreIsReported()
     QTRY_VERIFY_WITH_TIMEOUT(BalloonTexts().contains(strMessage), kWaitMs);
     QTest::qWait(300);
     QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram("servertray-refused.png")));
+    QDir(strFolder).removeRecursively();
+}
+
+// A ~/.vogprint others could write in: set aside whole, and the tray tells
+// the user where it went and what to take back from it.
+void TestServerTray::openFolderIsReported()
+{
+    const QString strFolder = VogDB::DefaultFolder();
+    QVERIFY(QDir().mkpath(strFolder));
+    QVERIFY(::chmod(QFile::encodeName(strFolder).constData(), 0777) == 0);
+
+    NetMgrWidget window;
+    const QStringList kept = QDir::home().entryList({QStringLiteral(".vogprint.open-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    const QString strMessage = QStringLiteral("打印服务的文件夹曾允许其他用户写入，其中的文件不再使用：整个文件夹已移到 %1，"
+                                              "并新建了只属于您的文件夹。需要其中的设置时，请从那里取回。")
+                                   .arg(QDir::home().filePath(kept.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(BalloonTexts().contains(strMessage), kWaitMs);
+    QTest::qWait(300);
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(VogTest::SiblingProgram("servertray-open.png")));
+    QDir(QDir::home().filePath(kept.first())).removeRecursively();
     QDir(strFolder).removeRecursively();
 }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/fsuid.h>
 #include <sys/ipc.h>
@@ -222,6 +223,106 @@ bool PlantedSocket::Listen(const QString& strPath, const QByteArray& greeting, b
         QThread::msleep(10);
     }
     return true;
+}
+
+namespace {
+
+// The other user's part: opens the file, locks it shared, hands the descriptor
+// over the socket and waits to be killed.
+[[noreturn]] void HoldAsOtherUser(int folder, const QByteArray& name, int channel)
+{
+    if (BecomeOtherUser() != 0)
+        ::_exit(errno);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC);
+    struct flock shared {};
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &shared) != 0)
+        ::_exit(errno);
+    char byte = 'f';
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* pRights = CMSG_FIRSTHDR(&message);
+    pRights->cmsg_level = SOL_SOCKET;
+    pRights->cmsg_type = SCM_RIGHTS;
+    pRights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(pRights), &fd, sizeof fd);
+    if (::sendmsg(channel, &message, 0) != 1)
+        ::_exit(errno);
+    for (;;)
+        ::pause();
+}
+
+}  // namespace
+
+FileHeldByOther::~FileHeldByOther()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_holder > 0) {
+        ::kill(m_holder, SIGKILL);
+        WaitForChild(m_holder);
+    }
+}
+
+bool FileHeldByOther::Open(const QString& strFolder, const QString& strName, QString& strError)
+{
+    const int folder = ::open(QFile::encodeName(strFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int channel[2] = {-1, -1};
+    if (folder < 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        strError = QStringLiteral("cannot open %1: %2").arg(strFolder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_holder = ::fork();
+    if (m_holder == 0)
+        HoldAsOtherUser(folder, QFile::encodeName(strName), channel[1]);
+    ::close(folder);
+    ::close(channel[1]);
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    // Ends with nothing when the holder ended first: its end closed the channel.
+    const bool bHanded = m_holder > 0 && ::recvmsg(channel[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message);
+    ::close(channel[0]);
+    if (!bHanded) {
+        int nStatus = 0;
+        if (m_holder > 0 && ::waitpid(m_holder, &nStatus, 0) == m_holder)
+            m_holder = -1;
+        strError = QStringLiteral("another user cannot open and lock %1 in %2: %3")
+                       .arg(strName, strFolder, QString::fromLocal8Bit(std::strerror(WEXITSTATUS(nStatus))));
+        return false;
+    }
+    std::memcpy(&m_fd, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof m_fd);
+    return true;
+}
+
+QByteArray FileHeldByOther::ReadAll() const
+{
+    QByteArray content;
+    char buffer[65536];
+    for (off_t nAt = 0;;) {
+        const ssize_t nRead = ::pread(m_fd, buffer, sizeof buffer, nAt);
+        if (nRead <= 0)
+            return content;
+        content.append(buffer, static_cast<int>(nRead));
+        nAt += nRead;
+    }
+}
+
+ino_t FileHeldByOther::Inode() const
+{
+    struct stat info {};
+    return ::fstat(m_fd, &info) == 0 ? info.st_ino : 0;
 }
 
 }  // namespace VogTest

@@ -60,4 +60,29 @@ private:
     QString m_strPath;
 };
 
+// A file the other user opened while it was open to them, and holds open
+// with a shared lock over it, to read what the user's programs write there
+// later. Opened by its name in a folder they can search: the rights of the
+// folders above it (the test's own) are not asked. The holder is killed when
+// the object goes.
+class FileHeldByOther
+{
+public:
+    FileHeldByOther() = default;
+    ~FileHeldByOther();
+    FileHeldByOther(const FileHeldByOther&) = delete;
+    FileHeldByOther& operator=(const FileHeldByOther&) = delete;
+
+    // Returns once the other user holds the file open and locked; false with why.
+    bool Open(const QString& strFolder, const QString& strName, QString& strError);
+    // What the other user reads through their descriptor now, from its start.
+    QByteArray ReadAll() const;
+    // The identity of the file they hold.
+    ino_t Inode() const;
+
+private:
+    pid_t m_holder = -1;
+    int m_fd = -1;   // their descriptor, handed over
+};
+
 }  // namespace VogTest

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run-isolated.sh <sandbox base> <test program> [args...]
-# Runs a test with a fresh, empty HOME, TMPDIR and XDG_RUNTIME_DIR (where the
-# programs keep their single-instance sockets) of its own. Each run gets its
+# Runs a test with a fresh, empty HOME, TMPDIR and XDG_RUNTIME_DIR (which Qt
+# wants; the programs keep nothing there) of its own. Each run gets its
 # own folder beside the base, so two runs of one test never share a store or a
 # running copy; the folder is removed when the test ends.
 #

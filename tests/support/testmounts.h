@@ -1,12 +1,15 @@
 #pragma once
 // File systems a test mounts for a case (root only, in a mount namespace of
 // the test's own: PRIVATE_MOUNTS), unmounted, the last first, when the object
-// goes: a small disk to fill up, and a file of one file system put in the
-// place of a file of another (a writable file in a folder that takes no new
-// file, with ReadOnlyFolder).
+// goes: a small disk to fill up, a file of one file system put in the place
+// of a file of another (a writable file in a folder that takes no new file,
+// with ReadOnlyFolder), and a folder seen as a disk that keeps no modes.
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 namespace VogTest {
 
@@ -24,11 +27,18 @@ public:
     bool SmallDisk(const QString& strFolder, qint64 nBytes, QString& strError, int nFiles = 0);
     // The file strFile seen at strPlace, an existing file; false with why.
     bool BindFile(const QString& strFile, const QString& strPlace, QString& strError);
+    // The folder strSource seen at strPlace as a disk that keeps no modes
+    // shows it (a share mounted with file_mode=0777, a FAT disk with
+    // umask=000): every file and folder open to all, and a chmod that
+    // succeeds and changes nothing (bindfs, a FUSE file system, run by this
+    // object); false with why.
+    bool ModelessFolder(const QString& strSource, const QString& strPlace, QString& strError);
 
 private:
     static QString Refused(int nError, const QString& strWhat, const QString& strPlace);
 
     QStringList m_places;
+    std::vector<std::unique_ptr<QProcess>> m_servers;   // the FUSE file systems' processes
 };
 
 }  // namespace VogTest

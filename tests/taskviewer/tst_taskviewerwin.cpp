@@ -1,13 +1,14 @@
 // The task viewer window: which tasks it lists, in which order and with which
-// texts, read back from the table widget; and the program's single instance.
+// texts, read back from the table widget; and the program's single instance,
+// which follows the service of a later start.
 
 #include "CTaskViewerWin.h"
 #include "VogDB.h"
-#include "qtsingleapplication/QtSingleApplication.h"
 #include "testsupport.h"
 #include "viewertestutil.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHeaderView>
 #include <QProcess>
@@ -56,7 +57,7 @@ private slots:
     void noServiceShowsHeaderOnly();
     void refreshButtonShowsNewTasks();
     void freshStoreShowsNothing();
-    void secondStartEndsAtOnce();
+    void laterStartShowsItsService();
 };
 
 void TestTaskViewerWin::init()
@@ -192,19 +193,26 @@ void TestTaskViewerWin::freshStoreShowsNothing()
     QVERIFY2(!capture.Contains(QStringLiteral("no such table")), qPrintable(capture.Messages().join('\n')));
 }
 
-void TestTaskViewerWin::secondStartEndsAtOnce()
+// A click on the tray icon of a service started since the viewer opened
+// starts the viewer with that service: the one viewer that runs shows it.
+void TestTaskViewerWin::laterStartShowsItsService()
 {
-    QVERIFY(ViewerTest::SeedStore({{"w1", kServiceA, CRequestInfo::Waiting, 0, At(1)}}));
+    QVERIFY(ViewerTest::SeedStore({{"w1", kServiceA, CRequestInfo::Waiting, 0, At(1)},
+                                   {"b1", kServiceB, CRequestInfo::Waiting, 0, At(2)},
+                                   {"b2", kServiceB, CRequestInfo::Completed, 0, At(3)}}));
     QProcess first;
     first.start(QStringLiteral(VOG_TASKVIEWER_PROGRAM), {kServiceA});
     QVERIFY(first.waitForStarted(kWaitMs));
-    // The first copy is up once its single-instance socket exists.
-    QString strError;
-    const QString strSocket = QtSingleApplication::SocketPathFor(QStringLiteral("vogTaskViewer"), strError);
-    QVERIFY2(!strSocket.isEmpty(), qPrintable(strError));
-    while (!QFile::exists(strSocket) && first.state() == QProcess::Running)
-        first.waitForFinished(50);
-    QVERIFY2(QFile::exists(strSocket), first.readAllStandardError().constData());
+    QByteArray firstLog;
+    auto waitForLog = [&first, &firstLog](const QByteArray& line) {
+        QDeadlineTimer deadline(kWaitMs);
+        while (!firstLog.contains(line) && first.state() == QProcess::Running && !deadline.hasExpired()) {
+            first.waitForReadyRead(100);
+            firstLog += first.readAllStandardError();
+        }
+        return firstLog.contains(line);
+    };
+    QVERIFY2(waitForLog("The task viewer shows 1 tasks of service " + kServiceA.toUtf8() + '.'), firstLog.constData());
 
     QProcess second;
     second.start(QStringLiteral(VOG_TASKVIEWER_PROGRAM), {kServiceB});
@@ -212,6 +220,7 @@ void TestTaskViewerWin::secondStartEndsAtOnce()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(second.readAllStandardError().contains("already running."));
+    QVERIFY2(waitForLog("The task viewer shows 2 tasks of service " + kServiceB.toUtf8() + '.'), firstLog.constData());
     QCOMPARE(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
