@@ -32,4 +32,9 @@ QString Text(const QString& strText)
     return SecretScanner(strText, SecretScanner::Find::AddressesAndKeys).Text();
 }
 
+QString FirstOfText(const QString& strText, int nMostChars)
+{
+    return SecretScanner(strText, SecretScanner::Find::AddressesAndKeys).Text(qMax(nMostChars, 0));
+}
+
 }  // namespace SecretMask

@@ -33,31 +33,23 @@ QString NamedAddress(const QString& strUrl);
 QString NetworkErrorText(const QString& strText, const QUrl& url, const QString& strNamed);
 
 // Free text (an error text, a log line), read once from front to back, in
-// time linear in its length:
-// - every address in it masked as by Address, also one whose slashes a JSON
-//   text escapes ("http:\/\/u:pw@h\/t?k=v"), and the values of path
-//   parameters ("/app;jsessionid=v"). Without a scheme an address is
-//   recognised by user info with a password ("u:pw@intranet",
-//   "u:pw@[fe80::1]:8080/a"), a user name before a port or a path
-//   ("u@intranet/x"), or a host with a dot, brackets or a port before a path
-//   ("reports.example.test/x?k=v", "host:8080/p?k=v"); mail addresses, file
-//   paths and times stay as they are;
-// - the value after every secret key (SecretNames.h), the key compared
-//   without regard to case and escapes ("authid", "auth\u0049d", "auth%49d",
-//   "auth%2549d"), with blanks around its "=", ":" or "：" ("authId = v",
-//   "\"authId\": \"v\"", "token：v"), the separator escaped too
-//   ("token%3Dv", "authId\u003dv"), or as an XML element
-//   ("<sessionKey>v</sessionKey>"). A quoted value is masked to its closing
-//   quote at its own level of quoting ("\\\"" inside "\"…\"" does not close
-//   it), also on the line after a quoted key; a bare one to where an address
-//   value would end or to ",", ";" or "]". An authorization value keeps a
-//   known scheme ("Authorization: Bearer ***", "Digest ***") and masks all
-//   its credentials; a cookie header masks all its pairs ("Cookie: ***").
+// time linear in its length, with every address masked as by Address (also
+// one whose slashes a JSON text escapes, one without a scheme that user info
+// or its form tells, "name/password@db"), and the value a text pairs with a
+// secret name (SecretNames.h), read by the syntax that opens it
+// (SecretKeyValue.h, SecretValueSyntax.h); an authorization value keeps a
+// known scheme ("Bearer ***"), and "Basic" keeps its word before masked
+// credentials wherever it stands.
 QString Text(const QString& strText);
 
+// The first nMostChars characters of Text(strText): the text masked whole,
+// then cut, but read only as far as those characters depend on.
+QString FirstOfText(const QString& strText, int nMostChars);
+
 // A request text (JSON): parsed, then the values of the secret keys (as Text
-// names them) at any depth, the "value" beside a "name" that is a secret key
-// (a report parameter {"name": "token", "value": …}), every value below
+// names them; those of words that also name ordinary things when shaped like
+// a secret) at any depth, the "value" beside a "name" that is a secret key (a
+// report parameter {"name": "token", "value": …}), every value below
 // "requestHeaders" but the header names, and every address as by Address are
 // masked. Keys are read after their escapes are decoded, so "auth\u0049d" is
 // found too. Text that is not JSON becomes "***" as a whole.

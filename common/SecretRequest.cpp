@@ -67,21 +67,22 @@ public:
 
     QString Written()
     {
-        Write(m_outline.Top(), QStringView());
+        Write(m_outline.Top(), QStringView(), NameKind::None);
         return m_strOut;
     }
 
 private:
     // Each writes the value at nPos and returns where it ends.
-    // A value under its key: hidden under a secret key, header values below
-    // "requestHeaders", addresses masked in strings.
-    int Write(int nPos, QStringView key);
+    // A value under its key: hidden under a secret key (under a word that
+    // also names ordinary things when it is shaped like a secret), header
+    // values below "requestHeaders", addresses masked in strings.
+    int Write(int nPos, QStringView key, NameKind kind);
     // A part of the request headers: only the names stay.
     int WriteHeaderPart(int nPos);
     int WriteObject(int nPos, bool bHeaders);
     // A member of an object, its members written in key order, so that a
-    // "name" comes before the "value" it names: bSecretValue tells that "value" is a secret.
-    int WriteMember(QStringView key, int nValue, bool bHeaders, bool& bSecretValue);
+    // "name" comes before the "value" it names: valueKind is the kind of that name.
+    int WriteMember(QStringView key, int nValue, bool bHeaders, NameKind& valueKind);
     int WriteArray(int nPos, bool bHeaders);
     int WriteScalar(int nPos);
     void WriteString(QStringView text);
@@ -91,23 +92,23 @@ private:
     QString m_strOut;
 };
 
-int RequestWriter::Write(int nPos, QStringView key)
+int RequestWriter::Write(int nPos, QStringView key, NameKind kind)
 {
-    if (IsSecretKey(key)) {
+    const QChar c = m_outline.At(nPos);
+    int nEnd = 0;
+    const QString strValue = c == QLatin1Char('"') ? m_outline.String(nPos, nEnd) : QString();
+    if (kind == NameKind::Secret || (kind == NameKind::AlsoOrdinary && IsShapedLikeSecret(strValue))) {
         WriteHidden();
         return m_outline.ValueEnd(nPos);
     }
     if (key == QLatin1String("requestHeaders"))
         return WriteHeaderPart(nPos);
-    const QChar c = m_outline.At(nPos);
     if (c == QLatin1Char('{'))
         return WriteObject(nPos, false);
     if (c == QLatin1Char('['))
         return WriteArray(nPos, false);
     if (c != QLatin1Char('"'))
         return WriteScalar(nPos);
-    int nEnd = 0;
-    const QString strValue = m_outline.String(nPos, nEnd);
     // A "url" may lack its scheme and even a host and still carry a query.
     if (key == QLatin1String("url"))
         WriteString(Address(strValue));
@@ -131,7 +132,7 @@ int RequestWriter::WriteHeaderPart(int nPos)
 
 int RequestWriter::WriteObject(int nPos, bool bHeaders)
 {
-    bool bSecretValue = false;
+    NameKind valueKind = NameKind::None;
     m_strOut += QLatin1Char('{');
     int nEnd = 0;
     JsonOutline::Members members;
@@ -139,7 +140,7 @@ int RequestWriter::WriteObject(int nPos, bool bHeaders)
         for (const JsonOutline::Member& member : members) {
             if (&member != members.begin())
                 m_strOut += QLatin1Char(',');
-            WriteMember(m_outline.Key(member), member.nValue, bHeaders, bSecretValue);
+            WriteMember(m_outline.Key(member), member.nValue, bHeaders, valueKind);
         }
         nEnd = members.nEnd;
     } else {
@@ -153,7 +154,7 @@ int RequestWriter::WriteObject(int nPos, bool bHeaders)
             int nKeyEnd = 0;
             const QString strKey = m_outline.String(nMember, nKeyEnd);
             const int nValue = m_outline.SkipSpace(m_outline.SkipSpace(nKeyEnd) + 1);   // after the ":"
-            const int nValueEnd = WriteMember(strKey, nValue, bHeaders, bSecretValue);
+            const int nValueEnd = WriteMember(strKey, nValue, bHeaders, valueKind);
             nMember = m_outline.NextElement(nValueEnd);
             if (nMember < 0)
                 nEnd = m_outline.SkipSpace(nValueEnd) + 1;
@@ -163,7 +164,7 @@ int RequestWriter::WriteObject(int nPos, bool bHeaders)
     return nEnd;
 }
 
-int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, bool& bSecretValue)
+int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, NameKind& valueKind)
 {
     WriteString(key);
     m_strOut += QLatin1Char(':');
@@ -175,15 +176,11 @@ int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, bool&
             return nEnd;
         }
         // A named value ({"name": "token", "value": …}, a report parameter) is the secret its name says.
-        bSecretValue = IsSecretKey(strName);
+        valueKind = KindOfKey(strName);
     }
     if (bHeaders)
         return WriteHeaderPart(nValue);
-    if (bSecretValue && key == QLatin1String("value")) {
-        WriteHidden();
-        return m_outline.ValueEnd(nValue);
-    }
-    return Write(nValue, key);
+    return Write(nValue, key, key == QLatin1String("value") ? valueKind : KindOfKey(key));
 }
 
 int RequestWriter::WriteArray(int nPos, bool bHeaders)
@@ -195,7 +192,7 @@ int RequestWriter::WriteArray(int nPos, bool bHeaders)
         return nElement + 1;
     }
     for (;;) {
-        const int nEnd = bHeaders ? WriteHeaderPart(nElement) : Write(nElement, QStringView());
+        const int nEnd = bHeaders ? WriteHeaderPart(nElement) : Write(nElement, QStringView(), NameKind::None);
         nElement = m_outline.NextElement(nEnd);
         if (nElement < 0) {
             m_strOut += QLatin1Char(']');

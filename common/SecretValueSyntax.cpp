@@ -1,10 +1,22 @@
 #include "SecretValueSyntax.h"
 
 #include "SecretChars.h"
+#include "SecretNames.h"
 
 namespace SecretMask {
 
 namespace {
+
+// What ends an unquoted value in ASCII, besides white space: quotes, the
+// backslash of an escape and the "<" of markup.
+constexpr AsciiSet kBareValueStops("\"'\\<`");
+constexpr AsciiSet kPairSeparators("&;,");
+// What ends a sentence, or closes what opened before the value.
+constexpr AsciiSet kSentenceEnds(",.;:!?)]}>");
+constexpr AsciiSet kBlockIndicatorSigns("+-0123456789");
+constexpr AsciiSet kLineBreaks("\r\n");
+constexpr AsciiSet kShapeSigns("+/=_.~%-");
+const int kMostTagsBeforeContent = 2;   // "<value><string>"
 
 // A credential token, or the name of a parameter; "*" too, so that masked
 // credentials ("Bearer ***") read as credentials when masked again.
@@ -14,40 +26,148 @@ bool IsToken68Char(QChar c)
     return IsAsciiAlnum(c) || kToken68.Has(c);
 }
 
-constexpr AsciiSet kParameterSeparators(",");
-constexpr AsciiSet kCookieSeparators(",;");
-constexpr AsciiSet kCookieNameEnds(",;=");
-constexpr AsciiSet kElementContentEnds("<\r\n");
-
-// What an unquoted value inside such a list holds: it ends at white space,
-// quotes and punctuation beyond ASCII as an address does, and at the list's
-// own separators.
-bool IsListValueChar(QChar c, const AsciiSet& separators)
+// Whether c ends an unquoted value wherever it stands.
+bool StopsBareValue(QChar c)
 {
-    return !EndsAddress(c) && !separators.Has(c);
+    const ushort u = c.unicode();
+    return u <= 0x20 || u == 0x7F || kBareValueStops.Has(c) || (u >= 0x80 && EndsAddress(c));
 }
 
-// After the unquoted or quoted value at nPos.
-int AfterValue(const ScannedText& text, int nPos, const AsciiSet& separators)
+// Whether a pair "name=" begins at nPos.
+bool PairAt(const ScannedText& text, int nPos)
 {
-    int nEnd = AfterQuoted(text, nPos);
-    if (nEnd == nPos) {
-        while (IsListValueChar(text.At(nEnd), separators))
-            ++nEnd;
+    int nEnd = nPos;
+    int nLength = 1;
+    QChar c;
+    while (SecretNameReader::IsNameChar(c = text.Decoded(nEnd, nLength)))
+        nEnd += nLength;
+    return nEnd > nPos && c == QLatin1Char('=');
+}
+
+// The character at nPos as a value holds it, a "%XX" decoded with bPercent.
+QChar ValueChar(const ScannedText& text, int nPos, bool bPercent, int& nLength)
+{
+    nLength = 1;
+    const QChar c = text.At(nPos);
+    if (!bPercent || c != QLatin1Char('%'))
+        return c;
+    const QChar decoded = text.Decoded(nPos, nLength);
+    return nLength > 1 ? decoded : c;
+}
+
+// Whether an unquoted value ends at nPos: at a stop or before the next pair.
+bool EndsBareValueAt(const ScannedText& text, int nPos, bool bPercent)
+{
+    int nLength = 1;
+    const QChar c = ValueChar(text, nPos, bPercent, nLength);
+    return StopsBareValue(c) || (kPairSeparators.Has(c) && PairAt(text, nPos + nLength));
+}
+
+// The lines indented after a YAML block's indicator at nPos ("password: |").
+ValueSpan BlockAt(const ScannedText& text, int nPos)
+{
+    int nLine = nPos + 1;
+    while (kBlockIndicatorSigns.Has(text.At(nLine)))
+        ++nLine;
+    nLine = text.SkipBlanks(nLine);
+    if (!kLineBreaks.Has(text.At(nLine)))
+        return ValueSpan{nPos, nPos, nPos};
+    ValueSpan block{nPos, nPos, nPos};
+    for (nLine = text.AfterLineBreak(nLine); IsBlank(text.At(nLine)); nLine = text.AfterLineBreak(block.nEnd)) {
+        const int nContent = text.SkipBlanks(nLine);
+        block.nFrom = block.nFrom == nPos ? nContent : block.nFrom;
+        for (block.nEnd = nContent; block.nEnd < text.Size() && !kLineBreaks.Has(text.At(block.nEnd)); ++block.nEnd) {
+        }
     }
-    return nEnd;
+    block.nResume = block.nEnd;
+    return block;
 }
 
-// Where the next item of a list separated by cSeparator begins after nEnd, or -1.
-int NextItem(const ScannedText& text, int nEnd, QChar cSeparator)
+// After the unquoted or quoted value at nPos, in a list separated by ",".
+int AfterParameterValue(const ScannedText& text, int nPos)
 {
-    const int nNext = text.SkipBlanks(nEnd);
-    return text.At(nNext) == cSeparator ? text.SkipBlanks(nNext + 1) : -1;
+    if (const ScannedText::Quote quote = text.QuoteAt(nPos); quote.nLength > 0) {
+        const ScannedText::Closing closing = text.ClosingQuote(nPos + quote.nLength, quote);
+        return closing.nEnd + closing.nCloseLength;
+    }
+    while (!EndsAddress(text.At(nPos)) && text.At(nPos) != QLatin1Char(','))
+        ++nPos;
+    return nPos;
 }
 
 }  // namespace
 
-int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscape, bool bPercentEnds)
+ValueSpan ValueAt(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine)
+{
+    if (const ScannedText::Quote opening = text.OpeningAt(nPos); opening.nLength > 0) {
+        const ScannedText::Closing closing = text.ClosingQuote(nPos + opening.nLength, opening);
+        return ValueSpan{nPos + opening.nLength, closing.nEnd, closing.nEnd + closing.nCloseLength};
+    }
+    if (text.At(nPos) == QLatin1Char('|') || text.At(nPos) == QLatin1Char('>'))
+        return BlockAt(text, nPos);
+    const int nEnd = BareValueEnd(text, nPos, bPercent, bWholeLine);
+    return ValueSpan{nPos, nEnd, nEnd};
+}
+
+int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine)
+{
+    int nEnd = nPos;
+    int nKept = nPos;   // after the last character that does not end a sentence
+    for (;;) {
+        int nLength = 1;
+        const QChar c = ValueChar(text, nEnd, bPercent, nLength);
+        if (bWholeLine && IsBlank(c)) {
+            const int nNext = text.SkipBlanks(nEnd);
+            if (text.At(nNext).unicode() >= 0x80 && text.At(nNext).isLetter())
+                break;   // a reason after the value
+            nEnd = nNext;
+            continue;
+        }
+        if (c.unicode() < 0x80) {
+            if (StopsBareValue(c) || (!bWholeLine && kPairSeparators.Has(c) && PairAt(text, nEnd + nLength)))
+                break;
+            nEnd += nLength;
+            nKept = bWholeLine || !kSentenceEnds.Has(c) ? nEnd : nKept;
+            continue;
+        }
+        if (EndsAddress(c))
+            break;
+        int nRunEnd = nEnd + 1;
+        while (text.At(nRunEnd).unicode() >= 0x80 && !EndsAddress(text.At(nRunEnd)))
+            ++nRunEnd;
+        // Letters beyond ASCII that end the value, or open it, are the text around it.
+        if (nEnd == nPos ? !bWholeLine : StopsBareValue(text.At(nRunEnd)))
+            break;
+        nEnd = nKept = nRunEnd;
+    }
+    return nKept;
+}
+
+ValueSpan ShapedValueAt(const ScannedText& text, int nPos, bool bPercent)
+{
+    const ScannedText::Quote opening = text.OpeningAt(nPos);
+    const int nFrom = nPos + opening.nLength;
+    int nEnd = nFrom;
+    for (QChar c; (IsAsciiAlnum(c = text.At(nEnd)) || kShapeSigns.Has(c))
+                  && (c != QLatin1Char('%') || text.QuoteAt(nEnd).nLength == 0);)   // "%22" closes
+        ++nEnd;
+    int nClose = 0;
+    if (opening.bEscape)
+        nClose = text.QuoteAt(nEnd).nLength == opening.nLength ? opening.nLength : -1;
+    else if (opening.nLength > 0)
+        nClose = text.BackslashesAt(nEnd) == opening.nBackslashes && text.At(nEnd + opening.nBackslashes) == opening.mark
+                     ? opening.nBackslashes + 1
+                     : -1;
+    const bool bEnds = opening.nLength > 0 ? nClose > 0
+                                           : EndsBareValueAt(text, nEnd, bPercent)
+                                                 || (kSentenceEnds.Has(text.At(nEnd))
+                                                     && EndsBareValueAt(text, nEnd + 1, bPercent));
+    if (!bEnds || !IsShapedLikeSecret(QStringView(text.String()).mid(nFrom, nEnd - nFrom)))
+        return ValueSpan{nPos, nPos, nPos};
+    return ValueSpan{nFrom, nEnd, nEnd + qMax(nClose, 0)};
+}
+
+int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscape)
 {
     for (;;) {
         const QChar c = text.At(nPos);
@@ -60,13 +180,7 @@ int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscap
             }
             if (EndsAddress(c) || ends.Has(c))
                 return nPos;
-            int nLength = 1;
-            if (bPercentEnds && c == QLatin1Char('%')) {
-                const QChar decoded = text.Decoded(nPos, nLength);
-                if (nLength > 1 && (EndsAddress(decoded) || ends.Has(decoded)))
-                    return nPos;
-            }
-            nPos += nLength;
+            ++nPos;
             continue;
         }
         if (EndsAddress(c))
@@ -90,47 +204,35 @@ int CredentialsEnd(const ScannedText& text, int nPos)
         if (nEnd == nPos)
             break;
         if (text.At(nEnd) == QLatin1Char('=') && text.At(nEnd + 1) != QLatin1Char('=')) {
-            nEnd = AfterValue(text, nEnd + 1, kParameterSeparators);   // name=value
+            nEnd = AfterParameterValue(text, nEnd + 1);   // name=value
         } else {
             while (text.At(nEnd) == QLatin1Char('='))   // a token's padding
                 ++nEnd;
         }
         nLast = nEnd;
-        nPos = NextItem(text, nEnd, QLatin1Char(','));
+        const int nNext = text.SkipBlanks(nEnd);
+        nPos = text.At(nNext) == QLatin1Char(',') ? text.SkipBlanks(nNext + 1) : -1;
     }
     return nLast;
 }
 
-int CookiesEnd(const ScannedText& text, int nPos)
+int TagEnd(const ScannedText& text, int nPos)
 {
-    int nLast = nPos;
-    while (nPos >= 0) {
-        int nEnd = nPos;
-        while (IsListValueChar(text.At(nEnd), kCookieNameEnds))
-            ++nEnd;
-        if (nEnd == nPos)
-            break;
-        if (text.At(nEnd) == QLatin1Char('='))
-            nEnd = AfterValue(text, nEnd + 1, kCookieSeparators);
-        nLast = nEnd;
-        nPos = NextItem(text, nEnd, QLatin1Char(';'));
-    }
-    return nLast;
-}
-
-int AfterQuoted(const ScannedText& text, int nPos)
-{
-    const ScannedText::Quote quote = text.QuoteAt(nPos);
-    if (quote.nLength == 0)
-        return nPos;
-    const ScannedText::Closing closing = text.ClosingQuote(nPos + quote.nLength, quote);
-    return closing.nEnd + closing.nCloseLength;
-}
-
-int ElementContentEnd(const ScannedText& text, int nPos)
-{
-    while (nPos < text.Size() && !kElementContentEnds.Has(text.At(nPos)))
+    constexpr AsciiSet kTagEnds("<>");
+    while (nPos < text.Size() && !kTagEnds.Has(text.At(nPos)))
         ++nPos;
+    return text.At(nPos) == QLatin1Char('>') ? nPos : -1;
+}
+
+int ElementContentStart(const ScannedText& text, int nPos)
+{
+    nPos = text.SkipWhiteSpace(nPos);
+    for (int nTag = 0; nTag < kMostTagsBeforeContent && text.At(nPos) == QLatin1Char('<'); ++nTag) {
+        const int nTagEnd = IsAsciiLetter(text.At(nPos + 1)) ? TagEnd(text, nPos + 1) : -1;
+        if (nTagEnd < 0)
+            break;
+        nPos = text.SkipWhiteSpace(nTagEnd + 1);
+    }
     return nPos;
 }
 

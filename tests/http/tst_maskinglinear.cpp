@@ -132,6 +132,23 @@ void TestMaskingLinear::worstShapes_data()
         {"cookie pairs", {QStringLiteral("Cookie: "), QStringLiteral("a=1; ")}},
         {"a value with blanks", {QStringLiteral("password: "), QStringLiteral("a;b ")}},
         {"Chinese letters in a query value", {"http://" + strHost + "/?v=", QStringLiteral("报表")}},
+        // Separators escaped inside names: a name is tried at its first letter only.
+        {"percent-escaped separators", {QString(), QStringLiteral("x%2D")}},
+        {"separators escaped twice", {QString(), QStringLiteral("x%252D")}},
+        {"JSON-escaped separators", {QString(), QStringLiteral("x\\u002D")}},
+        // Values read by the syntax that opens them, and names apart from their values.
+        {"brackets never closed", {QString(), QStringLiteral("key=[")}},
+        {"typographic quotes never closed", {QString(), QStringLiteral("sign: “")}},
+        {"words shaped almost like secrets", {QString(), QStringLiteral("key=9f86d081884c7d65#")}},
+        {"elements in elements", {QString(), QStringLiteral("<key><key>")}},
+        {"closing tags after names", {QString(), QStringLiteral("<a>key</a>")}},
+        {"names in quotes before value labels", {QString(), QStringLiteral("\"key\" value ")}},
+        {"names in quotes before empty lines", {QString(), QStringLiteral("\"key\"\n\n")}},
+        {"arrows after names in brackets", {QString(), QStringLiteral("[key] => ")}},
+        {"YAML blocks without lines", {QString(), QStringLiteral("key: |\n")}},
+        {"names before slashes and at signs", {QString(), QStringLiteral("a:b/c"), QStringLiteral("@h")}},
+        {"secret names in a path", {"http://" + strHost + "/", QStringLiteral("token/")}},
+        {"schemes said again and again", {QStringLiteral("Authorization: "), QStringLiteral("Bearer ")}},
     };
     for (const auto& shape : shapes)
         QTest::newRow(shape.first) << shape.second;
