@@ -19,10 +19,7 @@ bool IsQuoteLevel(int nBackslashes)
     return nBackslashes == 0 || nBackslashes == 1 || nBackslashes == 3 || nBackslashes == 7 || nBackslashes == 15;
 }
 
-bool IsLineBreak(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
+bool IsLineBreak(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
 
 }  // namespace
 
@@ -184,10 +181,17 @@ int ScannedText::LineBreakAt(int nPos) const
 int ScannedText::AfterLineBreak(int nPos) const
 {
     const int nNext = nPos + LineBreakAt(nPos);
-    const QChar last = At(nNext - 1);
-    const int nSecond = nNext > nPos && (last == QLatin1Char('\r') || last == QLatin1Char('r')) ? LineBreakAt(nNext) : 0;
+    const bool bReturn = nNext > nPos && (At(nNext - 1) == QLatin1Char('\r') || At(nNext - 1) == QLatin1Char('r'));
+    const int nSecond = bReturn ? LineBreakAt(nNext) : 0;
     const QChar second = At(nNext + nSecond - 1);
     return nSecond > 0 && (second == QLatin1Char('\n') || second == QLatin1Char('n')) ? nNext + nSecond : nNext;
+}
+
+int ScannedText::SkipBlanks(int nPos) const
+{
+    while (IsBlank(At(nPos)))
+        ++nPos;
+    return nPos;
 }
 
 int ScannedText::SkipWhiteSpace(int nPos) const
@@ -195,9 +199,8 @@ int ScannedText::SkipWhiteSpace(int nPos) const
     for (;;) {
         nPos = SkipBlanks(nPos);
         const int nRun = BackslashesAt(nPos);
-        const int nSkipped = LineBreakAt(nPos) > 0 ? LineBreakAt(nPos)
-                             : nRun > 0 && nRun <= kLongestBackslashRun && At(nPos + nRun) == QLatin1Char('t') ? nRun + 1
-                                                                                                                : 0;
+        const bool bTab = nRun > 0 && nRun <= kLongestBackslashRun && At(nPos + nRun) == QLatin1Char('t');
+        const int nSkipped = LineBreakAt(nPos) > 0 ? LineBreakAt(nPos) : bTab ? nRun + 1 : 0;
         if (nSkipped == 0)
             return nPos;
         nPos += nSkipped;

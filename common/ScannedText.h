@@ -23,13 +23,13 @@ public:
 
     const QString& String() const { return m_strText; }
     int Size() const { return m_strText.size(); }
-    // The character at nPos; QChar() before the start and past the end.
+    qint64 Reads() const { return m_nReads; }
+    // The character at nPos, each read counted; QChar() before the start and past the end.
     QChar At(int nPos) const
     {
         ++m_nReads;
         return nPos >= 0 && nPos < m_strText.size() ? m_strText.at(nPos) : QChar();
     }
-    qint64 Reads() const { return m_nReads; }
 
     // The backslashes from nPos on, counted up to one more than kLongestBackslashRun.
     int BackslashesAt(int nPos) const;
@@ -72,12 +72,7 @@ public:
     int LineBreakAt(int nPos) const;
     // After the line break at nPos, "\r\n" (also escaped) as one; nPos when none.
     int AfterLineBreak(int nPos) const;
-    int SkipBlanks(int nPos) const
-    {
-        while (IsBlank(At(nPos)))
-            ++nPos;
-        return nPos;
-    }
+    int SkipBlanks(int nPos) const;
     // After the blanks, line breaks and escaped tabs from nPos.
     int SkipWhiteSpace(int nPos) const;
 
@@ -85,11 +80,7 @@ public:
     // backslashes (a JSON text writes "\/"), or 0.
     int SlashAt(int nPos, int nEscape) const;
     // Whether an address whose slashes stand behind nEscape backslashes cannot go on at nPos.
-    bool EndsAddressAt(int nPos, int nEscape) const
-    {
-        const QChar c = At(nPos);
-        return EndsAddress(c) && !(c == QLatin1Char('\\') && SlashAt(nPos, nEscape) > 0);
-    }
+    bool EndsAddressAt(int nPos, int nEscape) const { return EndsAddress(At(nPos)) && SlashAt(nPos, nEscape) == 0; }
 
 private:
     Quote EscapedQuote(int nPos) const;

@@ -57,10 +57,9 @@ inline bool IsBlank(QChar c)
     return u == ' ' || u == '\t' || u == 0xA0 || u == 0x3000 || u == 0x202F || (u >= 0x2000 && u <= 0x200A);
 }
 
-// What no address holds as it stands in a text: white space and control
-// characters, quotes, the closing bracket of a text around it, the ASCII a URL
-// never holds unencoded, and punctuation and symbols beyond ASCII (full-width
-// and CJK punctuation). Letters beyond ASCII go on: a path may be Chinese.
+// What no address holds as it stands: white space, control characters, quotes,
+// the ASCII a URL never holds unencoded, punctuation and symbols beyond ASCII
+// ("，"); letters beyond ASCII go on, as a path may be Chinese.
 inline bool EndsAddress(QChar c)
 {
     constexpr AsciiSet kNeverInAddress("\"'<>\\^`{|})");

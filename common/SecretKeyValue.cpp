@@ -30,7 +30,7 @@ QStringView Part(const ScannedText& text, int nPos, int nEnd)
     return QStringView(text.String()).mid(nPos, nEnd - nPos);
 }
 
-// Whether the word (ASCII, lower case) stands at nPos, in either case.
+// Whether the word (ASCII, lower case) stands at nPos in either case.
 bool WordAt(const ScannedText& text, int nPos, QLatin1String word)
 {
     for (int i = 0; i < word.size(); ++i) {
@@ -48,9 +48,8 @@ int WordEnd(const ScannedText& text, int nPos)
     return nPos;
 }
 
-// Where the name that begins at nPos ends: a run of Chinese letters, or of
-// letters, digits, "_", "-" and "." with their escapes decoded
-// ("auth\u0049d", "auth%2549d"), however long.
+// After the name at nPos, however long: Chinese letters, or name characters
+// with their escapes decoded ("auth\u0049d", "auth%2549d").
 int NameEnd(const ScannedText& text, int nPos)
 {
     int nEnd = nPos;
@@ -146,11 +145,11 @@ Pairing PairingAfter(const ScannedText& text, int nPos, int nEnd)
 {
     Pairing pairing;
     if (IsElementName(text, nPos)) {
-        // "<sessionKey>…</sessionKey>"; most elements are no secret's: their attributes are not read.
+        // "<sessionKey>…</sessionKey>": the attributes of no secret's element
+        // are read; "<password/>" holds nothing.
         pairing.kind = KindOfName(text, nPos, nEnd, pairing.syntax);
         const bool bTagGoesOn = text.At(nEnd) == QLatin1Char('>') || text.At(nEnd).isSpace();
-        const int nTagEnd = pairing.kind == NameKind::None || !bTagGoesOn ? -1 : TagEnd(text, nEnd);
-        // "<password/>" holds nothing.
+        const int nTagEnd = pairing.kind != NameKind::None && bTagGoesOn ? TagEnd(text, nEnd) : -1;
         if (nTagEnd >= 0 && text.At(nTagEnd - 1) != QLatin1Char('/'))
             pairing.nValue = ElementContentStart(text, nTagEnd + 1);
         pairing.bWholeLine = true;
@@ -198,9 +197,8 @@ Pairing PairingAfter(const ScannedText& text, int nPos, int nEnd)
     return pairing;
 }
 
-// An authorization value: a known scheme stays readable before its masked
-// credentials ("Bearer ***", also "Bearer Bearer ***"); another word may be a
-// credential itself.
+// An authorization value: a known scheme stays before its masked credentials
+// ("Bearer ***", also "Bearer Bearer ***"); another word may be a credential.
 SecretValue AuthorizationValue(const ScannedText& text, int nValue)
 {
     int nSchemeEnd = nValue;

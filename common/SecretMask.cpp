@@ -27,10 +27,7 @@ QString NetworkErrorText(const QString& strText, const QUrl& url, const QString&
     return strResult;
 }
 
-QString Text(const QString& strText)
-{
-    return SecretScanner(strText, SecretScanner::Find::AddressesAndKeys).Text();
-}
+QString Text(const QString& strText) { return SecretScanner(strText, SecretScanner::Find::AddressesAndKeys).Text(); }
 
 QString FirstOfText(const QString& strText, int nMostChars)
 {

@@ -70,10 +70,10 @@ struct NameTables
 // Made while compiling: no masking can run before it exists.
 constexpr NameTables kTables;
 
-bool IsAsciiUpper(QChar c)
-{
-    return c.unicode() >= 'A' && c.unicode() <= 'Z';
-}
+bool IsAsciiUpper(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
+
+// 0 a digit, 1 a small letter, 2 a capital, 3 anything else.
+int ClassOf(QChar c) { return IsAsciiDigit(c) ? 0 : IsAsciiLetter(c) ? (IsAsciiUpper(c) ? 2 : 1) : 3; }
 
 template <int N>
 bool IsInList(QStringView word, const char* const (&list)[N])
@@ -81,12 +81,6 @@ bool IsInList(QStringView word, const char* const (&list)[N])
     return std::any_of(std::begin(list), std::end(list), [&word](const char* pszListed) {
         return word.compare(QLatin1String(pszListed), Qt::CaseInsensitive) == 0;
     });
-}
-
-// 0 a digit, 1 a small letter, 2 a capital, 3 anything else.
-int ClassOf(QChar c)
-{
-    return IsAsciiDigit(c) ? 0 : IsAsciiLetter(c) ? (IsAsciiUpper(c) ? 2 : 1) : 3;
 }
 
 }  // namespace
@@ -126,15 +120,8 @@ bool IsShapedLikeSecret(QStringView value)
     return 4 * nChanges >= value.size();
 }
 
-bool IsAuthorizationScheme(QStringView scheme)
-{
-    return IsInList(scheme, kAuthorizationSchemes);
-}
-
-bool IsMailLabel(QStringView label)
-{
-    return IsInList(label, kMailLabels);
-}
+bool IsAuthorizationScheme(QStringView scheme) { return IsInList(scheme, kAuthorizationSchemes); }
+bool IsMailLabel(QStringView label) { return IsInList(label, kMailLabels); }
 
 NameKind KindOfChineseName(QStringView run)
 {
@@ -194,7 +181,7 @@ NameKind SecretNameReader::Kind(ValueSyntax& syntax) const
     // "public" as a word of the name: a public key, a token of one.
     for (int i = 0; kind != NameKind::None && i + 6 <= kTail && i + 6 <= m_nLength; ++i) {
         const int nIndex = m_nLength - 6 - i;
-        const bool bWholeWord = ((m_wordStarts >> (i + 5)) & 1) != 0 && (i == 0 || ((m_wordStarts >> (i - 1)) & 1) != 0);
+        const bool bWholeWord = ((m_wordStarts >> (i + 5)) & 1) && (i == 0 || ((m_wordStarts >> (i - 1)) & 1));
         for (int n = 0; bWholeWord && n < 6 && m_tail[(nIndex + n) % kTail] == "public"[n]; ++n)
             kind = n == 5 ? NameKind::None : kind;
     }

@@ -1,14 +1,11 @@
 #pragma once
-// The names whose values are secrets, compared without regard to letter case
-// and to the "_", "-" and "." inside them ("accessToken", "ACCESS-TOKEN"), by
-// their end: a name that can only mean a secret ("password", "token",
-// "secret", "authId", "apiKey", "密码", …) masks its value, joined to other
-// words too ("PGPASSWORD", "wx.appsecret", "新密码为"); a word that also names
-// ordinary things ("key", "ticket", "sign", "signature", "sig", "session")
-// only where a word of the name begins ("sortKey", not "monkey"), and only a
-// value shaped like a secret. No secret word reaches back over a "." or over
-// one-letter words ("server.key", "t-o-k-e-n"); a name holding the word
-// "public" ("PublicKeyToken") names no secret.
+// The names whose values are secrets, read by their end without regard to case
+// and to "_", "-" and "." ("accessToken", "ACCESS-TOKEN"): a name that can only
+// mean a secret ("password", "token", "apiKey", "密码", …), joined to other words
+// too ("PGPASSWORD", "新密码为"), or a word that also names ordinary things ("key",
+// "ticket", "sign", "signature", "sig", "session") where a word of the name
+// begins ("sortKey", not "monkey"). No secret word reaches back over a "." or over
+// one-letter words ("server.key", "t-o-k-e-n"); a name with the word "public" is none.
 
 #include "SecretChars.h"
 
@@ -18,18 +15,12 @@
 
 namespace SecretMask {
 
-enum class NameKind {
-    None,
-    Secret,         // masks its value
-    AlsoOrdinary,   // masks a value shaped like a secret
-};
+// Secret: masks its value; AlsoOrdinary: masks a value shaped like a secret.
+enum class NameKind { None, Secret, AlsoOrdinary };
 
-// How the value after a secret name is written, when it is not quoted.
-enum class ValueSyntax {
-    Bare,            // one value, to where such a value ends
-    Authorization,   // a scheme, then the credentials of that scheme
-    Cookies,         // name=value pairs, to the end of the line
-};
+// How the value after a secret name is written, when it is not quoted: one
+// value; a scheme and its credentials; name=value pairs to the line's end.
+enum class ValueSyntax { Bare, Authorization, Cookies };
 
 // The kind of a request text's key, read by its last name as the free text
 // masking reads one: "ftp密码", "my token", not "config/passwd".
@@ -55,17 +46,9 @@ NameKind KindOfChineseName(QStringView run);
 class SecretNameReader
 {
 public:
-    static bool IsNameChar(QChar c)
-    {
-        constexpr AsciiSet kNameChars("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-.");
-        return kNameChars.Has(c);
-    }
+    static bool IsNameChar(QChar c) { return IsAsciiAlnum(c) || IsSeparator(c); }
     // "_", "-" or ".", which stand between the words of a name.
-    static bool IsSeparator(QChar c)
-    {
-        constexpr AsciiSet kSeparators("_-.");
-        return kSeparators.Has(c);
-    }
+    static bool IsSeparator(QChar c) { return c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.'); }
 
     void Add(QChar c);
     NameKind Kind(ValueSyntax& syntax) const;

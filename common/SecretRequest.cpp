@@ -17,11 +17,6 @@ namespace SecretMask {
 
 namespace {
 
-char HexDigit(int n)
-{
-    return static_cast<char>(n < 10 ? '0' + n : 'a' + n - 10);
-}
-
 // What QJsonDocument writes for a double: whole numbers up to 2^64 with all
 // their digits, others in the shortest form that reads back the same.
 QString NumberText(double d)
@@ -31,10 +26,7 @@ QString NumberText(double d)
     return QString::number(d, bWhole ? 'f' : 'g', QLocale::FloatingPointShortest);
 }
 
-bool IsDigits(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), IsAsciiDigit);
-}
+bool IsDigits(QStringView text) { return std::all_of(text.begin(), text.end(), IsAsciiDigit); }
 
 // Whether QJsonDocument writes the number as it stands: an integer or a
 // decimal of at most 15 significant digits, which a double holds and gives
@@ -67,18 +59,16 @@ public:
 
     QString Written()
     {
-        Write(m_outline.Top(), QStringView(), NameKind::None);
+        Write(m_outline.Top(), QStringView(), NameKind::None, false);
         return m_strOut;
     }
 
 private:
     // Each writes the value at nPos and returns where it ends.
     // A value under its key: hidden under a secret key (under a word that
-    // also names ordinary things when it is shaped like a secret), header
-    // values below "requestHeaders", addresses masked in strings.
-    int Write(int nPos, QStringView key, NameKind kind);
-    // A part of the request headers: only the names stay.
-    int WriteHeaderPart(int nPos);
+    // also names ordinary things when it is shaped like a secret) and below
+    // "requestHeaders" (bHeaders) but the header names, addresses masked in strings.
+    int Write(int nPos, QStringView key, NameKind kind, bool bHeaders);
     int WriteObject(int nPos, bool bHeaders);
     // A member of an object, its members written in key order, so that a
     // "name" comes before the "value" it names: valueKind is the kind of that name.
@@ -92,42 +82,28 @@ private:
     QString m_strOut;
 };
 
-int RequestWriter::Write(int nPos, QStringView key, NameKind kind)
+int RequestWriter::Write(int nPos, QStringView key, NameKind kind, bool bHeaders)
 {
     const QChar c = m_outline.At(nPos);
     int nEnd = 0;
     const QString strValue = c == QLatin1Char('"') ? m_outline.String(nPos, nEnd) : QString();
-    if (kind == NameKind::Secret || (kind == NameKind::AlsoOrdinary && IsShapedLikeSecret(strValue))) {
+    bHeaders = bHeaders || key == QLatin1String("requestHeaders");
+    const bool bContainer = c == QLatin1Char('{') || c == QLatin1Char('[');
+    if (kind == NameKind::Secret || (kind == NameKind::AlsoOrdinary && IsShapedLikeSecret(strValue))
+        || (bHeaders && !bContainer)) {
         WriteHidden();
         return m_outline.ValueEnd(nPos);
     }
-    if (key == QLatin1String("requestHeaders"))
-        return WriteHeaderPart(nPos);
-    if (c == QLatin1Char('{'))
-        return WriteObject(nPos, false);
-    if (c == QLatin1Char('['))
-        return WriteArray(nPos, false);
+    if (bContainer)
+        return c == QLatin1Char('{') ? WriteObject(nPos, bHeaders) : WriteArray(nPos, bHeaders);
     if (c != QLatin1Char('"'))
         return WriteScalar(nPos);
     // A "url" may lack its scheme and even a host and still carry a query.
-    if (key == QLatin1String("url"))
-        WriteString(Address(strValue));
-    else if (SecretScanner::MayHoldAddress(strValue))
-        WriteString(SecretScanner(strValue, SecretScanner::Find::Addresses).Text());
-    else
-        WriteString(strValue);
+    const bool bAddress = SecretScanner::MayHoldAddress(strValue);
+    WriteString(key == QLatin1String("url") ? Address(strValue)
+                : bAddress                  ? SecretScanner(strValue, SecretScanner::Find::Addresses).Text()
+                                            : strValue);
     return nEnd;
-}
-
-int RequestWriter::WriteHeaderPart(int nPos)
-{
-    const QChar c = m_outline.At(nPos);
-    if (c == QLatin1Char('{'))
-        return WriteObject(nPos, true);
-    if (c == QLatin1Char('['))
-        return WriteArray(nPos, true);
-    WriteHidden();
-    return m_outline.ValueEnd(nPos);
 }
 
 int RequestWriter::WriteObject(int nPos, bool bHeaders)
@@ -178,9 +154,7 @@ int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, NameK
         // A named value ({"name": "token", "value": …}, a report parameter) is the secret its name says.
         valueKind = KindOfKey(strName);
     }
-    if (bHeaders)
-        return WriteHeaderPart(nValue);
-    return Write(nValue, key, key == QLatin1String("value") ? valueKind : KindOfKey(key));
+    return Write(nValue, key, key == QLatin1String("value") ? valueKind : KindOfKey(key), bHeaders);
 }
 
 int RequestWriter::WriteArray(int nPos, bool bHeaders)
@@ -192,7 +166,7 @@ int RequestWriter::WriteArray(int nPos, bool bHeaders)
         return nElement + 1;
     }
     for (;;) {
-        const int nEnd = bHeaders ? WriteHeaderPart(nElement) : Write(nElement, QStringView(), NameKind::None);
+        const int nEnd = Write(nElement, QStringView(), NameKind::None, bHeaders);
         nElement = m_outline.NextElement(nEnd);
         if (nElement < 0) {
             m_strOut += QLatin1Char(']');
@@ -239,10 +213,7 @@ void RequestWriter::WriteString(QStringView text)
         } else if (!letter.isNull()) {
             m_strOut += letter;
         } else {
-            // Other control characters, and a half of a surrogate pair alone.
-            const char szEscape[] = {'u', HexDigit(u >> 12), HexDigit(u >> 8 & 0xF), HexDigit(u >> 4 & 0xF),
-                                     HexDigit(u & 0xF), '\0'};
-            m_strOut += QLatin1String(szEscape);
+            m_strOut += QString::asprintf("u%04x", u);   // other control characters, a half of a surrogate pair alone
         }
     }
     m_strOut.append(text.mid(nKept));

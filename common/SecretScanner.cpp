@@ -127,7 +127,9 @@ bool SecretScanner::TakeAddress(QChar first, QChar before)
         if (!run.bHostRead)
             run.host = ReadHost(run.nEnd + 1);
         run.bHostRead = true;
-        const bool bPassword = run.nLastColon >= m_nPos && !IsMailLabel(m_nPos, run.nLastColon);
+        // "mailto:", "Email:" label a mail address: no name with a password.
+        const QStringView label = QStringView(m_text.String()).mid(m_nPos, run.nLastColon - m_nPos);
+        const bool bPassword = run.nLastColon >= m_nPos && (label.size() > kLongestMailLabel || !IsMailLabel(label));
         return TakeHostAddress(run.host, run.nEnd, bPassword);
     }
     if (!kPathStarts.Has(end) || (bHostMayBegin && end == QLatin1Char('/') && TakeSlashCredentials(run)))
@@ -143,12 +145,11 @@ bool SecretScanner::TakeAddress(QChar first, QChar before)
     return bHostMayBegin && TakeHostAddress(ReadHost(m_nPos), -1, false);
 }
 
-// Without a scheme an address is told from other text by its form: user info
-// with a password ("u:pw@host"), a user name before a host with a port or a
-// path ("u@intranet/x"; "admin@example.test" is a mail address), or a host with
-// a dot, brackets or a port before a path ("h.test/x", "host:8080/x"); and only
-// where no letter, digit, dot, slash or "@" stands before it, so that file
-// paths ("/a/b.c/d"), times ("12:30") and mail addresses stay as they are.
+// Without a scheme an address is told by its form: user info with a password
+// ("u:pw@host"), a name before a host with a port or path ("u@intranet/x", not
+// the mail address "a@example.test"), or a host with a dot, brackets or a port
+// before a path ("h.test/x"), where no letter, digit, ".", "/" or "@" stands
+// before it: file paths ("/a/b.c/d"), times ("12:30") stay.
 bool SecretScanner::TakeHostAddress(const Host& host, int nAt, bool bPassword)
 {
     const bool bUserInfo = nAt >= 0;
@@ -190,11 +191,6 @@ bool SecretScanner::TakeSlashCredentials(UserInfoRun& run)
     Hide(nName, run.nSlashAt);
     m_nPos = run.nSlashAt + 1;
     return true;
-}
-
-bool SecretScanner::IsMailLabel(int nPos, int nColon) const
-{
-    return nColon - nPos <= kLongestMailLabel && SecretMask::IsMailLabel(QStringView(m_text.String()).mid(nPos, nColon - nPos));
 }
 
 SecretScanner::UserInfoRun& SecretScanner::UserInfoRunAt(int nPos)
@@ -295,7 +291,7 @@ void SecretScanner::WriteRest()
             m_nPos += nSlash;
             nName = m_nPos;
         } else if (c == QLatin1Char(';')) {
-            // A path parameter ("/app;jsessionid=…", a driver's ";password=…"): its value is masked as a query's is.
+            // A path parameter ("/app;jsessionid=…", a driver's ";password=…"), masked as a query's.
             m_nPos = ValueEnd(m_text, m_nPos + 1, kPathParameterNameEnds, m_nEscape);
             if (At(m_nPos) == QLatin1Char('=')) {
                 const int nValue = m_nPos + 1;

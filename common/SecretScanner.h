@@ -1,12 +1,8 @@
 #pragma once
 // The reading behind SecretMask: a text is read once, front to back, and
 // copied with its secrets replaced by "***", each to where its own syntax ends,
-// so what follows it stays as it was. A secret is tried only where a word
-// begins; a try that fails reads a few dozen characters, a run whose reading
-// is kept for every start inside it (user info before "@"), or a name, tried
-// only at its first character; a try that succeeds goes on after all it read.
-// So the reading takes time linear in the text's length, whatever the text,
-// and Reads() counts it for tests and the fuzz target, without a clock.
+// in time linear in its length (docs/DEVELOPING.md, "Masking secrets"), which
+// Reads() counts for the tests and the fuzz target, without a clock.
 
 #include "ScannedText.h"
 #include "SecretChars.h"
@@ -35,17 +31,14 @@ public:
     // missing), and what follows the address as by Text.
     QString LeadingAddress();
 
-    // Whether the text may hold an address: every address this scanner finds
-    // holds a "/" or an "@", so a text without either comes out of Text with
-    // Find::Addresses as it went in.
+    // Whether the text may hold an address: every address holds a "/" or an "@".
     static bool MayHoldAddress(QStringView text)
     {
         return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('@'));
     }
 
-    // The characters read so far, each time it was read.
+    // The characters read so far, each time it was read, and the most a text of that length takes.
     qint64 Reads() const { return m_text.Reads(); }
-    // The most reads a text of that length takes, whatever its characters.
     static qint64 MostReads(qint64 nLength) { return kReadsPerCharacter * nLength + kReadsPerText; }
 
 private:
@@ -56,15 +49,13 @@ private:
     // The input up to nTo as it is; then "***" in place of the input up to nEnd.
     void Keep(int nTo);
     void Hide(int nFrom, int nEnd);
-
     void WriteText();
     // Each tries its secret at m_nPos, where a word begins after the character
     // before; on success it has written the text up to where it stopped.
     bool TakeAddress(QChar first, QChar before);
     bool TakeKeyValue(QChar before);
 
-    // After "scheme://" (or "scheme:\/\/" in a JSON text) at nPos, or -1;
-    // nEscape receives the backslashes before each "/".
+    // After "scheme://" (or "scheme:\/\/" in a JSON text, nEscape receiving the backslashes) at nPos, or -1.
     int SchemeEnd(int nPos, int& nEscape) const;
     int AuthorityEnd(int nPos) const;
     // A host (a name, or an IPv6 literal in brackets) at nPos, a port, and whether a path follows.
@@ -78,8 +69,7 @@ private:
         int nEscape = 0;          // the backslashes before the path's "/"
     };
     Host ReadHost(int nPos) const;
-    // The address without a scheme whose host was read at m_nPos, after user
-    // info up to the "@" at nAt (-1: none).
+    // The address without a scheme whose host was read at m_nPos, after user info to the "@" at nAt (-1: none).
     bool TakeHostAddress(const Host& host, int nAt, bool bPassword);
 
     // The run of user info characters that nPos lies in, read once for every start inside it.
@@ -93,8 +83,6 @@ private:
         int nSlashAt = -2;    // after "name/": the "@" that ends the password, -1 none; -2 not read
     };
     UserInfoRun& UserInfoRunAt(int nPos);
-    // Whether the user info from nPos to its colon at nColon labels a mail address ("mailto:").
-    bool IsMailLabel(int nPos, int nColon) const;
     // "name/password@db" at m_nPos, a login as database clients write it.
     bool TakeSlashCredentials(UserInfoRun& run);
     // The "@" that ends the user info from nPos: the last before nEnd, or,

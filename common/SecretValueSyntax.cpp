@@ -16,6 +16,7 @@ constexpr AsciiSet kSentenceEnds(",.;:!?)]}>");
 constexpr AsciiSet kBlockIndicatorSigns("+-0123456789");
 constexpr AsciiSet kLineBreaks("\r\n");
 constexpr AsciiSet kShapeSigns("+/=_.~%-");
+constexpr AsciiSet kParameterEnds(",");
 const int kMostTagsBeforeContent = 2;   // "<value><string>"
 
 // A credential token, or the name of a parameter; "*" too, so that masked
@@ -49,9 +50,7 @@ QChar ValueChar(const ScannedText& text, int nPos, bool bPercent, int& nLength)
 {
     nLength = 1;
     const QChar c = text.At(nPos);
-    if (!bPercent || c != QLatin1Char('%'))
-        return c;
-    const QChar decoded = text.Decoded(nPos, nLength);
+    const QChar decoded = bPercent && c == QLatin1Char('%') ? text.Decoded(nPos, nLength) : c;
     return nLength > 1 ? decoded : c;
 }
 
@@ -63,6 +62,14 @@ bool EndsBareValueAt(const ScannedText& text, int nPos, bool bPercent)
     return StopsBareValue(c) || (kPairSeparators.Has(c) && PairAt(text, nPos + nLength));
 }
 
+// After the run of letters and signs beyond ASCII at nPos.
+int RunBeyondAsciiEnd(const ScannedText& text, int nPos)
+{
+    while (text.At(nPos).unicode() >= 0x80 && !EndsAddress(text.At(nPos)))
+        ++nPos;
+    return nPos;
+}
+
 // The lines indented after a YAML block's indicator at nPos ("password: |").
 ValueSpan BlockAt(const ScannedText& text, int nPos)
 {
@@ -70,9 +77,9 @@ ValueSpan BlockAt(const ScannedText& text, int nPos)
     while (kBlockIndicatorSigns.Has(text.At(nLine)))
         ++nLine;
     nLine = text.SkipBlanks(nLine);
-    if (!kLineBreaks.Has(text.At(nLine)))
-        return ValueSpan{nPos, nPos, nPos};
     ValueSpan block{nPos, nPos, nPos};
+    if (!kLineBreaks.Has(text.At(nLine)))
+        return block;
     for (nLine = text.AfterLineBreak(nLine); IsBlank(text.At(nLine)); nLine = text.AfterLineBreak(block.nEnd)) {
         const int nContent = text.SkipBlanks(nLine);
         block.nFrom = block.nFrom == nPos ? nContent : block.nFrom;
@@ -81,18 +88,6 @@ ValueSpan BlockAt(const ScannedText& text, int nPos)
     }
     block.nResume = block.nEnd;
     return block;
-}
-
-// After the unquoted or quoted value at nPos, in a list separated by ",".
-int AfterParameterValue(const ScannedText& text, int nPos)
-{
-    if (const ScannedText::Quote quote = text.QuoteAt(nPos); quote.nLength > 0) {
-        const ScannedText::Closing closing = text.ClosingQuote(nPos + quote.nLength, quote);
-        return closing.nEnd + closing.nCloseLength;
-    }
-    while (!EndsAddress(text.At(nPos)) && text.At(nPos) != QLatin1Char(','))
-        ++nPos;
-    return nPos;
 }
 
 }  // namespace
@@ -117,28 +112,21 @@ int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLi
         int nLength = 1;
         const QChar c = ValueChar(text, nEnd, bPercent, nLength);
         if (bWholeLine && IsBlank(c)) {
-            const int nNext = text.SkipBlanks(nEnd);
-            if (text.At(nNext).unicode() >= 0x80 && text.At(nNext).isLetter())
+            nEnd = text.SkipBlanks(nEnd);
+            if (text.At(nEnd).unicode() >= 0x80 && text.At(nEnd).isLetter())
                 break;   // a reason after the value
-            nEnd = nNext;
-            continue;
-        }
-        if (c.unicode() < 0x80) {
-            if (StopsBareValue(c) || (!bWholeLine && kPairSeparators.Has(c) && PairAt(text, nEnd + nLength)))
+        } else if (c.unicode() < 0x80) {
+            if (bWholeLine ? StopsBareValue(c) : EndsBareValueAt(text, nEnd, bPercent))
                 break;
             nEnd += nLength;
             nKept = bWholeLine || !kSentenceEnds.Has(c) ? nEnd : nKept;
-            continue;
+        } else {
+            const int nRunEnd = RunBeyondAsciiEnd(text, nEnd);
+            // Letters beyond ASCII that end the value, or open it, are the text around it.
+            if (nRunEnd == nEnd || (nEnd == nPos ? !bWholeLine : StopsBareValue(text.At(nRunEnd))))
+                break;
+            nEnd = nKept = nRunEnd;
         }
-        if (EndsAddress(c))
-            break;
-        int nRunEnd = nEnd + 1;
-        while (text.At(nRunEnd).unicode() >= 0x80 && !EndsAddress(text.At(nRunEnd)))
-            ++nRunEnd;
-        // Letters beyond ASCII that end the value, or open it, are the text around it.
-        if (nEnd == nPos ? !bWholeLine : StopsBareValue(text.At(nRunEnd)))
-            break;
-        nEnd = nKept = nRunEnd;
     }
     return nKept;
 }
@@ -151,43 +139,31 @@ ValueSpan ShapedValueAt(const ScannedText& text, int nPos, bool bPercent)
     for (QChar c; (IsAsciiAlnum(c = text.At(nEnd)) || kShapeSigns.Has(c))
                   && (c != QLatin1Char('%') || text.QuoteAt(nEnd).nLength == 0);)   // "%22" closes
         ++nEnd;
-    int nClose = 0;
-    if (opening.bEscape)
-        nClose = text.QuoteAt(nEnd).nLength == opening.nLength ? opening.nLength : -1;
-    else if (opening.nLength > 0)
-        nClose = text.BackslashesAt(nEnd) == opening.nBackslashes && text.At(nEnd + opening.nBackslashes) == opening.mark
-                     ? opening.nBackslashes + 1
-                     : -1;
+    const int nRun = text.BackslashesAt(nEnd);
+    const bool bClosed = opening.bEscape ? text.QuoteAt(nEnd).nLength == opening.nLength
+                                         : nRun == opening.nBackslashes && text.At(nEnd + nRun) == opening.mark;
+    const int nClose = opening.nLength == 0 ? 0 : bClosed ? (opening.bEscape ? opening.nLength : nRun + 1) : -1;
     const bool bEnds = opening.nLength > 0 ? nClose > 0
                                            : EndsBareValueAt(text, nEnd, bPercent)
                                                  || (kSentenceEnds.Has(text.At(nEnd))
                                                      && EndsBareValueAt(text, nEnd + 1, bPercent));
     if (!bEnds || !IsShapedLikeSecret(QStringView(text.String()).mid(nFrom, nEnd - nFrom)))
         return ValueSpan{nPos, nPos, nPos};
-    return ValueSpan{nFrom, nEnd, nEnd + qMax(nClose, 0)};
+    return ValueSpan{nFrom, nEnd, nEnd + nClose};
 }
 
 int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscape)
 {
     for (;;) {
         const QChar c = text.At(nPos);
-        if (c.unicode() < 0x80) {
-            if (const int nSlash = c == QLatin1Char('\\') ? text.SlashAt(nPos, nEscape) : 0) {
-                if (ends.Has(QLatin1Char('/')))
-                    return nPos;
-                nPos += nSlash;
-                continue;
-            }
-            if (EndsAddress(c) || ends.Has(c))
-                return nPos;
-            ++nPos;
+        const int nSlash = c == QLatin1Char('\\') ? text.SlashAt(nPos, nEscape) : 0;
+        if (nSlash > 0 ? ends.Has(QLatin1Char('/')) : EndsAddress(c) || ends.Has(c))
+            return nPos;
+        if (nSlash > 0 || c.unicode() < 0x80) {
+            nPos += qMax(nSlash, 1);
             continue;
         }
-        if (EndsAddress(c))
-            return nPos;
-        int nRunEnd = nPos + 1;
-        while (text.At(nRunEnd).unicode() >= 0x80 && !EndsAddress(text.At(nRunEnd)))
-            ++nRunEnd;
+        const int nRunEnd = RunBeyondAsciiEnd(text, nPos);
         if (text.EndsAddressAt(nRunEnd, nEscape))
             return nPos;
         nPos = nRunEnd;
@@ -203,12 +179,12 @@ int CredentialsEnd(const ScannedText& text, int nPos)
             ++nEnd;
         if (nEnd == nPos)
             break;
-        if (text.At(nEnd) == QLatin1Char('=') && text.At(nEnd + 1) != QLatin1Char('=')) {
-            nEnd = AfterParameterValue(text, nEnd + 1);   // name=value
-        } else {
-            while (text.At(nEnd) == QLatin1Char('='))   // a token's padding
-                ++nEnd;
+        if (const int nValue = nEnd + 1; text.At(nEnd) == QLatin1Char('=') && text.At(nValue) != QLatin1Char('=')) {
+            const bool bQuoted = text.QuoteAt(nValue).nLength > 0;   // name=value
+            nEnd = bQuoted ? ValueAt(text, nValue, false, false).nResume : ValueEnd(text, nValue, kParameterEnds, 0);
         }
+        while (text.At(nEnd) == QLatin1Char('='))   // a token's padding
+            ++nEnd;
         nLast = nEnd;
         const int nNext = text.SkipBlanks(nEnd);
         nPos = text.At(nNext) == QLatin1Char(',') ? text.SkipBlanks(nNext + 1) : -1;

@@ -21,14 +21,12 @@ struct ValueSpan
 // BareValueEnd reads it.
 ValueSpan ValueAt(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine);
 
-// Where an unquoted value from nPos ends: at white space (bWholeLine: at the
-// line's end, or at a blank before letters beyond ASCII), a quote, a
-// backslash, "<", punctuation beyond ASCII, or (but with bWholeLine) a "&",
-// ";" or "," before the next pair ("a=1&b=2"); whatever other signs it holds
-// ("Rpt#2024", "p@ss;w0rd"), less the punctuation that ends a sentence at its
-// end ("S, please retry", "(using password: YES)"). Letters beyond ASCII that
-// end it are the text after it ("v=2不存在"), and a value that opens with them
-// is a reason ("已过期，请重新登录"). bPercent: a "%XX" is what it encodes.
+// Where an unquoted value from nPos ends: at white space (bWholeLine: the
+// line's end, or a blank before letters beyond ASCII), a quote, a backslash,
+// "<", punctuation beyond ASCII, or (not bWholeLine) "&", ";", "," before a pair; with
+// whatever signs it holds ("Rpt#2024"), less a sentence's end ("S, please
+// retry"). Letters beyond ASCII that end it are text after it ("v=2不存在"); one
+// that opens with them is a reason ("已过期"). bPercent: "%XX" is what it encodes.
 int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine);
 
 // The value at nPos, opened or bare, when it is shaped like a secret
