@@ -85,14 +85,13 @@ bool IsElementName(const ScannedText& text, int nPos)
     return text.At(nBefore) == QLatin1Char('<');
 }
 
-// The length of what closes the name from nPos to nEnd: its quote or
-// bracket, or the end tag of the element whose whole content it is (bTag).
+// The length of what closes the name from nPos to nEnd: its quote, bracket or
+// both ("['password']"), or the end tag of the element whose content it is (bTag).
 int NameCloseLength(const ScannedText& text, int nPos, int nEnd, bool& bTag)
 {
-    if (const int nQuote = text.QuoteAt(nEnd).nLength)
-        return nQuote;
-    if (ScannedText::IsClosingMark(text.At(nEnd)))
-        return 1;
+    const int nQuote = text.QuoteAt(nEnd).nLength;
+    if (nQuote > 0 || ScannedText::IsClosingMark(text.At(nEnd)))
+        return nQuote + (ScannedText::IsClosingMark(text.At(nEnd + nQuote)) ? 1 : 0);
     const int nTagEnd = text.At(nPos - 1) == QLatin1Char('>') && text.At(nEnd) == QLatin1Char('<')
                                 && text.At(nEnd + 1) == QLatin1Char('/')
                             ? TagEnd(text, nEnd + 2)

@@ -12,7 +12,7 @@ namespace {
 constexpr AsciiSet kBareValueStops("\"'\\<`");
 constexpr AsciiSet kPairSeparators("&;,");
 // What ends a sentence, or closes what opened before the value.
-constexpr AsciiSet kSentenceEnds(",.;:!?)]}>");
+constexpr AsciiSet kSentenceEnds(",.;:)]}>");
 constexpr AsciiSet kBlockIndicatorSigns("+-0123456789");
 constexpr AsciiSet kLineBreaks("\r\n");
 constexpr AsciiSet kShapeSigns("+/=_.~%-");
@@ -117,7 +117,7 @@ int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLi
                 break;   // a reason after the value
         } else if (c.unicode() < 0x80) {
             if (bWholeLine ? StopsBareValue(c) : EndsBareValueAt(text, nEnd, bPercent))
-                break;
+                return StopsBareValue(c) ? nKept : nEnd;   // before the next pair, its signs all belong to it
             nEnd += nLength;
             nKept = bWholeLine || !kSentenceEnds.Has(c) ? nEnd : nKept;
         } else {

@@ -305,7 +305,8 @@ void TestSecretMask::text_data()
                                             << "GET http://h.test/share/token/***/orders.vxr failed";
 
     // A value read by the syntax that opens it, whatever signs it holds.
-    QTest::newRow("signs inside a value") << "password=Rpt#2024 pwd=a^b&c}d)e|f next" << "password=*** pwd=*** next";
+    QTest::newRow("signs inside a value") << "password=Rpt#2024 pwd=a^b&c}d)e|f next Password=Rpt#2024!;Trust=1"
+                                          << "password=*** pwd=*** next Password=***;Trust=1";
     QTest::newRow("brackets and quotes of any kind")
         << QStringLiteral("Pwd={S56;x} password=“S57 x” 密码：「S58」 token=b'S59' secret=[\"S60\"] Authorization:[Bearer S61]")
         << QStringLiteral("Pwd={***} password=“***” 密码：「***」 token=b'***' secret=[***] Authorization:[***]");
@@ -330,8 +331,8 @@ void TestSecretMask::text_data()
         << "<member><name>password</name>\n<value><string>***</string></value></member><password><value>***</value>";
     QTest::newRow("attributes on the next line")
         << "<password\n    type=\"text\">S74</password>" << "<password\n    type=\"text\">***</password>";
-    QTest::newRow("arrows of dumps") << R"('password' => 'S75 x', [token] => S76 {"secret"=>"S77"})"
-                                     << R"('password' => '***', [token] => *** {"secret"=>"***"})";
+    QTest::newRow("arrows and keys of dumps") << R"('password' => 'S75 x', [token] => S76 {"secret"=>"S77"} $c['pwd'] = 'S78';)"
+                                              << R"('password' => '***', [token] => *** {"secret"=>"***"} $c['pwd'] = '***';)";
 
     // Every part of a credential.
     QTest::newRow("scheme written twice") << "Authorization: Bearer Bearer S78x" << "Authorization: Bearer ***";
