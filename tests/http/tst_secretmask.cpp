@@ -1,9 +1,9 @@
 // The one masking of secrets: addresses and free texts as logs and error texts
 // carry them, each secret masked to where its syntax ends, and texts that must
-// pass unchanged; request texts written as QJsonDocument writes them, their
-// secrets masked. (Request texts in the task viewer's record:
-// tests/taskviewer/tst_taskrecord.cpp; the same secrets through the real print
-// client: tests/http/tst_clientlimits.cpp.)
+// pass unchanged; log excerpts masked before they are cut; request texts
+// written as QJsonDocument writes them, their secrets masked. (Request texts
+// in the task viewer's record: tests/taskviewer/tst_taskrecord.cpp; the same
+// secrets through the real print client: tests/http/tst_clientlimits.cpp.)
 
 #include "LogExcerpt.h"
 #include "SecretMask.h"
