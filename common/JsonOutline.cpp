@@ -145,7 +145,20 @@ bool JsonOutline::ReadObject(int& nPos, int nDepth)
 void JsonOutline::KeepMembers(int nOpen, int nEnd, size_t nFirst)
 {
     const auto first = m_reading.begin() + static_cast<std::ptrdiff_t>(nFirst);
-    const auto less = [this](const Member& a, const Member& b) { return Key(a) < Key(b); };
+    // QJsonDocument keeps a key without escapes as UTF-8 and orders keys by
+    // their code points, but two keys that both hold escapes by UTF-16 units.
+    const auto less = [this](const Member& a, const Member& b) {
+        const QStringView keyA = Key(a);
+        const QStringView keyB = Key(b);
+        if (!a.bKeyInText && !b.bKeyInText)
+            return keyA < keyB;
+        const auto codePointOrder = [](QChar c) {
+            const ushort u = c.unicode();
+            return u < 0xD800 ? u : u >= 0xE000 ? u - 0x800 : u + 0x2000;   // surrogates above the rest
+        };
+        return std::lexicographical_compare(keyA.begin(), keyA.end(), keyB.begin(), keyB.end(),
+                                            [&](QChar x, QChar y) { return codePointOrder(x) < codePointOrder(y); });
+    };
     // Most objects are written with their keys in order: they are written as they stand.
     if (std::adjacent_find(first, m_reading.end(), [&less](const Member& a, const Member& b) { return !less(a, b); })
         != m_reading.end()) {

@@ -1,5 +1,7 @@
 #include "LogExcerpt.h"
 
+#include "SecretMask.h"
+
 namespace LogExcerpt {
 
 namespace {
@@ -24,22 +26,26 @@ qint64 Utf8Length(const QString& strText)
     return nBytes;
 }
 
+// The text of nBytes masked whole, then cut: a cut inside a secret would show its start.
+QString Excerpt(const QString& strText, qint64 nBytes)
+{
+    if (nBytes <= kShownBytes)
+        return SecretMask::Text(strText);
+    // A character cut at the end shows as a replacement mark; the length says the rest.
+    const QByteArray shown = SecretMask::FirstOfText(strText, kShownBytes).toUtf8().left(kShownBytes);
+    return QString::fromUtf8(shown) + kLength.arg(nBytes);
+}
+
 }  // namespace
 
 QString Of(const QByteArray& text)
 {
-    if (text.size() <= kShownBytes)
-        return QString::fromUtf8(text);
-    // A character cut at the end shows as a replacement mark; the length says the rest.
-    return QString::fromUtf8(text.left(kShownBytes)) + kLength.arg(text.size());
+    return Excerpt(QString::fromUtf8(text), text.size());
 }
 
 QString Of(const QString& strText)
 {
-    const qint64 nBytes = Utf8Length(strText);
-    if (nBytes <= kShownBytes)
-        return strText;
-    return QString::fromUtf8(strText.left(kShownBytes).toUtf8().left(kShownBytes)) + kLength.arg(nBytes);
+    return Excerpt(strText, Utf8Length(strText));
 }
 
 }  // namespace LogExcerpt

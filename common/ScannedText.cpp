@@ -7,7 +7,7 @@ namespace SecretMask {
 namespace {
 
 const int kPercentLevels = 3;
-// The letters of the escapes "\n", "\r" and "\t".
+constexpr AsciiSet kEscapeEnds("0123456789abcdefABCDEFnrt");
 constexpr AsciiSet kEscapedWhiteSpace("nrt");
 constexpr AsciiSet kEscapedLineBreak("nr");
 
@@ -19,10 +19,7 @@ bool IsQuoteLevel(int nBackslashes)
     return nBackslashes == 0 || nBackslashes == 1 || nBackslashes == 3 || nBackslashes == 7 || nBackslashes == 15;
 }
 
-bool ClosesAtLevel(int nRun, int nOpening)
-{
-    return nRun % (2 * (nOpening + 1)) == nOpening;
-}
+bool IsLineBreak(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
 
 }  // namespace
 
@@ -34,144 +31,140 @@ int ScannedText::BackslashesAt(int nPos) const
     return nRun;
 }
 
-QChar ScannedText::DecodedBefore(int nPos, QChar last) const
+QChar ScannedText::Before(int nPos, int* pLength) const
 {
-    if (nPos <= 0)
-        return QLatin1Char(' ');
-    if (kEscapedWhiteSpace.Has(last))
-        return At(nPos - 2) == QLatin1Char('\\') ? QLatin1Char(' ') : last;
-    const int nLow = HexValue(last);
-    if (nLow < 0)
-        return last;
-    const QChar third = At(nPos - 3);
-    const int nHigh = HexValue(At(nPos - 2));
-    if (third == QLatin1Char('%'))
-        return nHigh >= 0 ? QChar(static_cast<ushort>(nHigh << 4 | nLow)) : last;
-    const QChar fifth = At(nPos - 5);
-    if (nHigh >= 0 && fifth == QLatin1Char('%') && At(nPos - 4) == QLatin1Char('2') && third == QLatin1Char('5'))
-        return QChar(static_cast<ushort>(nHigh << 4 | nLow));
-    if (fifth == QLatin1Char('u') && At(nPos - 6) == QLatin1Char('\\')) {
-        int nLength = 0;
-        const QChar decoded = Decoded(nPos - 6, nLength);
-        return nLength == 6 ? decoded : last;
+    int nLength = 1;
+    QChar before = At(nPos - 1);
+    if (nPos <= 0) {
+        before = QLatin1Char(' ');
+    } else if (kEscapedWhiteSpace.Has(before) && At(nPos - 2) == QLatin1Char('\\')) {
+        before = QLatin1Char(' ');
+        nLength = 2;
+    } else if (kEscapeEnds.Has(before)) {
+        // "%XX", "%25XX" or "\uXXXX" ending right before nPos.
+        for (const int nStart : {nPos - 3, nPos - 5, nPos - 6}) {
+            int nEscape = 0;
+            const QChar decoded = Decoded(nStart, nEscape);
+            if (nEscape > 1 && nStart + nEscape == nPos) {
+                before = decoded;
+                nLength = nEscape;
+                break;
+            }
+        }
     }
-    return last;
+    if (pLength)
+        *pLength = nLength;
+    return before;
 }
 
-QChar ScannedText::DecodedEscape(int nPos, int& nLength) const
+QChar ScannedText::Decoded(int nPos, int& nLength) const
 {
-    if (At(nPos) == QLatin1Char('%'))
-        return DecodedPercent(nPos, nLength);
-    const int nRun = BackslashesAt(nPos);
-    const int nU = nPos + nRun;
-    if (nRun > kLongestBackslashRun || At(nU) != QLatin1Char('u'))
-        return QChar();
+    const QChar c = At(nPos);
+    nLength = 1;
+    QChar decoded;
+    if (c == QLatin1Char('%')) {
+        // Decoded as often as it encodes another "%XX".
+        for (int nLevel = 0; nLevel < kPercentLevels && (nLevel == 0 || decoded == QLatin1Char('%')); ++nLevel) {
+            const int nHigh = HexValue(At(nPos + nLength));
+            const int nLow = nHigh < 0 ? -1 : HexValue(At(nPos + nLength + 1));
+            if (nLow < 0)
+                break;
+            decoded = QChar(static_cast<ushort>(nHigh << 4 | nLow));
+            nLength += 2;
+        }
+        return decoded;
+    }
+    if (c != QLatin1Char('\\'))
+        return c;
+    const int nU = nPos + BackslashesAt(nPos);
     ushort uValue = 0;
     for (int i = 1; i <= 4; ++i) {
         const int nDigit = HexValue(At(nU + i));
-        if (nDigit < 0)
+        if (nU - nPos > kLongestBackslashRun || At(nU) != QLatin1Char('u') || nDigit < 0)
             return QChar();
         uValue = static_cast<ushort>(uValue << 4 | nDigit);
     }
-    nLength = nRun + 5;
+    nLength = nU - nPos + 5;
     return QChar(uValue);
 }
 
-QChar ScannedText::DecodedPercent(int nPos, int& nLength) const
+ScannedText::Quote ScannedText::QuoteAt(int nPos) const
 {
-    nLength = 1;
-    QChar decoded;
-    int nEnd = nPos + 1;   // after the "%" decoded so far
-    for (int nLevel = 0; nLevel < kPercentLevels; ++nLevel) {
-        const int nHigh = HexValue(At(nEnd));
-        const int nLow = nHigh < 0 ? -1 : HexValue(At(nEnd + 1));
-        if (nLow < 0)
-            break;
-        decoded = QChar(static_cast<ushort>(nHigh << 4 | nLow));
-        nEnd += 2;
-        nLength = nEnd - nPos;
-        if (decoded != QLatin1Char('%'))
-            break;
+    const QChar c = At(nPos);
+    if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+        return Quote{1, 0, c, false, QChar()};
+    if (c == QLatin1Char('\\')) {
+        const int nRun = BackslashesAt(nPos);
+        if (At(nPos + nRun) == QLatin1Char('"') && IsQuoteLevel(nRun))
+            return Quote{nRun + 1, nRun, QLatin1Char('"'), false, QChar()};
     }
-    return decoded;
-}
-
-ScannedText::Quote ScannedText::QuoteFrom(int nPos) const
-{
-    Quote quote;
-    const int nRun = BackslashesAt(nPos);
-    const QChar mark = At(nPos + nRun);
-    if ((mark == QLatin1Char('"') && IsQuoteLevel(nRun)) || (mark == QLatin1Char('\'') && nRun == 0)) {
-        quote.nLength = nRun + 1;
-        quote.nBackslashes = nRun;
-        quote.mark = mark;
-    }
-    return quote;
+    return c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('&') ? EscapedQuote(nPos) : Quote();
 }
 
 ScannedText::Quote ScannedText::EscapedQuote(int nPos) const
 {
-    Quote quote;
-    quote.mark = QLatin1Char('"');
-    quote.bEscape = true;
-    if (At(nPos) == QLatin1Char('&')) {
-        // "&quot;" or "&#34;"
-        for (const QLatin1String entity : {QLatin1String("&quot;"), QLatin1String("&#34;")}) {
-            int n = 1;
-            while (n < entity.size() && At(nPos + n).toLower() == QLatin1Char(entity[n]))
-                ++n;
-            if (n == entity.size()) {
-                quote.nLength = n;
-                return quote;
-            }
-        }
-        return Quote();
-    }
     int nLength = 0;
-    if (Decoded(nPos, nLength) != QLatin1Char('"') || nLength < 2)
-        return Quote();
-    quote.nLength = nLength;
-    return quote;
+    for (const QLatin1String entity : {QLatin1String("&quot;"), QLatin1String("&#34;")}) {
+        for (nLength = 0; nLength < entity.size() && At(nPos + nLength).toLower() == QLatin1Char(entity[nLength]);)
+            ++nLength;
+        if (nLength == entity.size())
+            return Quote{nLength, 0, QLatin1Char('"'), true, QChar()};
+    }
+    const bool bQuote = At(nPos) != QLatin1Char('&') && Decoded(nPos, nLength) == QLatin1Char('"') && nLength > 1;
+    return bQuote ? Quote{nLength, 0, QLatin1Char('"'), true, QChar()} : Quote();
+}
+
+ScannedText::Quote ScannedText::OpeningAt(int nPos) const
+{
+    const Quote quote = QuoteAt(nPos);
+    if (quote.nLength > 0)
+        return quote;
+    const QChar c = At(nPos);
+    for (const char16_t* pszPair : {u"{}", u"[]", u"()", u"“”", u"‘’", u"「」", u"『』"}) {
+        if (c == QChar(pszPair[0]))
+            return Quote{1, 0, QChar(pszPair[1]), false, c};
+    }
+    constexpr AsciiSet kStringPrefixes("bBrRuU");
+    if (kStringPrefixes.Has(c) && !IsAsciiAlnum(At(nPos + 1))) {
+        const Quote prefixed = QuoteAt(nPos + 1);
+        return prefixed.nLength == 1 ? Quote{2, 0, prefixed.mark, false, QChar()} : Quote();
+    }
+    const QLatin1String kCData("<![CDATA[");
+    for (int i = 0; i < kCData.size(); ++i) {
+        if (At(nPos + i) != QLatin1Char(kCData[i]))
+            return Quote();
+    }
+    return Quote{kCData.size(), 0, QLatin1Char(']'), false, QChar()};
+}
+
+bool ScannedText::IsClosingMark(QChar c)
+{
+    return c == QLatin1Char(']') || c == QChar(u'”') || c == QChar(u'’') || c == QChar(u'」') || c == QChar(u'』');
 }
 
 ScannedText::Closing ScannedText::ClosingQuote(int nValue, const Quote& quote) const
 {
-    if (quote.bEscape)
-        return ClosingEscapedQuote(nValue, quote);
-    int nRun = 0;   // backslashes right before nPos
+    constexpr AsciiSet kEscapeStarts("\\%&");
+    int nRun = 0;     // backslashes right before nPos
+    int nDepth = 0;   // brackets opened inside
     for (int nPos = nValue; nPos < Size(); ++nPos) {
         const QChar c = At(nPos);
-        if (c == QLatin1Char('\\')) {
+        if (IsLineBreak(c))
+            return Closing{nPos, 0};
+        if (quote.bEscape) {
+            if (kEscapeStarts.Has(c) && EscapedQuote(nPos).nLength == quote.nLength)
+                return Closing{nPos, quote.nLength};
+        } else if (c == QLatin1Char('\\')) {
             ++nRun;
             continue;
-        }
-        if (c == quote.mark) {
-            const bool bCloses = quote.mark == QLatin1Char('"') ? ClosesAtLevel(nRun, quote.nBackslashes)
-                                                                : nRun % 2 == 0;
-            if (bCloses) {
-                const int nMarkBackslashes = quote.mark == QLatin1Char('"') ? quote.nBackslashes : 0;
-                return Closing{nPos - nMarkBackslashes, nMarkBackslashes + 1};
-            }
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            return Closing{nPos, 0};
+        } else if (c == quote.opener) {
+            ++nDepth;
+        } else if (c == quote.mark && nDepth > 0) {
+            --nDepth;
+        } else if (c == quote.mark && nRun % (2 * (quote.nBackslashes + 1)) == quote.nBackslashes) {
+            return Closing{nPos - quote.nBackslashes, quote.nBackslashes + 1};
         }
         nRun = 0;
-    }
-    return Closing{Size(), 0};
-}
-
-ScannedText::Closing ScannedText::ClosingEscapedQuote(int nValue, const Quote& quote) const
-{
-    constexpr AsciiSet kEscapeStarts("\\%&");
-    for (int nPos = nValue; nPos < Size(); ++nPos) {
-        const QChar c = At(nPos);
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return Closing{nPos, 0};
-        if (kEscapeStarts.Has(c)) {
-            const Quote closing = EscapedQuote(nPos);
-            if (closing.nLength == quote.nLength)
-                return Closing{nPos, closing.nLength};
-        }
     }
     return Closing{Size(), 0};
 }
@@ -179,27 +172,49 @@ ScannedText::Closing ScannedText::ClosingEscapedQuote(int nValue, const Quote& q
 int ScannedText::LineBreakAt(int nPos) const
 {
     const QChar c = At(nPos);
-    if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-        return 1;
     if (c != QLatin1Char('\\'))
-        return 0;
+        return IsLineBreak(c) ? 1 : 0;
     const int nRun = BackslashesAt(nPos);
     return nRun <= kLongestBackslashRun && kEscapedLineBreak.Has(At(nPos + nRun)) ? nRun + 1 : 0;
+}
+
+int ScannedText::AfterLineBreak(int nPos) const
+{
+    const int nNext = nPos + LineBreakAt(nPos);
+    const bool bReturn = nNext > nPos && (At(nNext - 1) == QLatin1Char('\r') || At(nNext - 1) == QLatin1Char('r'));
+    const int nSecond = bReturn ? LineBreakAt(nNext) : 0;
+    const QChar second = At(nNext + nSecond - 1);
+    return nSecond > 0 && (second == QLatin1Char('\n') || second == QLatin1Char('n')) ? nNext + nSecond : nNext;
+}
+
+int ScannedText::SkipBlanks(int nPos) const
+{
+    while (IsBlank(At(nPos)))
+        ++nPos;
+    return nPos;
 }
 
 int ScannedText::SkipWhiteSpace(int nPos) const
 {
     for (;;) {
         nPos = SkipBlanks(nPos);
-        if (const int nBreak = LineBreakAt(nPos)) {
-            nPos += nBreak;
-            continue;
-        }
         const int nRun = BackslashesAt(nPos);
-        if (nRun == 0 || nRun > kLongestBackslashRun || At(nPos + nRun) != QLatin1Char('t'))
+        const bool bTab = nRun > 0 && nRun <= kLongestBackslashRun && At(nPos + nRun) == QLatin1Char('t');
+        const int nSkipped = LineBreakAt(nPos) > 0 ? LineBreakAt(nPos) : bTab ? nRun + 1 : 0;
+        if (nSkipped == 0)
             return nPos;
-        nPos += nRun + 1;
+        nPos += nSkipped;
     }
+}
+
+int ScannedText::SlashAt(int nPos, int nEscape) const
+{
+    const QChar c = At(nPos);
+    if (c == QLatin1Char('/'))
+        return 1;
+    const bool bEscaped = nEscape > 0 && c == QLatin1Char('\\') && BackslashesAt(nPos) == nEscape
+                          && At(nPos + nEscape) == QLatin1Char('/');
+    return bEscaped ? nEscape + 1 : 0;
 }
 
 }  // namespace SecretMask

@@ -8,30 +8,19 @@ namespace SecretMask {
 
 inline bool IsAsciiLetter(QChar c)
 {
-    const ushort u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    const ushort lower = c.unicode() | 0x20;
+    return c.unicode() < 0x80 && lower >= 'a' && lower <= 'z';
 }
-
-inline bool IsAsciiDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
-
-inline bool IsAsciiAlnum(QChar c)
-{
-    return IsAsciiLetter(c) || IsAsciiDigit(c);
-}
+inline bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+inline bool IsAsciiAlnum(QChar c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
 
 inline int HexValue(QChar c)
 {
     const ushort u = c.unicode();
     if (u >= '0' && u <= '9')
         return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    const ushort lower = u | 0x20;
+    return u < 0x80 && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 // A set of ASCII characters, tested in one step: the scanner tests every
@@ -43,10 +32,7 @@ public:
     {
         for (; *szChars != '\0'; ++szChars) {
             const unsigned u = static_cast<unsigned char>(*szChars);
-            if (u < 64)
-                m_low |= quint64(1) << u;
-            else
-                m_high |= quint64(1) << (u - 64);
+            (u < 64 ? m_low : m_high) |= quint64(1) << (u % 64);
         }
     }
     constexpr bool Has(QChar c) const
@@ -62,20 +48,18 @@ private:
 
 // A Chinese character (the unified ideographs and their first extension):
 // what Chinese secret names are written in.
-inline bool IsChineseLetter(QChar c)
-{
-    return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF;
-}
+inline bool IsChineseLetter(QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF; }
 
+// A blank inside a line: space, tab, and the no-break and full-width spaces of pasted texts.
 inline bool IsBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    const ushort u = c.unicode();
+    return u == ' ' || u == '\t' || u == 0xA0 || u == 0x3000 || u == 0x202F || (u >= 0x2000 && u <= 0x200A);
 }
 
-// What no address holds as it stands in a text: white space and control
-// characters, quotes, the closing bracket of a text around it, the ASCII a URL
-// never holds unencoded, and punctuation and symbols beyond ASCII (full-width
-// and CJK punctuation). Letters beyond ASCII go on: a path may be Chinese.
+// What no address holds as it stands: white space, control characters, quotes,
+// the ASCII a URL never holds unencoded, punctuation and symbols beyond ASCII
+// ("，"); letters beyond ASCII go on, as a path may be Chinese.
 inline bool EndsAddress(QChar c)
 {
     constexpr AsciiSet kNeverInAddress("\"'<>\\^`{|})");

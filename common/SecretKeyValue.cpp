@@ -4,49 +4,52 @@
 #include "SecretNames.h"
 #include "SecretValueSyntax.h"
 
+#include <algorithm>
+
 namespace SecretMask {
 
 namespace {
 
-const int kLongestName = 128;      // characters a secret's name spans, its escapes included
-const int kLongestPrefix = 64;     // an XML namespace prefix
+const int kLongestPrefix = 64;      // an XML namespace prefix
 const int kLongestSeparators = 64;  // "_", "-" and "." before a name's first letter
-
-// A bare value also ends where such pairs are separated.
-constexpr AsciiSet kBareValueEnds(",;&#]");
-constexpr AsciiSet kAuthorizationSchemeSigns("-_.");
-
-bool IsFullWidthSeparator(QChar c)
-{
-    return c.unicode() == 0xFF1A || c.unicode() == 0xFF1D;
-}
 
 // "=", ":", and the full-width "：" and "＝" of Chinese texts.
 bool IsKeySeparator(QChar c)
 {
-    return c == QLatin1Char('=') || c == QLatin1Char(':') || IsFullWidthSeparator(c);
+    return c == QLatin1Char('=') || c == QLatin1Char(':') || c.unicode() == 0xFF1A || c.unicode() == 0xFF1D;
 }
 
 bool IsAuthorizationSchemeChar(QChar c)
 {
-    return IsAsciiAlnum(c) || kAuthorizationSchemeSigns.Has(c);
+    constexpr AsciiSet kSchemeSigns("-_.");
+    return IsAsciiAlnum(c) || kSchemeSigns.Has(c);
 }
 
-int Base64Value(QChar c)
+QStringView Part(const ScannedText& text, int nPos, int nEnd)
 {
-    const ushort u = c.unicode();
-    if (u >= 'A' && u <= 'Z')
-        return u - 'A';
-    if (u >= 'a' && u <= 'z')
-        return u - 'a' + 26;
-    if (u >= '0' && u <= '9')
-        return u - '0' + 52;
-    return u == '+' ? 62 : u == '/' ? 63 : -1;
+    return QStringView(text.String()).mid(nPos, nEnd - nPos);
 }
 
-// Where the name that begins at nPos ends: a run of Chinese letters, or of
-// letters, digits, "_", "-" and "." with their escapes decoded
-// ("auth\u0049d", "auth%2549d"); -1 when it is longer than any name.
+// Whether the word (ASCII, lower case) stands at nPos in either case.
+bool WordAt(const ScannedText& text, int nPos, QLatin1String word)
+{
+    for (int i = 0; i < word.size(); ++i) {
+        if ((text.At(nPos + i).unicode() | 0x20) != static_cast<ushort>(word[i].unicode()))
+            return false;
+    }
+    return !SecretNameReader::IsNameChar(text.At(nPos + word.size()));
+}
+
+// After the run of ASCII letters at nPos.
+int WordEnd(const ScannedText& text, int nPos)
+{
+    while (IsAsciiLetter(text.At(nPos)))
+        ++nPos;
+    return nPos;
+}
+
+// After the name at nPos, however long: Chinese letters, or name characters
+// with their escapes decoded ("auth\u0049d", "auth%2549d").
 int NameEnd(const ScannedText& text, int nPos)
 {
     int nEnd = nPos;
@@ -55,28 +58,19 @@ int NameEnd(const ScannedText& text, int nPos)
         }
         return nEnd;
     }
-    while (nEnd - nPos <= kLongestName) {
-        const QChar c = text.At(nEnd);
-        int nLength = 1;
-        if (!SecretNameReader::IsNameChar(c)
-            && ((c != QLatin1Char('%') && c != QLatin1Char('\\'))
-                || !SecretNameReader::IsNameChar(text.Decoded(nEnd, nLength))))
-            return nEnd;
-        nEnd += nLength;
+    for (int nLength = 1; SecretNameReader::IsNameChar(text.Decoded(nEnd, nLength)); nEnd += nLength) {
     }
-    return -1;
+    return nEnd;
 }
 
-// Whether the name from nPos to nEnd is a secret name, and how its value is written.
-bool IsSecretName(const ScannedText& text, int nPos, int nEnd, ValueSyntax& syntax)
+NameKind KindOfName(const ScannedText& text, int nPos, int nEnd, ValueSyntax& syntax)
 {
-    syntax = ValueSyntax::Bare;
     if (IsChineseLetter(text.At(nPos)))
-        return EndsWithChineseSecretName(text.String().midRef(nPos, nEnd - nPos));
+        return KindOfChineseName(Part(text, nPos, nEnd));
     SecretNameReader reader;
     for (int nLength = 0; nPos < nEnd; nPos += nLength)
         reader.Add(text.Decoded(nPos, nLength));
-    return reader.IsSecret(syntax);
+    return reader.Kind(syntax);
 }
 
 // Whether "<" or "<prefix:" stands before the name at nPos.
@@ -91,115 +85,159 @@ bool IsElementName(const ScannedText& text, int nPos)
     return text.At(nBefore) == QLatin1Char('<');
 }
 
-// Where the content of the element whose name ends at nEnd begins, after its
-// attributes and, where the element is written over lines, after the line
-// break and indent before its value ("<password>\n  S1\n</password>"); -1
-// when it has none.
-int ElementContent(const ScannedText& text, int nEnd)
+// The length of what closes the name from nPos to nEnd: its quote, bracket or
+// both ("['password']"), or the end tag of the element whose content it is (bTag).
+int NameCloseLength(const ScannedText& text, int nPos, int nEnd, bool& bTag)
 {
-    if (text.At(nEnd) != QLatin1Char('>') && !IsBlank(text.At(nEnd)))
-        return -1;
-    // Each element's attributes end at its ">", before the next "<": read once.
-    constexpr AsciiSet kAttributesEnd("<>\r\n");
-    while (nEnd < text.Size() && !kAttributesEnd.Has(text.At(nEnd)))
-        ++nEnd;
-    // "<password/>" holds nothing.
-    if (text.At(nEnd) != QLatin1Char('>') || text.At(nEnd - 1) == QLatin1Char('/'))
-        return -1;
-    const int nContent = nEnd + 1;
-    return text.LineBreakAt(text.SkipBlanks(nContent)) > 0 ? text.SkipWhiteSpace(nContent) : nContent;
+    const int nQuote = text.QuoteAt(nEnd).nLength;
+    if (nQuote > 0 || ScannedText::IsClosingMark(text.At(nEnd)))
+        return nQuote + (ScannedText::IsClosingMark(text.At(nEnd + nQuote)) ? 1 : 0);
+    const int nTagEnd = text.At(nPos - 1) == QLatin1Char('>') && text.At(nEnd) == QLatin1Char('<')
+                                && text.At(nEnd + 1) == QLatin1Char('/')
+                            ? TagEnd(text, nEnd + 2)
+                            : -1;
+    bTag = nTagEnd >= 0;
+    return bTag ? nTagEnd + 1 - nEnd : 0;
 }
 
-SecretValue Hidden(int nFrom, int nEnd)
+// Where the value that a label "value" at nPos names begins, one word before
+// the label allowed ("rejected value [S]"), after its quote, blanks and
+// separator; nPos when no such label stands there.
+int AfterValueLabel(const ScannedText& text, int nPos)
 {
-    SecretValue value;
-    value.bFound = true;
-    value.bHide = true;
-    value.nFrom = nFrom;
-    value.nEnd = nEnd;
-    value.nResume = nEnd;
-    return value;
+    const QLatin1String kValue("value");
+    const int nLabel = WordAt(text, nPos, kValue) ? nPos : text.SkipBlanks(WordEnd(text, nPos));
+    if (!WordAt(text, nLabel, kValue))
+        return nPos;
+    int nValue = text.SkipBlanks(nLabel + 5 + text.QuoteAt(nLabel + 5).nLength);
+    int nLength = 0;
+    if (IsKeySeparator(text.Decoded(nValue, nLength)))
+        nValue = text.SkipBlanks(nValue + nLength);
+    return text.LineBreakAt(nValue) > 0 || nValue >= text.Size() ? nPos : nValue;
 }
 
-// A bare value from nValue: one value, or, in prose (bProse), words separated
-// by blanks to the end of its line, where "," ";" "&" "#" and "]" end it only
-// before a blank ("password: p1; secret=…", not "password: p@ss;w0rd"), and a
-// run of letters beyond ASCII after a blank is the reason that follows it.
-// None hidden when it is empty.
-SecretValue BareValue(const ScannedText& text, int nValue, bool bPercent, bool bProse)
+// Whether words follow at nPos, as in a message about a field ("must not be
+// null"), not a scheme and its credentials.
+bool IsProse(const ScannedText& text, int nPos, ValueSyntax syntax)
 {
-    int nEnd = ValueEnd(text, nValue, kBareValueEnds, 0, bPercent);
-    while (bProse) {
-        const QChar c = text.At(nEnd);
-        if (IsBlank(c)) {
-            const int nWord = text.SkipBlanks(nEnd);
-            const int nWordEnd = ValueEnd(text, nWord, kBareValueEnds, 0, bPercent);
-            if (nWordEnd == nWord)
-                break;
-            nEnd = nWordEnd;
-        } else if (kBareValueEnds.Has(c) && !EndsAddress(text.At(nEnd + 1))) {
-            nEnd = ValueEnd(text, nEnd + 1, kBareValueEnds, 0, bPercent);
-        } else {
-            break;
-        }
+    const int nFirstEnd = WordEnd(text, nPos);
+    const int nSecond = text.SkipBlanks(nFirstEnd);
+    const int nSecondEnd = WordEnd(text, nSecond);
+    const QChar after = text.At(nSecondEnd);
+    return nFirstEnd > nPos && nSecond > nFirstEnd && nSecondEnd > nSecond && !SecretNameReader::IsNameChar(after)
+           && after != QLatin1Char('=')
+           && (syntax != ValueSyntax::Authorization || !IsAuthorizationScheme(Part(text, nPos, nFirstEnd)));
+}
+
+// The kind of a name, where the value paired with it begins, and how it is read.
+struct Pairing
+{
+    NameKind kind = NameKind::None;
+    ValueSyntax syntax = ValueSyntax::Bare;
+    int nValue = -1;          // -1: none
+    bool bPercent = false;    // the separator is a "%XX": so are the value's
+    bool bWholeLine = false;  // an element's content, a form's part: to the line's end
+    bool bField = false;      // a field named in a message: words after it are no value
+};
+
+Pairing PairingAfter(const ScannedText& text, int nPos, int nEnd)
+{
+    Pairing pairing;
+    if (IsElementName(text, nPos)) {
+        // "<sessionKey>…</sessionKey>": the attributes of no secret's element
+        // are read; "<password/>" holds nothing.
+        pairing.kind = KindOfName(text, nPos, nEnd, pairing.syntax);
+        const bool bTagGoesOn = text.At(nEnd) == QLatin1Char('>') || text.At(nEnd).isSpace();
+        const int nTagEnd = pairing.kind != NameKind::None && bTagGoesOn ? TagEnd(text, nEnd) : -1;
+        if (nTagEnd >= 0 && text.At(nTagEnd - 1) != QLatin1Char('/'))
+            pairing.nValue = ElementContentStart(text, nTagEnd + 1);
+        pairing.bWholeLine = true;
+        return pairing;
     }
-    SecretValue value = Hidden(nValue, nEnd);
-    value.bHide = nEnd > nValue;
-    return value;
+    bool bTag = false;
+    const int nClose = NameCloseLength(text, nPos, nEnd, bTag);
+    const int nSeparator = text.SkipBlanks(nEnd + nClose);
+    int nLength = 0;
+    const QChar separator = text.Decoded(nSeparator, nLength);
+    // Most words are no names: a word is read as one only where a value may follow it.
+    if ((nClose == 0 && !IsKeySeparator(separator))
+        || (pairing.kind = KindOfName(text, nPos, nEnd, pairing.syntax)) == NameKind::None)
+        return pairing;
+    if (IsKeySeparator(separator)) {
+        pairing.bPercent = text.At(nSeparator) == QLatin1Char('%');
+        int nValue = nSeparator + nLength;
+        nValue += separator == QLatin1Char('=') && text.At(nValue) == QLatin1Char('>') ? 1 : 0;   // "=>"
+        const bool bWordsMayFollow = separator == QLatin1Char(':') && IsBlank(text.At(nValue));
+        nValue = text.SkipBlanks(nValue);
+        // A value on the next line: after a quoted name ("sessionKey":), or one that is quoted itself.
+        const int nNextLine = text.LineBreakAt(nValue) > 0 ? text.SkipWhiteSpace(nValue) : nValue;
+        nValue = nClose > 0 || text.QuoteAt(nNextLine).nLength > 0 ? nNextLine : nValue;
+        pairing.nValue = AfterValueLabel(text, nValue);
+        const bool bDotted = text.At(nPos - 1) == QLatin1Char('.') || Part(text, nPos, nEnd).contains(QLatin1Char('.'));
+        pairing.bField = bWordsMayFollow && pairing.nValue == nValue && (nClose > 0 || bDotted);
+        return pairing;
+    }
+    // The name apart from its value: in a start tag, before the element
+    // holding the value, before an empty line, or before a "value" label.
+    const int nNext = text.SkipWhiteSpace(nSeparator);
+    const int nEmptyLine = text.SkipBlanks(text.AfterLineBreak(nSeparator));
+    const int nLabel = text.At(nSeparator) == QLatin1Char(',') ? text.SkipWhiteSpace(nSeparator + 1) : nSeparator;
+    const int nQuoted = nLabel + text.QuoteAt(nLabel).nLength;
+    const int nLabelled = AfterValueLabel(text, nQuoted);
+    pairing.bWholeLine = true;
+    if (text.At(nSeparator) == QLatin1Char('>'))
+        pairing.nValue = ElementContentStart(text, nSeparator + 1);
+    else if (bTag && text.At(nNext) == QLatin1Char('<'))
+        pairing.nValue = ElementContentStart(text, nNext);
+    else if (nEmptyLine > nSeparator && text.AfterLineBreak(nEmptyLine) > nEmptyLine)
+        pairing.nValue = text.AfterLineBreak(nEmptyLine);
+    else if (nLabelled > nQuoted)
+        pairing = Pairing{pairing.kind, pairing.syntax, nLabelled, false, false, false};
+    return pairing;
 }
 
-// An authorization value: a known scheme stays readable before its masked
-// credentials ("Bearer ***"); another word may be a credential itself.
+// An authorization value: a known scheme stays before its masked credentials
+// ("Bearer ***", also "Bearer Bearer ***"); another word may be a credential.
 SecretValue AuthorizationValue(const ScannedText& text, int nValue)
 {
     int nSchemeEnd = nValue;
     while (IsAuthorizationSchemeChar(text.At(nSchemeEnd)))
         ++nSchemeEnd;
-    const int nCredentials = text.SkipBlanks(nSchemeEnd);
-    const int nCredentialsEnd = nSchemeEnd > nValue && nCredentials > nSchemeEnd ? CredentialsEnd(text, nCredentials)
-                                                                                 : nCredentials;
-    if (nCredentialsEnd == nCredentials)
+    const int nFrom = text.SkipBlanks(nSchemeEnd);
+    if (nSchemeEnd == nValue || nFrom == nSchemeEnd)
         return SecretValue();
-    const bool bKnown = IsAuthorizationScheme(text.String().midRef(nValue, nSchemeEnd - nValue));
-    return Hidden(bKnown ? nCredentials : nValue, nCredentialsEnd);
-}
-
-// Whether the unquoted value at nValue after a quoted name is words of
-// prose: a word, blanks, and another word ("'password': must not be null"),
-// not a scheme and its credentials.
-bool IsProse(const ScannedText& text, int nValue, ValueSyntax syntax)
-{
-    const int nWordEnd = ValueEnd(text, nValue, kBareValueEnds, 0);
-    const int nNext = text.SkipBlanks(nWordEnd);
-    if (nWordEnd == nValue || nNext == nWordEnd || ValueEnd(text, nNext, kBareValueEnds, 0) == nNext)
-        return false;
-    return syntax != ValueSyntax::Authorization || !IsAuthorizationScheme(text.String().midRef(nValue, nWordEnd - nValue));
-}
-
-// The value after the separator of a secret name, from nValue.
-SecretValue ValueAfter(const ScannedText& text, int nValue, ValueSyntax syntax, bool bQuotedName, bool bPercent,
-                       bool bProse)
-{
-    if (const ScannedText::Quote quote = text.QuoteAt(nValue); quote.nLength > 0) {
-        // A quoted value runs to its closing quote, blanks and all.
-        const ScannedText::Closing closing = text.ClosingQuote(nValue + quote.nLength, quote);
-        SecretValue value = Hidden(nValue + quote.nLength, closing.nEnd);
-        value.nResume = closing.nEnd + closing.nCloseLength;
-        return value;
+    const bool bKnown = IsAuthorizationScheme(Part(text, nValue, nSchemeEnd));
+    int nCredentials = nFrom;
+    for (int nWordEnd = nFrom; bKnown; nCredentials = text.SkipBlanks(nWordEnd)) {
+        while (IsAuthorizationSchemeChar(text.At(nWordEnd)))
+            ++nWordEnd;
+        if (!IsBlank(text.At(nWordEnd)) || !IsAuthorizationScheme(Part(text, nCredentials, nWordEnd)))
+            break;
     }
-    if (bQuotedName && IsProse(text, nValue, syntax))
-        return SecretValue();
-    if (syntax == ValueSyntax::Authorization) {
-        const SecretValue value = AuthorizationValue(text, nValue);
+    const int nEnd = CredentialsEnd(text, nCredentials);
+    return nEnd == nCredentials ? SecretValue() : SecretValue{true, true, bKnown ? nFrom : nValue, nEnd, nEnd};
+}
+
+// The value of a secret name, where the pairing says it begins.
+SecretValue ValueOf(const ScannedText& text, const Pairing& pairing)
+{
+    if (pairing.kind == NameKind::AlsoOrdinary) {
+        const ValueSpan shaped = ShapedValueAt(text, pairing.nValue, pairing.bPercent);
+        return shaped.nEnd > shaped.nFrom ? SecretValue{true, true, shaped.nFrom, shaped.nEnd, shaped.nResume}
+                                          : SecretValue();
+    }
+    if (pairing.syntax == ValueSyntax::Authorization && text.OpeningAt(pairing.nValue).nLength == 0) {
+        const SecretValue value = AuthorizationValue(text, pairing.nValue);
         if (value.bFound)
             return value;
-    } else if (syntax == ValueSyntax::Cookies) {
-        const int nEnd = CookiesEnd(text, nValue);
-        if (nEnd > nValue)
-            return Hidden(nValue, nEnd);
     }
-    // Only a bare name's value runs on in prose: a scheme and its credentials end where they do.
-    return BareValue(text, nValue, bPercent, bProse && syntax == ValueSyntax::Bare);
+    const bool bWholeLine = pairing.bWholeLine || pairing.syntax == ValueSyntax::Cookies;
+    const ValueSpan span = ValueAt(text, pairing.nValue, pairing.bPercent, bWholeLine);
+    // Neither letters nor digits ("unexpected token: \"}\""): no secret.
+    bool bHide = false;
+    for (int nPos = span.nFrom; nPos < span.nEnd && !bHide; ++nPos)
+        bHide = text.At(nPos).isLetterOrNumber();
+    return SecretValue{true, bHide, span.nFrom, span.nEnd, span.nResume};
 }
 
 }  // namespace
@@ -211,92 +249,49 @@ bool KeyMayBeginAt(const ScannedText& text, int nPos, QChar before)
         return !IsChineseLetter(before) && before != QLatin1Char('/');
     if (!IsAsciiAlnum(c) || IsAsciiAlnum(before) || before == QLatin1Char('\\'))
         return false;
-    if (text.At(nPos - 1) == QLatin1Char('%') && HexValue(c) >= 0 && HexValue(text.At(nPos + 1)) >= 0)
-        return false;   // the digits of a "%XX"
-    if (SecretNameReader::IsSeparator(before)) {
-        // The separators a name begins with ("--password", "_token"), or those inside a name.
-        int nBefore = nPos - 1;
-        while (nPos - nBefore <= kLongestSeparators && SecretNameReader::IsSeparator(text.At(nBefore)))
-            --nBefore;
-        before = text.Before(nBefore + 1);
-        if (nPos - nBefore > kLongestSeparators || IsAsciiAlnum(before) || before == QLatin1Char('\\'))
+    if (before == QLatin1Char('%') && HexValue(c) >= 0 && HexValue(text.At(nPos + 1)) >= 0)
+        return false;   // the digits of a "%XX", also of one encoded again ("%252D")
+    // The separators a name begins with ("--password", "$.password"), plain or
+    // escaped, not those inside a name ("x%2Dtoken").
+    for (int nBefore = nPos; SecretNameReader::IsSeparator(before); before = text.Before(nBefore)) {
+        int nLength = 1;
+        text.Before(nBefore, &nLength);
+        nBefore -= nLength;
+        if (nPos - nBefore > kLongestSeparators)
             return false;
     }
-    return before != QLatin1Char('/');
+    return !IsAsciiAlnum(before) && before != QLatin1Char('\\') && before != QLatin1Char('/');
 }
 
 SecretValue KeyValueAt(const ScannedText& text, int nPos)
 {
-    // Most words are no names before a separator: the name is read as one only after that.
-    const int nEnd = NameEnd(text, nPos);
-    if (nEnd < 0)
+    const Pairing pairing = PairingAfter(text, nPos, NameEnd(text, nPos));
+    if (pairing.nValue < 0 || (pairing.bField && IsProse(text, pairing.nValue, pairing.syntax)))
         return SecretValue();
-    ValueSyntax syntax = ValueSyntax::Bare;
-    // "<sessionKey>…</sessionKey>"
-    if (IsElementName(text, nPos)) {
-        const int nContent = IsSecretName(text, nPos, nEnd, syntax) ? ElementContent(text, nEnd) : -1;
-        if (nContent < 0)
-            return SecretValue();
-        SecretValue value = Hidden(nContent, ElementContentEnd(text, nContent));
-        value.bHide = value.nEnd > nContent;
-        return value;
-    }
-    // The name's closing quote, then the separator, plain or escaped, with blanks around it.
-    const int nQuote = text.QuoteAt(nEnd).nLength;
-    const int nSeparator = text.SkipBlanks(nEnd + nQuote);
-    int nLength = 0;
-    const QChar separator = text.Decoded(nSeparator, nLength);
-    if (!IsKeySeparator(separator) || !IsSecretName(text, nPos, nEnd, syntax))
-        return SecretValue();
-    const bool bPercent = text.At(nSeparator) == QLatin1Char('%');
-    const bool bProse = IsBlank(text.At(nSeparator + nLength)) || IsFullWidthSeparator(separator);
-    int nValue = text.SkipBlanks(nSeparator + nLength);
-    // A value on the next line: after a quoted name ("sessionKey":), or one that is quoted itself.
-    if (text.LineBreakAt(nValue) > 0) {
-        const int nNextLine = text.SkipWhiteSpace(nValue);
-        if (nQuote > 0 || text.QuoteAt(nNextLine).nLength > 0)
-            nValue = nNextLine;
-    }
-    return ValueAfter(text, nValue, syntax, nQuote > 0, bPercent, bProse);
+    return ValueOf(text, pairing);
 }
 
 SecretValue BasicCredentialsAt(const ScannedText& text, int nPos)
 {
-    const QLatin1String kBasic("basic");
-    for (int i = 0; i < kBasic.size(); ++i) {
-        const ushort u = text.At(nPos + i).unicode();
-        if ((u | 0x20) != static_cast<ushort>(kBasic.data()[i]))   // ASCII letters in either case
-            return SecretValue();
-    }
-    const int nToken = text.SkipBlanks(nPos + kBasic.size());
-    if (nToken == nPos + kBasic.size())
+    const int nToken = text.SkipBlanks(nPos + 5);
+    if (!WordAt(text, nPos, QLatin1String("basic")) || nToken == nPos + 5)
         return SecretValue();
-    // Decoded as it is read: credentials hold a colon and no control character.
     int nEnd = nToken;
-    quint32 bits = 0;
-    int nBits = 0;
-    bool bColon = false;
-    bool bControl = false;
-    for (int nDigit; (nDigit = Base64Value(text.At(nEnd))) >= 0; ++nEnd) {
-        bits = (bits << 6 | static_cast<quint32>(nDigit)) & 0xFFFFFF;
-        nBits += 6;
-        if (nBits >= 8) {
-            nBits -= 8;
-            const uchar byte = static_cast<uchar>(bits >> nBits);
-            bColon = bColon || byte == ':';
-            bControl = bControl || byte < 0x20 || byte == 0x7F;
-        }
-    }
-    const int nDigits = nEnd - nToken;
-    int nPadding = 0;
-    while (nPadding < 2 && text.At(nEnd) == QLatin1Char('=')) {
-        ++nPadding;
+    while (IsAsciiAlnum(text.At(nEnd)) || text.At(nEnd) == QLatin1Char('+') || text.At(nEnd) == QLatin1Char('/'))
         ++nEnd;
-    }
+    const int nDigits = nEnd - nToken;
+    while (nEnd - nToken < nDigits + 2 && text.At(nEnd) == QLatin1Char('='))
+        ++nEnd;
+    const int nPadding = nEnd - nToken - nDigits;
     const bool bWhole = nPadding > 0 ? (nDigits + nPadding) % 4 == 0 : nDigits % 4 != 1;
-    if (!bColon || bControl || !bWhole || IsAsciiAlnum(text.At(nEnd)))
+    // Credentials are a name, a colon and a password, without control characters.
+    const QByteArray decoded = QByteArray::fromBase64(Part(text, nToken, nEnd).toLatin1());
+    const bool bCredentials = decoded.contains(':') && std::none_of(decoded.begin(), decoded.end(), [](char c) {
+                                  return static_cast<uchar>(c) < 0x20 || static_cast<uchar>(c) == 0x7F;
+                              });
+    if (!bWhole || !bCredentials || IsAsciiAlnum(text.At(nEnd)))
         return SecretValue();
-    return Hidden(nToken, nEnd);
+    return SecretValue{true, true, nToken, nEnd, nEnd};
 }
 
 }  // namespace SecretMask

@@ -27,9 +27,11 @@ QString NetworkErrorText(const QString& strText, const QUrl& url, const QString&
     return strResult;
 }
 
-QString Text(const QString& strText)
+QString Text(const QString& strText) { return SecretScanner(strText, SecretScanner::Find::AddressesAndKeys).Text(); }
+
+QString FirstOfText(const QString& strText, int nMostChars)
 {
-    return SecretScanner(strText, SecretScanner::Find::AddressesAndKeys).Text();
+    return SecretScanner(strText, SecretScanner::Find::AddressesAndKeys).Text(qMax(nMostChars, 0));
 }
 
 }  // namespace SecretMask

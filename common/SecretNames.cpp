@@ -2,6 +2,8 @@
 
 #include "SecretChars.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
 #include <iterator>
 
@@ -12,36 +14,38 @@ namespace {
 struct SecretName
 {
     const char* pszName;   // lower case, without "_", "-" and "."
+    NameKind kind;
     ValueSyntax syntax;
 };
 
-// The joined forms of compound words stay in the list: "sessionkey" has no
-// word start before its "key".
+constexpr NameKind kSecret = NameKind::Secret;
+constexpr NameKind kAlso = NameKind::AlsoOrdinary;
+constexpr ValueSyntax kBare = ValueSyntax::Bare;
 constexpr SecretName kNames[] = {
-    {"authid", ValueSyntax::Bare},        {"sessionkey", ValueSyntax::Bare},
-    {"vogsessionkey", ValueSyntax::Bare}, {"authorization", ValueSyntax::Authorization},
-    {"token", ValueSyntax::Bare},         {"accesstoken", ValueSyntax::Bare},
-    {"refreshtoken", ValueSyntax::Bare},  {"password", ValueSyntax::Bare},
-    {"passwd", ValueSyntax::Bare},        {"pwd", ValueSyntax::Bare},
-    {"secret", ValueSyntax::Bare},        {"clientsecret", ValueSyntax::Bare},
-    {"key", ValueSyntax::Bare},           {"apikey", ValueSyntax::Bare},
-    {"sign", ValueSyntax::Bare},          {"signature", ValueSyntax::Bare},
-    {"ticket", ValueSyntax::Bare},        {"sessionid", ValueSyntax::Bare},
-    {"jsessionid", ValueSyntax::Bare},    {"phpsessid", ValueSyntax::Bare},
-    {"cookie", ValueSyntax::Cookies},     {"setcookie", ValueSyntax::Cookies},
+    {"password", kSecret, kBare},   {"passwd", kSecret, kBare},      {"pwd", kSecret, kBare},
+    {"secret", kSecret, kBare},     {"token", kSecret, kBare},       {"credential", kSecret, kBare},
+    {"credentials", kSecret, kBare}, {"authid", kSecret, kBare},     {"sessionkey", kSecret, kBare},
+    {"sessionid", kSecret, kBare},  {"phpsessid", kSecret, kBare},   {"apikey", kSecret, kBare},
+    {"secretkey", kSecret, kBare},  {"privatekey", kSecret, kBare},  {"accesskey", kSecret, kBare},
+    {"clientkey", kSecret, kBare},  {"authorization", kSecret, ValueSyntax::Authorization},
+    {"cookie", kSecret, ValueSyntax::Cookies},
+    {"key", kAlso, kBare},          {"ticket", kAlso, kBare},        {"sign", kAlso, kBare},
+    {"signature", kAlso, kBare},    {"sig", kAlso, kBare},           {"session", kAlso, kBare},
 };
 constexpr int kNameCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
-static_assert(sizeof kNames / sizeof kNames[0] <= 32, "one bit per name");
+static_assert(kNameCount <= 32, "one bit per name");
 
-// Each two letters long.
-const char16_t* const kChineseNames[] = {u"密码", u"口令", u"密钥", u"秘钥", u"令牌"};
+const char16_t* const kChineseNames[] = {u"密码", u"口令", u"密钥", u"秘钥", u"私钥", u"令牌", u"授权码", u"验证码"};
+// "is": "新密码为：…", "口令是：…".
+const char16_t kChineseLinks[] = u"为是";
 
 const char* const kAuthorizationSchemes[] = {"basic", "bearer", "digest", "negotiate", "ntlm", "token"};
 
 const char* const kMailLabels[] = {"mailto", "mail", "email", "e-mail", "contact", "from",   "to",
                                    "cc",     "bcc",  "reply-to", "sender", "recipient", "support"};
 
-constexpr int kLongestName = 13;   // "authorization", "vogsessionkey"
+constexpr int kLongestName = 13;   // "authorization"
+const int kShortestShapedSecret = 16;
 
 // For each place counted from a name's end and each ASCII character, the
 // names that have it there; for each length, the names that long.
@@ -66,13 +70,13 @@ struct NameTables
 // Made while compiling: no masking can run before it exists.
 constexpr NameTables kTables;
 
-bool IsAsciiUpper(QChar c)
-{
-    return c.unicode() >= 'A' && c.unicode() <= 'Z';
-}
+bool IsAsciiUpper(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
+
+// 0 a digit, 1 a small letter, 2 a capital, 3 anything else.
+int ClassOf(QChar c) { return IsAsciiDigit(c) ? 0 : IsAsciiLetter(c) ? (IsAsciiUpper(c) ? 2 : 1) : 3; }
 
 template <int N>
-bool IsInList(const QStringRef& word, const char* const (&list)[N])
+bool IsInList(QStringView word, const char* const (&list)[N])
 {
     return std::any_of(std::begin(list), std::end(list), [&word](const char* pszListed) {
         return word.compare(QLatin1String(pszListed), Qt::CaseInsensitive) == 0;
@@ -81,52 +85,59 @@ bool IsInList(const QStringRef& word, const char* const (&list)[N])
 
 }  // namespace
 
-bool IsSecretKey(QStringView key)
+NameKind KindOfKey(QStringView key)
 {
-    // The name is the key's last word, as the free text masking finds it.
     const bool bChinese = !key.isEmpty() && IsChineseLetter(key.back());
     const auto inName = [bChinese](QChar c) { return bChinese ? IsChineseLetter(c) : SecretNameReader::IsNameChar(c); };
     int nName = key.size();
     while (nName > 0 && inName(key.at(nName - 1)))
         --nName;
     if (nName > 0 && key.at(nName - 1) == QLatin1Char('/'))
-        return false;   // a path's last name ("config/passwd")
-    const QStringView name = key.mid(nName);
+        return NameKind::None;   // a path's last name ("config/passwd")
     if (bChinese)
-        return EndsWithChineseSecretName(name);
+        return KindOfChineseName(key.mid(nName));
     SecretNameReader reader;
-    for (const QChar c : name)
+    for (const QChar c : key.mid(nName))
         reader.Add(c);
     ValueSyntax syntax = ValueSyntax::Bare;
-    return reader.IsSecret(syntax);
+    return reader.Kind(syntax);
 }
 
-bool IsAuthorizationScheme(const QStringRef& scheme)
+bool IsShapedLikeSecret(QStringView value)
 {
-    return IsInList(scheme, kAuthorizationSchemes);
-}
-
-bool IsMailLabel(const QStringRef& label)
-{
-    return IsInList(label, kMailLabels);
-}
-
-bool EndsWithChineseSecretName(QStringView run)
-{
-    if (run.size() < 2)
+    constexpr AsciiSet kSigns("+/=_.~%-");
+    if (value.size() < kShortestShapedSecret || value.front() == QLatin1Char('/'))
         return false;
-    const ushort first = run.at(run.size() - 2).unicode();
-    const ushort second = run.at(run.size() - 1).unicode();
-    return std::any_of(std::begin(kChineseNames), std::end(kChineseNames),
-                       [first, second](const char16_t* pszName) { return pszName[0] == first && pszName[1] == second; });
+    // Letters, digits and cases change at every fourth character at least.
+    int nChanges = 0;
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (!IsAsciiAlnum(c) && !kSigns.Has(c))
+            return false;
+        const int nClass = ClassOf(c);
+        nChanges += i > 0 && nClass != 3 && ClassOf(value.at(i - 1)) != 3 && nClass != ClassOf(value.at(i - 1));
+    }
+    return 4 * nChanges >= value.size();
+}
+
+bool IsAuthorizationScheme(QStringView scheme) { return IsInList(scheme, kAuthorizationSchemes); }
+bool IsMailLabel(QStringView label) { return IsInList(label, kMailLabels); }
+
+NameKind KindOfChineseName(QStringView run)
+{
+    if (!run.isEmpty() && QStringView(kChineseLinks).contains(run.back()))
+        run.chop(1);
+    const bool bSecret = std::any_of(std::begin(kChineseNames), std::end(kChineseNames),
+                                     [run](const char16_t* pszName) { return run.endsWith(QStringView(pszName)); });
+    return bSecret ? NameKind::Secret : NameKind::None;
 }
 
 void SecretNameReader::Add(QChar c)
 {
     if (IsSeparator(c)) {
         // A separator stands between words of two letters or more ("api_key",
-        // not "t-o-k-e-n"): no secret word reaches back over another.
-        if (m_nWordLength < 2)
+        // not "t-o-k-e-n"), and a dot between names ("server.key").
+        if (m_nWordLength < 2 || c == QLatin1Char('.'))
             m_nMatchFrom = m_nLength;
         m_nWordLength = 0;
         m_bAfterSeparator = true;
@@ -148,25 +159,33 @@ void SecretNameReader::Add(QChar c)
     m_bLastLower = !bUpper;   // a small letter or a digit
 }
 
-bool SecretNameReader::IsSecret(ValueSyntax& syntax) const
+NameKind SecretNameReader::Kind(ValueSyntax& syntax) const
 {
+    NameKind kind = NameKind::None;
     quint32 candidates = (quint32(1) << kNameCount) - 1;
-    for (int i = 0; i < kLongestName && i < m_nLength; ++i) {
+    for (int i = 0; i < kLongestName && i < m_nLength && candidates != 0; ++i) {
         const int nIndex = m_nLength - 1 - i;
         candidates &= kTables.havingFromEnd[i][m_tail[nIndex % kTail]];
-        if (candidates == 0)
-            return false;
         const quint32 complete = candidates & kTables.ofLength[i + 1];
-        if (complete != 0 && nIndex >= m_nMatchFrom && ((m_wordStarts >> i) & 1) != 0) {
-            for (int n = 0; n < kNameCount; ++n) {
-                if (complete & (quint32(1) << n)) {
-                    syntax = kNames[n].syntax;
-                    return true;
-                }
+        for (quint32 names = nIndex >= m_nMatchFrom ? complete : 0; names != 0; names &= names - 1) {
+            const int n = qCountTrailingZeroBits(names);
+            // A word of ordinary names counts only where a word of the name begins.
+            if (kNames[n].kind == NameKind::AlsoOrdinary && ((m_wordStarts >> i) & 1) == 0)
+                continue;
+            if (kind != NameKind::Secret) {
+                kind = kNames[n].kind;
+                syntax = kNames[n].syntax;
             }
         }
     }
-    return false;
+    // "public" as a word of the name: a public key, a token of one.
+    for (int i = 0; kind != NameKind::None && i + 6 <= kTail && i + 6 <= m_nLength; ++i) {
+        const int nIndex = m_nLength - 6 - i;
+        const bool bWholeWord = ((m_wordStarts >> (i + 5)) & 1) && (i == 0 || ((m_wordStarts >> (i - 1)) & 1));
+        for (int n = 0; bWholeWord && n < 6 && m_tail[(nIndex + n) % kTail] == "public"[n]; ++n)
+            kind = n == 5 ? NameKind::None : kind;
+    }
+    return kind;
 }
 
 }  // namespace SecretMask

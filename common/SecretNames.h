@@ -1,9 +1,11 @@
 #pragma once
-// The names whose values are secrets, and the words that tell other texts from
-// them. A name is compared without regard to letter case and to the "_", "-"
-// and "." inside it, so "accessToken", "access_token" and "ACCESS-TOKEN" are
-// one name; and a compound name that ends with one ("db_password",
-// "userPassword", "REPORT_DB_PASSWORD", "X-Client-Key") is one too.
+// The names whose values are secrets, read by their end without regard to case
+// and to "_", "-" and "." ("accessToken", "ACCESS-TOKEN"): a name that can only
+// mean a secret ("password", "token", "apiKey", "密码", …), joined to other words
+// too ("PGPASSWORD", "新密码为"), or a word that also names ordinary things ("key",
+// "ticket", "sign", "signature", "sig", "session") where a word of the name
+// begins ("sortKey", not "monkey"). No secret word reaches back over a "." or over
+// one-letter words ("server.key", "t-o-k-e-n"); a name with the word "public" is none.
 
 #include "SecretChars.h"
 
@@ -13,63 +15,46 @@
 
 namespace SecretMask {
 
-// How the value after a secret name is written, when it is not quoted.
-enum class ValueSyntax {
-    Bare,            // one value, to where such a value ends
-    Authorization,   // a scheme, then the credentials of that scheme
-    Cookies,         // name=value pairs separated by ";"
-};
+// Secret: masks its value; AlsoOrdinary: masks a value shaped like a secret.
+enum class NameKind { None, Secret, AlsoOrdinary };
 
-// The secret words: "authId", "sessionKey", "vog_session_key",
-// "authorization", "token", "access_token", "refresh_token", "password",
-// "passwd", "pwd", "secret", "client_secret", "key", "api_key", "apikey",
-// "sign", "signature", "ticket", "session_id", "jsessionid", "phpsessid",
-// "cookie" and "set-cookie", and the Chinese "密码", "口令", "密钥", "秘钥"
-// and "令牌". A name is secret when it ends with one of them and that word
-// begins where a word of the name begins: at its start, after "_", "-" or
-// ".", or at a capital of a camelCase name ("userPassword", "DBPassword").
-// A name that only holds one ("design", "keyboard", "token_type", "mytoken")
-// is not. Chinese names have no words: "用户密码" ends with "密码". A key is
-// read by its last name, as the free text masking reads one after other
-// words: a run of Chinese letters or of name characters after anything else
-// but a path's "/" ("ftp密码", "数据库_password", "my token"; not
-// "config/passwd").
-bool IsSecretKey(QStringView key);
+// How the value after a secret name is written, when it is not quoted: one
+// value; a scheme and its credentials; name=value pairs to the line's end.
+enum class ValueSyntax { Bare, Authorization, Cookies };
+
+// The kind of a request text's key, read by its last name as the free text
+// masking reads one: "ftp密码", "my token", not "config/passwd".
+NameKind KindOfKey(QStringView key);
+
+// Whether the value looks made by a machine to be a secret: 16 or more
+// letters, digits and "+/=_.~%-", not a path, whose kinds (digit, small and
+// capital letter) change at every fourth character at least
+// ("9f86d081884c…", "eyJhbGciOi…"; not "idx_customer", "INC0012345").
+bool IsShapedLikeSecret(QStringView value);
 
 // Authorization schemes whose name stays readable before masked credentials.
-bool IsAuthorizationScheme(const QStringRef& scheme);
+bool IsAuthorizationScheme(QStringView scheme);
 
-// The label before a mail address ("mailto:", "Email:", "contact:"), which is
-// no user name with a password before a host.
-bool IsMailLabel(const QStringRef& label);
+// The label before a mail address ("mailto:", "Email:"), no user name.
+bool IsMailLabel(QStringView label);
 
-// Whether the run of letters beyond ASCII ends with a Chinese secret name.
-bool EndsWithChineseSecretName(QStringView run);
+// The kind of a run of Chinese letters.
+NameKind KindOfChineseName(QStringView run);
 
-// A name of letters, digits, "_", "-" and "." read one character at a time,
-// its escapes decoded by the caller; it keeps what the end of the name needs.
+// A name of letters, digits, "_", "-" and "." read one character at a time
+// (escapes decoded by the caller), keeping what the end of the name needs.
 class SecretNameReader
 {
 public:
-    // A letter, digit, "_", "-" or ".": false for anything else.
-    static bool IsNameChar(QChar c)
-    {
-        constexpr AsciiSet kNameChars("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-.");
-        return kNameChars.Has(c);
-    }
+    static bool IsNameChar(QChar c) { return IsAsciiAlnum(c) || IsSeparator(c); }
     // "_", "-" or ".", which stand between the words of a name.
-    static bool IsSeparator(QChar c)
-    {
-        constexpr AsciiSet kSeparators("_-.");
-        return kSeparators.Has(c);
-    }
+    static bool IsSeparator(QChar c) { return c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.'); }
 
     void Add(QChar c);
-    // Whether the name added so far is a secret name, and how its value is written.
-    bool IsSecret(ValueSyntax& syntax) const;
+    NameKind Kind(ValueSyntax& syntax) const;
 
 private:
-    static const int kTail = 16;   // the letters kept: more than the longest secret word has
+    static const int kTail = 32;   // the letters kept: more than the longest secret word and "public" have
     ushort m_tail[kTail] = {};     // the last letters and digits, lower case
     quint32 m_wordStarts = 0;      // bit i: the i-th last letter or digit begins a word
     int m_nLength = 0;             // letters and digits added

@@ -17,11 +17,6 @@ namespace SecretMask {
 
 namespace {
 
-char HexDigit(int n)
-{
-    return static_cast<char>(n < 10 ? '0' + n : 'a' + n - 10);
-}
-
 // What QJsonDocument writes for a double: whole numbers up to 2^64 with all
 // their digits, others in the shortest form that reads back the same.
 QString NumberText(double d)
@@ -31,10 +26,7 @@ QString NumberText(double d)
     return QString::number(d, bWhole ? 'f' : 'g', QLocale::FloatingPointShortest);
 }
 
-bool IsDigits(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), IsAsciiDigit);
-}
+bool IsDigits(QStringView text) { return std::all_of(text.begin(), text.end(), IsAsciiDigit); }
 
 // Whether QJsonDocument writes the number as it stands: an integer or a
 // decimal of at most 15 significant digits, which a double holds and gives
@@ -67,21 +59,20 @@ public:
 
     QString Written()
     {
-        Write(m_outline.Top(), QStringView());
+        Write(m_outline.Top(), QStringView(), NameKind::None, false);
         return m_strOut;
     }
 
 private:
     // Each writes the value at nPos and returns where it ends.
-    // A value under its key: hidden under a secret key, header values below
-    // "requestHeaders", addresses masked in strings.
-    int Write(int nPos, QStringView key);
-    // A part of the request headers: only the names stay.
-    int WriteHeaderPart(int nPos);
+    // A value under its key: hidden under a secret key (under a word that
+    // also names ordinary things when it is shaped like a secret) and below
+    // "requestHeaders" (bHeaders) but the header names, addresses masked in strings.
+    int Write(int nPos, QStringView key, NameKind kind, bool bHeaders);
     int WriteObject(int nPos, bool bHeaders);
     // A member of an object, its members written in key order, so that a
-    // "name" comes before the "value" it names: bSecretValue tells that "value" is a secret.
-    int WriteMember(QStringView key, int nValue, bool bHeaders, bool& bSecretValue);
+    // "name" comes before the "value" it names: valueKind is the kind of that name.
+    int WriteMember(QStringView key, int nValue, bool bHeaders, NameKind& valueKind);
     int WriteArray(int nPos, bool bHeaders);
     int WriteScalar(int nPos);
     void WriteString(QStringView text);
@@ -91,47 +82,33 @@ private:
     QString m_strOut;
 };
 
-int RequestWriter::Write(int nPos, QStringView key)
+int RequestWriter::Write(int nPos, QStringView key, NameKind kind, bool bHeaders)
 {
-    if (IsSecretKey(key)) {
+    const QChar c = m_outline.At(nPos);
+    int nEnd = 0;
+    const QString strValue = c == QLatin1Char('"') ? m_outline.String(nPos, nEnd) : QString();
+    bHeaders = bHeaders || key == QLatin1String("requestHeaders");
+    const bool bContainer = c == QLatin1Char('{') || c == QLatin1Char('[');
+    if (kind == NameKind::Secret || (kind == NameKind::AlsoOrdinary && IsShapedLikeSecret(strValue))
+        || (bHeaders && !bContainer)) {
         WriteHidden();
         return m_outline.ValueEnd(nPos);
     }
-    if (key == QLatin1String("requestHeaders"))
-        return WriteHeaderPart(nPos);
-    const QChar c = m_outline.At(nPos);
-    if (c == QLatin1Char('{'))
-        return WriteObject(nPos, false);
-    if (c == QLatin1Char('['))
-        return WriteArray(nPos, false);
+    if (bContainer)
+        return c == QLatin1Char('{') ? WriteObject(nPos, bHeaders) : WriteArray(nPos, bHeaders);
     if (c != QLatin1Char('"'))
         return WriteScalar(nPos);
-    int nEnd = 0;
-    const QString strValue = m_outline.String(nPos, nEnd);
     // A "url" may lack its scheme and even a host and still carry a query.
-    if (key == QLatin1String("url"))
-        WriteString(Address(strValue));
-    else if (SecretScanner::MayHoldAddress(strValue))
-        WriteString(SecretScanner(strValue, SecretScanner::Find::Addresses).Text());
-    else
-        WriteString(strValue);
+    const bool bAddress = SecretScanner::MayHoldAddress(strValue);
+    WriteString(key == QLatin1String("url") ? Address(strValue)
+                : bAddress                  ? SecretScanner(strValue, SecretScanner::Find::Addresses).Text()
+                                            : strValue);
     return nEnd;
-}
-
-int RequestWriter::WriteHeaderPart(int nPos)
-{
-    const QChar c = m_outline.At(nPos);
-    if (c == QLatin1Char('{'))
-        return WriteObject(nPos, true);
-    if (c == QLatin1Char('['))
-        return WriteArray(nPos, true);
-    WriteHidden();
-    return m_outline.ValueEnd(nPos);
 }
 
 int RequestWriter::WriteObject(int nPos, bool bHeaders)
 {
-    bool bSecretValue = false;
+    NameKind valueKind = NameKind::None;
     m_strOut += QLatin1Char('{');
     int nEnd = 0;
     JsonOutline::Members members;
@@ -139,7 +116,7 @@ int RequestWriter::WriteObject(int nPos, bool bHeaders)
         for (const JsonOutline::Member& member : members) {
             if (&member != members.begin())
                 m_strOut += QLatin1Char(',');
-            WriteMember(m_outline.Key(member), member.nValue, bHeaders, bSecretValue);
+            WriteMember(m_outline.Key(member), member.nValue, bHeaders, valueKind);
         }
         nEnd = members.nEnd;
     } else {
@@ -153,7 +130,7 @@ int RequestWriter::WriteObject(int nPos, bool bHeaders)
             int nKeyEnd = 0;
             const QString strKey = m_outline.String(nMember, nKeyEnd);
             const int nValue = m_outline.SkipSpace(m_outline.SkipSpace(nKeyEnd) + 1);   // after the ":"
-            const int nValueEnd = WriteMember(strKey, nValue, bHeaders, bSecretValue);
+            const int nValueEnd = WriteMember(strKey, nValue, bHeaders, valueKind);
             nMember = m_outline.NextElement(nValueEnd);
             if (nMember < 0)
                 nEnd = m_outline.SkipSpace(nValueEnd) + 1;
@@ -163,7 +140,7 @@ int RequestWriter::WriteObject(int nPos, bool bHeaders)
     return nEnd;
 }
 
-int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, bool& bSecretValue)
+int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, NameKind& valueKind)
 {
     WriteString(key);
     m_strOut += QLatin1Char(':');
@@ -175,15 +152,9 @@ int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, bool&
             return nEnd;
         }
         // A named value ({"name": "token", "value": …}, a report parameter) is the secret its name says.
-        bSecretValue = IsSecretKey(strName);
+        valueKind = KindOfKey(strName);
     }
-    if (bHeaders)
-        return WriteHeaderPart(nValue);
-    if (bSecretValue && key == QLatin1String("value")) {
-        WriteHidden();
-        return m_outline.ValueEnd(nValue);
-    }
-    return Write(nValue, key);
+    return Write(nValue, key, key == QLatin1String("value") ? valueKind : KindOfKey(key), bHeaders);
 }
 
 int RequestWriter::WriteArray(int nPos, bool bHeaders)
@@ -195,7 +166,7 @@ int RequestWriter::WriteArray(int nPos, bool bHeaders)
         return nElement + 1;
     }
     for (;;) {
-        const int nEnd = bHeaders ? WriteHeaderPart(nElement) : Write(nElement, QStringView());
+        const int nEnd = Write(nElement, QStringView(), NameKind::None, bHeaders);
         nElement = m_outline.NextElement(nEnd);
         if (nElement < 0) {
             m_strOut += QLatin1Char(']');
@@ -242,10 +213,7 @@ void RequestWriter::WriteString(QStringView text)
         } else if (!letter.isNull()) {
             m_strOut += letter;
         } else {
-            // Other control characters, and a half of a surrogate pair alone.
-            const char szEscape[] = {'u', HexDigit(u >> 12), HexDigit(u >> 8 & 0xF), HexDigit(u >> 4 & 0xF),
-                                     HexDigit(u & 0xF), '\0'};
-            m_strOut += QLatin1String(szEscape);
+            m_strOut += QString::asprintf("u%04x", u);   // other control characters, a half of a surrogate pair alone
         }
     }
     m_strOut.append(text.mid(nKept));

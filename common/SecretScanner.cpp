@@ -5,6 +5,8 @@
 #include "SecretNames.h"
 #include "SecretValueSyntax.h"
 
+#include <algorithm>
+
 namespace SecretMask {
 
 namespace {
@@ -19,31 +21,19 @@ constexpr AsciiSet kHostSigns("._~%-");
 // Where an address without a scheme cannot begin after: inside a host, a
 // path or a mail address.
 constexpr AsciiSet kInsideAddress("+.@/%_~-");
-constexpr AsciiSet kAuthorityEnds("/?#");
-// A path's "/", or the backslash that escapes it.
-constexpr AsciiSet kPathStarts("/\\");
+constexpr AsciiSet kAuthorityEnds("/?#;");
+constexpr AsciiSet kPathStarts("/\\");   // a path's "/", or the backslash that escapes it
 constexpr AsciiSet kPathEnds("?#");
 constexpr AsciiSet kPathParameterNameEnds("=/;?#");
-constexpr AsciiSet kPathParameterValueEnds("/;?#");
+constexpr AsciiSet kPathNameEnds("/;?#");
 constexpr AsciiSet kQueryNameEnds("=&#");
 constexpr AsciiSet kQueryValueEnds("&#");
 constexpr AsciiSet kFragmentNameEnds("=&");
 constexpr AsciiSet kFragmentValueEnds("&");
 
-bool IsSchemeChar(QChar c)
-{
-    return IsAsciiAlnum(c) || kSchemeSigns.Has(c);
-}
-
-bool IsUserInfoChar(QChar c)
-{
-    return IsAsciiAlnum(c) || kUserInfoSigns.Has(c);
-}
-
-bool IsHostChar(QChar c)
-{
-    return IsAsciiAlnum(c) || kHostSigns.Has(c);
-}
+bool IsSchemeChar(QChar c) { return IsAsciiAlnum(c) || kSchemeSigns.Has(c); }
+bool IsUserInfoChar(QChar c) { return IsAsciiAlnum(c) || kUserInfoSigns.Has(c); }
+bool IsHostChar(QChar c) { return IsAsciiAlnum(c) || kHostSigns.Has(c); }
 
 }  // namespace
 
@@ -52,24 +42,20 @@ SecretScanner::SecretScanner(const QString& strText, Find emFind) : m_text(strTe
     m_strOut.reserve(strText.size());
 }
 
-QString SecretScanner::Text()
+QString SecretScanner::Text(int nMostChars)
 {
+    m_nMostChars = nMostChars;
     WriteText();
-    Keep(m_text.Size());
-    return m_strOut;
+    Keep(qMin(m_nPos, m_text.Size()));
+    return nMostChars < 0 ? m_strOut : m_strOut.left(nMostChars);
 }
 
 QString SecretScanner::LeadingAddress()
 {
-    int nEscape = 0;
-    const int nAuthority = qMax(0, SchemeEnd(0, nEscape));
-    m_nEscape = nEscape;
-    m_nPos = nAuthority;
-    WriteAuthorityAndRest(AuthorityEnd(nAuthority));
+    m_nPos = qMax(0, SchemeEnd(0, m_nEscape));
+    WriteAuthorityAndRest(AuthorityEnd(m_nPos));
     m_nEscape = 0;
-    WriteText();
-    Keep(m_text.Size());
-    return m_strOut;
+    return Text();
 }
 
 void SecretScanner::Keep(int nTo)
@@ -89,7 +75,8 @@ void SecretScanner::Hide(int nFrom, int nEnd)
 void SecretScanner::WriteText()
 {
     const bool bKeys = m_emFind == Find::AddressesAndKeys;
-    while (m_nPos < m_text.Size()) {
+    // Once the characters asked for are written, nothing after can change them.
+    while (m_nPos < m_text.Size() && (m_nMostChars < 0 || m_strOut.size() + m_nPos - m_nKept < m_nMostChars)) {
         const QChar c = At(m_nPos);
         // Every secret begins where a word begins; inside a word nothing is
         // tried, nor at the letter of an escape ("\n" before "u:pw@h"), whose
@@ -108,18 +95,15 @@ void SecretScanner::WriteText()
 
 int SecretScanner::SchemeEnd(int nPos, int& nEscape) const
 {
-    if (!IsAsciiLetter(At(nPos)))
-        return -1;
     int nEnd = nPos + 1;
     while (IsSchemeChar(At(nEnd)))
         ++nEnd;
-    if (At(nEnd) != QLatin1Char(':'))
-        return -1;
     // "://", or "://" with each "/" escaped as JSON texts write it ("http:\/\/").
     const int nRun = m_text.BackslashesAt(nEnd + 1);
     const int nSecond = nEnd + 2 + nRun;
-    if (nRun > ScannedText::kLongestBackslashRun || At(nSecond - 1) != QLatin1Char('/')
-        || m_text.BackslashesAt(nSecond) != nRun || At(nSecond + nRun) != QLatin1Char('/'))
+    if (!IsAsciiLetter(At(nPos)) || At(nEnd) != QLatin1Char(':') || nRun > ScannedText::kLongestBackslashRun
+        || At(nSecond - 1) != QLatin1Char('/') || m_text.BackslashesAt(nSecond) != nRun
+        || At(nSecond + nRun) != QLatin1Char('/'))
         return -1;
     nEscape = nRun;
     return nSecond + nRun + 1;
@@ -140,36 +124,32 @@ bool SecretScanner::TakeAddress(QChar first, QChar before)
     if (end == QLatin1Char('@')) {
         if (!bHostMayBegin)
             return false;
-        if (!run.bHostRead) {
+        if (!run.bHostRead)
             run.host = ReadHost(run.nEnd + 1);
-            run.bHostRead = true;
-        }
-        const bool bPassword = run.nLastColon >= m_nPos && !IsMailLabel(m_nPos, run.nLastColon);
+        run.bHostRead = true;
+        // "mailto:", "Email:" label a mail address: no name with a password.
+        const QStringView label = QStringView(m_text.String()).mid(m_nPos, run.nLastColon - m_nPos);
+        const bool bPassword = run.nLastColon >= m_nPos && (label.size() > kLongestMailLabel || !IsMailLabel(label));
         return TakeHostAddress(run.host, run.nEnd, bPassword);
     }
-    if (!kPathStarts.Has(end))
-        return false;
+    if (!kPathStarts.Has(end) || (bHostMayBegin && end == QLatin1Char('/') && TakeSlashCredentials(run)))
+        return kPathStarts.Has(end);
     // "scheme://": the run ends at the colon.
-    if (bSchemeMayBegin && run.nLastColon == run.nEnd - 1) {
-        int nEscape = 0;
-        const int nAuthority = SchemeEnd(m_nPos, nEscape);
-        if (nAuthority >= 0) {
-            m_nEscape = nEscape;
-            m_nPos = nAuthority;
-            WriteAuthorityAndRest(AuthorityEnd(nAuthority));
-            m_nEscape = 0;
-            return true;
-        }
+    const int nAuthority = bSchemeMayBegin && run.nLastColon == run.nEnd - 1 ? SchemeEnd(m_nPos, m_nEscape) : -1;
+    if (nAuthority >= 0) {
+        m_nPos = nAuthority;
+        WriteAuthorityAndRest(AuthorityEnd(nAuthority));
+        m_nEscape = 0;
+        return true;
     }
     return bHostMayBegin && TakeHostAddress(ReadHost(m_nPos), -1, false);
 }
 
-// Without a scheme an address is told from other text by its form: user info
-// with a password ("u:pw@host"), a user name before a host with a port or a
-// path ("u@intranet/x"; "admin@example.test" is a mail address), or a host with
-// a dot, brackets or a port before a path ("h.test/x", "host:8080/x"); and only
-// where no letter, digit, dot, slash or "@" stands before it, so that file
-// paths ("/a/b.c/d"), times ("12:30") and mail addresses stay as they are.
+// Without a scheme an address is told by its form: user info with a password
+// ("u:pw@host"), a name before a host with a port or path ("u@intranet/x", not
+// the mail address "a@example.test"), or a host with a dot, brackets or a port
+// before a path ("h.test/x"), where no letter, digit, ".", "/" or "@" stands
+// before it: file paths ("/a/b.c/d"), times ("12:30") stay.
 bool SecretScanner::TakeHostAddress(const Host& host, int nAt, bool bPassword)
 {
     const bool bUserInfo = nAt >= 0;
@@ -191,9 +171,26 @@ bool SecretScanner::TakeHostAddress(const Host& host, int nAt, bool bPassword)
     return true;
 }
 
-bool SecretScanner::IsMailLabel(int nPos, int nColon) const
+bool SecretScanner::TakeSlashCredentials(UserInfoRun& run)
 {
-    return nColon - nPos <= kLongestMailLabel && SecretMask::IsMailLabel(m_text.String().midRef(nPos, nColon - nPos));
+    if (run.nSlashAt == -2) {
+        // The password runs to an "@" before "//host", "host:1521",
+        // "host/service", or a name the client looks up ("@RPTDB").
+        int nAt = run.nEnd + 1;
+        while (!EndsAddress(At(nAt)) && At(nAt) != QLatin1Char('/') && At(nAt) != QLatin1Char('@'))
+            ++nAt;
+        const Host host = ReadHost(nAt + 1);
+        const bool bDatabase = (At(nAt + 1) == QLatin1Char('/') && At(nAt + 2) == QLatin1Char('/'))
+                               || (host.bFound && (host.bPort || host.bPath || !host.bOfItsOwn));
+        run.nSlashAt = At(nAt) == QLatin1Char('@') && nAt > run.nEnd + 1 && bDatabase ? nAt : -1;
+    }
+    // A scheme before the name stays ("jdbc:oracle:thin:name/password@…").
+    const int nName = qMax(m_nPos, run.nLastColon + 1);
+    if (run.nSlashAt < 0 || nName >= run.nEnd)
+        return false;
+    Hide(nName, run.nSlashAt);
+    m_nPos = run.nSlashAt + 1;
+    return true;
 }
 
 SecretScanner::UserInfoRun& SecretScanner::UserInfoRunAt(int nPos)
@@ -215,37 +212,28 @@ SecretScanner::UserInfoRun& SecretScanner::UserInfoRunAt(int nPos)
 SecretScanner::Host SecretScanner::ReadHost(int nPos) const
 {
     Host host;
-    int nEnd = nPos;
-    if (At(nPos) == QLatin1Char('[')) {
-        bool bColon = false;
-        for (++nEnd; nEnd - nPos <= kLongestIpv6Host; ++nEnd) {
-            const QChar c = At(nEnd);
-            if (c == QLatin1Char(':'))
-                bColon = true;
-            else if (!IsHostChar(c))
-                break;
-        }
+    const bool bBracket = At(nPos) == QLatin1Char('[');
+    int nEnd = nPos + (bBracket ? 1 : 0);
+    bool bColon = false;
+    for (QChar c = At(nEnd); IsHostChar(c) || (bBracket && c == QLatin1Char(':')); c = At(++nEnd)) {
+        if (bBracket && nEnd - nPos > kLongestIpv6Host)
+            return host;
+        host.bOfItsOwn = host.bOfItsOwn || c == QLatin1Char('.');
+        bColon = bColon || c == QLatin1Char(':');
+    }
+    if (bBracket) {
         if (At(nEnd) != QLatin1Char(']') || !bColon)
             return host;
         ++nEnd;
         host.bOfItsOwn = true;
-    } else {
-        for (QChar c; IsHostChar(c = At(nEnd)); ++nEnd) {
-            if (c == QLatin1Char('.'))
-                host.bOfItsOwn = true;
-        }
-        if (nEnd == nPos)
-            return host;
+    } else if (nEnd == nPos) {
+        return host;
     }
-
-    if (At(nEnd) == QLatin1Char(':')) {
-        int nDigits = 0;
-        while (nDigits <= kLongestPort && IsAsciiDigit(At(nEnd + 1 + nDigits)))
-            ++nDigits;
-        host.bPort = nDigits > 0 && nDigits <= kLongestPort;
-        if (host.bPort)
-            nEnd += 1 + nDigits;
-    }
+    int nDigits = 0;
+    while (At(nEnd) == QLatin1Char(':') && nDigits <= kLongestPort && IsAsciiDigit(At(nEnd + 1 + nDigits)))
+        ++nDigits;
+    host.bPort = nDigits > 0 && nDigits <= kLongestPort;
+    nEnd += host.bPort ? 1 + nDigits : 0;
     // The path's "/", escaped in a JSON text ("h\/t") as the rest of the address then is.
     const int nRun = m_text.BackslashesAt(nEnd);
     host.bPath = nRun <= ScannedText::kLongestBackslashRun && At(nEnd + nRun) == QLatin1Char('/');
@@ -262,34 +250,53 @@ int SecretScanner::AuthorityEnd(int nPos) const
     return nPos;
 }
 
+int SecretScanner::UserInfoEnd(int nPos, int nEnd) const
+{
+    int nAt = -1;
+    int nColon = -1;
+    for (int i = nPos; i < nEnd; ++i) {
+        nAt = At(i) == QLatin1Char('@') ? i : nAt;
+        nColon = nColon < 0 && At(i) == QLatin1Char(':') ? i : nColon;
+    }
+    if (nAt >= 0 || nColon < 0 || At(nPos) == QLatin1Char('['))
+        return nAt;
+    int nPort = nColon + 1;
+    while (IsAsciiDigit(At(nPort)))
+        ++nPort;
+    if (nPort == nEnd)
+        return -1;
+    for (int i = nEnd; !m_text.EndsAddressAt(i, m_nEscape); ++i) {
+        if (At(i) == QLatin1Char('@'))
+            return i;
+    }
+    return -1;
+}
+
 void SecretScanner::WriteAuthorityAndRest(int nEnd)
 {
-    // "name:password@host": the name alone may be an account. A password may
-    // hold an "@" of its own: the host follows the last.
-    int nAt = -1;
-    for (int i = m_nPos; i < nEnd; ++i) {
-        if (At(i) == QLatin1Char('@'))
-            nAt = i;
-    }
+    // "name:password@host": the name alone may be an account.
+    const int nAt = UserInfoEnd(m_nPos, nEnd);
     if (nAt >= 0)
         Hide(m_nPos, nAt);
-    m_nPos = nEnd;
+    m_nPos = nAt >= 0 ? AuthorityEnd(nAt) : nEnd;
     WriteRest();
 }
 
 void SecretScanner::WriteRest()
 {
-    for (;;) {
+    for (int nName = m_nPos;;) {
         const QChar c = At(m_nPos);
         if (const int nSlash = m_text.SlashAt(m_nPos, m_nEscape)) {
+            HideSegmentAfter(nName, m_nPos);
             m_nPos += nSlash;
+            nName = m_nPos;
         } else if (c == QLatin1Char(';')) {
-            // A path parameter ("/app;jsessionid=…"): its value is masked as a query's is.
-            const int nNameEnd = ValueEnd(m_text, m_nPos + 1, kPathParameterNameEnds, m_nEscape);
-            m_nPos = nNameEnd;
-            if (At(nNameEnd) == QLatin1Char('=')) {
-                m_nPos = ValueEnd(m_text, nNameEnd + 1, kPathParameterValueEnds, m_nEscape);
-                Hide(nNameEnd + 1, m_nPos);
+            // A path parameter ("/app;jsessionid=…", a driver's ";password=…"), masked as a query's.
+            m_nPos = ValueEnd(m_text, m_nPos + 1, kPathParameterNameEnds, m_nEscape);
+            if (At(m_nPos) == QLatin1Char('=')) {
+                const int nValue = m_nPos + 1;
+                m_nPos = ValueEnd(m_text, nValue, kPathNameEnds, m_nEscape);
+                Hide(nValue, m_nPos);
             }
         } else if (m_text.EndsAddressAt(m_nPos, m_nEscape) || kPathEnds.Has(c)) {
             break;
@@ -297,14 +304,30 @@ void SecretScanner::WriteRest()
             ++m_nPos;
         }
     }
-    if (At(m_nPos) == QLatin1Char('?')) {
-        ++m_nPos;
-        WriteItems(true);
+    for (const bool bQuery : {true, false}) {
+        if (At(m_nPos) == QLatin1Char(bQuery ? '?' : '#')) {
+            ++m_nPos;
+            WriteItems(bQuery);
+        }
     }
-    if (At(m_nPos) == QLatin1Char('#')) {
-        ++m_nPos;
-        WriteItems(false);
+}
+
+void SecretScanner::HideSegmentAfter(int nName, int nEnd)
+{
+    SecretNameReader reader;
+    for (int i = nName; i < nEnd; ++i) {
+        if (!SecretNameReader::IsNameChar(At(i)))
+            return;
+        reader.Add(At(i));
     }
+    ValueSyntax syntax = ValueSyntax::Bare;
+    const NameKind kind = reader.Kind(syntax);
+    const int nValue = nEnd + m_text.SlashAt(nEnd, m_nEscape);
+    const int nValueEnd = kind == NameKind::None ? nValue : ValueEnd(m_text, nValue, kPathNameEnds, m_nEscape);
+    const QStringView value = QStringView(m_text.String()).mid(nValue, nValueEnd - nValue);
+    const bool bWord = std::all_of(value.begin(), value.end(), IsAsciiLetter);
+    if (kind == NameKind::Secret ? !bWord : IsShapedLikeSecret(value))
+        Hide(nValue, nValueEnd);
 }
 
 void SecretScanner::WriteItems(bool bQuery)
@@ -335,12 +358,10 @@ bool SecretScanner::TakeKeyValue(QChar before)
     SecretValue value = KeyValueAt(m_text, m_nPos);
     if (!value.bFound)
         value = BasicCredentialsAt(m_text, m_nPos);
-    if (!value.bFound)
-        return false;
-    if (value.bHide)
+    if (value.bFound && value.bHide)
         Hide(value.nFrom, value.nEnd);
-    m_nPos = value.nResume;
-    return true;
+    m_nPos = value.bFound ? value.nResume : m_nPos;
+    return value.bFound;
 }
 
 }  // namespace SecretMask

@@ -1,18 +1,8 @@
 #pragma once
-// The reading behind SecretMask: a text is read once, front to back, and copied
-// with the secrets it holds replaced by "***". Where a secret ends is decided by
-// the syntax it stands in (an item of an address's query, a quoted value, the
-// bare value after a key, a header's credentials), so what follows it, a
-// reason in Chinese say, is copied as it was.
-//
-// The reading takes time linear in the text's length, whatever the text: a
-// secret is tried only where a word begins; a try that fails reads at most a
-// few dozen characters, a run whose reading is kept for every start inside it
-// (user info before "@"), or a name, which is tried only at its first
-// character, so each name is read once; a try that succeeds goes on after all
-// it read.
-// Reads() counts the characters read, so tests and the fuzz target check this
-// without a clock.
+// The reading behind SecretMask: a text is read once, front to back, and
+// copied with its secrets replaced by "***", each to where its own syntax ends,
+// in time linear in its length (docs/DEVELOPING.md, "Masking secrets"), which
+// Reads() counts for the tests and the fuzz target, without a clock.
 
 #include "ScannedText.h"
 #include "SecretChars.h"
@@ -30,28 +20,25 @@ class SecretScanner
 public:
     enum class Find {
         Addresses,          // addresses only
-        AddressesAndKeys,   // and the value after every secret key
+        AddressesAndKeys,   // and the value a text pairs with every secret name
     };
 
     SecretScanner(const QString& strText, Find emFind);
 
-    // The text with every address masked, and with AddressesAndKeys every value of a secret key.
-    QString Text();
+    // The text, masked; its first nMostChars characters only, read as far as they depend on.
+    QString Text(int nMostChars = -1);
     // The text read as an address from its first character (its scheme may be
     // missing), and what follows the address as by Text.
     QString LeadingAddress();
 
-    // Whether the text may hold an address: every address this scanner finds
-    // holds a "/" (a path, "scheme://") or an "@" (user info); a text without
-    // either comes out of Text with Find::Addresses as it went in.
+    // Whether the text may hold an address: every address holds a "/" or an "@".
     static bool MayHoldAddress(QStringView text)
     {
         return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('@'));
     }
 
-    // The characters read so far, each time it was read.
+    // The characters read so far, each time it was read, and the most a text of that length takes.
     qint64 Reads() const { return m_text.Reads(); }
-    // The most reads a text of that length takes, whatever its characters.
     static qint64 MostReads(qint64 nLength) { return kReadsPerCharacter * nLength + kReadsPerText; }
 
 private:
@@ -59,24 +46,19 @@ private:
     static const int kReadsPerText = 256;
 
     QChar At(int nPos) const { return m_text.At(nPos); }
-    // The input up to nTo as it is; then nothing or "***" in place of the input up to nEnd.
+    // The input up to nTo as it is; then "***" in place of the input up to nEnd.
     void Keep(int nTo);
     void Hide(int nFrom, int nEnd);
-
-    // The rest of the text, with the secrets Text finds.
     void WriteText();
     // Each tries its secret at m_nPos, where a word begins after the character
     // before; on success it has written the text up to where it stopped.
     bool TakeAddress(QChar first, QChar before);
-    // A secret found by its name (SecretKeyValue.h).
     bool TakeKeyValue(QChar before);
 
-    // After "scheme://" (or "scheme:\/\/" in a JSON text) at nPos, or -1;
-    // nEscape receives the backslashes before each "/".
+    // After "scheme://" (or "scheme:\/\/" in a JSON text, nEscape receiving the backslashes) at nPos, or -1.
     int SchemeEnd(int nPos, int& nEscape) const;
-    // Where the authority that begins at nPos ends.
     int AuthorityEnd(int nPos) const;
-    // The host (a name, or an IPv6 literal in brackets) at nPos, a port, and whether a path follows.
+    // A host (a name, or an IPv6 literal in brackets) at nPos, a port, and whether a path follows.
     struct Host
     {
         bool bFound = false;
@@ -87,8 +69,7 @@ private:
         int nEscape = 0;          // the backslashes before the path's "/"
     };
     Host ReadHost(int nPos) const;
-    // The address without a scheme whose host was read at m_nPos, after user
-    // info up to the "@" at nAt (-1: none).
+    // The address without a scheme whose host was read at m_nPos, after user info to the "@" at nAt (-1: none).
     bool TakeHostAddress(const Host& host, int nAt, bool bPassword);
 
     // The run of user info characters that nPos lies in, read once for every start inside it.
@@ -98,17 +79,24 @@ private:
         int nEnd = -1;
         int nLastColon = -1;
         bool bHostRead = false;
-        Host host;   // after the "@" that ends the run, once read
+        Host host;            // after the "@" that ends the run, once read
+        int nSlashAt = -2;    // after "name/": the "@" that ends the password, -1 none; -2 not read
     };
     UserInfoRun& UserInfoRunAt(int nPos);
-    // Whether the user info from nPos to its colon at nColon is the label of a
-    // mail address ("mailto:", "Email:"), not a name with a password.
-    bool IsMailLabel(int nPos, int nColon) const;
+    // "name/password@db" at m_nPos, a login as database clients write it.
+    bool TakeSlashCredentials(UserInfoRun& run);
+    // The "@" that ends the user info from nPos: the last before nEnd, or,
+    // after "name:" and no port, the first of the address (a password holding
+    // "/" or "#"); -1 when none.
+    int UserInfoEnd(int nPos, int nEnd) const;
 
     // The authority from m_nPos to nEnd, its user info masked, then the rest of the address.
     void WriteAuthorityAndRest(int nEnd);
-    // Path, query and fragment from m_nPos; the values of path parameters (";jsessionid=…") masked.
+    // Path, query and fragment from m_nPos, the values of ";name=value" pairs masked.
     void WriteRest();
+    // The path's name after the one from nName to nEnd (a "/") when that is a
+    // secret name ("/token/…"), unless it is a word ("/password/reset").
+    void HideSegmentAfter(int nName, int nEnd);
     // The items of a query (bQuery) or fragment from m_nPos, their values masked.
     void WriteItems(bool bQuery);
 
@@ -118,6 +106,7 @@ private:
     int m_nPos = 0;      // where reading stands
     int m_nKept = 0;     // the input before this is written
     int m_nEscape = 0;   // the backslashes before each "/" of the address being written
+    int m_nMostChars = -1;
     UserInfoRun m_userInfo;
 };
 

@@ -1,37 +1,53 @@
 #pragma once
-// Where values end: a value of an address or after a key, the credentials of
-// an authorization value and the pairs of a cookie header. Each reads only what
-// it returns as the value, and a little beyond, so the caller that masks the
-// value has paid for the reading.
+// Where values end, each read by the syntax that opens it. Each reads only
+// what it returns as the value and a little beyond, so the caller that masks
+// the value has paid for the reading.
 
 #include "ScannedText.h"
 
 namespace SecretMask {
 
-// Where a value (or the name of an item) from nPos ends: where an address
-// whose slashes stand behind nEscape backslashes cannot go on, or at one of
-// the characters of ends, the decoded ones of a "%XX" too with bPercentEnds.
-// Letters beyond ASCII belong to it when more of it follows them
-// ("报表.xml&"); a run of them that nothing of the value follows is text
-// written right after the value ("v=2不存在，请联系管理员"), which stays.
-int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscape, bool bPercentEnds = false);
+// A value from nFrom to nEnd; reading goes on at nResume, after a closing mark.
+struct ValueSpan
+{
+    int nFrom = 0;
+    int nEnd = 0;
+    int nResume = 0;
+};
 
-// After the credentials that begin at nPos: a token ("Bearer …", "Basic …")
-// or parameters separated by "," ("Digest username=\"u\", response=\"…\"",
-// "AWS4-HMAC-SHA256 Credential=…, Signature=…"), values quoted or not; nPos
-// when none begins there.
+// The value that begins at nPos: opened by a quote or bracket of any kind
+// (ScannedText::OpeningAt), to its partner or its line's end; after "|" or ">"
+// alone at a line's end (a YAML block), the indented lines; else as
+// BareValueEnd reads it.
+ValueSpan ValueAt(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine);
+
+// Where an unquoted value from nPos ends: at white space (bWholeLine: the
+// line's end, or a blank before letters beyond ASCII), a quote, a backslash,
+// "<", punctuation beyond ASCII, or (not bWholeLine) "&", ";", "," before a pair; with
+// whatever signs it holds ("Rpt#2024"), less a sentence's end ("S, please
+// retry"). Letters beyond ASCII that end it are text after it ("v=2不存在"); one
+// that opens with them is a reason ("已过期"). bPercent: "%XX" is what it encodes.
+int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine);
+
+// The value at nPos, opened or bare, when it is shaped like a secret
+// (IsShapedLikeSecret), reading only the characters such a value holds; an
+// empty span when it is not.
+ValueSpan ShapedValueAt(const ScannedText& text, int nPos, bool bPercent);
+
+// Where a value (or an item's name) of an address from nPos ends: where an
+// address whose slashes stand behind nEscape backslashes cannot go on, or at
+// one of ends; letters beyond ASCII as BareValueEnd reads them.
+int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscape);
+
+// After the credentials at nPos: a token ("Bearer …") or parameters separated
+// by "," ("Digest username=\"u\", response=\"…\""); nPos when none begins there.
 int CredentialsEnd(const ScannedText& text, int nPos);
 
-// After the name=value pairs separated by ";" that begin at nPos
-// ("JSESSIONID=…; theme=dark", and the attributes of a Set-Cookie header).
-int CookiesEnd(const ScannedText& text, int nPos);
+// The ">" that ends the tag that goes on at nPos, before the next "<"; -1 when none does.
+int TagEnd(const ScannedText& text, int nPos);
 
-// After a quoted text at nPos, or at its line's end when it is unclosed; nPos
-// when no quote opens there.
-int AfterQuoted(const ScannedText& text, int nPos);
-
-// Where the content of an XML element that begins at nPos ends: at the next
-// "<" or at the end of its line.
-int ElementContentEnd(const ScannedText& text, int nPos);
+// After the tags and white space before an element's content at nPos
+// ("<value><string>" of "<name>password</name><value><string>…").
+int ElementContentStart(const ScannedText& text, int nPos);
 
 }  // namespace SecretMask

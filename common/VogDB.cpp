@@ -116,9 +116,11 @@ QStringList AssignmentsOf(const QMap<QString, QVariant>& columns, QVariantList& 
     return assignments;
 }
 
+// One line a column, "name: value", so that the day log's masking reads each
+// value by its name ("key" of a template key in Base64 of its address).
 void LogColumnMap(const char* pszTitle, const QMap<QString, QVariant>& columns)
 {
-    qDebug() << pszTitle << columns;
+    qDebug() << pszTitle;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it)
         qDebug().noquote() << it.key() + QStringLiteral(": ") + it.value().toString();
 }

@@ -57,12 +57,13 @@ void CheckRequest(const QString& strText)
         return;
     if (!IsJson(strMasked, doc))
         Fail("the masked request is no JSON");
-    // QJsonDocument orders keys that hold a half of a surrogate pair, escaped
-    // or as a character beyond the BMP, in no one order: it compares the keys
-    // it read escaped by UTF-16 and the others by code point.
+    // QJsonDocument compares two keys that both hold escapes by UTF-16 units,
+    // the others by code point: with surrogates among escaped keys that is no
+    // one order. Keys without escapes are in one order, beyond the BMP too.
     const bool bSurrogates = std::any_of(strMasked.begin(), strMasked.end(), [](QChar c) { return c.isSurrogate(); })
                              || strMasked.contains(QLatin1String("\\ud"));
-    if (!bSurrogates && QString::fromUtf8(doc.toJson(QJsonDocument::Compact)) != strMasked)
+    if (!(bSurrogates && strText.contains(QLatin1Char('\\')))
+        && QString::fromUtf8(doc.toJson(QJsonDocument::Compact)) != strMasked)
         Fail("the masked request is not written as QJsonDocument writes it");
 }
 

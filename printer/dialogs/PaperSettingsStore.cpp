@@ -12,7 +12,9 @@ bool Save(Paper& paper)
 {
     QString strXml;
     paper.Write(strXml, true);
-    qInfo().noquote() << "page settings for" << keyTempleta << strXml;
+    // Named as a key: one made of the template's address in Base64 carries the
+    // address's credentials, and the day log masks a key's value shaped so.
+    qInfo().noquote() << "page settings for key:" << keyTempleta << strXml;
 
     VogDB db;
     if (!db.Open() || !db.InitLocalDataTable())

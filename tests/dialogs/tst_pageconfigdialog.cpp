@@ -4,9 +4,11 @@
 
 #include "dialogtestutil.h"
 
+#include "DayLog.h"
 #include "GlobalData.h"
 #include "PrintObject/Paper.h"
 #include "dialogs/PageConfigDialog.h"
+#include "dialogs/PaperSettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +47,7 @@ private slots:
     void noPrinters_data();
     void noPrinters();
     void firstOfEqualModels();
+    void savedSettingsLogTheKeyMasked();
 
 private:
     template <typename T> T* child(QDialog& dialog, const char* pName)
@@ -456,6 +459,28 @@ void TestPageConfigDialog::firstOfEqualModels()
     dialog.FillData();
     QCOMPARE(child<QComboBox>(dialog, "comboBoxPrinter")->currentText(), QStringLiteral("b"));
     QCOMPARE(m_catalog.m_strUsedPrinter, QStringLiteral("b"));
+}
+
+// The template's key in Base64 of its address (the key when the page names
+// none) carries the address's credentials: the day log line of saved page
+// settings names it masked.
+void TestPageConfigDialog::savedSettingsLogTheKeyMasked()
+{
+    keyTempleta = QString::fromLatin1(
+        QByteArray("http://reports.example.test/t.vxr?authId=S1secret").toBase64(QByteArray::Base64UrlEncoding));
+    InitLogFile();
+    const QtMessageHandler previous = qInstallMessageHandler(LogMessageOutput);
+    const bool bSaved = PaperSettingsStore::Save(*m_pPaper);
+    qInstallMessageHandler(previous);
+    QVERIFY(bSaved);
+    QString strLog;
+    for (const QFileInfo& day : QDir(QDir::home().filePath(".vogprint/logs")).entryInfoList({"*.log"}, QDir::Files)) {
+        QFile file(day.filePath());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(day.filePath()));
+        strLog += QString::fromUtf8(file.readAll());
+    }
+    QVERIFY2(strLog.contains(QStringLiteral("page settings for key: ***")), qPrintable(strLog));
+    QVERIFY2(!strLog.contains(keyTempleta.left(16)), qPrintable(strLog));
 }
 
 QTEST_MAIN(TestPageConfigDialog)

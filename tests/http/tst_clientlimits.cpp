@@ -165,6 +165,7 @@ struct TaskTraces
     QString strStored;
     QString strRecord;
     QString strSavedError;
+    QString strSavedRequest;
 
     // The name of the first trace that holds the text; empty when none does.
     QString Holding(const QString& strText) const
@@ -192,6 +193,7 @@ TaskTraces TracesOf(const CRequestInfo& row)
     QSettings record(strPath, QSettings::IniFormat);
     record.setIniCodec("GB2312");
     traces.strSavedError = record.value("errorDesc").toString();
+    traces.strSavedRequest = record.value("reqParams").toString();
     return traces;
 }
 
@@ -214,6 +216,7 @@ private slots:
     void addressSecretsStayMasked();
     void replySecretsStayMasked_data();
     void replySecretsStayMasked();
+    void ordinaryTextsStayReadable();
     void resultLoadErrorMasked();
     void failureTextMaskedWhereStored_data();
     void failureTextMaskedWhereStored();
@@ -425,11 +428,20 @@ void TestClientLimits::replySecretsStayMasked_data()
     QTest::newRow("headers in the reply")
         << "missing" << "Authorization: Digest username=\"u\", response=\"S9dg\"\nCookie: JSESSIONID=S10ck"
         << QJsonArray() << QStringList{"S9dg", "S10ck"} << "Authorization: Digest ***";
-    QTest::newRow("compound names, escaped quotes and a value with blanks in the reply")
+    QTest::newRow("compound names, escaped quotes and a value with signs in the reply")
         << "missing"
-        << R"({\u0022userPassword\u0022:\u0022S13 pw\u0022,\u0022REPORT_DB_PASSWORD\u0022:\u0022S14db\u0022} password: c0rrect S15pw h0rse)"
-        << QJsonArray() << QStringList{"S13", "S14db", "c0rrect", "S15pw", "h0rse"}
-        << R"({\u0022userPassword\u0022:\u0022***\u0022,\u0022REPORT_DB_PASSWORD\u0022:\u0022***\u0022} password: ***)";
+        << QStringLiteral(R"({\u0022userPassword\u0022:\u0022S13 pw\u0022,\u0022REPORT_DB_PASSWORD\u0022:\u0022S14db\u0022} password: c0rrect#S15pw 请重试)")
+        << QJsonArray() << QStringList{"S13", "S14db", "c0rrect", "S15pw"}
+        << QStringLiteral(R"({\u0022userPassword\u0022:\u0022***\u0022,\u0022REPORT_DB_PASSWORD\u0022:\u0022***\u0022} password: *** 请重试)");
+    // The error text quotes the first 200 characters of the reply: the 200th falls inside the secret.
+    const QString strFiller = QString(188, QLatin1Char('x'));
+    QTest::newRow("reply cut inside user info")
+        << "missing" << strFiller + "xxxxx rpt:S16secretpw@db.test:1521/x" << QJsonArray() << QStringList{"rpt:S"}
+        << "接收内容（ " + strFiller;
+    const QString strBasic = QString::fromLatin1(QByteArray("rpt:S17secretpw").toBase64());
+    QTest::newRow("reply cut inside Basic credentials")
+        << "missing" << strFiller + " Basic " + strBasic + " next" << QJsonArray() << QStringList{strBasic.left(5)}
+        << "接收内容（ " + strFiller + " Basic ***";
     const QString strOrdinary = QStringLiteral(
         "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
         "field 'password': must not be null; contact:ops@corp.example");
@@ -465,6 +477,32 @@ void TestClientLimits::replySecretsStayMasked()
     QVERIFY2(traces.strSavedError.contains(strShown), qPrintable(traces.strSavedError));
     for (const QString& strSecret : secrets)
         QVERIFY2(traces.Holding(strSecret).isEmpty(), qPrintable(strSecret + " in the " + traces.Holding(strSecret)));
+}
+
+// Words that also name ordinary things, file and field names before a
+// reason, and the request's own key fields reach the day log, the task's error
+// text and the record the task viewer saves as they are.
+void TestClientLimits::ordinaryTextsStayReadable()
+{
+    const QString strReply = QStringLiteral("Sort Key: o.created_at DESC; open server.key: no such file or directory; "
+                                            "$.password: is missing; unexpected token: \"}\"; token: 已过期，请重新登录");
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("*", FixtureAnswer::Status(404, strReply, "text/plain;charset=UTF-8"), strError),
+             qPrintable(strError));
+    QJsonObject request = TemplateRequest(*m_pServer, "missing", "data");
+    request.insert("templateUrl", QJsonObject{{"url", m_pServer->Url("missing")}, {"urlType", 0}, {"key", "tpl-orders"}});
+    request.insert("reportRequest", QJsonObject{{"fileKey", "r-2024-0305.xml"}});
+
+    std::shared_ptr<CRequestInfo> pRow;
+    QVERIFY(RunTask(Compact(request), pRow));
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
+    const TaskTraces traces = TracesOf(*pRow);
+    for (const QString& strTrace : {traces.strLog, traces.strStored, traces.strSavedError})
+        QVERIFY2(strTrace.contains(strReply), qPrintable(strTrace.right(400)));
+    for (const char* pszField : {R"("key":"tpl-orders")", R"("fileKey":"r-2024-0305.xml")"}) {
+        QVERIFY2(traces.strLog.contains(QLatin1String(pszField)), pszField);
+        QVERIFY2(traces.strSavedRequest.contains(QLatin1String(pszField)), qPrintable(traces.strSavedRequest));
+    }
 }
 
 void TestClientLimits::addressSecretsStayMasked_data()

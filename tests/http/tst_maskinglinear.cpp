@@ -27,26 +27,25 @@ const double kMostTimeRatio = 3.0;
 const double kMostRequestRatio = 2.0;
 
 // A shape of text, made at any length: the head, the unit repeated and the
-// tail; or (bBeforeLongHost) the unit over the first half, then "@" and a
-// host name as long.
+// tail; or, with a fill, the unit over the first half, then the tail and the
+// fill repeated over the rest ("a," up to "@", then a host name as long).
 struct Shape
 {
     Shape() = default;
-    Shape(const QString& head, const QString& unit, const QString& tail = QString())
-        : strHead(head), strUnit(unit), strTail(tail)
+    Shape(const QString& head, const QString& unit, const QString& tail = QString(), const QString& fill = QString())
+        : strHead(head), strUnit(unit), strTail(tail), strFill(fill)
     {
     }
 
     QString strHead;
     QString strUnit;
     QString strTail;
-    bool bBeforeLongHost = false;
+    QString strFill;
 
     QString Made(int nLength) const
     {
-        if (bBeforeLongHost)
-            return Filled(Filled(QString(), strUnit, QString(), nLength / 2) + QLatin1Char('@'), QStringLiteral("h"),
-                          QString(), nLength);
+        if (!strFill.isEmpty())
+            return Filled(Filled(strHead, strUnit, QString(), nLength / 2) + strTail, strFill, QString(), nLength);
         return Filled(strHead, strUnit, strTail, nLength);
     }
 };
@@ -85,10 +84,8 @@ void TestMaskingLinear::worstShapes_data()
     // The shape a probe found quadratic: many word starts in one run of user
     // info characters that ends at "@" before a long host name.
     for (const char* pszUnit : {"a,", "a:", "a=", "to:"}) {
-        Shape shape;
-        shape.strUnit = QLatin1String(pszUnit);
-        shape.bBeforeLongHost = true;
-        QTest::addRow("user info of \"%s\" before a long host", pszUnit) << shape;
+        QTest::addRow("user info of \"%s\" before a long host", pszUnit)
+            << Shape(QString(), QLatin1String(pszUnit), QStringLiteral("@"), QStringLiteral("h"));
     }
     // A unit repeated over the whole length, after a head.
     const QList<QPair<const char*, Shape>> shapes{
@@ -132,6 +129,17 @@ void TestMaskingLinear::worstShapes_data()
         {"cookie pairs", {QStringLiteral("Cookie: "), QStringLiteral("a=1; ")}},
         {"a value with blanks", {QStringLiteral("password: "), QStringLiteral("a;b ")}},
         {"Chinese letters in a query value", {"http://" + strHost + "/?v=", QStringLiteral("报表")}},
+        // Separators escaped inside names: a name is tried at its first letter only.
+        {"percent-escaped separators", {QString(), QStringLiteral("x%2D")}},
+        {"separators escaped twice", {QString(), QStringLiteral("x%252D")}},
+        {"JSON-escaped separators", {QString(), QStringLiteral("x\\u002D")}},
+        // Values after words that also name ordinary things, read only as far as a secret's shape goes.
+        {"brackets never closed", {QString(), QStringLiteral("key=[")}},
+        {"typographic quotes never closed", {QString(), QStringLiteral("sign: “")}},
+        {"words shaped almost like secrets", {QString(), QStringLiteral("key=9f86d081884c7d65#")}},
+        {"elements in elements", {QString(), QStringLiteral("<key><key>")}},
+        // "name/password@db": the password is read once for every start in the name before it.
+        {"a login's name before a long password", {QString(), QStringLiteral("a:"), QStringLiteral("/"), QStringLiteral("x")}},
     };
     for (const auto& shape : shapes)
         QTest::newRow(shape.first) << shape.second;

@@ -1,12 +1,14 @@
 // The one masking of secrets: addresses and free texts as logs and error texts
 // carry them, each secret masked to where its syntax ends, and texts that must
-// pass unchanged; request texts written as QJsonDocument writes them, their
-// secrets masked. (Request texts in the task viewer's record:
-// tests/taskviewer/tst_taskrecord.cpp; the same secrets through the real print
-// client: tests/http/tst_clientlimits.cpp.)
+// pass unchanged; log excerpts masked before they are cut; request texts
+// written as QJsonDocument writes them, their secrets masked. (Request texts
+// in the task viewer's record: tests/taskviewer/tst_taskrecord.cpp; the same
+// secrets through the real print client: tests/http/tst_clientlimits.cpp.)
 
+#include "LogExcerpt.h"
 #include "SecretMask.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 class TestSecretMask : public QObject
@@ -20,8 +22,12 @@ private slots:
     void namedAddress();
     void text_data();
     void text();
+    void excerpt_data();
+    void excerpt();
     void request_data();
     void request();
+    void requestAsQtWritesIt_data();
+    void requestAsQtWritesIt();
 };
 
 void TestSecretMask::address_data()
@@ -226,7 +232,8 @@ void TestSecretMask::text_data()
     QTest::newRow("X- key and token headers") << QStringLiteral("X-Api-Key: S18\nX-Auth-Token: S19，无效")
                                               << QStringLiteral("X-Api-Key: ***\nX-Auth-Token: ***，无效");
     QTest::newRow("common names")
-        << "accessToken=a1 refresh_token=a2 api_key=a3 apikey=a4 client_secret=a5 passwd=a6 pwd=a7 sign=a8 ticket=a9"
+        << "accessToken=a1 refresh_token=a2 api_key=a3 apikey=a4 client_secret=a5 passwd=a6 pwd=a7 "
+           "sign=E3B0C44298FC1C14 ticket=ST-1-aB3dE5fG7hJ9kL1m"
         << "accessToken=*** refresh_token=*** api_key=*** apikey=*** client_secret=*** passwd=*** pwd=*** sign=*** "
            "ticket=***";
     QTest::newRow("common names in JSON") << R"({"accessToken":"a1","refreshToken":"a2","X-Api-Key":"a3"})"
@@ -249,7 +256,7 @@ void TestSecretMask::text_data()
     QTest::newRow("framework names")
         << "aws_secret_access_key = S27\nappSecret=S28 private_key=S29 PHPSESSID=S30; path=/"
         << "aws_secret_access_key = ***\nappSecret=*** private_key=*** PHPSESSID=***; path=/";
-    QTest::newRow("session id and signature") << R"({"session_id":"S31"} signature=S32&expires=60)"
+    QTest::newRow("session id and signature") << R"({"session_id":"S31"} signature=Zk9Qx2Lp7Vb4Nc1M&expires=60)"
                                               << R"({"session_id":"***"} signature=***&expires=60)";
     QTest::newRow("name after leading separators") << "run --password=S33 _token=S34" << "run --password=*** _token=***";
 
@@ -274,21 +281,89 @@ void TestSecretMask::text_data()
         << R"({"auth":"Basic YWxpY2U6UzM5cHc="} header: basic c3ZjOlM0MyB4, next)"
         << R"({"auth":"Basic ***"} header: basic ***, next)";
 
-    // A value after "key: ", "key = " or a full-width separator runs over blanks to its line's end.
+    // An unquoted value ends at a blank, whatever signs it holds: what follows it stays.
     QTest::newRow("value with blanks") << "password: correct horse battery\ntoken = a b c\nn=1"
-                                       << "password: ***\ntoken = ***\nn=1";
+                                       << "password: *** horse battery\ntoken = *** b c\nn=1";
     QTest::newRow("value with blanks and signs") << "password: p@ss;w0rd, x&y #1 (using password: YES)"
                                                  << "password: ***, x&y #1 (using password: ***)";
     QTest::newRow("value with blanks after a full-width colon") << QStringLiteral("密码：correct horse battery")
-                                                                << QStringLiteral("密码：***");
+                                                                << QStringLiteral("密码：*** horse battery");
     QTest::newRow("value with blanks, a reason after")
-        << QStringLiteral("password: correct horse 已过期，请重试") << QStringLiteral("password: *** 已过期，请重试");
+        << QStringLiteral("password: correct horse 已过期，请重试") << QStringLiteral("password: *** horse 已过期，请重试");
     QTest::newRow("value with blanks inside a JSON text")
-        << R"({"msg":"password: correct horse\nnext","n":1})" << R"({"msg":"password: ***\nnext","n":1})";
+        << R"({"msg":"password: correct horse\nnext","n":1})" << R"({"msg":"password: *** horse\nnext","n":1})";
+
+    // Pairs an address holds after its host, and logins as database clients write them.
+    QTest::newRow("driver pairs after host and port")
+        << "jdbc:sqlserver://db01:1433;databaseName=rpt;user=rpt;password=S50x failed"
+        << "jdbc:sqlserver://db01:1433;databaseName=***;user=***;password=*** failed";
+    QTest::newRow("name/password@database") << "jdbc:oracle:thin:rpt/S51x@//db01:1521/ORCL; connect rpt/S52x@RPTDB"
+                                            << "jdbc:oracle:thin:***@//db01:1521/ORCL; connect ***@RPTDB";
+    QTest::newRow("password holding a slash or a hash")
+        << "http://rpt:pa/S53x@h.test/x http://rpt:pa#S54x@h.test/y" << "http://***@h.test/x http://***@h.test/y";
+    QTest::newRow("token as a path's name") << "GET http://h.test/share/token/S55x/orders.vxr failed"
+                                            << "GET http://h.test/share/token/***/orders.vxr failed";
+
+    // A value read by the syntax that opens it, whatever signs it holds.
+    QTest::newRow("signs inside a value") << "password=Rpt#2024 pwd=a^b&c}d)e|f next Password=Rpt#2024!;Trust=1"
+                                          << "password=*** pwd=*** next Password=***;Trust=1";
+    QTest::newRow("brackets and quotes of any kind")
+        << QStringLiteral("Pwd={S56;x} password=“S57 x” 密码：「S58」 token=b'S59' secret=[\"S60\"] Authorization:[Bearer S61]")
+        << QStringLiteral("Pwd={***} password=“***” 密码：「***」 token=b'***' secret=[***] Authorization:[***]");
+    QTest::newRow("full-width and no-break spaces before a value")
+        << QStringLiteral("password:\u3000S62 token=\u00A0S63") << QStringLiteral("password:\u3000*** token=\u00A0***");
+    QTest::newRow("YAML block") << "password: |\n  S64 x\n  S65\nnext: 1" << "password: |\n  ***\nnext: 1";
+    QTest::newRow("CDATA") << "<password><![CDATA[S66 x]]></password>" << "<password><![CDATA[***]]></password>";
+
+    // Names apart from their values.
+    QTest::newRow("key attribute and its value")
+        << R"(<add key="DbPassword" value="S67 x"/><entry key="db.password">S68 x</entry>)"
+        << R"(<add key="DbPassword" value="***"/><entry key="db.password">***</entry>)";
+    QTest::newRow("name and value in JSON text") << R"(see {"name":"db_password","value":"S69 x"})"
+                                                 << R"(see {"name":"db_password","value":"***"})";
+    QTest::newRow("form part") << "Content-Disposition: form-data; name=\"password\"\r\n\r\nS70 x\r\n--b"
+                               << "Content-Disposition: form-data; name=\"password\"\r\n\r\n***\r\n--b";
+    QTest::newRow("rejected value")
+        << "Field error in object 'user' on field 'password': rejected value [S71 x]; codes [a]"
+        << "Field error in object 'user' on field 'password': rejected value [***]; codes [a]";
+    QTest::newRow("name and value elements")
+        << "<member><name>password</name>\n<value><string>S72 x</string></value></member><password><value>S73</value>"
+        << "<member><name>password</name>\n<value><string>***</string></value></member><password><value>***</value>";
+    QTest::newRow("attributes on the next line")
+        << "<password\n    type=\"text\">S74</password>" << "<password\n    type=\"text\">***</password>";
+    QTest::newRow("arrows and keys of dumps") << R"('password' => 'S75 x', [token] => S76 {"secret"=>"S77"} $c['pwd'] = 'S78';)"
+                                              << R"('password' => '***', [token] => *** {"secret"=>"***"} $c['pwd'] = '***';)";
+
+    // Every part of a credential.
+    QTest::newRow("scheme written twice") << "Authorization: Bearer Bearer S78x" << "Authorization: Bearer ***";
+    QTest::newRow("signature after other pairs")
+        << "SharedAccessSignature=sv=2020-08-04&ss=b&sig=r%2FeQ7%2Bk9Zx3LmN5pQ8sT1vW4yA6cE0gH2jK%3D"
+        << "SharedAccessSignature=sv=2020-08-04&ss=b&sig=***";
+    QTest::newRow("cookies joined by commas")
+        << "Set-Cookie: a=1; Path=/; HttpOnly, SESSION=S79x; Path=/, rememberMe=S80x; Max-Age=3\nnext"
+        << "Set-Cookie: ***\nnext";
+
+    // Names that can only mean a secret, joined or in Chinese, however long.
+    QTest::newRow("Chinese names") << QStringLiteral("新密码为：S81 口令是：S82 授权码：S83 私钥=S84 验证码: S85")
+                                   << QStringLiteral("新密码为：*** 口令是：*** 授权码：*** 私钥=*** 验证码: ***");
+    QTest::newRow("joined names") << "PGPASSWORD=S86 wx.appsecret=S87 qiniu.secretkey=S88"
+                                  << "PGPASSWORD=*** wx.appsecret=*** qiniu.secretkey=***";
+    QTest::newRow("name longer than 128 characters")
+        << QString(130, 'a') + "_password=S89" << QString(130, 'a') + "_password=***";
+
+    // Words that also name ordinary things: only a value shaped like a secret.
+    QTest::newRow("values shaped like secrets after such words")
+        << "key: 9f86d081884c7d659a2feaa0c55ad015 sortKey=aB3dE5fG7hJ9kL1mN2pQ, ticket: \"ST-1-aB3dE5fG7hJ9kL1m\""
+        << "key: *** sortKey=***, ticket: \"***\"";
+    QTest::newRow("key as a label and in field names")
+        << "Sort Key: o.created_at DESC; has no primary key: rows cannot be updated; key: idx_customer; "
+           "Invalid API key: please set it; Cache miss for key: report:42; templateUrl.key=tpl-orders fileKey=r-2024.xml"
+        << "Sort Key: o.created_at DESC; has no primary key: rows cannot be updated; key: idx_customer; "
+           "Invalid API key: please set it; Cache miss for key: report:42; templateUrl.key=tpl-orders fileKey=r-2024.xml";
 
     // Nothing else.
     QTest::newRow("words that only hold a secret word")
-        << "design=blue user_sign=S44 signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer"
+        << "design=blue user_sign=9f86d081884c7d65 signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer"
         << "design=blue user_sign=*** signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer";
     QTest::newRow("paths that end in a secret word")
         << "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
@@ -304,12 +379,27 @@ void TestSecretMask::text_data()
     QTest::newRow("words that are no credentials")
         << QStringLiteral("Basic authentication failed: Basic YWxpY2U6UzM5cHc= basic realm; 密码错误：请重试; <password/>")
         << QStringLiteral("Basic authentication failed: Basic *** basic realm; 密码错误：请重试; <password/>");
-    QTest::newRow("longer names") << "tokens=5 mytoken=x token_type=bearer" << "tokens=5 mytoken=x token_type=bearer";
+    QTest::newRow("longer names, and one ending in a secret word")
+        << "tokens=5 mytoken=x token_type=bearer" << "tokens=5 mytoken=*** token_type=bearer";
+    QTest::newRow("file and field names before a reason")
+        << "open server.key: no such file or directory; $.password: is missing but it is required; "
+           "updateUser.request.password: must not be blank; env[0].valueFrom.secretKeyRef.key: Required value"
+        << "open server.key: no such file or directory; $.password: is missing but it is required; "
+           "updateUser.request.password: must not be blank; env[0].valueFrom.secretKeyRef.key: Required value";
+    QTest::newRow("secret words in prose")
+        << QStringLiteral("unexpected token: \"}\"; Ticket: INC-20240305-0042; PublicKeyToken=b77a5c561934e089; "
+                          "(expected signature: void foo(int)); token: 已过期，请重新登录")
+        << QStringLiteral("unexpected token: \"}\"; Ticket: INC-20240305-0042; PublicKeyToken=b77a5c561934e089; "
+                          "(expected signature: void foo(int)); token: 已过期，请重新登录");
+    QTest::newRow("secret word spelt across one-letter words") << "t-o-k-e-n=abc123" << "t-o-k-e-n=abc123";
+    QTest::newRow("words and paths that look like logins")
+        << "icons/logo@2x.png GET http://h.test/password/reset done" << "icons/logo@2x.png GET http://h.test/password/reset done";
     QTest::newRow("headers that are no secret") << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2"
                                                 << "X-Request-Id: 42\nX-Token-Count: 3\nsign-in: ok tickets=2";
     QTest::newRow("key without a separator")
         << QStringLiteral("token expired，请重新登录") << QStringLiteral("token expired，请重新登录");
-    QTest::newRow("object under a secret key") << "{\"token\":{\"kind\":\"a\"}}" << "{\"token\":{\"kind\":\"a\"}}";
+    QTest::newRow("object under a secret key, to its partner")
+        << "{\"token\":{\"a\":{\"b\":1},\"c\":2},\"n\":1}" << "{\"token\":{***},\"n\":1}";
 }
 
 // Each text masked as the table says; masked again, as the print client masks
@@ -321,6 +411,35 @@ void TestSecretMask::text()
     QFETCH(QString, masked);
     QCOMPARE(SecretMask::Text(text), masked);
     QCOMPARE(SecretMask::Text(masked), masked);
+    // Its start, as an excerpt takes it: the masked text, cut.
+    for (int nChars = 0; nChars <= masked.size() + 1; ++nChars)
+        QCOMPARE(SecretMask::FirstOfText(text, nChars), masked.left(nChars));
+}
+
+void TestSecretMask::excerpt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("secret");
+    // The 4097th byte falls inside the secret; the excerpt shows 4096 of them.
+    const QString strFiller = QString(4090, QLatin1Char('x'));
+    QTest::newRow("user info across the cut") << " " + strFiller.left(4088) + " rpt:S90secretpw@db.test:1521/x" << "rpt:S";
+    const QString strBasic = QString::fromLatin1(QByteArray("rpt:S91secretpw").toBase64());
+    QTest::newRow("Basic credentials across the cut")
+        << strFiller.left(4084) + " Basic " + strBasic + " next" << strBasic.left(5);
+}
+
+// A log's excerpt of a long text is the text masked whole, then cut: a cut
+// inside a secret leaves none of it, in the excerpt nor in the day log line
+// that masks it again.
+void TestSecretMask::excerpt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, secret);
+    const QString strExcerpt = LogExcerpt::Of(text);
+    const QString strShown = QString::fromUtf8(SecretMask::Text(text).toUtf8().left(LogExcerpt::kShownBytes));
+    QCOMPARE(strExcerpt, strShown + QStringLiteral("…（共 %1 字节）").arg(text.toUtf8().size()));
+    QCOMPARE(LogExcerpt::Of(text.toUtf8()), strExcerpt);
+    QVERIFY2(!SecretMask::Text(strExcerpt).contains(secret), qPrintable(strExcerpt.right(80)));
 }
 
 void TestSecretMask::request_data()
@@ -369,6 +488,17 @@ void TestSecretMask::request_data()
         << R"({"note":"see http://u:p@h.test/x?k=v","url":"h.test/x?token=t","text":"token=t1 a/b"})"
         << R"({"note":"see http://***@h.test/x?k=***","text":"token=t1 a/b","url":"h.test/x?token=***"})";
 
+    // A word that also names ordinary things hides only a value shaped like a
+    // secret; a name that can only mean one, joined too, hides its value.
+    QTest::newRow("words that also name ordinary things, joined names")
+        << R"({"templateUrl":{"key":"tpl-orders","url":"http://h.test/t.vxr"},"reportRequest":{"fileKey":"r-2024.xml",)"
+           R"("sessionKey":"S1"},"params":[{"name":"sortKey","value":"created_at"},{"name":"sign","value":)"
+           R"("9f86d081884c7d659a2f"}],"signature":"E3B0C44298FC1C149AFB","ticket":"INC0012345","PGPASSWORD":"S2",)"
+           R"("wx":{"appsecret":"S3"}})"
+        << R"({"PGPASSWORD":"***","params":[{"name":"sortKey","value":"created_at"},{"name":"sign","value":"***"}],)"
+           R"("reportRequest":{"fileKey":"r-2024.xml","sessionKey":"***"},"signature":"***","templateUrl":{"key":)"
+           R"("tpl-orders","url":"http://h.test/t.vxr"},"ticket":"INC0012345","wx":{"appsecret":"***"}})";
+
     // Not JSON to QJsonDocument: hidden whole.
     for (const char* pszText : {"[1] x", "1", "\"s\"", "{\"a\":1,}", "[1,]", "{\"a\" 1}", "[\"\\u12\"]", "[1e400]",
                                 "[01]", "[nul]", "[/*c*/1]", "{\"a\":1"})
@@ -382,6 +512,31 @@ void TestSecretMask::request()
 {
     QFETCH(QString, request);
     QTEST(SecretMask::Request(request), "masked");
+}
+
+void TestSecretMask::requestAsQtWritesIt_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    // QJsonDocument orders the members by the code points of their keys, but
+    // two keys that both hold escapes by UTF-16 units.
+    QTest::newRow("keys beyond the BMP beside full-width keys")
+        << QStringLiteral("{\"😀\":1,\"（备注）\":2,\"a\":3}").toUtf8();
+    QTest::newRow("an escaped key beyond the BMP beside a full-width key")
+        << QStringLiteral("{\"\\ud83d\\ude00\":1,\"（\":2}").toUtf8();
+    QTest::newRow("escaped keys, both") << QByteArray(R"({"\ud83d\ude00":1,"\uff08":2})");
+    QTest::newRow("whole numbers between 2^53 and 2^64")
+        << QByteArray("[1e18,9007199254740993,18446744073709551615,1.8e19,-1e18]");
+    QTest::newRow("a repeated key") << QByteArray(R"({"a":1,"a":2})");
+}
+
+// A request without secrets comes out as QJsonDocument itself writes it compact.
+void TestSecretMask::requestAsQtWritesIt()
+{
+    QFETCH(QByteArray, request);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(request, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(SecretMask::Request(QString::fromUtf8(request)), QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
 }
 
 QTEST_GUILESS_MAIN(TestSecretMask)

@@ -59,9 +59,10 @@ QString ReplyText(const QByteArray& reply)
     return QString::fromUtf8(ReplyBytes(reply));
 }
 
+// Masked whole, then cut: a cut inside a secret would leave its start.
 QString QuotedReply(const QByteArray& reply)
 {
-    return ReplyText(reply).left(kQuotedReplyChars);
+    return SecretMask::FirstOfText(ReplyText(reply), kQuotedReplyChars);
 }
 
 // The copies may hold the user's data: readable by the user alone. A copy that
