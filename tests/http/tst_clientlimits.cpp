@@ -489,7 +489,7 @@ void TestClientLimits::ordinaryTextsStayReadable()
     QString strError;
     QVERIFY2(m_pServer->SetAnswer("*", FixtureAnswer::Status(404, strReply, "text/plain;charset=UTF-8"), strError),
              qPrintable(strError));
-    QJsonObject request = TemplateRequest(*m_pServer, "missing", "data");
+    QJsonObject request = TemplateRequest(m_pServer->BaseUrl(), "missing", "data");
     request.insert("templateUrl", QJsonObject{{"url", m_pServer->Url("missing")}, {"urlType", 0}, {"key", "tpl-orders"}});
     request.insert("reportRequest", QJsonObject{{"fileKey", "r-2024-0305.xml"}});
 
