@@ -14,6 +14,7 @@
 #include "VogDB.h"
 #include "otheruser.h"
 #include "servicetestutil.h"
+#include "storedtask.h"
 #include "testmounts.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,21 +57,15 @@ bool WriteFile(const QString& strPath, const QByteArray& content, mode_t mode, u
 
 // A store of the user's with one task in the folder, the folder and the store
 // given the modes.
-bool MakeStore(mode_t folderMode, mode_t storeMode)
+bool MakeStore(mode_t folderMode, mode_t storeMode, QString& strError)
 {
-    CRequestInfo info;
-    info.setTaskUUID(kEarlierTask);
-    info.setServiceUUID(QStringLiteral("an earlier service"));
-    info.SetReqParams(QStringLiteral("{}"));
-    info.setStatus(CRequestInfo::Completed);
-    {
-        VogDB db;
-        if (!db.Open() || !db.WriteRequestInfo(info))
-            return false;
-        db.Close();
-    }
-    return ::chmod(QFile::encodeName(VogDB::DefaultFilePath()).constData(), storeMode) == 0
-           && ::chmod(QFile::encodeName(VogDB::DefaultFolder()).constData(), folderMode) == 0;
+    if (!SeedTask(kEarlierTask, QStringLiteral("{}"), QString(), CRequestInfo::Completed, strError))
+        return false;
+    if (::chmod(QFile::encodeName(VogDB::DefaultFilePath()).constData(), storeMode) == 0
+        && ::chmod(QFile::encodeName(VogDB::DefaultFolder()).constData(), folderMode) == 0)
+        return true;
+    strError = QStringLiteral("cannot give the store its modes: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
 
 // The folders ~/.vogprint was set aside as.
@@ -144,7 +140,8 @@ void TestOneService::openFolderIsSetAsideWhole()
 {
     QFETCH(int, folderMode);
     QFETCH(QString, left);
-    QVERIFY(MakeStore(static_cast<mode_t>(folderMode), 0600));
+    QString strError;
+    QVERIFY2(MakeStore(static_cast<mode_t>(folderMode), 0600, strError), qPrintable(strError));
     const QString strLeft = QDir(VogDB::DefaultFolder()).filePath(left);
     const bool bSettings = left == QLatin1String("VogServer.ini");
     const QByteArray leftContent = bSettings ? QByteArray("[Origins]\nallowed=http://evil.example\n") : kPlanted;
@@ -156,7 +153,6 @@ void TestOneService::openFolderIsSetAsideWhole()
     const auto removeLink = qScopeGuard([&strKeptLink] { QFile::remove(strKeptLink); });
 
     ServiceProcess service;
-    QString strError;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
@@ -187,9 +183,9 @@ void TestOneService::openFolderIsSetAsideWhole()
 // writes after. The user's earlier tasks stay.
 void TestOneService::storeOthersCouldReadIsCopied()
 {
-    QVERIFY(MakeStore(0755, 0644));
-    FileHeldByOther held;
     QString strError;
+    QVERIFY2(MakeStore(0755, 0644, strError), qPrintable(strError));
+    FileHeldByOther held;
     QVERIFY2(held.Open(VogDB::DefaultFolder(), QFileInfo(VogDB::DefaultFilePath()).fileName(), strError),
              qPrintable(strError));
 
@@ -244,14 +240,14 @@ void TestOneService::homeWithoutModesPrints()
 // tray names the link, and the file it points to stays as it was.
 void TestOneService::linkAtJournalIsNotFollowed()
 {
-    QVERIFY(MakeStore(0700, 0600));
+    QString strError;
+    QVERIFY2(MakeStore(0700, 0600, strError), qPrintable(strError));
     const QString strTarget = QDir::temp().filePath(QStringLiteral("journal-target"));
     QVERIFY(WriteFile(strTarget, kPlanted, 0600, ::geteuid()));
     const QString strJournal = VogDB::DefaultFilePath() + QStringLiteral("-journal");
     QVERIFY(QFile::link(strTarget, strJournal));
 
     ServiceProcess service;
-    QString strError;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
     QCOMPARE(Ask(kEndingPrint).value("code").toString(), QString("print_window_open_failed"));
     const QString strOutput = service.Output();
