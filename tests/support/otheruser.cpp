@@ -227,6 +227,26 @@ bool PlantedSocket::Listen(const QString& strPath, const QByteArray& greeting, b
 
 namespace {
 
+// One byte with room for one descriptor beside it, as SCM_RIGHTS hands it
+// from one process to another.
+struct DescriptorMessage
+{
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr header{};
+
+    DescriptorMessage()
+    {
+        header.msg_iov = &data;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+};
+
 // The other user's part: opens the file, locks it shared, hands the descriptor
 // over the socket and waits to be killed.
 [[noreturn]] void HoldAsOtherUser(int folder, const QByteArray& name, int channel)
@@ -239,20 +259,13 @@ namespace {
     shared.l_whence = SEEK_SET;
     if (fd < 0 || ::fcntl(fd, F_SETLK, &shared) != 0)
         ::_exit(errno);
-    char byte = 'f';
-    iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* pRights = CMSG_FIRSTHDR(&message);
+    DescriptorMessage message;
+    cmsghdr* pRights = CMSG_FIRSTHDR(&message.header);
     pRights->cmsg_level = SOL_SOCKET;
     pRights->cmsg_type = SCM_RIGHTS;
     pRights->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(pRights), &fd, sizeof fd);
-    if (::sendmsg(channel, &message, 0) != 1)
+    if (::sendmsg(channel, &message.header, 0) != 1)
         ::_exit(errno);
     for (;;)
         ::pause();
@@ -283,16 +296,10 @@ bool FileHeldByOther::Open(const QString& strFolder, const QString& strName, QSt
         HoldAsOtherUser(folder, QFile::encodeName(strName), channel[1]);
     ::close(folder);
     ::close(channel[1]);
-    char byte = 0;
-    iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    DescriptorMessage message;
     // Ends with nothing when the holder ended first: its end closed the channel.
-    const bool bHanded = m_holder > 0 && ::recvmsg(channel[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message);
+    const bool bHanded =
+        m_holder > 0 && ::recvmsg(channel[0], &message.header, 0) == 1 && CMSG_FIRSTHDR(&message.header);
     ::close(channel[0]);
     if (!bHanded) {
         int nStatus = 0;
@@ -302,7 +309,7 @@ bool FileHeldByOther::Open(const QString& strFolder, const QString& strName, QSt
                        .arg(strName, strFolder, QString::fromLocal8Bit(std::strerror(WEXITSTATUS(nStatus))));
         return false;
     }
-    std::memcpy(&m_fd, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof m_fd);
+    std::memcpy(&m_fd, CMSG_DATA(CMSG_FIRSTHDR(&message.header)), sizeof m_fd);
     return true;
 }
 
