@@ -1,8 +1,11 @@
-// Prints how long the masking of secrets takes on request texts of a few
-// sizes: as a request (SecretMask::Request), as free text (SecretMask::Text),
-// their ratio, and what reading the text into a QJsonDocument and writing it
-// anew costs alone, the way the request masking once went. Figures only:
-// nothing is asserted on time (tst_maskinglinear checks the ratio).
+// Prints how long the masking of secrets takes: on 1 MiB of each hard shape
+// of text against 1 MiB of ordinary log text (the linear time test counts
+// their reads; time is a figure for here), and on request texts of a few
+// sizes as a request (SecretMask::Request), as free text
+// (SecretMask::Text), their ratio, and what reading the text into a
+// QJsonDocument and writing it anew costs alone, the way the request masking
+// once went. Figures only: nothing is asserted on time (tst_maskinglinear
+// checks the request's ratio).
 
 #include "maskingtexts.h"
 
@@ -21,6 +24,22 @@ QString JsonRoundTrip(const QString& strText)
     return QString::fromUtf8(QJsonDocument::fromJson(strText.toUtf8()).toJson(QJsonDocument::Compact));
 }
 
+// 1 MiB of each hard shape against 1 MiB of ordinary log text.
+void PrintHardShapes(QTextStream& out)
+{
+    const int nLength = 1 << 20;
+    const QString strOrdinary = MaskingTexts::OrdinaryText(nLength);
+    out << QStringLiteral("%1 %2 %3\n").arg("shape of 1 MiB", -45).arg("ms", 8).arg("ratio", 6);
+    for (const auto& shape : MaskingTexts::HardShapes()) {
+        double dMs = 0;
+        double dOrdinaryMs = 0;
+        const double dRatio = MaskingTexts::TimeRatio(SecretMask::Text, shape.second.Made(nLength), SecretMask::Text,
+                                                      strOrdinary, kRuns, dMs, dOrdinaryMs);
+        out << QStringLiteral("%1 %2 %3\n").arg(shape.first, -45).arg(dMs, 8, 'f', 1).arg(dRatio, 6, 'f', 2);
+    }
+    out << "(ordinary text as the ratio's base)\n\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -28,6 +47,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     out << "processor time, the fastest of " << kRuns << " runs\n";
+    PrintHardShapes(out);
     out << QStringLiteral("%1 %2 %3 %4 %5\n")
                .arg("characters", 10)
                .arg("Request ms", 11)
