@@ -26,6 +26,7 @@ constexpr AsciiSet kPathStarts("/\\");   // a path's "/", or the backslash that 
 constexpr AsciiSet kPathEnds("?#");
 constexpr AsciiSet kPathParameterNameEnds("=/;?#");
 constexpr AsciiSet kPathNameEnds("/;?#");
+constexpr AsciiSet kDriverValueEnds(";");
 constexpr AsciiSet kQueryNameEnds("=&#");
 constexpr AsciiSet kQueryValueEnds("&#");
 constexpr AsciiSet kFragmentNameEnds("=&");
@@ -284,19 +285,23 @@ void SecretScanner::WriteAuthorityAndRest(int nEnd)
 
 void SecretScanner::WriteRest()
 {
+    // Pairs straight after the host ("db01:1433;password=…") are a driver's:
+    // only ";" parts them, and "{…}" quotes a value. After a path they are
+    // path parameters ("/app;jsessionid=…"), which "/", "?" and "#" end too.
+    bool bInPath = false;
     for (int nName = m_nPos;;) {
         const QChar c = At(m_nPos);
         if (const int nSlash = m_text.SlashAt(m_nPos, m_nEscape)) {
             HideSegmentAfter(nName, m_nPos);
             m_nPos += nSlash;
             nName = m_nPos;
+            bInPath = true;
         } else if (c == QLatin1Char(';')) {
-            // A path parameter ("/app;jsessionid=…", a driver's ";password=…"), masked as a query's.
             m_nPos = ValueEnd(m_text, m_nPos + 1, kPathParameterNameEnds, m_nEscape);
             if (At(m_nPos) == QLatin1Char('=')) {
-                const int nValue = m_nPos + 1;
-                m_nPos = ValueEnd(m_text, nValue, kPathNameEnds, m_nEscape);
-                Hide(nValue, m_nPos);
+                const ValueSpan value = ParameterValueAt(m_nPos + 1, !bInPath);
+                Hide(value.nFrom, value.nEnd);
+                m_nPos = value.nResume;
             }
         } else if (m_text.EndsAddressAt(m_nPos, m_nEscape) || kPathEnds.Has(c)) {
             break;
@@ -310,6 +315,14 @@ void SecretScanner::WriteRest()
             WriteItems(bQuery);
         }
     }
+}
+
+ValueSpan SecretScanner::ParameterValueAt(int nValue, bool bDriver) const
+{
+    if (bDriver && At(nValue) == QLatin1Char('{'))
+        return ValueAt(m_text, nValue, false, false);
+    const int nEnd = ValueEnd(m_text, nValue, bDriver ? kDriverValueEnds : kPathNameEnds, m_nEscape);
+    return ValueSpan{nValue, nEnd, nEnd};
 }
 
 void SecretScanner::HideSegmentAfter(int nName, int nEnd)

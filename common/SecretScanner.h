@@ -6,6 +6,7 @@
 
 #include "ScannedText.h"
 #include "SecretChars.h"
+#include "SecretValueSyntax.h"
 
 #include <QString>
 #include <QStringView>
@@ -97,6 +98,8 @@ private:
     // The path's name after the one from nName to nEnd (a "/") when that is a
     // secret name ("/token/…"), unless it is a word ("/password/reset").
     void HideSegmentAfter(int nName, int nEnd);
+    // The value of a pair after ";" starting at nValue: a driver's, or a path parameter's.
+    ValueSpan ParameterValueAt(int nValue, bool bDriver) const;
     // The items of a query (bQuery) or fragment from m_nPos, their values masked.
     void WriteItems(bool bQuery);
 

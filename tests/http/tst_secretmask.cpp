@@ -297,6 +297,10 @@ void TestSecretMask::text_data()
     QTest::newRow("driver pairs after host and port")
         << "jdbc:sqlserver://db01:1433;databaseName=rpt;user=rpt;password=S50x failed"
         << "jdbc:sqlserver://db01:1433;databaseName=***;user=***;password=*** failed";
+    QTest::newRow("driver pairs holding signs or braces")
+        << "jdbc:sqlserver://db01:1433;user=rpt;password=S62/x#y;encrypt=true failed "
+           "jdbc:sqlserver://db01;password={S63;x} failed"
+        << "jdbc:sqlserver://db01:1433;user=***;password=***;encrypt=*** failed jdbc:sqlserver://db01;password={***} failed";
     QTest::newRow("name/password@database") << "jdbc:oracle:thin:rpt/S51x@//db01:1521/ORCL; connect rpt/S52x@RPTDB"
                                             << "jdbc:oracle:thin:***@//db01:1521/ORCL; connect ***@RPTDB";
     QTest::newRow("password holding a slash or a hash")
