@@ -258,6 +258,22 @@ bool CheckOwnFile(const QString& strPath, QString& strError)
     return strError.isEmpty();
 }
 
+namespace {
+
+// Whether open's error nError comes from something at the path that a new
+// file in its place would mend, rather than from the folder (one that takes
+// no new file, say). errno stays nError.
+bool SomethingInTheWay(const QByteArray& path, int nError)
+{
+    struct stat info {};
+    const bool bInTheWay = (nError == ELOOP || nError == ENXIO || nError == EACCES || nError == EISDIR)
+                           && ::lstat(path.constData(), &info) == 0;
+    errno = nError;
+    return bInTheWay;
+}
+
+}  // namespace
+
 int OpenPrivateFile(const QString& strPath, int nFlags, const QString& strTag, QString& strError)
 {
     const QByteArray path = PathBytes(strPath);
@@ -268,8 +284,7 @@ int OpenPrivateFile(const QString& strPath, int nFlags, const QString& strTag, Q
         return fd;
     if (fd >= 0) {
         ::close(fd);
-    } else if (errno != ELOOP && errno != ENXIO && errno != EACCES && errno != EISDIR) {
-        // Nothing that a new file in its place would mend (the folder takes no new file, say).
+    } else if (!SomethingInTheWay(path, errno)) {
         strError = SystemErrorText(QStringLiteral("cannot open %1").arg(strPath));
         return -1;
     }

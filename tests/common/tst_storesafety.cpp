@@ -7,6 +7,7 @@
 // user's part runs with that user's ids, and the folder is made read-only by
 // a read-only bind mount.
 
+#include "PrivateFiles.h"
 #include "StoreSemaphore.h"
 #include "TaskRecord.h"
 #include "VogDB.h"
@@ -26,7 +27,10 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VogTest;
 
@@ -92,6 +96,7 @@ private slots:
     void ownKeyFileIsFlushedBeforeItIsNamed();
     void keyFileThatCannotBeReplacedFailsTheOperation();
     void damagesWithinOneSecondAreKeptApart();
+    void folderThatTakesNoFileIsTheCause();
     void linkAtStorePathIsNotFollowed_data();
     void linkAtStorePathIsNotFollowed();
     void readOnlyStoreFailsWithinTheWait_data();
@@ -244,6 +249,33 @@ void TestStoreSafety::keyFileThatCannotBeReplacedFailsTheOperation()
 
 // The key file damaged three times within one second: each damaged file is
 // kept under a name of its own, none replaced by the next.
+// A private file (the day log, the instance lock) in a folder the user may
+// not write in: the folder is named as the cause, and nothing is set aside,
+// as nothing stood at the name.
+void TestStoreSafety::folderThatTakesNoFileIsTheCause()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strFolder = dir.filePath(QStringLiteral("readable only"));
+    QVERIFY(QDir().mkdir(strFolder));
+    const QByteArray folder = QFile::encodeName(strFolder);
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QVERIFY(::chown(folder.constData(), kOtherUser, kOtherUser) == 0 && ::chmod(folder.constData(), 0500) == 0);
+
+    const QString strPath = strFolder + QStringLiteral("/day.log");
+    const QString strExpected = QStringLiteral("cannot open %1: %2").arg(strPath, QString::fromLocal8Bit(std::strerror(EACCES)));
+    const int nResult = RunAsOtherUser([&] {
+        QString strError;
+        const int fd = PrivateFiles::OpenPrivateFile(strPath, O_RDWR, QStringLiteral("refused"), strError);
+        if (fd >= 0)
+            return 1;
+        std::fprintf(stderr, "%s\n", qPrintable(strError));
+        return strError == strExpected ? 0 : 2;
+    });
+    QVERIFY2(nResult == 0, nResult == 1 ? "the file was made" : "another cause was named (see above)");
+    QCOMPARE(QDir(strFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 void TestStoreSafety::damagesWithinOneSecondAreKeptApart()
 {
     const QString strKeyFile = StoreSemaphore::OwnKeyFileIn(VogDB::DefaultFolder());
