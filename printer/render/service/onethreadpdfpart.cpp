@@ -92,6 +92,10 @@ bool OneThreadPdfPart::TakePrinterPart(QByteArray& bytes, std::shared_ptr<void>&
     if (!m_pPrinterFile->Whole(nSize, strCause))
         return false;
     const auto mapped = std::make_shared<MappedPart>(m_pPrinterFile->handle());
+    if (mapped->bytes().size() != nSize) {
+        strCause = QStringLiteral("the printer's part of %1 bytes cannot be read into memory").arg(nSize);
+        return false;
+    }
     bytes = mapped->bytes();
     storage = mapped;
     return true;
