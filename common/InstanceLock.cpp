@@ -19,11 +19,7 @@ InstanceLock::Taken InstanceLock::Take(const QString& strPath, QString& strError
         m_fd = PrivateFiles::OpenPrivateFile(strPath, O_RDWR, QStringLiteral("damaged"), strError);
     if (m_fd < 0)
         return Taken::Failed;
-    int nResult = 0;
-    do {
-        nResult = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    } while (nResult != 0 && errno == EINTR);
-    if (nResult == 0)
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)   // never waits, so no signal interrupts it
         return Taken::Yes;
     if (errno == EWOULDBLOCK)
         return Taken::HeldElsewhere;

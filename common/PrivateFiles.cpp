@@ -48,10 +48,6 @@ QByteArray PathBytes(const QString& strPath)
     return QFile::encodeName(strPath);
 }
 
-QString ModeText(mode_t mode)
-{
-    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
-}
 
 bool KeepsModes(dev_t device)
 {
@@ -178,6 +174,11 @@ Folder JudgeFolder(int fd, const QString& strFolder, QString& strError)
 QString SystemErrorText(const QString& strWhat)
 {
     return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+QString ModeText(mode_t mode)
+{
+    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
 }
 
 bool UseFolder(const QString& strFolder, QString& strError)

@@ -21,7 +21,7 @@ namespace PrivateFiles {
 // used: one others may only read or search is narrowed to 0700 (nobody else
 // could have put anything in it), one others may write in is set aside whole
 // as "<folder>.open-<moment>" and a fresh one made in its place (a log line,
-// and FoldersSetAside names it). One of another owner, or something else
+// and TakeFoldersSetAside names it). One of another owner, or something else
 // than a folder, is refused. False with why.
 bool UseFolder(const QString& strFolder, QString& strError);
 
@@ -80,6 +80,9 @@ bool SetAside(const QString& strPath, const QString& strTag, QString& strKeptAs,
 
 // What failed, with the system's text for errno: "<what>: <reason>".
 QString SystemErrorText(const QString& strWhat);
+
+// A file's permission bits as chmod takes them: "0644".
+QString ModeText(mode_t mode);
 
 // Whether the name itself is a symbolic link, whether or not its target exists.
 bool IsSymbolicLink(const QString& strPath);

@@ -19,8 +19,6 @@ bool IsQuoteLevel(int nBackslashes)
     return nBackslashes == 0 || nBackslashes == 1 || nBackslashes == 3 || nBackslashes == 7 || nBackslashes == 15;
 }
 
-bool IsLineBreak(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
-
 }  // namespace
 
 int ScannedText::BackslashesAt(int nPos) const

@@ -57,6 +57,8 @@ inline bool IsBlank(QChar c)
     return u == ' ' || u == '\t' || u == 0xA0 || u == 0x3000 || u == 0x202F || (u >= 0x2000 && u <= 0x200A);
 }
 
+inline bool IsLineBreak(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
 // What no address holds as it stands: white space, control characters, quotes,
 // the ASCII a URL never holds unencoded, punctuation and symbols beyond ASCII
 // ("，"); letters beyond ASCII go on, as a path may be Chinese.

@@ -19,12 +19,6 @@ bool IsKeySeparator(QChar c)
     return c == QLatin1Char('=') || c == QLatin1Char(':') || c.unicode() == 0xFF1A || c.unicode() == 0xFF1D;
 }
 
-bool IsAuthorizationSchemeChar(QChar c)
-{
-    constexpr AsciiSet kSchemeSigns("-_.");
-    return IsAsciiAlnum(c) || kSchemeSigns.Has(c);
-}
-
 QStringView Part(const ScannedText& text, int nPos, int nEnd)
 {
     return QStringView(text.String()).mid(nPos, nEnd - nPos);
@@ -201,7 +195,7 @@ Pairing PairingAfter(const ScannedText& text, int nPos, int nEnd)
 SecretValue AuthorizationValue(const ScannedText& text, int nValue)
 {
     int nSchemeEnd = nValue;
-    while (IsAuthorizationSchemeChar(text.At(nSchemeEnd)))
+    while (SecretNameReader::IsNameChar(text.At(nSchemeEnd)))
         ++nSchemeEnd;
     const int nFrom = text.SkipBlanks(nSchemeEnd);
     if (nSchemeEnd == nValue || nFrom == nSchemeEnd)
@@ -209,7 +203,7 @@ SecretValue AuthorizationValue(const ScannedText& text, int nValue)
     const bool bKnown = IsAuthorizationScheme(Part(text, nValue, nSchemeEnd));
     int nCredentials = nFrom;
     for (int nWordEnd = nFrom; bKnown; nCredentials = text.SkipBlanks(nWordEnd)) {
-        while (IsAuthorizationSchemeChar(text.At(nWordEnd)))
+        while (SecretNameReader::IsNameChar(text.At(nWordEnd)))
             ++nWordEnd;
         if (!IsBlank(text.At(nWordEnd)) || !IsAuthorizationScheme(Part(text, nCredentials, nWordEnd)))
             break;

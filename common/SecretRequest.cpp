@@ -85,19 +85,22 @@ private:
 int RequestWriter::Write(int nPos, QStringView key, NameKind kind, bool bHeaders)
 {
     const QChar c = m_outline.At(nPos);
-    int nEnd = 0;
-    const QString strValue = c == QLatin1Char('"') ? m_outline.String(nPos, nEnd) : QString();
     bHeaders = bHeaders || key == QLatin1String("requestHeaders");
     const bool bContainer = c == QLatin1Char('{') || c == QLatin1Char('[');
-    if (kind == NameKind::Secret || (kind == NameKind::AlsoOrdinary && IsShapedLikeSecret(strValue))
-        || (bHeaders && !bContainer)) {
-        WriteHidden();
+    if (kind == NameKind::Secret || (bHeaders && !bContainer)) {
+        WriteHidden();   // not decoded: nothing of it is written
         return m_outline.ValueEnd(nPos);
     }
     if (bContainer)
         return c == QLatin1Char('{') ? WriteObject(nPos, bHeaders) : WriteArray(nPos, bHeaders);
     if (c != QLatin1Char('"'))
         return WriteScalar(nPos);
+    int nEnd = 0;
+    const QString strValue = m_outline.String(nPos, nEnd);
+    if (kind == NameKind::AlsoOrdinary && IsShapedLikeSecret(strValue)) {
+        WriteHidden();
+        return nEnd;
+    }
     // A "url" may lack its scheme and even a host and still carry a query.
     const bool bAddress = SecretScanner::MayHoldAddress(strValue);
     WriteString(key == QLatin1String("url") ? Address(strValue)

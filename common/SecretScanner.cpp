@@ -335,8 +335,10 @@ void SecretScanner::HideSegmentAfter(int nName, int nEnd)
     }
     ValueSyntax syntax = ValueSyntax::Bare;
     const NameKind kind = reader.Kind(syntax);
+    if (kind == NameKind::None)
+        return;
     const int nValue = nEnd + m_text.SlashAt(nEnd, m_nEscape);
-    const int nValueEnd = kind == NameKind::None ? nValue : ValueEnd(m_text, nValue, kPathNameEnds, m_nEscape);
+    const int nValueEnd = ValueEnd(m_text, nValue, kPathNameEnds, m_nEscape);
     const QStringView value = QStringView(m_text.String()).mid(nValue, nValueEnd - nValue);
     const bool bWord = std::all_of(value.begin(), value.end(), IsAsciiLetter);
     if (kind == NameKind::Secret ? !bWord : IsShapedLikeSecret(value))

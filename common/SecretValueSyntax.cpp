@@ -14,7 +14,6 @@ constexpr AsciiSet kPairSeparators("&;,");
 // What ends a sentence, or closes what opened before the value.
 constexpr AsciiSet kSentenceEnds(",.;:)]}>");
 constexpr AsciiSet kBlockIndicatorSigns("+-0123456789");
-constexpr AsciiSet kLineBreaks("\r\n");
 constexpr AsciiSet kShapeSigns("+/=_.~%-");
 constexpr AsciiSet kParameterEnds(",");
 const int kMostTagsBeforeContent = 2;   // "<value><string>"
@@ -78,12 +77,12 @@ ValueSpan BlockAt(const ScannedText& text, int nPos)
         ++nLine;
     nLine = text.SkipBlanks(nLine);
     ValueSpan block{nPos, nPos, nPos};
-    if (!kLineBreaks.Has(text.At(nLine)))
+    if (!IsLineBreak(text.At(nLine)))
         return block;
     for (nLine = text.AfterLineBreak(nLine); IsBlank(text.At(nLine)); nLine = text.AfterLineBreak(block.nEnd)) {
         const int nContent = text.SkipBlanks(nLine);
         block.nFrom = block.nFrom == nPos ? nContent : block.nFrom;
-        for (block.nEnd = nContent; block.nEnd < text.Size() && !kLineBreaks.Has(text.At(block.nEnd)); ++block.nEnd) {
+        for (block.nEnd = nContent; block.nEnd < text.Size() && !IsLineBreak(text.At(block.nEnd)); ++block.nEnd) {
         }
     }
     block.nResume = block.nEnd;

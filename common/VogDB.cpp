@@ -305,7 +305,7 @@ bool VogDB::CopyIfOthersMayRead(const QString& strPath)
         m_strRefusal = QStringLiteral("the task store %1 is open to other users (mode %2) and cannot be copied to a "
                                       "file of the user's alone: %3")
                            .arg(strPath)
-                           .arg(file.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                           .arg(PrivateFiles::ModeText(file.st_mode))
                            .arg(strError);
         qCritical().noquote() << m_strRefusal;
         m_bRefusedWrite = true;
@@ -314,7 +314,7 @@ bool VogDB::CopyIfOthersMayRead(const QString& strPath)
     qWarning().noquote() << QStringLiteral("The task store %1 was open to other users (mode %2); it is copied to a new "
                                            "file of the user's alone.")
                                 .arg(strPath)
-                                .arg(file.st_mode & 07777, 4, 8, QLatin1Char('0'));
+                                .arg(PrivateFiles::ModeText(file.st_mode));
     return true;
 }
 

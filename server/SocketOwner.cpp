@@ -1,10 +1,11 @@
 #include "SocketOwner.h"
 
+#include "PrivateFiles.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -30,9 +31,11 @@ struct DiagRequest
     inet_diag_req_v2 body;
 };
 
-QString ErrnoText(int nError)
+// Why the kernel's socket table could not be read, for the error nError.
+QString TableUnreadable(int nError)
 {
-    return QString::fromLocal8Bit(std::strerror(nError));
+    errno = nError;
+    return PrivateFiles::SystemErrorText(QStringLiteral("the kernel's socket table cannot be read"));
 }
 
 class Descriptor
@@ -142,7 +145,7 @@ bool OfPeer(const QTcpSocket& connection, uid_t& uid, QString& strError)
         return false;
     }
     if (nError != 0) {
-        strError = QStringLiteral("the kernel's socket table cannot be read: %1").arg(ErrnoText(nError));
+        strError = TableUnreadable(nError);
         return false;
     }
     return true;
@@ -168,7 +171,7 @@ bool OfListener(quint16 nPort, uid_t& uid, QString& strError)
         request.sdiag_family = static_cast<__u8>(nFamily);
         const int nError = Ask(request, true, visit);
         if (nError != 0) {
-            strError = QStringLiteral("the kernel's socket table cannot be read: %1").arg(ErrnoText(nError));
+            strError = TableUnreadable(nError);
             return false;
         }
     }
