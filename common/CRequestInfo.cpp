@@ -17,6 +17,11 @@ QString CRequestInfo::StartFailureId(int nTaskMode)
     return nTaskMode == 1 ? QStringLiteral("printView_window_open_faild") : QStringLiteral("print_window_open_faild");
 }
 
+QString CRequestInfo::UnconfirmedPrintId()
+{
+    return QStringLiteral("print_unconfirmed");
+}
+
 QString CRequestInfo::GetStatusString() const
 {
     switch (static_cast<int>(m_emStatus)) {

@@ -83,6 +83,9 @@ public:
     // The error id of a task whose print client could not start, by the
     // task's mode (1 preview, any other a print).
     static QString StartFailureId(int nTaskMode);
+    // The error id of a failed print that may have printed all the same: the
+    // queue's answer to its document was lost, and the job could not be asked.
+    static QString UnconfirmedPrintId();
 
     // The state as shown to people.
     QString GetStatusString() const;

@@ -81,7 +81,7 @@ void PrintPreview::PrintInner()
         return;
     // Told before the dialog, which would offer an empty list.
     if (m_pPrinterCatalog->printers().isEmpty()) {
-        ShowError(QStringLiteral("打印失败：%1").arg(PrintRenderService::NoPrinterText()));
+        ShowError(QStringLiteral("打印失败：%1").arg(m_pPrinterCatalog->whyNoPrinter()));
         return;
     }
     QPrinter printer(QPrinter::ScreenResolution);
@@ -104,7 +104,9 @@ void PrintPreview::PrintInner()
     // (no printer, one that does not open) is told, and the task stays a shown
     // preview, so the user may choose another printer and print again.
     if (!PrintPages(printer, bGrid) && !(m_pPrintInfoDlg && m_pPrintInfoDlg->getCancel()))
-        ShowError(QStringLiteral("打印失败：%1").arg(m_pPrintRender->getLastError()));
+        ShowError((m_pPrintRender->isLastRunUnconfirmed() ? QStringLiteral("打印结果不明：%1")
+                                                          : QStringLiteral("打印失败：%1"))
+                      .arg(m_pPrintRender->getLastError()));
 }
 
 bool PrintPreview::PrintPages(QPrinter& printer, bool bGrid)

@@ -48,7 +48,7 @@ bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
     // Never a print dialog with an empty list: the task fails with the reason,
     // which the service's tray tells.
     if (m_pPrinterCatalog->printers().isEmpty()) {
-        WriteFailure(PrintRenderService::NoPrinterText());
+        WriteFailure(m_pPrinterCatalog->whyNoPrinter());
         QuitWhenLoopRuns();
         return true;
     }
@@ -78,7 +78,7 @@ bool VogPrint::DirectPrint(EmPrintDataSourceType eKind)
 
 void VogPrint::SetUpPrinter(QPrinter& printer) const
 {
-    printer.setPrinterName(m_pPaper->getPrinterName());
+    m_pPrinterCatalog->usePrinter(printer, m_pPaper->getPrinterName());
     printer.setFromTo(1, m_pPrintRender->getPageCount());
     printer.setPageSize(QPageSize(m_pPaper->getPaperSize()));
     PrintRenderService::PreparePrinter(printer);

@@ -1,17 +1,24 @@
 #include "dialogs/PrinterCatalog.h"
 
+#include "render/service/PrintRenderService.h"
+#include "render/service/printerqueue.h"
+#include "render/service/schedulerlink.h"
+
 #include <QPrinterInfo>
 
 QList<PrinterDescription> PrinterCatalog::printers() const
 {
     QList<PrinterDescription> list;
     const QList<QPrinterInfo> infos = QPrinterInfo::availablePrinters();
+    // Qt tells a printer's state, not its queue's: asked once for all.
+    const QSet<QString> refusing = infos.isEmpty() ? QSet<QString>() : PrinterQueue::QueuesRefusingJobs();
     for (const QPrinterInfo& info : infos) {
         PrinterDescription printer;
         printer.name = info.printerName();
         printer.makeAndModel = info.makeAndModel();
         printer.location = info.location();
         printer.state = info.state();
+        printer.acceptingJobs = !refusing.contains(QString::fromUtf8(SchedulerLink::QueueOf(printer.name)));
         printer.remote = info.isRemote();
         printer.multipleCopies = QPrinter(info).supportsMultipleCopies();
         printer.pageSizes = info.supportedPageSizes();
@@ -28,6 +35,17 @@ QString PrinterCatalog::defaultPrinterName() const
 void PrinterCatalog::usePrinter(QPrinter& printer, const QString& strName) const
 {
     printer.setPrinterName(strName);
+    // Qt keeps the grey of the printer before when the new one can print grey
+    // too: a colour printer chosen after a grey one would print grey.
+    if (!printer.printerName().isEmpty())
+        printer.setColorMode(PrinterQueue::PrintsGrey(printer.printerName()) ? QPrinter::GrayScale : QPrinter::Color);
+}
+
+QString PrinterCatalog::whyNoPrinter() const
+{
+    SchedulerLink link{QString()};
+    QString strError;
+    return link.Connect(strError) ? PrintRenderService::NoPrinterText() : strError;
 }
 
 QString PrinterCatalog::listedPrinter(const QString& strSystemName, const QString& strMakeAndModel) const
@@ -49,6 +67,8 @@ void PrinterCatalog::useDuplex(QPrinter& printer, QPrinter::DuplexMode eMode) co
 
 QString PrinterCatalog::stateText(const PrinterDescription& printer, bool remoteErrorOffline)
 {
+    if (!printer.acceptingJobs)
+        return QStringLiteral("不接受新的打印任务");
     switch (printer.state) {
     case QPrinter::Idle:
         return QStringLiteral("空闲");

@@ -13,6 +13,7 @@ struct PrinterDescription
     QString makeAndModel;   // the text a stored Paper names its printer by
     QString location;
     QPrinter::PrinterState state = QPrinter::Idle;
+    bool acceptingJobs = true;   // its queue takes new jobs
     bool remote = false;
     bool multipleCopies = true;
     QList<QPageSize> pageSizes;
@@ -27,7 +28,12 @@ public:
 
     virtual QList<PrinterDescription> printers() const;
     virtual QString defaultPrinterName() const;
+    // Points the printer at the named one, which then prints as it is set up
+    // (PrinterQueue::PrintsGrey), whatever printer it pointed at before.
     virtual void usePrinter(QPrinter& printer, const QString& strName) const;
+    // Why printers() is empty: no printer is installed, or no scheduler
+    // answers to list them.
+    virtual QString whyNoPrinter() const;
     virtual void useDuplex(QPrinter& printer, QPrinter::DuplexMode eMode) const;
 
     // The system name of a listed printer: strSystemName when a printer has
@@ -36,6 +42,7 @@ public:
     QString listedPrinter(const QString& strSystemName, const QString& strMakeAndModel) const;
 
     // State caption of the print dialogs; remoteErrorOffline names a remote
-    // printer in error "未联机". Empty for a state without caption.
+    // printer in error "未联机". Empty for a state without caption. A queue
+    // that refuses jobs says so, whatever its printer is doing.
     static QString stateText(const PrinterDescription& printer, bool remoteErrorOffline);
 };

@@ -135,6 +135,7 @@ bool PrintRenderService::PaintRun(QPrinter* printer, RunFor emFor)
     PageHeap::KeepPageBuffers();
     if (!m_strDocumentTitle.isEmpty())
         printer->setDocName(m_strDocumentTitle);
+    m_bPaintsGrey = printMode && printer->colorMode() == QPrinter::GrayScale;
     GiveSizeTo(printer);
     printer->setPageOrientation(paper->getOrientation() == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
 
@@ -181,7 +182,8 @@ bool PrintRenderService::PaintRun(QPrinter* printer, RunFor emFor)
     m_textLayouts.Clear();
     m_textFonts.Clear();
     CloseProgress();
-    if (emEnd == RunEnd::Failed)
+    m_bLastRunUnconfirmed = emEnd == RunEnd::Unconfirmed;
+    if (emEnd == RunEnd::Failed || emEnd == RunEnd::Unconfirmed)
         m_strLastError = strError;
     else if (emEnd == RunEnd::Cancelled)
         m_strLastError = QStringLiteral("打印已取消");
@@ -193,19 +195,26 @@ void PrintRenderService::WriteStateOfRun(RunFor emFor, RunEnd emEnd) const
 {
     switch (emEnd) {
     case RunEnd::Failed:
+    case RunEnd::Unconfirmed:
         // With the preview open the task stays a shown preview: a print from
         // it tells the user, who may choose another printer and print again.
+        // A print not confirmed is no print done: it fails, and its error
+        // says that it may have printed.
         if (emFor == RunFor::NoPreview)
-            WriteTaskState(CRequestInfo::Failed, m_strLastError);
+            WriteTaskState(CRequestInfo::Failed, m_strLastError,
+                           emEnd == RunEnd::Unconfirmed ? CRequestInfo::UnconfirmedPrintId()
+                                                        : QStringLiteral("print_exception"));
         break;
     case RunEnd::Cancelled:
         // A print cancelled from the open preview leaves the task a shown
         // preview; only a print without one ends the task cancelled.
         if (emFor != RunFor::PreviewExport)
-            WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Cancelled, QString());
+            WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Cancelled, QString(),
+                           QString());
         break;
     default:   // painted
-        WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Completed, QString());
+        WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Completed, QString(),
+                       QString());
         break;
     }
 }
@@ -275,17 +284,36 @@ PrintRenderService::RunEnd PrintRenderService::PaintOnThisThread(QPrinter* print
         return RunEnd::Failed;
     // A print cancelled before its first page hands the queue nothing: its
     // job would be a blank sheet.
-    if (pJob && emEnd != RunEnd::Failed && bAnyPage) {
-        QString strJobError;
-        if (!pJob->Submit(strJobError)) {
-            if (emEnd == RunEnd::Painted) {
-                strError = strJobError;
-                return RunEnd::Failed;
-            }
-            qWarning().noquote() << strJobError;   // cancelled: the task ends so whatever came of its pages
-        }
-    }
+    if (pJob && emEnd != RunEnd::Failed && bAnyPage)
+        return SubmitJob(*pJob, emEnd, strError);
     return emEnd;
+}
+
+PrintRenderService::RunEnd PrintRenderService::SubmitJob(QueueJob& job, RunEnd emEnd, QString& strError)
+{
+    // The progress window stays live while the scheduler takes the job. A
+    // run cancelled between pages prints the pages it painted: the Cancel
+    // that ended it is not one of the job's.
+    const bool bCancellable = emEnd == RunEnd::Painted;
+    const auto keepWaiting = [this, bCancellable] {
+        ShowUpload();
+        return !(bCancellable && CancelRequested());
+    };
+    QString strJobError;
+    const QueueJob::Outcome emOutcome = job.Submit(keepWaiting, strJobError);
+    if (!bCancellable) {
+        if (emOutcome != QueueJob::Outcome::Printed)
+            qWarning().noquote() << strJobError;   // cancelled: the task ends so whatever came of its pages
+        return emEnd;
+    }
+    strError = strJobError;
+    switch (emOutcome) {
+    case QueueJob::Outcome::Printed: return RunEnd::Painted;
+    case QueueJob::Outcome::Cancelled: return RunEnd::Cancelled;
+    case QueueJob::Outcome::Unconfirmed: return RunEnd::Unconfirmed;
+    case QueueJob::Outcome::Failed: break;
+    }
+    return RunEnd::Failed;
 }
 
 PrintRenderService::RunEnd PrintRenderService::PaintRange(QPainter& painter, const QPrinter& printer,
@@ -562,7 +590,7 @@ void PrintRenderService::Render(QPainter& painter, Page* page)
     m_pageClip.reset();
 }
 
-void PrintRenderService::WriteTaskState(int nState, const QString& strError) const
+void PrintRenderService::WriteTaskState(int nState, const QString& strError, const QString& strErrorId) const
 {
     if (m_bTaskFailed)
         return;
@@ -571,11 +599,11 @@ void PrintRenderService::WriteTaskState(int nState, const QString& strError) con
     const auto write = CRequestInfo::IsEndState(nState) ? &TaskRecord::WriteEnd : &TaskRecord::Update;
     const TaskRecord::Outcome outcome = write(
         taskID,
-        [nState, &strError](CRequestInfo& info) {
+        [nState, &strError, &strErrorId](CRequestInfo& info) {
             info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
             info.setEndTime(QDateTime::currentDateTime());
             if (nState == CRequestInfo::Failed) {
-                info.SetErrorId(QStringLiteral("print_exception"));
+                info.SetErrorId(strErrorId);
                 info.SetErrorDesc(strError);
             }
         },
@@ -595,6 +623,12 @@ void PrintRenderService::ShowProgress(int nPage, int nTotal) const
 {
     if (printInfoDlg)
         printInfoDlg->SetPrintInfo(kProgressText.arg(nPage).arg(nTotal));
+}
+
+void PrintRenderService::ShowUpload() const
+{
+    if (printInfoDlg)
+        printInfoDlg->SetPrintInfo(QStringLiteral("正在把打印作业交给打印机……"));
 }
 
 bool PrintRenderService::CancelRequested() const

@@ -32,6 +32,8 @@ class Page;
 class Paper;
 class ParsedLayout;
 class PrintReport;
+class QueueJob;
+class QColor;
 class QFont;
 class QImage;
 class QPagedPaintDevice;
@@ -112,7 +114,8 @@ public:
     // Paints the current page or, in print mode, the printer's print range, and
     // writes the task's state: printed (5) with the preview open, done (0)
     // otherwise, a print to a queue only once the scheduler confirmed the
-    // job's whole document (QueueJob), else failed with why; cancelled (4) after a
+    // job's whole document (QueueJob), else failed with why (also when that
+    // cannot be learnt: isLastRunUnconfirmed); cancelled (4) after a
     // cancel without the preview, failed (2) with the reason when the print
     // range holds no page of the report, the printer does not open or a page
     // cannot be made without the preview (with it, a failed run writes no
@@ -127,6 +130,10 @@ public:
     // task, not its exports. A cancelled export into a file writes nothing.
     bool paintExport(QPrinter* printer);
     const QString& getLastError() const { return m_strLastError; }
+    // Whether the last run's print may or may not have reached its queue
+    // (the scheduler's answer was lost, and the job's state could not be
+    // asked): getLastError says so. Printing again may print it twice.
+    bool isLastRunUnconfirmed() const { return m_bLastRunUnconfirmed; }
     // How many threads painted the pages of the last paint: 1 on the GUI
     // thread, else the workers its threaded export started; 0 before the
     // first page began.
@@ -170,7 +177,8 @@ private:
     // NotJoined: the parts of a threaded export could not be joined.
     // NoCurrentPage: refused, the preview shows no page.
     // NoNewPage: the device started no new page (told by whoever owns its output).
-    enum class RunEnd { Painted, Cancelled, Failed, NotJoined, NoCurrentPage, NoNewPage };
+    // Unconfirmed: a print the queue may or may not hold (its answer was lost).
+    enum class RunEnd { Painted, Cancelled, Failed, Unconfirmed, NotJoined, NoCurrentPage, NoNewPage };
     // Whom a run paints for, which tells the task state its end writes.
     enum class RunFor { Preview, NoPreview, PreviewExport };
     struct KindedObject
@@ -187,6 +195,8 @@ private:
     RunEnd PaintRange(QPainter& painter, const QPrinter& printer, QPagedPaintDevice& device, bool& bAnyPage,
                       QString& strError);
     void WriteStateOfRun(RunFor emFor, RunEnd emEnd) const;
+    // Hands the job of a painted (or cancelled) run to its queue.
+    RunEnd SubmitJob(QueueJob& job, RunEnd emEnd, QString& strError);
     // The print range's page numbers, in order; CurrentPage and Selection give none.
     std::vector<int> PagesInRange(const QPrinter& printer) const;
     // The "of n" of the progress line.
@@ -205,9 +215,10 @@ private:
     void GiveSizeTo(QPrinter* printer) const;
     static void ApplyLayout(Page& page, const ParsedLayout& layout);
     void ComputeMargins(const QMargins& printerMargins, const Page& page);
-    void WriteTaskState(int nState, const QString& strError) const;
+    void WriteTaskState(int nState, const QString& strError, const QString& strErrorId) const;
     void CloseProgress() const;
     void ShowProgress(int nPage, int nTotal) const;
+    void ShowUpload() const;
     bool CancelRequested() const;
     // Lays the text out in the rectangle as Qt's rectangle layout does, with
     // nLineSpacing pixels more after every line, and draws it unless the page
@@ -217,6 +228,10 @@ private:
     // The same with every line turned by fAngle degrees.
     void LayOutTurnedText(const QFont& font, const QRectF& rect, const QTextOption& option, const QString& strText,
                           QPainter& painter, int nLineSpacing, float fAngle);
+    // A colour as the run's output shows it: grey where the printer prints
+    // grey. Its engine greys plain colours, pens and pictures itself, but
+    // writes a gradient's colours as they are.
+    QColor PaintedColor(const QColor& color) const;
     // Clips a text to its box and ends that clip again.
     void BeginTextClip(QPainter& painter, const QRectF& rect);
     void EndTextClip(QPainter& painter);
@@ -242,6 +257,7 @@ private:
     bool m_bPainting = false;
     bool m_bTaskFailed = false;
     QString m_strLastError;
+    bool m_bLastRunUnconfirmed = false;
     QString m_strDeviceName;   // of the running paint: the printer's name or its file, for messages
     GuiThreadPainting m_guiPainting;
     PaintingThread* m_pPainting = &m_guiPainting;   // an export worker's own, once it is one
@@ -256,4 +272,5 @@ private:
     std::array<std::vector<KindedObject>, kLayerCount> m_layers;
     std::optional<QRect> m_pageClip;   // the clip Render set for the page it draws
     bool m_bLearningPage = false;   // texts are laid out, not drawn (LearnPreparedPage)
+    bool m_bPaintsGrey = false;     // the running print goes to a printer set to grey
 };

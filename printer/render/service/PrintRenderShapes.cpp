@@ -159,8 +159,8 @@ void PrintRenderService::DrawPolygon(QPainter& painter, VXPrintObject* pObject)
     QBrush brush;
     if (pArea->getBgColorStyle() == 2) {
         QLinearGradient gradient(rect.topLeft(), pArea->getBgDirection() == 1 ? rect.topRight() : rect.bottomLeft());
-        gradient.setColorAt(0, IntToQColor(static_cast<int>(pArea->getBgColor1())));
-        gradient.setColorAt(1, IntToQColor(static_cast<int>(pArea->getBgColor2())));
+        gradient.setColorAt(0, PaintedColor(IntToQColor(static_cast<int>(pArea->getBgColor1()))));
+        gradient.setColorAt(1, PaintedColor(IntToQColor(static_cast<int>(pArea->getBgColor2()))));
         brush = QBrush(gradient);
     } else {
         // The top byte of the colour says whether the area is filled at all.
@@ -171,6 +171,15 @@ void PrintRenderService::DrawPolygon(QPainter& painter, VXPrintObject* pObject)
     painter.save();
     painter.fillPath(AreaOutline(pArea->getShape(), rect), brush);
     painter.restore();
+}
+
+QColor PrintRenderService::PaintedColor(const QColor& color) const
+{
+    if (!m_bPaintsGrey)
+        return color;
+    // The grey the printer's engine makes of a plain colour.
+    const int nGrey = qGray(color.rgb());
+    return QColor(nGrey, nGrey, nGrey, color.alpha());
 }
 
 void PrintRenderService::DrawImage(QPainter& painter, VXPrintObject* pObject, int nOffsetX, int nOffsetY)

@@ -1,6 +1,7 @@
 #include "render/service/printerqueue.h"
 
 #include "GlobalData.h"
+#include "render/service/scheduledjob.h"
 #include "render/service/schedulerlink.h"
 #include "render/service/unnamedfile.h"
 
@@ -10,6 +11,9 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
+#include <future>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -18,10 +22,18 @@ static_assert(kJobNameMaxBytes <= IPP_MAX_LENGTH, "a job name must fit one IPP v
 
 namespace {
 
-// The queue's name without an instance ("queue/instance"): the scheduler knows the queue alone.
-QByteArray QueueOf(const QString& strPrinter)
+// How often the thread that waits for an upload lets its windows run.
+constexpr std::chrono::milliseconds kWaitStep{50};
+
+// A colour setting names its colours: a grey one says so ("monochrome",
+// "process-monochrome", "bi-level", a driver's "Gray", "FastGray", "Gray16",
+// "KGray", "Black"). Any other ("color", "auto", "RGB", "CMYK") prints
+// colour, which loses nothing of the page.
+bool NamesGrey(const char* szSetting)
 {
-    return strPrinter.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray setting = QByteArray(szSetting).toLower();
+    return setting.contains("gray") || setting.contains("grey") || setting.contains("mono")
+           || setting.contains("bi-level") || setting.startsWith("black");
 }
 
 }  // namespace
@@ -31,7 +43,7 @@ bool PrinterQueue::AcceptsJobs(const QString& strQueue, QString& strReason)
     SchedulerLink link(strQueue);
     if (!link.Connect(strReason))
         return false;
-    cups_dest_t* pDest = cupsGetNamedDest(link.http(), QueueOf(strQueue).constData(), nullptr);
+    cups_dest_t* pDest = cupsGetNamedDest(link.http(), SchedulerLink::QueueOf(strQueue).constData(), nullptr);
     if (!pDest) {
         strReason = link.Answered() ? link.NotFound() : link.Failure();
         return false;
@@ -42,6 +54,51 @@ bool PrinterQueue::AcceptsJobs(const QString& strQueue, QString& strReason)
     if (!bAccepting)
         strReason = link.NotAccepting();
     return bAccepting;
+}
+
+QSet<QString> PrinterQueue::QueuesRefusingJobs()
+{
+    QSet<QString> refusing;
+    SchedulerLink link{QString()};
+    QString strError;
+    if (!link.Connect(strError)) {
+        qWarning().noquote() << strError;
+        return refusing;
+    }
+    cups_dest_t* pDests = nullptr;
+    const int nDests = cupsGetDests2(link.http(), &pDests);
+    for (int i = 0; i < nDests; ++i) {
+        const char* szAccepting =
+            cupsGetOption("printer-is-accepting-jobs", pDests[i].num_options, pDests[i].options);
+        if (szAccepting && qstrcmp(szAccepting, "true") != 0)
+            refusing.insert(QString::fromUtf8(pDests[i].name));
+    }
+    cupsFreeDests(nDests, pDests);
+    return refusing;
+}
+
+bool PrinterQueue::PrintsGrey(const QString& strPrinter)
+{
+    SchedulerLink link(strPrinter);
+    QString strError;
+    if (!link.Connect(strError)) {
+        qWarning().noquote() << strError + QStringLiteral("：按彩色打印");
+        return false;
+    }
+    const QByteArray instance = SchedulerLink::InstanceOf(strPrinter);
+    // The queue's options as the scheduler tells them, the lpoptions of the
+    // system, of the user and of the instance merged in.
+    cups_dest_t* pDest = cupsGetNamedDest(link.http(), SchedulerLink::QueueOf(strPrinter).constData(),
+                                          instance.isEmpty() ? nullptr : instance.constData());
+    if (!pDest) {
+        qWarning().noquote() << QStringLiteral("打印机 %1 的设置无法读取：按彩色打印").arg(strPrinter);
+        return false;
+    }
+    const char* szModel = cupsGetOption("ColorModel", pDest->num_options, pDest->options);
+    const char* szMode = cupsGetOption("print-color-mode", pDest->num_options, pDest->options);
+    const bool bGrey = szModel ? NamesGrey(szModel) : szMode && NamesGrey(szMode);
+    cupsFreeDests(1, pDest);
+    return bGrey;
 }
 
 // The options as name and value pairs, kept for the job's life: libcups takes
@@ -106,50 +163,90 @@ QString QueueJob::CannotStartPage() const
     return CannotWrite(m_file.CauseOfFailedWrite());
 }
 
-bool QueueJob::Submit(QString& strError)
+QueueJob::Outcome QueueJob::Submit(const std::function<bool()>& keepWaiting, QString& strError)
 {
     // A file cut short (a full disk) is never handed to the queue.
     qint64 nSize = 0;
     QString strCause;
     if (!m_file.Whole(nSize, strCause)) {
         strError = CannotWrite(strCause);
-        return false;
+        return Outcome::Failed;
     }
+    Outcome emOutcome = Outcome::Failed;
+    std::future<Outcome> handed;
+    try {
+        handed = std::async(std::launch::async, [this, nSize, &strError] { return Hand(nSize, strError); });
+    } catch (const std::system_error& error) {
+        // No thread to be had (the user's task limit): handed over on this
+        // one, the windows still until it has ended.
+        qWarning().noquote() << QStringLiteral("打印作业在界面线程上发送：") + QString::fromLocal8Bit(error.what());
+        emOutcome = Hand(nSize, strError);
+    }
+    if (handed.valid()) {
+        bool bCancelled = false;
+        while (handed.wait_for(kWaitStep) != std::future_status::ready) {
+            // Asked on: the windows keep running until the upload has ended.
+            if (!keepWaiting() && !bCancelled) {
+                bCancelled = true;
+                AbortHand();
+            }
+        }
+        emOutcome = handed.get();
+    }
+    if (CancelAsked())
+        emOutcome = AfterCancel(strError);
+    if (emOutcome == Outcome::Printed)
+        qInfo().noquote() << QStringLiteral("打印机 %1 接受了打印任务，作业号 %2").arg(m_strQueue).arg(m_nJobId);
+    return emOutcome;
+}
+
+QueueJob::Outcome QueueJob::Hand(qint64 nSize, QString& strError)
+{
+    m_scheduler.ApplyToThisThread();
     SchedulerLink link(m_strQueue);
     if (!link.Connect(strError))
-        return false;
+        return Outcome::Failed;
+    if (!Attach(&link))
+        return Outcome::Cancelled;
     std::vector<cups_option_t> options;
     for (auto& value : m_pOptions->values)
         options.push_back({value.first.data(), value.second.data()});
     const QByteArray jobName = m_strJobName.toUtf8();
-    m_nJobId = cupsCreateJob(link.http(), QueueOf(m_strQueue).constData(), jobName.constData(),
+    m_nJobId = cupsCreateJob(link.http(), SchedulerLink::QueueOf(m_strQueue).constData(), jobName.constData(),
                              static_cast<int>(options.size()), options.data());
     if (m_nJobId <= 0) {
+        Detach();
         strError = link.Failure();
         // libcups tells of a queue gone since it was chosen only as a file
         // not found: the queue's own state says why.
         QString strState;
         if (link.Answered() && !PrinterQueue::AcceptsJobs(m_strQueue, strState))
             strError = strState;
-        return false;
+        return Outcome::Failed;
     }
-    if (!Upload(link, nSize, strError)) {
-        Cancel();
-        return false;
-    }
-    qInfo().noquote() << QStringLiteral("打印机 %1 接受了打印任务，作业号 %2").arg(m_strQueue).arg(m_nJobId);
-    return true;
+    const bool bUploaded = Upload(link, nSize, strError);
+    const bool bAnswered = link.Answered();
+    Detach();
+    if (CancelAsked())
+        return Outcome::Cancelled;
+    if (bUploaded)
+        return Outcome::Printed;
+    if (!bAnswered)
+        return AfterLostAnswer(strError);
+    // Refused in the scheduler's words, or the file could not be read.
+    CancelIncomplete();
+    return Outcome::Failed;
 }
 
 bool QueueJob::Upload(SchedulerLink& link, qint64 nSize, QString& strError)
 {
-    const QByteArray queue = QueueOf(m_strQueue);
+    const QByteArray queue = SchedulerLink::QueueOf(m_strQueue);
     const QByteArray jobName = m_strJobName.toUtf8();
     // The format as Qt's engine leaves it: the scheduler tells it from the file.
     http_status_t emStatus =
         cupsStartDocument(link.http(), queue.constData(), m_nJobId, jobName.constData(), CUPS_FORMAT_AUTO, 1);
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    for (qint64 nAt = 0; emStatus == HTTP_STATUS_CONTINUE && nAt < nSize;) {
+    for (qint64 nAt = 0; emStatus == HTTP_STATUS_CONTINUE && nAt < nSize && !CancelAsked();) {
         const ssize_t nRead = ::pread(m_file.handle(), chunk.data(),
                                       static_cast<std::size_t>(qMin<qint64>(chunk.size(), nSize - nAt)), nAt);
         if (nRead <= 0) {
@@ -160,31 +257,106 @@ bool QueueJob::Upload(SchedulerLink& link, qint64 nSize, QString& strError)
         emStatus = cupsWriteRequestData(link.http(), chunk.constData(), static_cast<std::size_t>(nRead));
         nAt += nRead;
     }
+    if (CancelAsked())
+        return false;
     // Only the scheduler's answer confirms the document: libcups reports a
-    // success of its own when the answer never came.
-    if (emStatus == HTTP_STATUS_CONTINUE
+    // success of its own when the answer never came. A scheduler that stops
+    // reading may have answered first (its MaxRequestSize): that answer is
+    // read before the failed write is told.
+    if ((emStatus != HTTP_STATUS_ERROR || link.HasSpoken())
         && cupsFinishDocument(link.http(), queue.constData()) <= IPP_STATUS_OK_CONFLICTING && link.Answered())
         return true;
     strError = link.Failure();
     return false;
 }
 
-void QueueJob::Cancel() const
+QueueJob::Outcome QueueJob::AfterLostAnswer(QString& strError) const
+{
+    // The scheduler may hold the whole document all the same: only the job's
+    // own state tells, asked on a link of its own.
+    const ScheduledJob job(m_strQueue, m_nJobId);
+    QString strWhy;
+    switch (job.Ask(strWhy)) {
+    case ScheduledJob::State::WithDocument:
+        qInfo().noquote() << QStringLiteral("%1；%2 已收到完整的文档").arg(strError, job.Name());
+        strError.clear();
+        return Outcome::Printed;
+    case ScheduledJob::State::Incoming:
+        CancelIncomplete();
+        return Outcome::Failed;
+    case ScheduledJob::State::Ended:
+        qWarning().noquote() << QStringLiteral("%1 已被取消或中止").arg(job.Name());
+        return Outcome::Failed;
+    case ScheduledJob::State::Unknown:
+        break;
+    }
+    strError = QStringLiteral("无法确定%1 是否收到了完整的文档：%2；询问作业状态时，%3。重新打印之前，请先查看该打印机的"
+                              "队列（lpstat -W all -o %4）")
+                   .arg(job.Name(), strError, strWhy, m_strQueue);
+    return Outcome::Unconfirmed;
+}
+
+QueueJob::Outcome QueueJob::AfterCancel(QString& strError) const
+{
+    if (m_nJobId <= 0)
+        return Outcome::Cancelled;
+    const ScheduledJob job(m_strQueue, m_nJobId);
+    QString strWhy;
+    switch (job.CancelIt(strWhy)) {
+    case ScheduledJob::Cancel::Done:
+        qInfo().noquote() << QStringLiteral("%1 已按用户的要求取消").arg(job.Name());
+        return Outcome::Cancelled;
+    case ScheduledJob::Cancel::Refused:
+        // Too late: the job has ended, printed or not.
+        if (job.Ask(strWhy) == ScheduledJob::State::WithDocument) {
+            qInfo().noquote() << QStringLiteral("%1 在取消之前已经打印").arg(job.Name());
+            return Outcome::Printed;
+        }
+        return Outcome::Cancelled;
+    case ScheduledJob::Cancel::Unknown:
+        break;
+    }
+    strError = QStringLiteral("无法确定%1 是否会打印：取消作业时，%2。请先查看该打印机的队列（lpstat -W all -o %3）")
+                   .arg(job.Name(), strWhy, m_strQueue);
+    return Outcome::Unconfirmed;
+}
+
+void QueueJob::CancelIncomplete() const
 {
     // The scheduler would hold the job, without its whole document, for
     // good: it is cancelled over a connection of its own, the upload's being lost.
-    const QString strJob = QStringLiteral("打印机 %1 的作业 %2 没有收到完整的文档").arg(m_strQueue).arg(m_nJobId);
-    SchedulerLink link(m_strQueue);
-    QString strError;
-    if (!link.Connect(strError)) {
-        qWarning().noquote() << QStringLiteral("%1，未能取消：%2").arg(strJob, strError);
-        return;
-    }
-    const QByteArray queue = QueueOf(m_strQueue);
-    if (cupsCancelJob2(link.http(), queue.constData(), m_nJobId, 0) <= IPP_STATUS_OK_CONFLICTING && link.Answered()) {
+    const ScheduledJob job(m_strQueue, m_nJobId);
+    const QString strJob = QStringLiteral("%1 没有收到完整的文档").arg(job.Name());
+    QString strWhy;
+    if (job.CancelIt(strWhy) == ScheduledJob::Cancel::Done)
         qInfo().noquote() << QStringLiteral("%1，已取消").arg(strJob);
-        return;
-    }
-    strError = link.Answered() ? QString::fromUtf8(cupsLastErrorString()) : link.Failure();
-    qWarning().noquote() << QStringLiteral("%1，未能取消：%2").arg(strJob, strError);
+    else
+        qWarning().noquote() << QStringLiteral("%1，未能取消：%2").arg(strJob, strWhy);
+}
+
+bool QueueJob::Attach(const SchedulerLink* pLink)
+{
+    const std::lock_guard<std::mutex> lock(m_handMutex);
+    m_pHandLink = pLink;
+    return !m_bCancelAsked;
+}
+
+void QueueJob::Detach()
+{
+    const std::lock_guard<std::mutex> lock(m_handMutex);
+    m_pHandLink = nullptr;
+}
+
+bool QueueJob::CancelAsked()
+{
+    const std::lock_guard<std::mutex> lock(m_handMutex);
+    return m_bCancelAsked;
+}
+
+void QueueJob::AbortHand()
+{
+    const std::lock_guard<std::mutex> lock(m_handMutex);
+    m_bCancelAsked = true;
+    if (m_pHandLink)
+        m_pHandLink->Abort();
 }

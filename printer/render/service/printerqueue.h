@@ -1,16 +1,20 @@
 #pragma once
 // The system's print queues (CUPS) as libcups tells them: whether a queue
-// takes jobs now, and a print handed to a queue with the scheduler's answer.
+// takes jobs now, how a printer is set up to print, and a print handed to a
+// queue with the scheduler's answer.
 
 #include "render/service/printerfile.h"
+#include "render/service/schedulerlink.h"
 
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class QPagedPaintDevice;
 class QPrinter;
-class SchedulerLink;
 
 namespace PrinterQueue {
 
@@ -18,6 +22,17 @@ namespace PrinterQueue {
 // with the reason when it refuses them, the scheduler does not know it or
 // cannot be asked (SchedulerLink).
 bool AcceptsJobs(const QString& strQueue, QString& strReason);
+
+// The queues that take no new jobs now; none when the scheduler cannot be asked.
+QSet<QString> QueuesRefusingJobs();
+
+// Whether the printer (a queue, or a queue's instance "queue/instance")
+// prints grey as it is set up for this user: the queue's own default (its
+// print-color-mode-default, which the scheduler takes from the driver's
+// colour choice), changed by the instance's and the user's lpoptions. A
+// driver's colour choice set there (ColorModel) decides over the colour mode.
+// A printer that cannot be asked prints colour.
+bool PrintsGrey(const QString& strPrinter);
 
 }  // namespace PrinterQueue
 
@@ -28,11 +43,18 @@ bool AcceptsJobs(const QString& strQueue, QString& strReason);
 // copies, collation, two-sided, landscape) and the printer's document name as
 // the job's name, bounded (JobName). The print is done only when the scheduler
 // confirmed the whole document: the answer to its upload, which Qt's engine
-// never asks for. A job created whose document did not arrive whole is
-// cancelled.
+// never asks for, or, where that answer was lost, the job's own state asked
+// anew. A job created whose document did not arrive whole is cancelled.
 class QueueJob
 {
 public:
+    enum class Outcome {
+        Printed,       // the scheduler holds the job's whole document
+        Failed,        // it does not, and says why (or the link does)
+        Cancelled,     // cancelled while it was handed over, the job with it
+        Unconfirmed,   // whether it holds the whole document could not be learnt
+    };
+
     explicit QueueJob(QPrinter& printer);
     ~QueueJob();
     QueueJob(const QueueJob&) = delete;
@@ -45,23 +67,45 @@ public:
     QPagedPaintDevice& device();
     // Why the printer started no new page: its engine could not write the file.
     QString CannotStartPage() const;
-    // Hands the file to the queue once the painter on device() has ended.
-    // False with the reason when the file is not whole, the scheduler cannot
-    // be reached, stops answering, or does not accept the job or its document.
-    bool Submit(QString& strError);
+    // Hands the file to the queue once the painter on device() has ended, on
+    // a thread of its own. Meanwhile keepWaiting runs on this thread every
+    // moment (windows repaint, the user may cancel); once it returns false,
+    // the job is cancelled on the scheduler. strError tells why whenever the
+    // outcome is not Printed or Cancelled: the file is not whole, the
+    // scheduler cannot be reached, stops answering, or does not accept the
+    // job or its document, or the answer was lost and the job's state cannot
+    // be asked.
+    Outcome Submit(const std::function<bool()>& keepWaiting, QString& strError);
 
 private:
     struct Options;
 
+    // Creates the job and uploads its document; on the thread of the upload.
+    Outcome Hand(qint64 nSize, QString& strError);
     bool Upload(SchedulerLink& link, qint64 nSize, QString& strError);
-    void Cancel() const;
+    // What became of the job whose upload found no answer (strError tells why).
+    Outcome AfterLostAnswer(QString& strError) const;
+    // What became of a job the user cancelled while it was handed over.
+    Outcome AfterCancel(QString& strError) const;
+    // Cancels a job whose document did not arrive whole.
+    void CancelIncomplete() const;
     QString CannotWrite(const QString& strCause) const;
 
+    // The link of the upload, which a cancel aborts from the waiting thread.
+    bool Attach(const SchedulerLink* pLink);   // false once cancelled
+    void Detach();
+    bool CancelAsked();
+    void AbortHand();
+
     QPrinter& m_printer;
+    const SchedulerSettings m_scheduler;   // the caller's, for the upload's thread
     QString m_strQueue;
     QString m_strJobName;
     std::unique_ptr<Options> m_pOptions;
     PrinterFile m_file;
     QString m_strFolder;   // where the file is made
-    int m_nJobId = 0;
+    int m_nJobId = 0;      // written by the upload's thread, read once it has ended
+    std::mutex m_handMutex;
+    const SchedulerLink* m_pHandLink = nullptr;
+    bool m_bCancelAsked = false;
 };
