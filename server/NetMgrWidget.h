@@ -110,7 +110,8 @@ private:
     void SetTrayStatus(EmTrayStatus eStatus);
     void ShowStoreNotice(const StoreNotice& notice);
     void ShowTrayWarning(const QString& strMessage);
-    // A direct print whose client ended with the task failed: the tray says why.
+    // A print client ended: its task is settled when the client left it
+    // unfinished, and a direct print that failed is told by the tray.
     void ReportFailedPrint(qint64 nClientPid);
 
     // Tray.

@@ -96,16 +96,26 @@ void NetMgrWidget::ShowTrayWarning(const QString& strMessage)
 
 void NetMgrWidget::ReportFailedPrint(qint64 nClientPid)
 {
+    // A client that ended without writing its task's end (a crash, a kill)
+    // left the task unfinished: it is settled now, whether or not a page waits
+    // for it, and a direct print's failure is told below like any other.
+    const QString strTask = m_dispatch.TaskOfClient(nClientPid);
+    auto pTask = std::make_shared<CRequestInfo>();
+    if (!strTask.isEmpty() && m_dispatch.ReadAnyTask(strTask, pTask))
+        m_liveness.Settle(*pTask);
     // The reason was masked when the client stored it; a tray message holds a few lines.
     const int kShownChars = 300;
     QString strReason;
-    if (!m_dispatch.ReadFailedPrint(nClientPid, strReason))
+    QString strErrorId;
+    if (!m_dispatch.ReadFailedPrint(nClientPid, strReason, strErrorId))
         return;
     if (strReason.size() > kShownChars) {
         const int nCut = strReason.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars;
         strReason = strReason.left(nCut) + QStringLiteral("…");
     }
-    ShowTrayWarning(tr("打印失败：%1").arg(strReason));
+    // A print whose queue may hold it all the same is no failure to print again.
+    ShowTrayWarning(strErrorId == CRequestInfo::UnconfirmedPrintId() ? tr("打印结果不明：%1").arg(strReason)
+                                                                     : tr("打印失败：%1").arg(strReason));
 }
 
 void NetMgrWidget::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)

@@ -179,7 +179,12 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID, int nMode)
     return true;
 }
 
-bool CTaskDispatch::ReadFailedPrint(qint64 nClientPid, QString& strReason)
+QString CTaskDispatch::TaskOfClient(qint64 nClientPid) const
+{
+    return m_startedClients.value(nClientPid).strTaskUUID;
+}
+
+bool CTaskDispatch::ReadFailedPrint(qint64 nClientPid, QString& strReason, QString& strErrorId)
 {
     const StartedClient client = m_startedClients.value(nClientPid);
     if (!client.bDirectPrint)
@@ -193,6 +198,7 @@ bool CTaskDispatch::ReadFailedPrint(qint64 nClientPid, QString& strReason)
     if (!bRead || pInfo->getTaskUUID() != strTaskUUID || pInfo->getStatus() != CRequestInfo::Failed)
         return false;
     strReason = pInfo->GetErrorDesc();
+    strErrorId = pInfo->GetErrorId();
     return true;
 }
 

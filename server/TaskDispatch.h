@@ -62,11 +62,14 @@ public:
     // Writes the columns of the record that change during a task's life.
     bool UpdateTask(const CRequestInfo& info);
 
+    // The task of a print client this service started; empty for any other child.
+    QString TaskOfClient(qint64 nClientPid) const;
+
     // Whether the child was a print client this service started for a direct
-    // print, and its task ended failed, with the reason its client wrote:
-    // nobody sees such a print's window, so the tray tells. The end of any
-    // other child reads nothing.
-    bool ReadFailedPrint(qint64 nClientPid, QString& strReason);
+    // print, and its task ended failed, with the reason and the error id its
+    // client wrote: nobody sees such a print's window, so the tray tells. The
+    // end of any other child reads nothing.
+    bool ReadFailedPrint(qint64 nClientPid, QString& strReason, QString& strErrorId);
 
     // Reaps every program the service starts, the task viewer too; its
     // childEnded tells the event loop the moment a client has ended.
