@@ -15,7 +15,7 @@ SchedulerGate::~SchedulerGate()
     m_gate.waitForFinished(VogTest::HungProgramMs());
 }
 
-bool SchedulerGate::Start(const QString& strAction, const QString& strOperation, QString& strError)
+bool SchedulerGate::Start(const QStringList& rules, QString& strError)
 {
     const QString strScheduler = qEnvironmentVariable("CUPS_SERVER");
     if (!m_folder.isValid() || !strScheduler.startsWith(QLatin1Char('/'))) {
@@ -24,9 +24,7 @@ bool SchedulerGate::Start(const QString& strAction, const QString& strOperation,
                        .arg(m_folder.errorString(), strScheduler);
         return false;
     }
-    QStringList arguments{QStringLiteral(VOG_CUPS_GATE_SCRIPT), Socket(), strScheduler};
-    if (!strAction.isEmpty())
-        arguments << strAction << strOperation;
+    const QStringList arguments = QStringList{QStringLiteral(VOG_CUPS_GATE_SCRIPT), Socket(), strScheduler} + rules;
     m_gate.setProcessChannelMode(QProcess::MergedChannels);
     m_gate.start(QStringLiteral("python3"), arguments);
     const QDeadlineTimer deadline(VogTest::SlowBuildMs(30000));
@@ -45,7 +43,9 @@ QString SchedulerGate::Socket() const
 
 QString SchedulerGate::Told()
 {
-    // Until it has said nothing more for a moment: it tells each request as it meets it.
+    // What an event loop has read already, then until it has said nothing
+    // more for a moment: it tells each request as it meets it.
+    m_strTold += QString::fromUtf8(m_gate.readAll());
     while (m_gate.waitForReadyRead(200))
         m_strTold += QString::fromUtf8(m_gate.readAll());
     return m_strTold;

@@ -1,12 +1,14 @@
 #pragma once
 // The print scheduler of CUPS_SERVER behind a stand-in socket of the test's
 // own (tests/support/cups-gate.py), which passes every request through, or
-// stalls or drops every request of one IPP operation: a scheduler that stops
-// answering, or a link that breaks, where the client sends that request. The
-// gate is stopped by its process id when it goes.
+// stalls or drops every request of an IPP operation, or keeps its answer from
+// the client: a scheduler that stops answering, or a link that breaks, where
+// the client sends that request. The gate is stopped by its process id when
+// it goes.
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace PrintTest {
@@ -19,10 +21,11 @@ public:
     SchedulerGate(const SchedulerGate&) = delete;
     SchedulerGate& operator=(const SchedulerGate&) = delete;
 
-    // Starts the gate and waits for its socket. strAction "stall" or "drop"
-    // with strOperation ("create-job", "send-document"); an empty action
-    // passes everything. False with why.
-    bool Start(const QString& strAction, const QString& strOperation, QString& strError);
+    // Starts the gate and waits for its socket. rules: pairs of an action
+    // ("stall", "drop", "lose-answer", "hold-answer") and the operation it
+    // meets ("create-job", "send-document", "get-job-attributes",
+    // "cancel-job"); none passes everything. False with why.
+    bool Start(const QStringList& rules, QString& strError);
     // The gate's socket, for CUPS_SERVER.
     QString Socket() const;
     // What the gate told so far: a line for each request it met ("stall create-job").

@@ -2,15 +2,19 @@
 """A stand-in for the print scheduler's socket, for the tests of a print whose
 scheduler stops answering or drops the connection.
 
-  cups-gate.py LISTEN UPSTREAM [ACTION OPERATION]
+  cups-gate.py LISTEN UPSTREAM [ACTION OPERATION]...
 
 Listens on the Unix socket LISTEN and passes the bytes of every connection both
-ways to the scheduler's socket UPSTREAM. With ACTION and OPERATION, every
-request for the IPP operation OPERATION (create-job, send-document) is met as
-ACTION says; the scheduler sees none of its bytes:
-  stall   the request is held and nothing more of the client's is read: no
-          answer comes
-  drop    the connection is closed, the scheduler's side too
+ways to the scheduler's socket UPSTREAM. With an ACTION and an OPERATION, every
+request for the IPP operation OPERATION (create-job, send-document,
+get-job-attributes, cancel-job) is met as ACTION says; several pairs meet
+several operations. The scheduler sees none of the request's bytes:
+  stall        the request is held and nothing more of the client's is read:
+               no answer comes
+  drop         the connection is closed, the scheduler's side too
+or the scheduler gets the whole request, but the client never its answer:
+  lose-answer  the connection is closed once the answer comes, both sides
+  hold-answer  the answer is held: the connection stays open, silent
 Each request met so is told on standard output ("stall create-job"), so that
 a test sees that its case happened. The gate runs until it is stopped (TERM).
 """
@@ -20,7 +24,8 @@ import socket
 import sys
 import threading
 
-OPERATIONS = {"create-job": 0x0005, "send-document": 0x0006}
+OPERATIONS = {"create-job": 0x0005, "send-document": 0x0006, "cancel-job": 0x0008, "get-job-attributes": 0x0009}
+ACTIONS = ("stall", "drop", "lose-answer", "hold-answer")
 
 
 def say(text):
@@ -41,10 +46,11 @@ class RequestReader:
         self.held = b""   # the bytes of a request whose operation is not known yet
 
     def feed(self, data):
-        """Yields (bytes, operation) as far as the bytes read so far go: the
-        bytes to pass on, and with them the operation of the request they
-        begin. A request's bytes are held until its operation is known, so a
-        scheduler never sees a request the gate stalls or drops."""
+        """Yields (bytes, operation, ends) as far as the bytes read so far go:
+        the bytes to pass on, with them the operation of the request they
+        begin, and whether they end that request. A request's bytes are held
+        until its operation is known, so a scheduler never sees a request the
+        gate stalls or drops."""
         self.buffer += data
         while self.buffer:
             operation = None
@@ -63,7 +69,7 @@ class RequestReader:
                 self.after(piece[:end])
             self.held += piece
             if operation is not None or not self.deciding():
-                yield self.held, operation
+                yield self.held, operation, self.state == "head"
                 self.held = b""
 
     def deciding(self):
@@ -100,14 +106,37 @@ class RequestReader:
             self.state = "head"
 
 
-def pass_answers(upstream, client):
-    """The scheduler's bytes to the client, until either side closes."""
+class Answers:
+    """What becomes of the scheduler's answers on one connection: passed to
+    the client until a request whose answer is lost or held has gone whole
+    to the scheduler."""
+
+    def __init__(self):
+        self.kept = None   # "lose-answer" or "hold-answer" once such a request went
+        self.lock = threading.Lock()
+
+    def keep(self, action):
+        with self.lock:
+            self.kept = action
+
+    def keeping(self):
+        with self.lock:
+            return self.kept
+
+
+def pass_answers(upstream, client, answers):
+    """The scheduler's bytes to the client, until either side closes, or
+    until an answer comes that the gate keeps from the client."""
     try:
         while True:
             data = upstream.recv(65536)
             if not data:
                 break
-            client.sendall(data)
+            kept = answers.keeping()
+            if kept == "lose-answer":
+                break
+            if kept is None:
+                client.sendall(data)
     except OSError:
         pass
     close_both(client, upstream)
@@ -122,7 +151,7 @@ def close_both(*sockets):
         sock.close()
 
 
-def serve(client, upstream_path, action, operation):
+def serve(client, upstream_path, rules):
     upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
         upstream.connect(upstream_path)
@@ -130,33 +159,42 @@ def serve(client, upstream_path, action, operation):
         say(f"no scheduler at {upstream_path}: {error}")
         client.close()
         return
-    threading.Thread(target=pass_answers, args=(upstream, client), daemon=True).start()
+    answers = Answers()
+    threading.Thread(target=pass_answers, args=(upstream, client, answers), daemon=True).start()
     reader = RequestReader()
+    action = None   # of the request under way
     try:
         while True:
             data = client.recv(65536)
             if not data:
                 break
-            for piece, met in reader.feed(data):
-                if met is not None and met == OPERATIONS.get(operation):
-                    say(f"{action} {operation}")
+            for piece, met, ends in reader.feed(data):
+                if met is not None:
+                    rule = next((pair for pair in rules if OPERATIONS[pair[1]] == met), (None, None))
+                    action = rule[0]
+                    if action is not None:
+                        say(" ".join(rule))
                     if action == "drop":
                         close_both(client, upstream)
                         return
-                    threading.Event().wait()   # stalled: the connection stays open, unread
+                    if action == "stall":
+                        threading.Event().wait()   # the connection stays open, unread
                 upstream.sendall(piece)
+                if ends and action in ("lose-answer", "hold-answer"):
+                    answers.keep(action)
     except OSError:
         pass
     close_both(client, upstream)
 
 
 def main():
-    if len(sys.argv) not in (3, 5) or (len(sys.argv) == 5 and (sys.argv[3] not in ("stall", "drop")
-                                                               or sys.argv[4] not in OPERATIONS)):
+    pairs = sys.argv[3:]
+    rules = list(zip(pairs[::2], pairs[1::2]))
+    if len(sys.argv) < 3 or len(pairs) % 2 or any(
+            action not in ACTIONS or operation not in OPERATIONS for action, operation in rules):
         sys.stderr.write(__doc__)
         return 2
     listen_path, upstream_path = sys.argv[1], sys.argv[2]
-    action, operation = (sys.argv[3], sys.argv[4]) if len(sys.argv) == 5 else (None, None)
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     # Made under its final name only once it listens: its presence tells the
     # test that the gate is ready.
@@ -168,7 +206,7 @@ def main():
     os.rename(building, listen_path)
     while True:
         client, _ = listener.accept()
-        threading.Thread(target=serve, args=(client, upstream_path, action, operation), daemon=True).start()
+        threading.Thread(target=serve, args=(client, upstream_path, rules), daemon=True).start()
 
 
 if __name__ == "__main__":

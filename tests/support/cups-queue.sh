@@ -33,6 +33,10 @@
 # The scheduler keeps everything of its own under DIR, its list of queues
 # (printcap) too: the system's /run/cups/printcap stays the system's.
 #
+# VOG_CUPS_MAX_REQUEST_SIZE, when set, is the largest request the scheduler
+# takes (cupsd's MaxRequestSize, such as "16k"); a larger one is refused
+# with HTTP's 413.
+#
 # cups-pdf reads the settings of a queue from /etc/cups/cups-pdf-<name>.conf,
 # where <name> follows "cups-pdf:/" in the device address; each scheduler gets
 # names of its own, so parallel runs keep their output apart.
@@ -49,7 +53,8 @@ if [ -z "$command" ] || [ -z "$dir" ]; then
     usage
 fi
 
-stop_queue() {
+# end_cupsd: stops the scheduler by its recorded process id.
+end_cupsd() {
     if [ -f "$dir/cupsd.pid" ]; then
         local pid
         pid="$(cat "$dir/cupsd.pid")"
@@ -58,8 +63,12 @@ stop_queue() {
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
-        rm -f "$dir/cupsd.pid"
+        rm -f "$dir/cupsd.pid" "$dir/cups.sock"
     fi
+}
+
+stop_queue() {
+    end_cupsd
     if [ -f "$dir/instance" ]; then
         local instance
         instance="$(cat "$dir/instance")"
@@ -163,6 +172,11 @@ DefaultAuthType None
   </Limit>
 </Policy>
 CONF
+    run_cupsd
+}
+
+# run_cupsd: cupsd on DIR's configuration; returns once its socket is there.
+run_cupsd() {
     /usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" &
     echo $! > "$dir/cupsd.pid"
     for _ in $(seq 100); do
@@ -173,6 +187,17 @@ CONF
         echo "cups-queue: cupsd did not open $dir/cups.sock; see $dir/log/error_log" >&2
         stop_queue
         exit 1
+    fi
+}
+
+# limit_requests: the scheduler again with VOG_CUPS_MAX_REQUEST_SIZE, when set.
+# Only once the queues are there: lpadmin hands the scheduler each queue's
+# driver in a request of its own.
+limit_requests() {
+    if [ -n "${VOG_CUPS_MAX_REQUEST_SIZE:-}" ]; then
+        end_cupsd
+        echo "MaxRequestSize $VOG_CUPS_MAX_REQUEST_SIZE" >> "$dir/conf/cupsd.conf"
+        run_cupsd
     fi
 }
 
@@ -194,6 +219,7 @@ start_queue() {
     /usr/sbin/cupsreject -h "$dir/cups.sock" -r "refuses jobs for the tests" vogrejecting
     # No driver given: a raw queue.
     /usr/sbin/lpadmin -h "$dir/cups.sock" -p vograw -E -v file:///dev/null
+    limit_requests
     cat > "$dir/env" <<ENV
 export CUPS_SERVER=$dir/cups.sock
 export VOG_CUPS_QUEUE=vogpdf
@@ -208,6 +234,7 @@ ENV
 
 start_empty() {
     start_scheduler
+    limit_requests
     echo "export CUPS_SERVER=$dir/cups.sock" > "$dir/env"
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QtDebug>
 
 namespace VogTest {
@@ -10,9 +11,11 @@ namespace {
 
 const int kScriptWaitMs = 60000;
 
-bool RunScript(const QStringList& arguments, QString& strOutput)
+bool RunScript(const QStringList& arguments, QString& strOutput,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess script;
+    script.setProcessEnvironment(environment);
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(QStringLiteral(VOG_CUPS_QUEUE_SCRIPT), arguments);
     const bool bEnded = script.waitForFinished(kScriptWaitMs);
@@ -34,7 +37,7 @@ PrivateScheduler::~PrivateScheduler()
         qWarning().noquote() << "cups-queue.sh could not stop its scheduler:" << strOutput;
 }
 
-bool PrivateScheduler::Start(Queues queues, QString& strError)
+bool PrivateScheduler::Start(Queues queues, QString& strError, qint64 nMaxRequestBytes)
 {
     // Outside the test's sandbox and open to all: the scheduler's filters run
     // as another user.
@@ -48,8 +51,11 @@ bool PrivateScheduler::Start(Queues queues, QString& strError)
                                                  | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                  | QFile::ExeOther);
     const QString strCommand = queues == Queues::None ? QStringLiteral("start-empty") : QStringLiteral("start");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (nMaxRequestBytes > 0)
+        environment.insert(QStringLiteral("VOG_CUPS_MAX_REQUEST_SIZE"), QString::number(nMaxRequestBytes));
     QString strOutput;
-    if (RunScript({strCommand, m_pFolder->path()}, strOutput))
+    if (RunScript({strCommand, m_pFolder->path()}, strOutput, environment))
         return true;
     strError = QStringLiteral("cups-queue.sh %1 could not start a scheduler: %2").arg(strCommand, strOutput);
     return false;

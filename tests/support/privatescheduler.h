@@ -22,8 +22,9 @@ public:
     PrivateScheduler(const PrivateScheduler&) = delete;
     PrivateScheduler& operator=(const PrivateScheduler&) = delete;
 
-    // False with what cups-queue.sh said.
-    bool Start(Queues queues, QString& strError);
+    // False with what cups-queue.sh said. nMaxRequestBytes, when above 0, is
+    // the largest request the scheduler takes (MaxRequestSize).
+    bool Start(Queues queues, QString& strError, qint64 nMaxRequestBytes = 0);
     // Its socket, for CUPS_SERVER; empty before Start.
     QString Server() const;
 
