@@ -20,10 +20,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cups/cups.h>
 
 #include <cerrno>
 #include <cstring>
@@ -305,14 +309,17 @@ void TestPrintPreview::paintAndCloseWriteStates()
 void TestPrintPreview::printThatCannotStart_data()
 {
     QTest::addColumn<bool>("printerOffered");   // false: the system's list, empty here
+    QTest::addColumn<bool>("schedulerAnswers");   // false: nothing listens where the scheduler should be
     QTest::addColumn<QStringList>("presses");   // one button of each window that shows, in turn
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message");       // %1: the scheduler's socket
     const QString strUnopened = QDir::temp().filePath(QStringLiteral("missing/out.pdf"));
     // Told at once: no print dialog with an empty list.
-    QTest::newRow("no printer") << false << QStringList{"确定"}
+    QTest::newRow("no printer") << false << true << QStringList{"确定"}
                                 << QStringLiteral("错误|打印失败：没有可用的打印机，无法开始打印");
+    QTest::newRow("no scheduler") << false << false << QStringList{"确定"}
+                                  << QStringLiteral("错误|打印失败：无法连接打印服务器 %1");
     QTest::newRow("a printer that does not open")
-        << true << QStringList{"打印", "确定"}
+        << true << true << QStringList{"打印", "确定"}
         << QStringLiteral("错误|打印失败：无法在打印设备上开始绘制：%1（%2）")
                .arg(strUnopened, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
@@ -322,8 +329,16 @@ void TestPrintPreview::printThatCannotStart_data()
 void TestPrintPreview::printThatCannotStart()
 {
     QFETCH(bool, printerOffered);
+    QFETCH(bool, schedulerAnswers);
     QFETCH(QStringList, presses);
     QFETCH(QString, message);
+
+    QTemporaryDir nowhere;
+    const QByteArray noScheduler = QFile::encodeName(nowhere.filePath(QStringLiteral("cups.sock")));
+    if (!schedulerAnswers)
+        cupsSetServer(noScheduler.constData());
+    // CUPS_SERVER's scheduler again, however the case ends.
+    const auto schedulerBack = qScopeGuard([] { cupsSetServer(nullptr); });
 
     const QString strTask = SeedTask();
     QVERIFY(!strTask.isEmpty());
@@ -350,7 +365,7 @@ void TestPrintPreview::printThatCannotStart()
         script.Add(script.Press(strButton));
     Click("actionPrint");
     QVERIFY(script.Done());
-    QCOMPARE(script.Seen(), QStringList{message});
+    QCOMPARE(script.Seen(), QStringList{QString(message).replace(QLatin1String("%1"), QFile::decodeName(noScheduler))});
 
     // State, failure code and text as the shown preview had them.
     QCOMPARE(readEnd(), shown);

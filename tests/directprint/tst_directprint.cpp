@@ -4,16 +4,24 @@
 // choice and the queue's PDF shows the report, and the preview choice carries
 // the task on as a preview. The dialog offers the scheduler's default queue
 // first; the test chooses the other one, and the PDF must come out there. A
-// queue that refuses the job fails the task with its reason, and a batch's
-// stored printer that is gone or refuses jobs is not taken: the dialog asks.
+// queue that refuses the job shows so in the dialog and fails the task with
+// its reason, and a batch's stored printer that is gone or refuses jobs is not
+// taken: the dialog asks. The printer picked prints in its own colours,
+// whatever the user's default the dialog offered first. While the scheduler
+// takes the job the program stays live: 取消 in the progress window cancels
+// the job on the scheduler, and the task with it.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
 #include "PrintObject/Paper.h"
 #include "VogDB.h"
+#include "NetworkLimits.h"
 #include "VogPrint.h"
+#include "dialogs/PrintInfoDialog.h"
 #include "dialogs/VXRPrintDialog.h"
 #include "printtestutil.h"
+#include "rendertestutil.h"
+#include "schedulergate.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -23,11 +31,17 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
+
+#include <cups/cups.h>
 
 namespace {
 
@@ -47,6 +61,17 @@ QString IniPath()
     return QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini");
 }
 
+// The user's print settings (lpoptions), which libcups reads from the HOME.
+bool WriteUserPrintSettings(const QStringList& lines)
+{
+    QFile lpoptions(QDir::homePath() + QStringLiteral("/.cups/lpoptions"));
+    return QDir().mkpath(QDir::homePath() + QStringLiteral("/.cups")) && lpoptions.open(QIODevice::WriteOnly)
+           && lpoptions.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
+}
+
+// A scheduler that stops answering is given up after this silence.
+const int kSilenceSeconds = 20;
+
 }  // namespace
 
 class TestDirectPrint : public QObject
@@ -61,14 +86,21 @@ private slots:
     void templateDialog();
     void storedPrinterNotTaken_data();
     void storedPrinterNotTaken();
+    void printsInThePickedPrintersColours_data();
+    void printsInThePickedPrintersColours();
+    void cancelledWhileTheSchedulerTakesIt_data();
+    void cancelledWhileTheSchedulerTakesIt();
 
 private:
     // Seeds a mode-0 template task of the batch and runs the controller on it;
     // once the print dialog shows, presses its button ("print" after choosing
     // strQueue, "preview" or "cancel"). False when no dialog showed.
+    // pStrPreselected gets the printer the dialog offered, pStrState the state
+    // it shows for strQueue.
     bool PrintWithDialog(const QString& strTaskId, const QString& strBatch, const QString& strButton,
-                         const QString& strQueue, QString* pStrPreselected = nullptr);
-    QString Request(const QString& strTitle) const;
+                         const QString& strQueue, QString* pStrPreselected = nullptr, QString* pStrState = nullptr,
+                         const QString& strTemplate = QStringLiteral("tpl"));
+    QString Request(const QString& strTitle, const QString& strTemplate = QStringLiteral("tpl"), int nMode = 0) const;
 
     VogTest::FixtureServer m_server;
     PrintTest::CupsQueues m_queues;
@@ -85,11 +117,18 @@ void TestDirectPrint::initTestCase()
              qPrintable(strError));
     QVERIFY2(m_server.SetAnswer(QStringLiteral("/data"), VogTest::FixtureAnswer::Json(Envelope("data.json")), strError),
              qPrintable(strError));
+    QVERIFY2(m_server.SetAnswer(QStringLiteral("/colours"),
+                                VogTest::FixtureAnswer::Json(Envelope("../templateroad/background.vxr")), strError),
+             qPrintable(strError));
+    // Read once a process, before any case empties the settings' folder.
+    QSettings(IniPath(), QSettings::IniFormat).setValue(QStringLiteral("Network/silenceSeconds"), kSilenceSeconds);
+    QCOMPARE(NetworkLimits::Current().nSilenceSeconds, kSilenceSeconds);
 }
 
 void TestDirectPrint::init()
 {
     QDir(QDir::homePath() + QStringLiteral("/.vogprint")).removeRecursively();
+    QDir(QDir::homePath() + QStringLiteral("/.cups")).removeRecursively();
 }
 
 // The controller ends the process with a quit, which also ends every later
@@ -104,21 +143,22 @@ void TestDirectPrint::cleanup()
     QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
 }
 
-QString TestDirectPrint::Request(const QString& strTitle) const
+QString TestDirectPrint::Request(const QString& strTitle, const QString& strTemplate, int nMode) const
 {
     const QJsonObject request{{"title", strTitle},
                               {"fileTypeName", "vxr"},
-                              {"mode", 0},
-                              {"templateUrl", QJsonObject{{"url", m_server.Url(QStringLiteral("tpl"))}, {"key", "plain-key"}}},
+                              {"mode", nMode},
+                              {"templateUrl", QJsonObject{{"url", m_server.Url(strTemplate)}, {"key", "plain-key"}}},
                               {"dataUrl", QJsonObject{{"url", m_server.Url(QStringLiteral("data"))}}}};
     return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
 }
 
 bool TestDirectPrint::PrintWithDialog(const QString& strTaskId, const QString& strBatch, const QString& strButton,
-                                      const QString& strQueue, QString* pStrPreselected)
+                                      const QString& strQueue, QString* pStrPreselected, QString* pStrState,
+                                      const QString& strTemplate)
 {
     QString strError;
-    if (!PrintTest::SeedTask(strTaskId, Request(QStringLiteral("plain ") + strTaskId.left(8)), strBatch,
+    if (!PrintTest::SeedTask(strTaskId, Request(QStringLiteral("plain ") + strTaskId.left(8), strTemplate), strBatch,
                              CRequestInfo::Waiting, strError)) {
         qWarning().noquote() << strError;
         return false;
@@ -138,6 +178,8 @@ bool TestDirectPrint::PrintWithDialog(const QString& strTaskId, const QString& s
         if (strButton == QLatin1String("print")) {
             if (!PrintTest::ChoosePrinter(*pDialog, strQueue, pStrPreselected))
                 qWarning().noquote() << strQueue << "is not offered";
+            if (pStrState)
+                *pStrState = pDialog->findChild<QLabel*>(QStringLiteral("labelStats"))->text();
             QTest::mouseClick(pBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
         }
         else if (strButton == QLatin1String("preview"))
@@ -184,10 +226,14 @@ void TestDirectPrint::templateDialog()
     const QDateTime printedFrom = QDateTime::currentDateTime();
     const int nLastJob = PrintTest::LastJobId(strQueue);
     QString strPreselected;
-    QVERIFY2(PrintWithDialog(strTaskId, strBatch, button, strQueue, &strPreselected), "the print dialog did not show");
+    QString strState;
+    QVERIFY2(PrintWithDialog(strTaskId, strBatch, button, strQueue, &strPreselected, &strState),
+             "the print dialog did not show");
     const bool bPrinted = button == QLatin1String("print");
-    if (bPrinted)
+    if (bPrinted) {
         QCOMPARE(strPreselected, m_queues.strDefaultQueue);
+        QCOMPARE(strState, refusingQueue ? QStringLiteral("不接受新的打印任务") : QStringLiteral("空闲"));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), state, PrintTest::PrintWaitMs());
     const auto pRow = PrintTest::ReadTask(strTaskId);
     QCOMPARE(pRow->GetErrorDesc(), errorDesc.contains("%1") ? errorDesc.arg(strQueue) : errorDesc);
@@ -256,6 +302,140 @@ void TestDirectPrint::storedPrinterNotTaken()
     QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), int(CRequestInfo::Cancelled),
                               kDialogWaitMs);
     QCOMPARE(PrintTest::ReadTask(strTaskId)->GetErrorDesc(), QStringLiteral("用户取消打印"));
+}
+
+void TestDirectPrint::printsInThePickedPrintersColours_data()
+{
+    QTest::addColumn<QString>("previous");   // the user's default printer, which the dialog offers first
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<bool>("grey");          // the job shows no colour
+    const QString strGreyInstance = m_queues.strQueue + QStringLiteral("/grey");
+    QTest::newRow("colour printer picked, a grey one offered") << m_queues.strRawQueue << m_queues.strQueue << false;
+    QTest::newRow("grey instance picked, a colour one offered") << m_queues.strQueue << strGreyInstance << true;
+}
+
+void TestDirectPrint::printsInThePickedPrintersColours()
+{
+    QFETCH(QString, previous);
+    QFETCH(QString, picked);
+    QFETCH(bool, grey);
+    QVERIFY(WriteUserPrintSettings({QStringLiteral("Default ") + previous,
+                                    QStringLiteral("Dest %1/grey print-color-mode=monochrome").arg(m_queues.strQueue)}));
+
+    const QString strTaskId = CreateUUID();
+    const QDateTime printedFrom = QDateTime::currentDateTime();
+    QString strPreselected;
+    QVERIFY2(PrintWithDialog(strTaskId, CreateUUID(), QStringLiteral("print"), picked, &strPreselected, nullptr,
+                             QStringLiteral("colours")),
+             "the print dialog did not show");
+    QCOMPARE(strPreselected, previous);
+    QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), int(CRequestInfo::Completed),
+                              PrintTest::PrintWaitMs());
+    QString strPdf;
+    QString strError;
+    QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {}, printedFrom, PrintTest::PrintWaitMs(), strError, &strPdf,
+                                                QStringLiteral("plain ") + strTaskId.left(8)),
+             qPrintable(strError));
+    QCOMPARE(RenderTest::HasColour(RenderTest::PdfRaster(strPdf, 1)), !grey);
+}
+
+void TestDirectPrint::cancelledWhileTheSchedulerTakesIt_data()
+{
+    QTest::addColumn<bool>("fromPreview");   // printed with the preview's 打印 and its print dialog
+    QTest::addColumn<int>("state");          // of the task afterwards
+    QTest::newRow("direct print") << false << int(CRequestInfo::Cancelled);
+    // The preview stays, for another print.
+    QTest::newRow("print from the preview") << true << int(CRequestInfo::Printed);
+}
+
+// The scheduler takes the job, and stops answering before the upload's end;
+// the user presses 取消 meanwhile. Nothing else shows.
+void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
+{
+    QFETCH(bool, fromPreview);
+    QFETCH(int, state);
+
+    const QString strBatch = CreateUUID();
+    QString strError;
+    QVERIFY2(PrintTest::SeedTask(CreateUUID(), Request(QStringLiteral("earlier")), strBatch, CRequestInfo::Completed,
+                                 strError),
+             qPrintable(strError));
+    {
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Print/batch"), strBatch);
+        ini.setValue(QStringLiteral("Print/name"), m_queues.strQueue);
+    }
+    PrintTest::SchedulerGate gate;
+    QVERIFY2(gate.Start({"stall", "send-document"}, strError), qPrintable(strError));
+    const QByteArray gateSocket = QFile::encodeName(gate.Socket());
+    cupsSetServer(gateSocket.constData());
+    const auto schedulerBack = qScopeGuard([] { cupsSetServer(nullptr); });
+
+    // As the user sees the windows: the preview's print dialog prints to the
+    // queue, and 取消 is pressed once the upload is held.
+    bool bCancelled = false;
+    QStringList unexpected;
+    QTimer watcher;
+    watcher.setInterval(50);
+    connect(&watcher, &QTimer::timeout, this, [&]() {
+        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            unexpected << pBox->text();
+            pBox->close();
+        }
+        if (auto* pDialog = qobject_cast<VXRPrintDialog*>(QApplication::activeModalWidget())) {
+            PrintTest::ChoosePrinter(*pDialog, m_queues.strQueue);
+            QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                                  ->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        }
+        if (bCancelled || !gate.Told().contains(QStringLiteral("stall send-document")))
+            return;
+        for (QWidget* pWindow : QApplication::topLevelWidgets()) {
+            if (qobject_cast<PrintInfoDialog*>(pWindow) && pWindow->isVisible()) {
+                QTest::mouseClick(pWindow->findChild<QPushButton*>(QStringLiteral("pushButtonCancel")),
+                                  Qt::LeftButton);
+                bCancelled = true;
+            }
+        }
+    });
+    watcher.start();
+
+    const QString strTaskId = CreateUUID();
+    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
+    QVERIFY2(PrintTest::SeedTask(strTaskId,
+                                 Request(QStringLiteral("cancelled ") + strTaskId.left(8), QStringLiteral("tpl"),
+                                         fromPreview ? 1 : 0),
+                                 strBatch, CRequestInfo::Waiting, strError),
+             qPrintable(strError));
+    m_pPrint = std::make_unique<VogPrint>();
+    m_pPrint->Init(strTaskId);
+    if (fromPreview) {
+        QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), int(CRequestInfo::Printed),
+                                  PrintTest::PrintWaitMs());
+        QWidget* pPreview = nullptr;
+        for (QWidget* pWindow : QApplication::topLevelWidgets()) {
+            if (pWindow->inherits("PrintPreview") && pWindow->isVisible())
+                pPreview = pWindow;
+        }
+        QVERIFY2(pPreview, "no preview shows");
+        QWidget* pPrint = pPreview->findChild<QToolBar*>(QStringLiteral("toolBar"))
+                              ->widgetForAction(pPreview->findChild<QAction*>(QStringLiteral("actionPrint")));
+        QTest::mouseClick(pPrint, Qt::LeftButton);
+        QVERIFY(pPreview->isVisible());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(CRequestInfo::IsEndState(PrintTest::ReadTask(strTaskId)->getStatus()),
+                                 PrintTest::PrintWaitMs());
+    }
+    QVERIFY2(bCancelled, "the progress window could not be reached while the scheduler took the job");
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
+    const auto pRow = PrintTest::ReadTask(strTaskId);
+    QCOMPARE(pRow->getStatus(), state);
+    QCOMPARE(pRow->GetErrorDesc(), QString());
+    const QList<int> jobs = PrintTest::JobsAfter(m_queues.strQueue, nLastJob);
+    QCOMPARE(jobs.size(), 1);
+    QString strState;
+    QVERIFY2(PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError), qPrintable(strError));
+    QCOMPARE(strState, QStringLiteral("canceled"));
 }
 
 QTEST_MAIN(TestDirectPrint)

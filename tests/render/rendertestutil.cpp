@@ -377,6 +377,21 @@ QRect InkBounds(const QImage& image)
     return bounds;
 }
 
+bool HasColour(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* pLine = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int nRed = qRed(pLine[x]);
+            const int nGreen = qGreen(pLine[x]);
+            const int nBlue = qBlue(pLine[x]);
+            if (qMax(qAbs(nRed - nGreen), qMax(qAbs(nGreen - nBlue), qAbs(nRed - nBlue))) > 60)
+                return true;
+        }
+    }
+    return false;
+}
+
 void InitStore()
 {
     VogDB db;

@@ -112,6 +112,9 @@ QImage PdfRaster(const QString& strPath, int nPage);
 bool NearColor(const QColor& actual, const QColor& expected, int nTolerance = 40);
 // The smallest rectangle holding every pixel that is not near white.
 QRect InkBounds(const QImage& image);
+// Whether a pixel shows colour, not grey: its channels differ by more than
+// rasterising and colour management make them differ on a grey page.
+bool HasColour(const QImage& image);
 
 // The store of the test's HOME with its tables.
 void InitStore();

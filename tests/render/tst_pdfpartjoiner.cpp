@@ -83,13 +83,14 @@ QPageLayout LayoutOf(int nPage)
 }
 
 // A PDF written by one writer holding the given pages in this order
-// (PdfPartJoiner::kLeftOut: a page left out).
-QByteArray WritePart(const QVector<int>& pages)
+// (PdfPartJoiner::kLeftOut: a page left out), with the title given.
+QByteArray WritePart(const QVector<int>& pages, const QString& strTitle = QString())
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(96);
+    writer.setTitle(strTitle);
     writer.setPageLayout(LayoutOf(pages.value(0)));
     QPainter painter(&writer);
     for (int i = 0; i < pages.size(); ++i) {
@@ -162,6 +163,8 @@ private slots:
     void characterMapsAreComparedByTheirEntries();
     void characterMapAsTheEngineMeantIt_data();
     void characterMapAsTheEngineMeantIt();
+    void titleEscapesReadAsThePdfSyntaxSays_data();
+    void titleEscapesReadAsThePdfSyntaxSays();
     void refusesDamagedPartsAndWrongPositions_data();
     void refusesDamagedPartsAndWrongPositions();
     void reportsWriteFailure();
@@ -484,6 +487,41 @@ void TestPdfPartJoiner::characterMapAsTheEngineMeantIt()
     QCOMPARE(charactermap::Repair(map.constData(), map.size(), written), !repaired.isEmpty());
     if (!repaired.isEmpty())
         QCOMPARE(written, repaired);
+}
+
+void TestPdfPartJoiner::titleEscapesReadAsThePdfSyntaxSays_data()
+{
+    // Eight bytes of escapes in place of the eight the engine wrote for "BCDE"
+    // in UTF-16, so the part's offsets stay right.
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("octal escapes of three digits") << QByteArray("\\000\\102") << QStringLiteral("AB");
+    QTest::newRow("octal escapes of one and three digits") << QByteArray("\\0B\\000C") << QStringLiteral("ABC");
+    QTest::newRow("a digit after three octal ones") << QByteArray("\\00042\\0") << QStringLiteral("A4\u3200");
+}
+
+// The joiner writes the first part's strings as hex strings of the bytes the
+// engine meant; a string holding octal escapes (as other writers write them)
+// reads as the PDF syntax says.
+void TestPdfPartJoiner::titleEscapesReadAsThePdfSyntaxSays()
+{
+    QFETCH(QByteArray, escaped);
+    QFETCH(QString, title);
+    QByteArray part = WritePart({0, 1}, QStringLiteral("ABCDE"));
+    const QByteArray written("\0B\0C\0D\0E", 8);
+    const int nAt = part.indexOf(written);
+    QVERIFY2(nAt > 0, "the engine wrote the title otherwise");
+    part.replace(nAt, written.size(), escaped);
+
+    const QString strJoined = m_dir.filePath(QStringLiteral("titled.pdf"));
+    QFile file(strJoined);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString strError;
+    QVERIFY2(PdfPartJoiner::Join(PartsOf({part, WritePart({2})}, {{0, 1}, {2}}), file, strError),
+             qPrintable(strError));
+    file.close();
+    QCOMPARE(PdfErrors(strJoined), QString());
+    QCOMPARE(PdfTitle(strJoined), title);
 }
 
 void TestPdfPartJoiner::refusesDamagedPartsAndWrongPositions_data()

@@ -1,15 +1,18 @@
 // A print to a queue through the renderer against the same print through Qt's
 // own printer engine, which printed the client's reports before the renderer
 // handed its jobs to the queue itself: on the private scheduler's PDF queue
-// (cups-pdf, whose driver prints on both sides) and on its raw queue (no
-// driver: its printer gets the document as sent). For copies collated and
-// not, two-sided long and short edge, landscape, A5, a page range and grey,
-// what the scheduler was asked for (the job's attributes) and what the queue
-// wrote (pages and their order, paper, orientation, colour) are Qt's, and
-// what the set-up says.
+// (cups-pdf, whose driver prints on both sides), on its raw queue (no
+// driver: its printer gets the document as sent) and on an instance of the
+// user's set to grey, each chosen as the client's dialogs choose a printer.
+// For copies collated and not, two-sided long and short edge (and as the
+// paper's orientation chooses) on portrait and landscape pages, landscape,
+// A5, a page range and grey, what the scheduler was asked for (the job's
+// attributes) and what the queue wrote (pages and their order, paper,
+// orientation, colour) are Qt's, and what the set-up says.
 
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
+#include "dialogs/PrinterCatalog.h"
 #include "printtestutil.h"
 #include "render/service/PrintRenderService.h"
 #include "rendertestutil.h"
@@ -38,7 +41,7 @@ struct SetUp
     QPrinter::DuplexMode emDuplex = QPrinter::DuplexNone;
     int nFrom = 0;   // with nTo, a page range; 0: all pages
     int nTo = 0;
-    bool bGrey = false;   // set grey; a raw queue is grey as Qt sets it up
+    bool bGrey = false;   // set grey; the raw queue and the grey instance are grey as they are set up
 };
 
 }  // namespace
@@ -64,7 +67,7 @@ QVector<int> PagesOf(const SetUp& setUp)
 // every printer, with the paper the renderer gives it.
 void Prepare(QPrinter& printer, const SetUp& setUp, const QString& strTitle)
 {
-    printer.setPrinterName(setUp.strQueue);
+    PrinterCatalog().usePrinter(printer, setUp.strQueue);
     PrintRenderService::PreparePrinter(printer);
     printer.setCopyCount(setUp.nCopies);
     printer.setCollateCopies(setUp.bCollate);
@@ -140,27 +143,12 @@ struct Printout
     }
 };
 
-bool Coloured(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* pLine = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int nRed = qRed(pLine[x]);
-            const int nGreen = qGreen(pLine[x]);
-            const int nBlue = qBlue(pLine[x]);
-            if (qMax(qAbs(nRed - nGreen), qMax(qAbs(nGreen - nBlue), qAbs(nRed - nBlue))) > 60)
-                return true;
-        }
-    }
-    return false;
-}
-
 Printout Read(const QString& strPdf)
 {
     Printout printout;
     for (int i = 1; i <= PdfPageCount(strPdf); ++i) {
         printout.pages << PdfText(strPdf, i).simplified();
-        printout.bGrey = printout.bGrey && !Coloured(PdfRaster(strPdf, i));
+        printout.bGrey = printout.bGrey && !HasColour(PdfRaster(strPdf, i));
     }
     printout.size = PdfPageSizePoints(strPdf);
     return printout;
@@ -195,6 +183,11 @@ void TestPrintOptions::initTestCase()
 {
     QString strError;
     QVERIFY2(PrintTest::FindCupsQueues(m_queues, strError), qPrintable(strError));
+    // The user's instance of the PDF queue (lpoptions, which libcups reads from the HOME).
+    QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/.cups")));
+    QFile lpoptions(QDir::homePath() + QStringLiteral("/.cups/lpoptions"));
+    QVERIFY(lpoptions.open(QIODevice::WriteOnly));
+    lpoptions.write(QStringLiteral("Dest %1/grey print-color-mode=monochrome\n").arg(m_queues.strQueue).toUtf8());
 }
 
 void TestPrintOptions::cleanup()
@@ -236,7 +229,7 @@ bool TestPrintOptions::ReadJob(const QString& strQueue, const QString& strTitle,
 
 void TestPrintOptions::sameAsQtsEngine_data()
 {
-    QTest::addColumn<bool>("raw");
+    QTest::addColumn<QString>("queue");   // "raw", "instance" (grey); else the PDF queue
     QTest::addColumn<SetUp>("setUp");
     QTest::addColumn<QStringList>("pages");       // what the queue wrote, page by page
     QTest::addColumn<bool>("grey");
@@ -248,12 +241,12 @@ void TestPrintOptions::sameAsQtsEngine_data()
     setUp.emDuplex = QPrinter::DuplexLongSide;
     // The queue's filter makes collated copies; its printer makes the others.
     QTest::newRow("2 copies collated, long edge")
-        << false << setUp << QStringList{"page 1", "page 2", "page 3", "", "page 1", "page 2", "page 3", ""} << false
+        << QString() << setUp << QStringList{"page 1", "page 2", "page 3", "", "page 1", "page 2", "page 3", ""} << false
         << QStringList{"copies=2", "Collate=true", "sides=two-sided-long-edge"};
     setUp.bCollate = false;
     setUp.emDuplex = QPrinter::DuplexShortSide;
     QTest::newRow("2 copies not collated, short edge")
-        << false << setUp << QStringList{"page 1", "page 2", "page 3"} << false
+        << QString() << setUp << QStringList{"page 1", "page 2", "page 3"} << false
         << QStringList{"copies=2", "Collate=-", "sides=two-sided-short-edge"};
     setUp = SetUp();
     setUp.emSize = QPageSize::A5;
@@ -262,13 +255,33 @@ void TestPrintOptions::sameAsQtsEngine_data()
     setUp.nTo = 3;
     // Qt's engine asks for "landscape" without a value, which the scheduler
     // keeps as false: the pages are landscape themselves.
-    QTest::newRow("landscape A5, pages 2 to 3") << false << setUp << QStringList{"page 2", "page 3"} << false
+    QTest::newRow("landscape A5, pages 2 to 3") << QString() << setUp << QStringList{"page 2", "page 3"} << false
                                                 << QStringList{"media=A5", "landscape=false"};
+    // Two-sided on landscape pages: the long edge of the sheet is the page's top.
+    setUp = SetUp();
+    setUp.bLandscape = true;
+    setUp.emDuplex = QPrinter::DuplexLongSide;
+    QTest::newRow("landscape, long edge") << QString() << setUp << QStringList{"page 1", "page 2", "page 3"}
+                                          << false << QStringList{"sides=two-sided-long-edge"};
+    setUp.emDuplex = QPrinter::DuplexShortSide;
+    QTest::newRow("landscape, short edge") << QString() << setUp << QStringList{"page 1", "page 2", "page 3"}
+                                           << false << QStringList{"sides=two-sided-short-edge"};
+    setUp.emDuplex = QPrinter::DuplexAuto;
+    QTest::newRow("landscape, the edge by the pages") << QString() << setUp
+                                                      << QStringList{"page 1", "page 2", "page 3"} << false
+                                                      << QStringList{"sides=two-sided-short-edge"};
+    setUp.bLandscape = false;
+    QTest::newRow("portrait, the edge by the pages") << QString() << setUp
+                                                     << QStringList{"page 1", "page 2", "page 3"} << false
+                                                     << QStringList{"sides=two-sided-long-edge"};
     setUp = SetUp();
     setUp.bGrey = true;
-    QTest::newRow("grey") << false << setUp << QStringList{"page 1", "page 2", "page 3"} << true
+    QTest::newRow("grey") << QString() << setUp << QStringList{"page 1", "page 2", "page 3"} << true
                           << QStringList{"sides=one-sided"};
-    QTest::newRow("raw queue") << true << SetUp() << QStringList{"page 1", "page 2", "page 3"} << true
+    // The user's instance: grey, and nothing else of it reaches the job.
+    QTest::newRow("instance set to grey") << "instance" << SetUp() << QStringList{"page 1", "page 2", "page 3"}
+                                          << true << QStringList{"sides=one-sided", "copies=-"};
+    QTest::newRow("raw queue") << "raw" << SetUp() << QStringList{"page 1", "page 2", "page 3"} << true
                                << QStringList{"copies=-"};
     setUp = SetUp();
     setUp.nCopies = 2;
@@ -276,19 +289,22 @@ void TestPrintOptions::sameAsQtsEngine_data()
     setUp.bLandscape = true;
     setUp.emSize = QPageSize::A5;
     QTest::newRow("raw queue, 2 copies collated, landscape A5")
-        << true << setUp << QStringList{"page 1", "page 2", "page 3"} << true
+        << "raw" << setUp << QStringList{"page 1", "page 2", "page 3"} << true
         << QStringList{"copies=2", "Collate=true", "landscape=false", "media=A5"};
 }
 
 void TestPrintOptions::sameAsQtsEngine()
 {
-    QFETCH(bool, raw);
+    QFETCH(QString, queue);
     QFETCH(SetUp, setUp);
     QFETCH(QStringList, pages);
     QFETCH(bool, grey);
     QFETCH(QStringList, options);
 
+    const bool raw = queue == QLatin1String("raw");
     setUp.strQueue = raw ? m_queues.strRawQueue : m_queues.strQueue;
+    if (queue == QLatin1String("instance"))
+        setUp.strQueue += QStringLiteral("/grey");
     {
         // As the user would find the printer.
         QPrinter printer;
@@ -302,20 +318,22 @@ void TestPrintOptions::sameAsQtsEngine()
     const QString strTitle = QStringLiteral("options %1 renderer").arg(strMark);
     QString strError;
 
-    const int nBefore = PrintTest::LastJobId(setUp.strQueue);
+    // The scheduler knows the queue, not the user's instance.
+    const QString strJobQueue = setUp.strQueue.section(QLatin1Char('/'), 0, 0);
+    const int nBefore = PrintTest::LastJobId(strJobQueue);
     QDateTime printedFrom = QDateTime::currentDateTime();
     QVERIFY(PrintThroughQtsEngine(setUp, strQtsTitle));
     QStringList qtsOptions;
     Printout qtsPrintout;
-    QVERIFY2(ReadJob(setUp.strQueue, strQtsTitle, nBefore, printedFrom, qtsOptions, qtsPrintout, strError),
+    QVERIFY2(ReadJob(strJobQueue, strQtsTitle, nBefore, printedFrom, qtsOptions, qtsPrintout, strError),
              qPrintable(strError));
 
-    const int nQtsJob = PrintTest::LastJobId(setUp.strQueue);
+    const int nQtsJob = PrintTest::LastJobId(strJobQueue);
     printedFrom = QDateTime::currentDateTime();
     QVERIFY2(PrintThroughRenderer(setUp, strTitle, strError), qPrintable(strError));
     QStringList renderedOptions;
     Printout printout;
-    QVERIFY2(ReadJob(setUp.strQueue, strTitle, nQtsJob, printedFrom, renderedOptions, printout, strError),
+    QVERIFY2(ReadJob(strJobQueue, strTitle, nQtsJob, printedFrom, renderedOptions, printout, strError),
              qPrintable(strError));
 
     QCOMPARE(printout.Describe(), qtsPrintout.Describe());

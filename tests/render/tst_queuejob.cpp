@@ -1,16 +1,24 @@
 // A print to a queue of the private CUPS through the renderer: done only when
-// the queue took its job; otherwise failed with the reason (a queue that
-// refuses jobs, one removed after it was chosen, a scheduler nobody answers
-// for, a job file that a full disk cuts short or stops before its next
-// page), and the queue holds no job of it, as after a cancel before the
-// first page. The job's own file is gone however the print ends.
+// the queue took its job whole (to a queue, a user's instance of it, a raw
+// queue whose printer gets the very pages); otherwise failed with the reason
+// (a queue that refuses jobs, one removed after it was chosen, a scheduler
+// nobody answers for, a job file that a full disk cuts short or stops before
+// its next page), and the queue holds no job of it, as after a cancel before
+// the first page. Behind a gate in front of the scheduler: a job whose upload
+// stalls while it is written, or that a scheduler refuses as too large as it
+// stops reading, fails with what happened and is cancelled; one whose answer
+// was lost is done as its state says, or told unconfirmed when its state
+// cannot be asked. The job's own file is gone however the print ends.
 
 #include "PrintObject/PrintReport.h"
 #include "dialogs/PrintInfoDialog.h"
+#include "NetworkLimits.h"
 #include "measuredrun.h"
+#include "privatescheduler.h"
 #include "render/service/PrintRenderService.h"
 #include "printtestutil.h"
 #include "rendertestutil.h"
+#include "schedulergate.h"
 #include "testmounts.h"
 #include "testsupport.h"
 
@@ -19,6 +27,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,10 +57,27 @@ private:
     QImage m_noise{300, 300, QImage::Format_RGB32};
 };
 
+namespace {
+
+// A scheduler that stops answering is given up after this silence.
+const int kSilenceSeconds = 10;
+
+}  // namespace
+
 void TestQueueJob::initTestCase()
 {
     QString strError;
     QVERIFY2(PrintTest::FindCupsQueues(m_queues, strError), qPrintable(strError));
+    // Read once a process.
+    QSettings(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("Network/silenceSeconds"), kSilenceSeconds);
+    QCOMPARE(NetworkLimits::Current().nSilenceSeconds, kSilenceSeconds);
+    // The user's instance of the queue (lpoptions, which libcups reads from the HOME).
+    QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/.cups")));
+    QFile lpoptions(QDir::homePath() + QStringLiteral("/.cups/lpoptions"));
+    QVERIFY(lpoptions.open(QIODevice::WriteOnly));
+    lpoptions.write(QStringLiteral("Dest %1/mine copies=1\n").arg(m_queues.strQueue).toUtf8());
+    lpoptions.close();
     for (int y = 0; y < m_noise.height(); ++y) {
         for (int x = 0; x < m_noise.width(); ++x)
             m_noise.setPixel(x, y, QRandomGenerator::global()->generate());
@@ -71,27 +98,60 @@ bool TestQueueJob::Admin(const QStringList& arguments, QString& strError)
 
 void TestQueueJob::endsAsTheQueueAnswers_data()
 {
-    // "accepting", "refusing", "removed", "unreachable" (no scheduler answers
-    // on the socket), or "cancelled": the accepting one, cancelled with the
-    // progress line of the first page
+    // "accepting", "instance" (the user's of the accepting one), "raw",
+    // "refusing", "removed", "unreachable" (no scheduler answers on the
+    // socket), "small" (a scheduler of the case's own that takes no request
+    // larger than 16 KiB), or "cancelled": the accepting one, cancelled with
+    // the progress line of the first page
     QTest::addColumn<QString>("queue");
-    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<int>("pageCount");   // each a picture of noise, 90 KB
     QTest::addColumn<QString>("temp");   // the temporary folder: "small" (64 KiB), "full" (no room left), or as it is
-    QTest::addColumn<QString>("error");   // a pattern; %1: the queue, %2: the temporary folder; empty: printed
+    QTest::addColumn<QStringList>("gate");   // what a gate before the scheduler does (SchedulerGate); none: no gate
+    // A pattern; %1: the queue, %2: the temporary folder, %3: the scheduler; empty: printed.
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("jobState");   // of the one job the print left; empty: it left none
 
     const QString strFull = QStringLiteral("无法写入打印文件（在 %2 中）：")
                             + QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(ENOSPC)));
-    QTest::newRow("accepted") << "accepting" << 2 << QString() << QString();
-    QTest::newRow("refused") << "refusing" << 2 << QString() << QStringLiteral("打印机 %1 不接受新的打印任务");
-    QTest::newRow("removed after it was chosen") << "removed" << 2 << QString() << QStringLiteral("打印机 %1 不存在");
-    QTest::newRow("scheduler unreachable") << "unreachable" << 2 << QString()
-                                           << QStringLiteral("无法连接打印机 %1 的打印服务器 %2/none\\.sock");
+    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %3 在 10 秒内没有应答");
+    const QString strDropped = QStringLiteral("打印机 %1 的打印服务器 %3 断开了连接");
+    const QStringList none;
+    QTest::newRow("accepted") << "accepting" << 2 << QString() << none << QString() << "completed";
+    QTest::newRow("to the user's instance") << "instance" << 2 << QString() << none << QString() << "completed";
+    QTest::newRow("to a raw queue") << "raw" << 3 << QString() << none << QString() << "completed";
+    QTest::newRow("refused") << "refusing" << 2 << QString() << none << QStringLiteral("打印机 %1 不接受新的打印任务")
+                             << QString();
+    QTest::newRow("removed after it was chosen") << "removed" << 2 << QString() << none
+                                                 << QStringLiteral("打印机 %1 不存在") << QString();
+    QTest::newRow("scheduler unreachable") << "unreachable" << 2 << QString() << none
+                                           << QStringLiteral("无法连接打印机 %1 的打印服务器 %3") << QString();
     // The engine reports neither: the file's end tells the one, the page the
     // engine does not start the other.
-    QTest::newRow("job file cut short by a full disk") << "accepting" << 2 << "small" << strFull;
-    QTest::newRow("temporary folder full") << "accepting" << 2 << "full" << strFull;
+    QTest::newRow("job file cut short by a full disk") << "accepting" << 2 << "small" << none << strFull << QString();
+    QTest::newRow("temporary folder full") << "accepting" << 2 << "full" << none << strFull << QString();
     // Its job would be a blank sheet.
-    QTest::newRow("cancelled before the first page") << "cancelled" << 2 << QString() << QStringLiteral("打印已取消");
+    QTest::newRow("cancelled before the first page") << "cancelled" << 2 << QString() << none
+                                                     << QStringLiteral("打印已取消") << QString();
+    // More than the socket holds: the writing itself waits, not the answer.
+    QTest::newRow("upload stalled while it is written") << "accepting" << 14 << QString()
+                                                        << QStringList{"stall", "send-document"} << strSilent
+                                                        << "canceled";
+    QTest::newRow("upload dropped") << "accepting" << 2 << QString() << QStringList{"drop", "send-document"}
+                                    << strDropped << "canceled";
+    // The scheduler answers 413 and stops reading; its answer is what happened.
+    QTest::newRow("larger than the scheduler takes") << "small" << 2 << QString() << none
+                                                     << QStringLiteral("打印文档超过了打印机 %1 的打印服务器 %3 接受的大小")
+                                                     << "canceled";
+    QTest::newRow("answer to the upload lost") << "accepting" << 2 << QString()
+                                               << QStringList{"lose-answer", "send-document"} << QString()
+                                               << "completed";
+    QTest::newRow("answer lost, the job's state not to be asked")
+        << "accepting" << 2 << QString()
+        << QStringList{"lose-answer", "send-document", "drop", "get-job-attributes"}
+        << QStringLiteral("无法确定打印机 %1 的作业 \\d+ 是否收到了完整的文档：%4；询问作业状态时，%4。"
+                          "重新打印之前，请先查看该打印机的队列（lpstat -W all -o %1）")
+               .replace(QLatin1String("%4"), strDropped)
+        << "completed";
 }
 
 void TestQueueJob::endsAsTheQueueAnswers()
@@ -99,11 +159,40 @@ void TestQueueJob::endsAsTheQueueAnswers()
     QFETCH(QString, queue);
     QFETCH(int, pageCount);
     QFETCH(QString, temp);
+    QFETCH(QStringList, gate);
     QFETCH(QString, error);
+    QFETCH(QString, jobState);
     const PrintTest::OwnJobsCancelled jobsCancelled;
     QString strError;
 
-    QString strQueue = queue == QLatin1String("refusing") ? m_queues.strRejectingQueue : m_queues.strQueue;
+    // The scheduler the case prints to, set before the printer is made.
+    VogTest::PrivateScheduler smallScheduler;
+    PrintTest::SchedulerGate schedulerGate;
+    QTemporaryDir nowhere;
+    QByteArray scheduler;
+    if (queue == QLatin1String("small")) {
+        QVERIFY2(smallScheduler.Start(VogTest::PrivateScheduler::Queues::TestQueues, strError, 16 << 10),
+                 qPrintable(strError));
+        scheduler = QFile::encodeName(smallScheduler.Server());
+    } else if (queue == QLatin1String("unreachable")) {
+        scheduler = QFile::encodeName(nowhere.filePath(QStringLiteral("none.sock")));
+    }
+    if (!gate.isEmpty()) {
+        QVERIFY2(schedulerGate.Start(gate, strError), qPrintable(strError));
+        scheduler = QFile::encodeName(schedulerGate.Socket());
+    }
+    // CUPS_SERVER's again, however the case ends.
+    const auto schedulerBack = qScopeGuard([] { cupsSetServer(nullptr); });
+    const QString strScheduler = scheduler.isEmpty() ? QString::fromUtf8(cupsServer()) : QFile::decodeName(scheduler);
+    if (!scheduler.isEmpty() && queue != QLatin1String("unreachable"))
+        cupsSetServer(scheduler.constData());
+
+    QString strQueue = queue == QLatin1String("refusing") ? m_queues.strRejectingQueue
+                       : queue == QLatin1String("raw")    ? m_queues.strRawQueue
+                                                          : m_queues.strQueue;
+    if (queue == QLatin1String("instance"))
+        strQueue += QStringLiteral("/mine");
+    const QString strJobQueue = strQueue.section(QLatin1Char('/'), 0, 0);
     if (queue == QLatin1String("removed")) {
         strQueue = QStringLiteral("vogremoved%1").arg(QCoreApplication::applicationPid());
         QVERIFY2(Admin({"-p", strQueue, "-E", "-v", "cups-pdf:/vogremoved", "-P",
@@ -150,12 +239,11 @@ void TestQueueJob::endsAsTheQueueAnswers()
         QMetaObject::invokeMethod(
             pCancel, [pCancel]() { QTest::mouseClick(pCancel, Qt::LeftButton); }, Qt::QueuedConnection);
     }
-    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
+    const int nLastJob = PrintTest::LastJobId(strJobQueue);
     const QDateTime printedFrom = QDateTime::currentDateTime();
     if (queue == QLatin1String("unreachable"))
-        cupsSetServer(QFile::encodeName(tempFolder.filePath(QStringLiteral("none.sock"))).constData());
+        cupsSetServer(scheduler.constData());
     const bool bPrinted = renderer.paint(&printer, false);
-    cupsSetServer(nullptr);   // CUPS_SERVER's again
     // Besides the filler and the key file of the store's semaphore (qipc_…).
     QStringList left = QDir(tempFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeOne(QStringLiteral("filler"));
@@ -163,20 +251,41 @@ void TestQueueJob::endsAsTheQueueAnswers()
     qputenv("TMPDIR", savedTemp);
 
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("job files left behind: ") + left.join(", ")));
+    if (!gate.isEmpty())
+        QCOMPARE(schedulerGate.Told().split(QLatin1Char('\n')).first(), gate.mid(0, 2).join(QLatin1Char(' ')));
+    // Asked on the scheduler's own socket: a gate's rules would meet the questions.
+    cupsSetServer(smallScheduler.Server().isEmpty() ? nullptr : QFile::encodeName(smallScheduler.Server()).constData());
+    const QList<int> jobs = PrintTest::JobsAfter(strJobQueue, nLastJob);
+    QCOMPARE(jobs.size(), jobState.isEmpty() ? 0 : 1);
+    if (!jobState.isEmpty()) {
+        QString strState;
+        QVERIFY2(PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError),
+                 qPrintable(strError));
+        QCOMPARE(strState, jobState);
+    }
+    QCOMPARE(renderer.isLastRunUnconfirmed(), error.startsWith(QStringLiteral("无法确定")));
     if (error.isEmpty()) {
         QVERIFY2(bPrinted, qPrintable(renderer.getLastError()));
-        QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {strMark + QStringLiteral(" page 1")}, printedFrom,
-                                                    PrintTest::PrintWaitMs(), strError),
-                 qPrintable(strError));
+        if (queue != QLatin1String("raw")) {
+            QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {strMark + QStringLiteral(" page 1")}, printedFrom,
+                                                        PrintTest::PrintWaitMs(), strError),
+                     qPrintable(strError));
+            return;
+        }
+        // The raw queue's printer gets every page the renderer painted.
+        const QString strDocument = PrintTest::SpooledDocument(m_queues, jobs.first());
+        QCOMPARE(RenderTest::PdfPageCount(strDocument), nPages);
+        for (int i = 1; i <= nPages; ++i)
+            QCOMPARE(RenderTest::PdfText(strDocument, i).simplified(), QStringLiteral("%1 page %2").arg(strMark).arg(i));
         return;
     }
     QVERIFY(!bPrinted);
     const QString strPattern = QString(error)
                                    .replace(QLatin1String("%1"), strQueue)
-                                   .replace(QLatin1String("%2"), QRegularExpression::escape(tempFolder.path()));
+                                   .replace(QLatin1String("%2"), QRegularExpression::escape(tempFolder.path()))
+                                   .replace(QLatin1String("%3"), QRegularExpression::escape(strScheduler));
     const QRegularExpression expected(QRegularExpression::anchoredPattern(strPattern));
     QVERIFY2(expected.match(renderer.getLastError()).hasMatch(), qPrintable(renderer.getLastError()));
-    QCOMPARE(PrintTest::LastJobId(m_queues.strQueue), nLastJob);
 }
 
 QTEST_MAIN(TestQueueJob)
