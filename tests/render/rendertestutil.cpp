@@ -230,6 +230,13 @@ QString PdfErrors(const QString& strPath)
     return QString::fromUtf8(errors);
 }
 
+QString PdfDamage(const QString& strPath)
+{
+    QByteArray errors;
+    RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), strPath}, &errors);
+    return errors == "failed" ? QStringLiteral("qpdf --check finds %1 damaged").arg(strPath) : QString();
+}
+
 QStringList PdfLinks(const QString& strPath)
 {
     const QString strUrls = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-url"), strPath}));

@@ -79,6 +79,9 @@ PdfMetadata PdfXmp(const QString& strPath);
 QSizeF PdfPageSizePoints(const QString& strPath);
 // What pdfinfo complains of when reading the file; empty when nothing.
 QString PdfErrors(const QString& strPath);
+// Whether qpdf finds the file damaged (its structure, or a stream that does
+// not decode), which readers such as pdfinfo repair unseen; empty when not.
+QString PdfDamage(const QString& strPath);
 // The link annotations as "page URL", pages counted from 1.
 QStringList PdfLinks(const QString& strPath);
 QString PdfText(const QString& strPath, int nPage);

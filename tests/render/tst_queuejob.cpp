@@ -53,8 +53,9 @@ private:
     static bool Admin(const QStringList& arguments, QString& strError);
 
     PrintTest::CupsQueues m_queues;
-    // Pictures of noise, which no compression makes smaller: 90 KB a page.
-    QImage m_noise{300, 300, QImage::Format_RGB32};
+    // Pictures of noise, which no compression makes small: each page's its
+    // own, as a picture on several pages is written once.
+    std::vector<QImage> m_noise;
 };
 
 namespace {
@@ -78,9 +79,13 @@ void TestQueueJob::initTestCase()
     QVERIFY(lpoptions.open(QIODevice::WriteOnly));
     lpoptions.write(QStringLiteral("Dest %1/mine copies=1\n").arg(m_queues.strQueue).toUtf8());
     lpoptions.close();
-    for (int y = 0; y < m_noise.height(); ++y) {
-        for (int x = 0; x < m_noise.width(); ++x)
-            m_noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    for (int i = 0; i < 14; ++i) {
+        QImage noise(300, 300, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, QRandomGenerator::global()->generate());
+        }
+        m_noise.push_back(noise);
     }
 }
 
@@ -104,7 +109,7 @@ void TestQueueJob::endsAsTheQueueAnswers_data()
     // larger than 16 KiB), or "cancelled": the accepting one, cancelled with
     // the progress line of the first page
     QTest::addColumn<QString>("queue");
-    QTest::addColumn<int>("pageCount");   // each a picture of noise, 90 KB
+    QTest::addColumn<int>("pageCount");   // each with a picture of noise of its own
     QTest::addColumn<QString>("temp");   // the temporary folder: "small" (64 KiB), "full" (no room left), or as it is
     QTest::addColumn<QStringList>("gate");   // what a gate before the scheduler does (SchedulerGate); none: no gate
     // A pattern; %1: the queue, %2: the temporary folder, %3: the scheduler; empty: printed.
@@ -118,7 +123,7 @@ void TestQueueJob::endsAsTheQueueAnswers_data()
     const QStringList none;
     QTest::newRow("accepted") << "accepting" << 2 << QString() << none << QString() << "completed";
     QTest::newRow("to the user's instance") << "instance" << 2 << QString() << none << QString() << "completed";
-    QTest::newRow("to a raw queue") << "raw" << 3 << QString() << none << QString() << "completed";
+    QTest::newRow("to a raw queue") << "raw" << 8 << QString() << none << QString() << "completed";
     QTest::newRow("refused") << "refusing" << 2 << QString() << none << QStringLiteral("打印机 %1 不接受新的打印任务")
                              << QString();
     QTest::newRow("removed after it was chosen") << "removed" << 2 << QString() << none
@@ -227,7 +232,8 @@ void TestQueueJob::endsAsTheQueueAnswers()
     QVector<std::shared_ptr<Page>> pages;
     for (int i = 1; i <= nPages; ++i) {
         pages << PageOf({MakeText(QStringLiteral("%1 page %2").arg(strMark).arg(i), QRect(80, 40, 400, 30)),
-                         MakeImage(&m_noise, QRect(80, 100, 300, 300))});
+                         MakeImage(&m_noise.at(static_cast<std::size_t>(i - 1) % m_noise.size()),
+                                   QRect(80, 100, 300, 300))});
     }
     PrintRenderService renderer;
     SetUpRenderer(renderer, ReportOf(pages), nPages);
@@ -272,8 +278,9 @@ void TestQueueJob::endsAsTheQueueAnswers()
                      qPrintable(strError));
             return;
         }
-        // The raw queue's printer gets every page the renderer painted.
+        // The raw queue's printer gets every page the renderer painted, the file whole.
         const QString strDocument = PrintTest::SpooledDocument(m_queues, jobs.first());
+        QCOMPARE(RenderTest::PdfDamage(strDocument), QString());
         QCOMPARE(RenderTest::PdfPageCount(strDocument), nPages);
         for (int i = 1; i <= nPages; ++i)
             QCOMPARE(RenderTest::PdfText(strDocument, i).simplified(), QStringLiteral("%1 page %2").arg(strMark).arg(i));
