@@ -101,6 +101,8 @@ private:
                          const QString& strQueue, QString* pStrPreselected = nullptr, QString* pStrState = nullptr,
                          const QString& strTemplate = QStringLiteral("tpl"));
     QString Request(const QString& strTitle, const QString& strTemplate = QStringLiteral("tpl"), int nMode = 0) const;
+    // A batch whose earlier task printed to strPrinter, as the client keeps it.
+    bool SeedPrintedBatch(const QString& strBatch, const QString& strPrinter, QString& strError) const;
 
     VogTest::FixtureServer m_server;
     PrintTest::CupsQueues m_queues;
@@ -151,6 +153,18 @@ QString TestDirectPrint::Request(const QString& strTitle, const QString& strTemp
                               {"templateUrl", QJsonObject{{"url", m_server.Url(strTemplate)}, {"key", "plain-key"}}},
                               {"dataUrl", QJsonObject{{"url", m_server.Url(QStringLiteral("data"))}}}};
     return QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+bool TestDirectPrint::SeedPrintedBatch(const QString& strBatch, const QString& strPrinter, QString& strError) const
+{
+    if (!PrintTest::SeedTask(CreateUUID(), Request(QStringLiteral("earlier")), strBatch, CRequestInfo::Completed,
+                             strError))
+        return false;
+    QSettings ini(IniPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Print/batch"), strBatch);
+    ini.setValue(QStringLiteral("Print/name"), strPrinter);
+    ini.setValue(QStringLiteral("Print/grid"), false);
+    return true;
 }
 
 bool TestDirectPrint::PrintWithDialog(const QString& strTaskId, const QString& strBatch, const QString& strButton,
@@ -284,15 +298,7 @@ void TestDirectPrint::storedPrinterNotTaken()
 
     const QString strBatch = CreateUUID();
     QString strError;
-    QVERIFY2(PrintTest::SeedTask(CreateUUID(), Request(QStringLiteral("earlier")), strBatch, CRequestInfo::Completed,
-                                 strError),
-             qPrintable(strError));
-    {
-        QSettings ini(IniPath(), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Print/batch"), strBatch);
-        ini.setValue(QStringLiteral("Print/name"), strPrinter);
-        ini.setValue(QStringLiteral("Print/grid"), false);
-    }
+    QVERIFY2(SeedPrintedBatch(strBatch, strPrinter, strError), qPrintable(strError));
     const QString strTaskId = CreateUUID();
     const bool bAsked = PrintWithDialog(strTaskId, strBatch, QStringLiteral("cancel"), QString());
     const auto pRow = PrintTest::ReadTask(strTaskId);
@@ -357,14 +363,7 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
 
     const QString strBatch = CreateUUID();
     QString strError;
-    QVERIFY2(PrintTest::SeedTask(CreateUUID(), Request(QStringLiteral("earlier")), strBatch, CRequestInfo::Completed,
-                                 strError),
-             qPrintable(strError));
-    {
-        QSettings ini(IniPath(), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Print/batch"), strBatch);
-        ini.setValue(QStringLiteral("Print/name"), m_queues.strQueue);
-    }
+    QVERIFY2(SeedPrintedBatch(strBatch, m_queues.strQueue, strError), qPrintable(strError));
     PrintTest::SchedulerGate gate;
     QVERIFY2(gate.Start({"stall", "send-document"}, strError), qPrintable(strError));
     const QByteArray gateSocket = QFile::encodeName(gate.Socket());
