@@ -43,9 +43,9 @@ const QString kPrintDialog = QStringLiteral("打印");
 const qint64 kMaxRequestBytes = 4096;
 
 // The scheduler a row prints to: the shared one, one of the row's own without
-// any printer, whose default printer refuses jobs, or that takes no request
-// larger than kMaxRequestBytes; none at all; or the shared one behind a gate
-// that loses the answer to the upload and keeps the job from being asked.
+// any printer, whose default printer refuses jobs, that takes no request
+// larger than kMaxRequestBytes, or behind a gate that loses the answer to the
+// upload and keeps the job from being asked; or none at all.
 enum class Scheduler { Shared, NoPrinter, RefusingDefault, SmallRequests, Stopped, AnswerLost };
 
 bool ClientRuns(qint64 nPid)
@@ -185,7 +185,8 @@ void TestFailingPrint::toldOnceByTheTray()
         break;
     case Scheduler::NoPrinter:
     case Scheduler::RefusingDefault:
-    case Scheduler::SmallRequests: {
+    case Scheduler::SmallRequests:
+    case Scheduler::AnswerLost: {
         const bool bNoPrinter = Scheduler(scheduler) == Scheduler::NoPrinter;
         const bool bSmall = Scheduler(scheduler) == Scheduler::SmallRequests;
         QVERIFY2(ownScheduler.Start(bNoPrinter ? VogTest::PrivateScheduler::Queues::None
@@ -195,15 +196,15 @@ void TestFailingPrint::toldOnceByTheTray()
         strServer = ownScheduler.Server();
         if (Scheduler(scheduler) == Scheduler::RefusingDefault)
             QVERIFY2(MakeRefusingDefault(strServer, strError), qPrintable(strError));
+        if (Scheduler(scheduler) == Scheduler::AnswerLost) {
+            QVERIFY2(gate.Start({"lose-answer", "send-document", "drop", "get-job-attributes"}, strError, strServer),
+                     qPrintable(strError));
+            strServer = gate.Socket();
+        }
         break;
     }
     case Scheduler::Stopped:
         strServer = nowhere.filePath(QStringLiteral("cups.sock"));
-        break;
-    case Scheduler::AnswerLost:
-        QVERIFY2(gate.Start({"lose-answer", "send-document", "drop", "get-job-attributes"}, strError),
-                 qPrintable(strError));
-        strServer = gate.Socket();
         break;
     }
     // Service and client on the tray's X server, printing to the row's scheduler.

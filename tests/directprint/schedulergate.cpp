@@ -15,12 +15,12 @@ SchedulerGate::~SchedulerGate()
     m_gate.waitForFinished(VogTest::HungProgramMs());
 }
 
-bool SchedulerGate::Start(const QStringList& rules, QString& strError)
+bool SchedulerGate::Start(const QStringList& rules, QString& strError, const QString& strSchedulerSocket)
 {
-    const QString strScheduler = qEnvironmentVariable("CUPS_SERVER");
+    const QString strScheduler =
+        strSchedulerSocket.isEmpty() ? qEnvironmentVariable("CUPS_SERVER") : strSchedulerSocket;
     if (!m_folder.isValid() || !strScheduler.startsWith(QLatin1Char('/'))) {
-        strError = QStringLiteral("no gate: a folder of its own (%1) and the scheduler's socket in CUPS_SERVER (%2) "
-                                  "are needed")
+        strError = QStringLiteral("no gate: a folder of its own (%1) and the scheduler's socket (%2) are needed")
                        .arg(m_folder.errorString(), strScheduler);
         return false;
     }
