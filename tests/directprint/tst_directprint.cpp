@@ -246,7 +246,8 @@ void TestDirectPrint::templateDialog()
     const bool bPrinted = button == QLatin1String("print");
     if (bPrinted) {
         QCOMPARE(strPreselected, m_queues.strDefaultQueue);
-        QCOMPARE(strState, refusingQueue ? QStringLiteral("不接受新的打印任务") : QStringLiteral("空闲"));
+        // Other tests' jobs may keep the shared queue busy: its printer's state is its own.
+        QCOMPARE(strState == QStringLiteral("不接受新的打印任务"), refusingQueue);
     }
     QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), state, PrintTest::PrintWaitMs());
     const auto pRow = PrintTest::ReadTask(strTaskId);
