@@ -331,6 +331,7 @@ void TestDirectPrint::printsInThePickedPrintersColours()
 
     const QString strTaskId = CreateUUID();
     const QDateTime printedFrom = QDateTime::currentDateTime();
+    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
     QString strPreselected;
     QVERIFY2(PrintWithDialog(strTaskId, CreateUUID(), QStringLiteral("print"), picked, &strPreselected, nullptr,
                              QStringLiteral("colours")),
@@ -338,8 +339,13 @@ void TestDirectPrint::printsInThePickedPrintersColours()
     QCOMPARE(strPreselected, previous);
     QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), int(CRequestInfo::Completed),
                               PrintTest::PrintWaitMs());
+    // cups-pdf has written its file whole once the job has ended.
+    const QList<int> jobs = PrintTest::JobsAfter(m_queues.strQueue, nLastJob);
+    QCOMPARE(jobs.size(), 1);
     QString strPdf;
     QString strError;
+    QString strState;
+    QVERIFY2(PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError), qPrintable(strError));
     QVERIFY2(PrintTest::AwaitPrintOnChosenQueue(m_queues, {}, printedFrom, PrintTest::PrintWaitMs(), strError, &strPdf,
                                                 QStringLiteral("plain ") + strTaskId.left(8)),
              qPrintable(strError));
