@@ -113,7 +113,8 @@ void NetMgrWidget::ReportFailedPrint(qint64 nClientPid)
         const int nCut = strReason.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars;
         strReason = strReason.left(nCut) + QStringLiteral("…");
     }
-    // A print whose queue may hold it all the same is no failure to print again.
+    // A print the queue may hold all the same is told as such: printing it
+    // again might print it twice.
     ShowTrayWarning(strErrorId == CRequestInfo::UnconfirmedPrintId() ? tr("打印结果不明：%1").arg(strReason)
                                                                      : tr("打印失败：%1").arg(strReason));
 }
