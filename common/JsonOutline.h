@@ -51,6 +51,11 @@ public:
     // The letter of JSON's short escape of c ('n' for a line feed), or
     // QChar() where it has none.
     static QChar EscapeLetter(QChar c);
+    // Each appends what QJsonDocument writes compact: the text as a string;
+    // the null, true, false or number at nPos, returning where it ends (a
+    // number as the double it reads as: "1.50" as "1.5", "1e2" as "100").
+    static void AppendString(QString& strOut, QStringView text);
+    int AppendScalar(QString& strOut, int nPos) const;
 
     QChar At(int nPos) const { return nPos < m_nLength ? m_pText[nPos] : QChar(); }
     QStringView Text(int nPos, int nEnd) const { return QStringView(m_pText + nPos, nEnd - nPos); }
