@@ -1,11 +1,11 @@
 #pragma once
 // A text as the secret scanner reads it: its characters by position, each read
 // counted, and the escapes that texts quoted in other texts carry: "\u0026",
-// "\n" and "\"" of JSON behind one backslash for each level of quoting
+// "\/", "\n" and "\"" of JSON behind one backslash for each level of quoting
 // ("\\\"" is a quote two levels deep), "%26" of addresses, up to three times
-// encoded ("%252526"), and the quotes of an HTML page ("&quot;"). Every
-// look-ahead here is bounded by a small constant, but ClosingQuote's, whose
-// caller takes the value it passes over.
+// encoded ("%252526"), and the entities of an HTML page ("&quot;", "&#34;").
+// Every look-ahead here is bounded by a small constant, but ClosingQuote's,
+// whose caller takes the value it passes over.
 
 #include "SecretChars.h"
 
@@ -37,10 +37,13 @@ public:
     // in "\u0026token" or "%26token", a blank after "\n"); pLength receives
     // the characters it spans.
     QChar Before(int nPos, int* pLength = nullptr) const;
-    // The character at nPos with its escape decoded ("\u0049" behind any run
-    // of backslashes, "%49", "%2549"); nLength receives the characters it
-    // spans; QChar() for a "%" or backslash that escapes nothing.
+    // The character at nPos with its escape decoded ("\u0049", "\/" or "\""
+    // behind any run of backslashes, "%49", "%2549", "&#73;", "&quot;");
+    // nLength receives the characters it spans; QChar() for a "%", "&" or
+    // backslash that escapes nothing.
     QChar Decoded(int nPos, int& nLength) const;
+    // Whether the word stands at nPos as it is written.
+    bool Holds(int nPos, QLatin1String word) const;
 
     // A quote or what else opens a value, and what closes it.
     struct Quote
@@ -70,8 +73,6 @@ public:
 
     // The length of a line break at nPos (also "\n" and "\r" behind backslashes), or 0.
     int LineBreakAt(int nPos) const;
-    // After the line break at nPos, "\r\n" (also escaped) as one; nPos when none.
-    int AfterLineBreak(int nPos) const;
     int SkipBlanks(int nPos) const;
     // After the blanks, line breaks and escaped tabs from nPos.
     int SkipWhiteSpace(int nPos) const;
@@ -84,6 +85,7 @@ public:
 
 private:
     Quote EscapedQuote(int nPos) const;
+    QChar EntityAt(int nPos, int& nLength) const;
 
     const QString& m_strText;
     mutable qint64 m_nReads = 0;

@@ -57,6 +57,7 @@ int NameEnd(const ScannedText& text, int nPos)
     return nEnd;
 }
 
+// Secret, or None: a word that also names ordinary things is no guess on a stranger's text.
 NameKind KindOfName(const ScannedText& text, int nPos, int nEnd, ValueSyntax& syntax)
 {
     if (IsChineseLetter(text.At(nPos)))
@@ -64,7 +65,7 @@ NameKind KindOfName(const ScannedText& text, int nPos, int nEnd, ValueSyntax& sy
     SecretNameReader reader;
     for (int nLength = 0; nPos < nEnd; nPos += nLength)
         reader.Add(text.Decoded(nPos, nLength));
-    return reader.Kind(syntax);
+    return reader.Kind(syntax) == NameKind::Secret ? NameKind::Secret : NameKind::None;
 }
 
 // Whether "<" or "<prefix:" stands before the name at nPos.
@@ -79,19 +80,11 @@ bool IsElementName(const ScannedText& text, int nPos)
     return text.At(nBefore) == QLatin1Char('<');
 }
 
-// The length of what closes the name from nPos to nEnd: its quote, bracket or
-// both ("['password']"), or the end tag of the element whose content it is (bTag).
-int NameCloseLength(const ScannedText& text, int nPos, int nEnd, bool& bTag)
+// The length of what closes the name that ends at nEnd: its quote, bracket or both ("['password']").
+int NameCloseLength(const ScannedText& text, int nEnd)
 {
     const int nQuote = text.QuoteAt(nEnd).nLength;
-    if (nQuote > 0 || ScannedText::IsClosingMark(text.At(nEnd)))
-        return nQuote + (ScannedText::IsClosingMark(text.At(nEnd + nQuote)) ? 1 : 0);
-    const int nTagEnd = text.At(nPos - 1) == QLatin1Char('>') && text.At(nEnd) == QLatin1Char('<')
-                                && text.At(nEnd + 1) == QLatin1Char('/')
-                            ? TagEnd(text, nEnd + 2)
-                            : -1;
-    bTag = nTagEnd >= 0;
-    return bTag ? nTagEnd + 1 - nEnd : 0;
+    return nQuote + (ScannedText::IsClosingMark(text.At(nEnd + nQuote)) ? 1 : 0);
 }
 
 // Where the value that a label "value" at nPos names begins, one word before
@@ -112,15 +105,14 @@ int AfterValueLabel(const ScannedText& text, int nPos)
 
 // Whether words follow at nPos, as in a message about a field ("must not be
 // null"), not a scheme and its credentials.
-bool IsProse(const ScannedText& text, int nPos, ValueSyntax syntax)
+bool IsProse(const ScannedText& text, int nPos)
 {
     const int nFirstEnd = WordEnd(text, nPos);
     const int nSecond = text.SkipBlanks(nFirstEnd);
     const int nSecondEnd = WordEnd(text, nSecond);
     const QChar after = text.At(nSecondEnd);
     return nFirstEnd > nPos && nSecond > nFirstEnd && nSecondEnd > nSecond && !SecretNameReader::IsNameChar(after)
-           && after != QLatin1Char('=')
-           && (syntax != ValueSyntax::Authorization || !IsAuthorizationScheme(Part(text, nPos, nFirstEnd)));
+           && after != QLatin1Char('=') && !IsAuthorizationScheme(Part(text, nPos, nFirstEnd));
 }
 
 // The kind of a name, where the value paired with it begins, and how it is read.
@@ -130,7 +122,7 @@ struct Pairing
     ValueSyntax syntax = ValueSyntax::Bare;
     int nValue = -1;          // -1: none
     bool bPercent = false;    // the separator is a "%XX": so are the value's
-    bool bWholeLine = false;  // an element's content, a form's part: to the line's end
+    bool bWholeLine = false;  // an element's content: to the line's end
     bool bField = false;      // a field named in a message: words after it are no value
 };
 
@@ -148,8 +140,7 @@ Pairing PairingAfter(const ScannedText& text, int nPos, int nEnd)
         pairing.bWholeLine = true;
         return pairing;
     }
-    bool bTag = false;
-    const int nClose = NameCloseLength(text, nPos, nEnd, bTag);
+    const int nClose = NameCloseLength(text, nEnd);
     const int nSeparator = text.SkipBlanks(nEnd + nClose);
     int nLength = 0;
     const QChar separator = text.Decoded(nSeparator, nLength);
@@ -171,38 +162,31 @@ Pairing PairingAfter(const ScannedText& text, int nPos, int nEnd)
         pairing.bField = bWordsMayFollow && pairing.nValue == nValue && (nClose > 0 || bDotted);
         return pairing;
     }
-    // The name apart from its value: in a start tag, before the element
-    // holding the value, before an empty line, or before a "value" label.
-    const int nNext = text.SkipWhiteSpace(nSeparator);
-    const int nEmptyLine = text.SkipBlanks(text.AfterLineBreak(nSeparator));
+    // The name apart from its value: in a start tag, or before a "value" label.
     const int nLabel = text.At(nSeparator) == QLatin1Char(',') ? text.SkipWhiteSpace(nSeparator + 1) : nSeparator;
     const int nQuoted = nLabel + text.QuoteAt(nLabel).nLength;
     const int nLabelled = AfterValueLabel(text, nQuoted);
-    pairing.bWholeLine = true;
     if (text.At(nSeparator) == QLatin1Char('>'))
-        pairing.nValue = ElementContentStart(text, nSeparator + 1);
-    else if (bTag && text.At(nNext) == QLatin1Char('<'))
-        pairing.nValue = ElementContentStart(text, nNext);
-    else if (nEmptyLine > nSeparator && text.AfterLineBreak(nEmptyLine) > nEmptyLine)
-        pairing.nValue = text.AfterLineBreak(nEmptyLine);
+        pairing = Pairing{pairing.kind, pairing.syntax, ElementContentStart(text, nSeparator + 1), false, true, false};
     else if (nLabelled > nQuoted)
-        pairing = Pairing{pairing.kind, pairing.syntax, nLabelled, false, false, false};
+        pairing.nValue = nLabelled;
     return pairing;
 }
 
-// An authorization value: a known scheme stays before its masked credentials
-// ("Bearer ***", also "Bearer Bearer ***"); another word may be a credential.
-SecretValue AuthorizationValue(const ScannedText& text, int nValue)
+// A scheme and its credentials: a known scheme stays before its masked
+// credentials ("Bearer ***", also "Bearer Bearer ***"), after any secret name;
+// after "Authorization" (bAnyScheme) another word may be a credential.
+SecretValue AuthorizationValue(const ScannedText& text, int nValue, bool bAnyScheme)
 {
     int nSchemeEnd = nValue;
     while (SecretNameReader::IsNameChar(text.At(nSchemeEnd)))
         ++nSchemeEnd;
     const int nFrom = text.SkipBlanks(nSchemeEnd);
-    if (nSchemeEnd == nValue || nFrom == nSchemeEnd)
-        return SecretValue();
     const bool bKnown = IsAuthorizationScheme(Part(text, nValue, nSchemeEnd));
+    if (nSchemeEnd == nValue || nFrom == nSchemeEnd || !(bKnown || bAnyScheme))
+        return SecretValue();
     int nCredentials = nFrom;
-    for (int nWordEnd = nFrom; bKnown; nCredentials = text.SkipBlanks(nWordEnd)) {
+    for (int nWordEnd = nFrom; bKnown; nWordEnd = nCredentials = text.SkipBlanks(nWordEnd)) {
         while (SecretNameReader::IsNameChar(text.At(nWordEnd)))
             ++nWordEnd;
         if (!IsBlank(text.At(nWordEnd)) || !IsAuthorizationScheme(Part(text, nCredentials, nWordEnd)))
@@ -215,13 +199,8 @@ SecretValue AuthorizationValue(const ScannedText& text, int nValue)
 // The value of a secret name, where the pairing says it begins.
 SecretValue ValueOf(const ScannedText& text, const Pairing& pairing)
 {
-    if (pairing.kind == NameKind::AlsoOrdinary) {
-        const ValueSpan shaped = ShapedValueAt(text, pairing.nValue, pairing.bPercent);
-        return shaped.nEnd > shaped.nFrom ? SecretValue{true, true, shaped.nFrom, shaped.nEnd, shaped.nResume}
-                                          : SecretValue();
-    }
-    if (pairing.syntax == ValueSyntax::Authorization && text.OpeningAt(pairing.nValue).nLength == 0) {
-        const SecretValue value = AuthorizationValue(text, pairing.nValue);
+    if (text.OpeningAt(pairing.nValue).nLength == 0) {
+        const SecretValue value = AuthorizationValue(text, pairing.nValue, pairing.syntax == ValueSyntax::Authorization);
         if (value.bFound)
             return value;
     }
@@ -260,7 +239,7 @@ bool KeyMayBeginAt(const ScannedText& text, int nPos, QChar before)
 SecretValue KeyValueAt(const ScannedText& text, int nPos)
 {
     const Pairing pairing = PairingAfter(text, nPos, NameEnd(text, nPos));
-    if (pairing.nValue < 0 || (pairing.bField && IsProse(text, pairing.nValue, pairing.syntax)))
+    if (pairing.nValue < 0 || (pairing.bField && IsProse(text, pairing.nValue)))
         return SecretValue();
     return ValueOf(text, pairing);
 }

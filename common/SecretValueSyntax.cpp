@@ -13,10 +13,8 @@ constexpr AsciiSet kBareValueStops("\"'\\<`");
 constexpr AsciiSet kPairSeparators("&;,");
 // What ends a sentence, or closes what opened before the value.
 constexpr AsciiSet kSentenceEnds(",.;:)]}>");
-constexpr AsciiSet kBlockIndicatorSigns("+-0123456789");
-constexpr AsciiSet kShapeSigns("+/=_.~%-");
-constexpr AsciiSet kParameterEnds(",");
 const int kMostTagsBeforeContent = 2;   // "<value><string>"
+const int kLongestKeyKind = 32;         // "ENCRYPTED PRIVATE KEY"
 
 // A credential token, or the name of a parameter; "*" too, so that masked
 // credentials ("Bearer ***") read as credentials when masked again.
@@ -69,36 +67,25 @@ int RunBeyondAsciiEnd(const ScannedText& text, int nPos)
     return nPos;
 }
 
-// The lines indented after a YAML block's indicator at nPos ("password: |").
-ValueSpan BlockAt(const ScannedText& text, int nPos)
+// After the letters and blanks from nPos, up to kLongestKeyKind of them.
+int KeyKindEnd(const ScannedText& text, int nPos)
 {
-    int nLine = nPos + 1;
-    while (kBlockIndicatorSigns.Has(text.At(nLine)))
-        ++nLine;
-    nLine = text.SkipBlanks(nLine);
-    ValueSpan block{nPos, nPos, nPos};
-    if (!IsLineBreak(text.At(nLine)))
-        return block;
-    for (nLine = text.AfterLineBreak(nLine); IsBlank(text.At(nLine)); nLine = text.AfterLineBreak(block.nEnd)) {
-        const int nContent = text.SkipBlanks(nLine);
-        block.nFrom = block.nFrom == nPos ? nContent : block.nFrom;
-        for (block.nEnd = nContent; block.nEnd < text.Size() && !IsLineBreak(text.At(block.nEnd)); ++block.nEnd) {
-        }
-    }
-    block.nResume = block.nEnd;
-    return block;
+    const int nFrom = nPos;
+    while (nPos - nFrom < kLongestKeyKind && (IsAsciiLetter(text.At(nPos)) || text.At(nPos) == QLatin1Char(' ')))
+        ++nPos;
+    return nPos;
 }
 
 }  // namespace
 
 ValueSpan ValueAt(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine)
 {
+    if (const ValueSpan key = PrivateKeyAt(text, nPos); key.nResume > nPos)
+        return key;
     if (const ScannedText::Quote opening = text.OpeningAt(nPos); opening.nLength > 0) {
         const ScannedText::Closing closing = text.ClosingQuote(nPos + opening.nLength, opening);
         return ValueSpan{nPos + opening.nLength, closing.nEnd, closing.nEnd + closing.nCloseLength};
     }
-    if (text.At(nPos) == QLatin1Char('|') || text.At(nPos) == QLatin1Char('>'))
-        return BlockAt(text, nPos);
     const int nEnd = BareValueEnd(text, nPos, bPercent, bWholeLine);
     return ValueSpan{nPos, nEnd, nEnd};
 }
@@ -130,43 +117,19 @@ int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLi
     return nKept;
 }
 
-ValueSpan ShapedValueAt(const ScannedText& text, int nPos, bool bPercent)
+ValueSpan PrivateKeyAt(const ScannedText& text, int nPos)
 {
-    const ScannedText::Quote opening = text.OpeningAt(nPos);
-    const int nFrom = nPos + opening.nLength;
-    int nEnd = nFrom;
-    for (QChar c; (IsAsciiAlnum(c = text.At(nEnd)) || kShapeSigns.Has(c))
-                  && (c != QLatin1Char('%') || text.QuoteAt(nEnd).nLength == 0);)   // "%22" closes
-        ++nEnd;
-    const int nRun = text.BackslashesAt(nEnd);
-    const bool bClosed = opening.bEscape ? text.QuoteAt(nEnd).nLength == opening.nLength
-                                         : nRun == opening.nBackslashes && text.At(nEnd + nRun) == opening.mark;
-    const int nClose = opening.nLength == 0 ? 0 : bClosed ? (opening.bEscape ? opening.nLength : nRun + 1) : -1;
-    const bool bEnds = opening.nLength > 0 ? nClose > 0
-                                           : EndsBareValueAt(text, nEnd, bPercent)
-                                                 || (kSentenceEnds.Has(text.At(nEnd))
-                                                     && EndsBareValueAt(text, nEnd + 1, bPercent));
-    if (!bEnds || !IsShapedLikeSecret(QStringView(text.String()).mid(nFrom, nEnd - nFrom)))
+    const QLatin1String kBegin("-----BEGIN "), kEnd("-----END"), kDashes("-----"), kPrivate("PRIVATE KEY");
+    const int nKindEnd = text.Holds(nPos, kBegin) ? KeyKindEnd(text, nPos + kBegin.size()) : nPos;
+    if (nKindEnd - nPos < kBegin.size() + kPrivate.size() || !text.Holds(nKindEnd - kPrivate.size(), kPrivate)
+        || !text.Holds(nKindEnd, kDashes))
         return ValueSpan{nPos, nPos, nPos};
-    return ValueSpan{nFrom, nEnd, nEnd + nClose};
-}
-
-int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscape)
-{
-    for (;;) {
-        const QChar c = text.At(nPos);
-        const int nSlash = c == QLatin1Char('\\') ? text.SlashAt(nPos, nEscape) : 0;
-        if (nSlash > 0 ? ends.Has(QLatin1Char('/')) : EndsAddress(c) || ends.Has(c))
-            return nPos;
-        if (nSlash > 0 || c.unicode() < 0x80) {
-            nPos += qMax(nSlash, 1);
-            continue;
-        }
-        const int nRunEnd = RunBeyondAsciiEnd(text, nPos);
-        if (text.EndsAddressAt(nRunEnd, nEscape))
-            return nPos;
-        nPos = nRunEnd;
-    }
+    const int nFrom = nKindEnd + kDashes.size();
+    int nEnd = nFrom;
+    while (nEnd < text.Size() && !text.Holds(nEnd, kEnd))
+        ++nEnd;
+    const int nEndKind = nEnd < text.Size() ? KeyKindEnd(text, nEnd + kEnd.size()) : nEnd;
+    return ValueSpan{nFrom, nEnd, text.Holds(nEndKind, kDashes) ? nEndKind + kDashes.size() : nEndKind};
 }
 
 int CredentialsEnd(const ScannedText& text, int nPos)
@@ -180,7 +143,7 @@ int CredentialsEnd(const ScannedText& text, int nPos)
             break;
         if (const int nValue = nEnd + 1; text.At(nEnd) == QLatin1Char('=') && text.At(nValue) != QLatin1Char('=')) {
             const bool bQuoted = text.QuoteAt(nValue).nLength > 0;   // name=value
-            nEnd = bQuoted ? ValueAt(text, nValue, false, false).nResume : ValueEnd(text, nValue, kParameterEnds, 0);
+            nEnd = bQuoted ? ValueAt(text, nValue, false, false).nResume : BareValueEnd(text, nValue, false, false);
         }
         while (text.At(nEnd) == QLatin1Char('='))   // a token's padding
             ++nEnd;

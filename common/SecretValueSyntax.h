@@ -15,10 +15,9 @@ struct ValueSpan
     int nResume = 0;
 };
 
-// The value that begins at nPos: opened by a quote or bracket of any kind
-// (ScannedText::OpeningAt), to its partner or its line's end; after "|" or ">"
-// alone at a line's end (a YAML block), the indented lines; else as
-// BareValueEnd reads it.
+// The value that begins at nPos: a private key block (PrivateKeyAt); opened by
+// a quote or bracket of any kind (ScannedText::OpeningAt), to its partner or
+// its line's end; else as BareValueEnd reads it.
 ValueSpan ValueAt(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine);
 
 // Where an unquoted value from nPos ends: at white space (bWholeLine: the
@@ -29,15 +28,10 @@ ValueSpan ValueAt(const ScannedText& text, int nPos, bool bPercent, bool bWholeL
 // that opens with them is a reason ("已过期"). bPercent: "%XX" is what it encodes.
 int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine);
 
-// The value at nPos, opened or bare, when it is shaped like a secret
-// (IsShapedLikeSecret), reading only the characters such a value holds; an
-// empty span when it is not.
-ValueSpan ShapedValueAt(const ScannedText& text, int nPos, bool bPercent);
-
-// Where a value (or an item's name) of an address from nPos ends: where an
-// address whose slashes stand behind nEscape backslashes cannot go on, or at
-// one of ends; letters beyond ASCII as BareValueEnd reads them.
-int ValueEnd(const ScannedText& text, int nPos, const AsciiSet& ends, int nEscape);
+// A private key block from its "-----BEGIN … PRIVATE KEY-----" at nPos: the
+// lines after that to its "-----END", or to the text's end when none comes;
+// an empty span at nPos where no block begins.
+ValueSpan PrivateKeyAt(const ScannedText& text, int nPos);
 
 // After the credentials at nPos: a token ("Bearer …") or parameters separated
 // by "," ("Digest username=\"u\", response=\"…\""); nPos when none begins there.

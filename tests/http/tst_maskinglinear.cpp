@@ -2,10 +2,12 @@
 // hard shape (maskingtexts.h) is read no more often per character than the
 // scanner promises, at 4 KiB and at each four times that up to 1 MiB, so a
 // scanner that reads such a text in quadratic time fails at the first length
-// that shows it. A count of reads holds on any machine; bench_masking prints
-// what each shape costs in time. A request of 1 MiB masks as a request within
-// twice the time it takes as free text. The times are compared with each
-// other, never with a clock's figure.
+// that shows it; so is every secret name in every quoting before every
+// separator, repeated to 64 KiB, among known secrets made of the same words.
+// A count of reads holds on any machine; bench_masking prints what each shape
+// costs in time. A request of 1 MiB masks as a request within twice the time
+// it takes as free text. The times are compared with each other, never with a
+// clock's figure.
 
 #include "maskingtexts.h"
 
@@ -19,6 +21,7 @@ namespace {
 using MaskingTexts::Shape;
 
 const int kTextLength = 1 << 20;
+const int kGridLength = 64 << 10;
 const int kFirstCountedLength = 4 << 10;
 const int kTimedRuns = 7;
 const double kMostRequestRatio = 2.0;
@@ -35,6 +38,7 @@ private slots:
     void initTestCase();
     void worstShapes_data();
     void worstShapes();
+    void everyNameRepeated();
     void requestWithinTwiceText();
 };
 
@@ -75,6 +79,45 @@ void TestMaskingLinear::worstShapes()
                                                       .arg(nMostReads)));
     }
     qInfo().noquote() << QStringLiteral("%1 reads per character").arg(double(nReads) / strText.size(), 0, 'f', 2);
+}
+
+// "key=key=…", "\"token\":\"token\":…", "ticket%3Dticket%3D…": a name that a
+// reading tries again at every word inside such a run is found at 64 KiB,
+// whatever the name, its quoting and the separator after it. The known
+// secrets hold the same words, three units and one letter more: the text
+// begins one at every unit and never ends it.
+void TestMaskingLinear::everyNameRepeated()
+{
+    const QStringList names{"password", "passwd", "pwd", "secret", "token", "credentials", "authId", "sessionKey",
+                            "sessionid", "PHPSESSID", "apiKey", "privateKey", "accessKey", "x-client-key",
+                            "Authorization", "Cookie", "key", "ticket", "sign", "signature", "sig", "session",
+                            "db.password", "-----BEGIN RSA PRIVATE KEY-----", QStringLiteral("密码"),
+                            QStringLiteral("令牌"), QStringLiteral("新密码为")};
+    const QStringList separators{"=", ":", ": ", "=>", " = ", "%3D", "\\u003d", ".", "\n", QStringLiteral("："),
+                                 QStringLiteral("＝"), "@", "/"};
+    const QList<QPair<QString, QString>> quotings{
+        {"", ""}, {"\"", "\""}, {"'", "'"}, {"\\\"", "\\\""}, {"\\u0022", "\\u0022"}, {"&quot;", "&quot;"},
+        {"%22", "%22"}, {"[", "]"}, {"{", "}"}, {QStringLiteral("“"), QStringLiteral("”")}, {"<", ">"}, {"</", ">"},
+        {"<![CDATA[", "]]>"}, {"Basic ", " "}, {"Bearer ", " "}};
+    int nTexts = 0;
+    for (const QString& strName : names) {
+        for (const auto& quoting : quotings) {
+            for (const QString& strSeparator : separators) {
+                const QString strUnit = quoting.first + strName + quoting.second + strSeparator;
+                const SecretMask::KnownSecrets known({{strUnit + strUnit + strUnit + "x", QString()}});
+                const QString strText = MaskingTexts::Filled(QString(), strUnit, QString(), kGridLength);
+                SecretMask::SecretScanner scanner(strText, SecretMask::SecretScanner::Find::AddressesAndKeys, &known);
+                scanner.Text();
+                QVERIFY2(scanner.Reads() <= SecretMask::SecretScanner::MostReads(kGridLength),
+                         qPrintable(QStringLiteral("\"%1\" repeated: %2 reads of %3 characters")
+                                        .arg(strUnit)
+                                        .arg(scanner.Reads())
+                                        .arg(kGridLength)));
+                ++nTexts;
+            }
+        }
+    }
+    qInfo().noquote() << nTexts << "texts";
 }
 
 // A request text is masked as JSON, its members by their keys and its
