@@ -1,6 +1,6 @@
 #include "JsonOutline.h"
 
-#include "SecretChars.h"
+#include "ScannedText.h"
 
 #include <QLocale>
 
@@ -68,6 +68,41 @@ QChar JsonOutline::EscapeLetter(QChar c)
             return QLatin1Char(escape.cLetter);
     }
     return QChar();
+}
+
+int JsonOutline::ForEachMember(int nPos, const std::function<int(QStringView, int, bool)>& visit) const
+{
+    Members members;
+    if (Reordered(nPos, members)) {
+        for (const Member& member : members)
+            visit(Key(member), member.nValue, &member == members.begin());
+        return members.nEnd;
+    }
+    // Its keys stand in order in the text.
+    int nMember = SkipSpace(nPos + 1);
+    if (At(nMember) == QLatin1Char('}'))
+        return nMember + 1;
+    for (bool bFirst = true;; bFirst = false) {
+        int nKeyEnd = 0;
+        const QString strKey = String(nMember, nKeyEnd);
+        const int nValueEnd = visit(strKey, SkipSpace(SkipSpace(nKeyEnd) + 1), bFirst);   // after the ":"
+        nMember = NextElement(nValueEnd);
+        if (nMember < 0)
+            return SkipSpace(nValueEnd) + 1;
+    }
+}
+
+int JsonOutline::ForEachElement(int nPos, const std::function<int(int, bool)>& visit) const
+{
+    int nElement = SkipSpace(nPos + 1);
+    if (At(nElement) == QLatin1Char(']'))
+        return nElement + 1;
+    for (bool bFirst = true;; bFirst = false) {
+        const int nEnd = visit(nElement, bFirst);
+        nElement = NextElement(nEnd);
+        if (nElement < 0)
+            return SkipSpace(nEnd) + 1;
+    }
 }
 
 void JsonOutline::AppendString(QString& strOut, QStringView text)

@@ -1,7 +1,5 @@
 #include "ScannedText.h"
 
-#include "SecretChars.h"
-
 namespace SecretMask {
 
 namespace {
@@ -97,31 +95,24 @@ QChar ScannedText::Decoded(int nPos, int& nLength) const
 
 QChar ScannedText::EntityAt(int nPos, int& nLength) const
 {
-    const bool bNumber = At(nPos + 1) == QLatin1Char('#');
-    const bool bHex = bNumber && (At(nPos + 2).unicode() | 0x20) == 'x';
-    const int nFirst = nPos + 1 + (bNumber ? 1 : 0) + (bHex ? 1 : 0);
+    // "&#34;" and "&#x22;" of any character; of the named ones, those around values.
+    const int nBase = At(nPos + 1) != QLatin1Char('#') ? 0 : (At(nPos + 2).unicode() | 0x20) == 'x' ? 16 : 10;
+    const int nFirst = nPos + 1 + nBase / 8;
     int nEnd = nFirst;
     uint uValue = 0;
-    for (; nEnd - nFirst < kLongestEntity; ++nEnd) {
-        const QChar c = At(nEnd);
-        const int nDigit = bHex || IsAsciiDigit(c) ? HexValue(c) : -1;
-        if (bNumber ? nDigit < 0 : !IsAsciiLetter(c))
+    for (int nDigit = 0; nEnd - nFirst < kLongestEntity; ++nEnd, uValue = uValue * nBase + nDigit) {
+        nDigit = nBase == 16 || IsAsciiDigit(At(nEnd)) ? HexValue(At(nEnd)) : -1;
+        if (nBase > 0 ? nDigit < 0 : !IsAsciiLetter(At(nEnd)))
             break;
-        uValue = bNumber ? uValue * (bHex ? 16 : 10) + nDigit : 0;
     }
-    if (nEnd == nFirst || At(nEnd) != QLatin1Char(';') || uValue > 0xFFFF)
-        return QChar();
-    nLength = nEnd + 1 - nPos;
-    if (bNumber)
-        return QChar(static_cast<ushort>(uValue));
-    const QStringView name = QStringView(m_strText).mid(nFirst, nEnd - nFirst);
+    QChar c = nBase > 0 && uValue <= 0xFFFF ? QChar(static_cast<ushort>(uValue)) : QChar();
     for (const char* pszEntity : {"quot\"", "amp&", "lt<", "gt>", "apos'"}) {
-        const QLatin1String entity(pszEntity);
-        if (name.compare(entity.left(entity.size() - 1), Qt::CaseInsensitive) == 0)
-            return QLatin1Char(entity.back());
+        const QLatin1String name = QLatin1String(pszEntity).chopped(1);
+        if (nBase == 0 && QStringView(m_strText).mid(nFirst, nEnd - nFirst).compare(name, Qt::CaseInsensitive) == 0)
+            c = QLatin1Char(pszEntity[name.size()]);
     }
-    nLength = 1;
-    return QChar();
+    nLength = nEnd > nFirst && At(nEnd) == QLatin1Char(';') && !c.isNull() ? nEnd + 1 - nPos : 1;
+    return nLength > 1 ? c : QChar();
 }
 
 bool ScannedText::Holds(int nPos, QLatin1String word) const

@@ -1,7 +1,7 @@
 #pragma once
-// The secrets the scanner finds by a name (SecretNames.h): the value a text
-// pairs with a secret name, read by the syntax that opens it
-// (SecretValueSyntax.h), and the credentials after the word "Basic".
+// The secrets the scanner finds by their syntax: the value a text pairs with a
+// secret name (SecretNames.h), a private key block, "Basic" credentials. A value
+// is read by the syntax that opens it, no further than it goes and a little beyond.
 
 #include "ScannedText.h"
 
@@ -36,5 +36,9 @@ SecretValue KeyValueAt(const ScannedText& text, int nPos);
 
 // The base64 credentials of a name and a password after "Basic" at nPos, wherever they stand.
 SecretValue BasicCredentialsAt(const ScannedText& text, int nPos);
+
+// A private key block from its "-----BEGIN … PRIVATE KEY-----" at nPos: the
+// lines after that to its "-----END", or to the text's end when none comes.
+SecretValue PrivateKeyAt(const ScannedText& text, int nPos);
 
 }  // namespace SecretMask

@@ -14,17 +14,7 @@ namespace {
 std::mutex g_programMutex;
 std::shared_ptr<const KnownSecrets> g_pProgram;
 
-// The character at nPos as a value is matched: decoded (bDecoded), or as it
-// stands, as is an escape that escapes nothing; nLength receives what it spans.
-QChar CharAt(const ScannedText& text, int nPos, bool bDecoded, int& nLength)
-{
-    const QChar decoded = bDecoded ? text.Decoded(nPos, nLength) : QChar();
-    if (!decoded.isNull())
-        return decoded;
-    nLength = 1;
-    return text.At(nPos);
-}
-
+// Whether a text may hold an escape: its decoded reading can find what its own does not.
 bool MayHoldEscape(QStringView text)
 {
     return text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('\\')) || text.contains(QLatin1Char('&'));
@@ -56,7 +46,9 @@ KnownSecrets::KnownSecrets(const QVector<Value>& values)
     // set shallow first, since that end is shallower.
     QVector<int> order(m_nodes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return m_nodes[a].nDepth < m_nodes[b].nDepth; });
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_nodes[a].nDepth < m_nodes[b].nDepth;
+    });
     for (const int nNode : order) {
         Node& node = m_nodes[nNode];
         int nFallback = node.nDepth > 1 ? m_nodes[node.nParent].nFail : -1;
@@ -98,6 +90,7 @@ void KnownSecrets::AddForm(const QString& strForm)
     m_nLongest = qMax(m_nLongest, strForm.size());
 }
 
+// Set and read under a lock: the day log reads them on every thread that logs.
 std::shared_ptr<const KnownSecrets> KnownSecrets::OfProgram()
 {
     const std::lock_guard<std::mutex> lock(g_programMutex);
@@ -131,9 +124,11 @@ void KnownSecretFinder::Step()
 {
     const QVector<KnownSecrets::Node>& nodes = m_pKnown->m_nodes;
     const int nFrom = m_nNext;
+    // Decoded, or as it stands, as is an escape that escapes nothing.
     int nLength = 1;
-    const QChar c = CharAt(m_text, nFrom, m_bDecoded, nLength);
-    m_nNext += nLength;
+    const QChar decoded = m_bDecoded ? m_text.Decoded(nFrom, nLength) : QChar();
+    const QChar c = decoded.isNull() ? m_text.At(nFrom) : decoded;
+    m_nNext += decoded.isNull() ? 1 : nLength;
     // A value cut short: it does not go on with c, and no word goes on with c either.
     if (nodes[m_nState].nDepth >= KnownSecrets::kShortestCut && m_pKnown->Child(m_nState, c) < 0
         && !c.isLetterOrNumber())

@@ -1,16 +1,13 @@
 #pragma once
-// The secrets a request carries, known when it is read (SecretMask::KnownOfRequest),
-// each masked by its value wherever it stands, as CI systems mask the secrets
-// they were given. A text is matched as it stands and once more with its
-// escapes decoded (ScannedText::Decoded), so that a value is found as sent,
-// percent-encoded, JSON- and HTML-escaped alike; its "+" for a blank, its bytes
-// beyond ASCII as percent escapes and the Base64 of a name and its password
-// are forms of their own. A value cut short (a quote, a mark or the text's end
-// after its start) is hidden from kShortestCut characters on.
-//
-// One Aho-Corasick automaton finds them all: each character moves it forward
-// once, and it falls back at most as often as it went forward, so each
-// character is read at most twice in each of the two matchings.
+// The secrets a request carries (SecretMask::KnownOfRequest), each masked by
+// its value wherever it stands, as CI systems mask the secrets they were given.
+// A text is matched as it stands and with its escapes decoded
+// (ScannedText::Decoded): a value is found as sent, percent-encoded, JSON- and
+// HTML-escaped alike; "+" for its blanks, its bytes beyond ASCII and the Base64
+// of a name and its password are forms of their own. A value cut short (a
+// quote, a mark or the text's end after it) is hidden from kShortestCut
+// characters on. One Aho-Corasick automaton finds them all: it moves forward
+// once per character and falls back at most as often, whatever the values.
 
 #include <QHash>
 #include <QString>
@@ -36,8 +33,7 @@ public:
     static const int kShortest = 4;
     static const int kShortestCut = 6;
 
-    // A value that begins with an authorization scheme ("Bearer …") is known by
-    // its credentials, one of ";"-separated pairs also by each pair's value.
+    // "Bearer …" is known by its credentials, "a=1; b=2" also by each value.
     explicit KnownSecrets(const QVector<Value>& values = {});
     bool IsEmpty() const { return m_nodes.size() <= 1; }
 
@@ -70,8 +66,7 @@ private:
     int m_nLongest = 0;
 };
 
-// The spans of one text to hide for the known secrets, found as far ahead as
-// the scanner asks, in the text as it stands or decoded (bDecoded).
+// The spans of a text to hide, found as far as the scanner asks, in the text as it stands or decoded.
 class KnownSecretFinder
 {
 public:

@@ -1,12 +1,10 @@
 // The masking of SecretMask.h. A request text is copied in one pass over its
-// outline, written as QJsonDocument writes it compact (members by key, scalars
-// as JsonOutline writes them), with its secret values replaced; a first pass
-// finds them (KnownOfRequest), so that each is masked in every string too.
+// outline as QJsonDocument writes it compact, its secret values replaced; a
+// pass before finds them (KnownOfRequest), to be masked in every string too.
 
 #include "SecretMask.h"
 
 #include "JsonOutline.h"
-#include "SecretChars.h"
 #include "SecretNames.h"
 #include "SecretScanner.h"
 
@@ -51,7 +49,6 @@ private:
     // "name" comes before the "value" it names: valueKind is the kind of that name.
     int WriteMember(QStringView key, int nValue, bool bHeaders, NameKind& valueKind);
     int WriteArray(int nPos, bool bHeaders);
-    int WriteScalar(int nPos);
     void WriteString(QStringView text);
     void WriteHidden() { m_strOut += QLatin1String("\"***\""); }
     // The hidden value at nPos is found: a string or a number, or what a container holds.
@@ -80,7 +77,7 @@ int RequestWriter::Write(int nPos, QStringView key, NameKind kind, bool bHeaders
     if (bContainer)
         return c == QLatin1Char('{') ? WriteObject(nPos, bHeaders) : WriteArray(nPos, bHeaders);
     if (c != QLatin1Char('"'))
-        return WriteScalar(nPos);
+        return m_pFound ? m_outline.ValueEnd(nPos) : m_outline.AppendScalar(m_strOut, nPos);
     int nEnd = 0;
     const QString strValue = m_outline.String(nPos, nEnd);
     if (kind == NameKind::AlsoOrdinary && IsShapedLikeSecret(strValue)) {
@@ -115,13 +112,10 @@ void RequestWriter::FindHidden(int nPos, bool bHeaders)
     } else if (c == QLatin1Char('-') || IsAsciiDigit(c)) {
         m_pFound->append({m_outline.Text(nPos, m_outline.NumberEnd(nPos)).toString(), QString()});
     } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
-        // Walked for its values; what the walk writes is left out.
-        const int nWritten = m_strOut.size();
-        const bool bInHidden = m_bInHidden;
+        const bool bInHidden = m_bInHidden;   // walked for the values it holds
         m_bInHidden = true;
         (c == QLatin1Char('{') ? WriteObject(nPos, bHeaders) : WriteArray(nPos, bHeaders));
         m_bInHidden = bInHidden;
-        m_strOut.truncate(nWritten);
     }
 }
 
@@ -146,32 +140,11 @@ int RequestWriter::WriteObject(int nPos, bool bHeaders)
 {
     NameKind valueKind = NameKind::None;
     m_strOut += QLatin1Char('{');
-    int nEnd = 0;
-    JsonOutline::Members members;
-    if (m_outline.Reordered(nPos, members)) {
-        for (const JsonOutline::Member& member : members) {
-            if (&member != members.begin())
-                m_strOut += QLatin1Char(',');
-            WriteMember(m_outline.Key(member), member.nValue, bHeaders, valueKind);
-        }
-        nEnd = members.nEnd;
-    } else {
-        // Its keys stand in order in the text.
-        int nMember = m_outline.SkipSpace(nPos + 1);
-        if (m_outline.At(nMember) == QLatin1Char('}'))
-            nEnd = nMember + 1;
-        for (bool bFirst = true; nEnd == 0; bFirst = false) {
-            if (!bFirst)
-                m_strOut += QLatin1Char(',');
-            int nKeyEnd = 0;
-            const QString strKey = m_outline.String(nMember, nKeyEnd);
-            const int nValue = m_outline.SkipSpace(m_outline.SkipSpace(nKeyEnd) + 1);   // after the ":"
-            const int nValueEnd = WriteMember(strKey, nValue, bHeaders, valueKind);
-            nMember = m_outline.NextElement(nValueEnd);
-            if (nMember < 0)
-                nEnd = m_outline.SkipSpace(nValueEnd) + 1;
-        }
-    }
+    const int nEnd = m_outline.ForEachMember(nPos, [&](QStringView key, int nValue, bool bFirst) {
+        if (!bFirst)
+            m_strOut += QLatin1Char(',');
+        return WriteMember(key, nValue, bHeaders, valueKind);
+    });
     m_strOut += QLatin1Char('}');
     return nEnd;
 }
@@ -196,25 +169,13 @@ int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, NameK
 int RequestWriter::WriteArray(int nPos, bool bHeaders)
 {
     m_strOut += QLatin1Char('[');
-    int nElement = m_outline.SkipSpace(nPos + 1);
-    if (m_outline.At(nElement) == QLatin1Char(']')) {
-        m_strOut += QLatin1Char(']');
-        return nElement + 1;
-    }
-    for (;;) {
-        const int nEnd = Write(nElement, QStringView(), NameKind::None, bHeaders);
-        nElement = m_outline.NextElement(nEnd);
-        if (nElement < 0) {
-            m_strOut += QLatin1Char(']');
-            return m_outline.SkipSpace(nEnd) + 1;
-        }
-        m_strOut += QLatin1Char(',');
-    }
-}
-
-int RequestWriter::WriteScalar(int nPos)
-{
-    return m_pFound ? m_outline.ValueEnd(nPos) : m_outline.AppendScalar(m_strOut, nPos);
+    const int nEnd = m_outline.ForEachElement(nPos, [&](int nElement, bool bFirst) {
+        if (!bFirst)
+            m_strOut += QLatin1Char(',');
+        return Write(nElement, QStringView(), NameKind::None, bHeaders);
+    });
+    m_strOut += QLatin1Char(']');
+    return nEnd;
 }
 
 void RequestWriter::WriteString(QStringView text)

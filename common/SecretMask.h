@@ -1,8 +1,7 @@
 #pragma once
 // The one masking of secrets for everything that reaches a log, an error text
-// in the task store, the task viewer or a saved record (the rule is in the
-// README: "Secrets stay out of logs"). What a request carries is known and
-// masked by its value (KnownSecrets); the rest is a guess by the text's syntax.
+// in the task store, the task viewer or a saved record (README: "Secrets stay
+// out of logs"): a request's own secrets by their values, the rest by a guess.
 
 #include "SecretKnown.h"
 
@@ -12,8 +11,7 @@ class QUrl;
 
 namespace SecretMask {
 
-// The address masked as Text masks it, a scheme missing or not:
-// "http://***@h/p?authId=***&type=a", "***@h/p".
+// The address masked as Text masks it: "http://***@h/p?authId=***&type=a".
 QString Address(const QString& strUrl);
 
 // The address as an error text names it: read as the network calls read it (a
@@ -28,10 +26,8 @@ QString NamedAddress(const QString& strUrl);
 QString NetworkErrorText(const QString& strText, const QUrl& url, const QString& strNamed);
 
 // Free text (an error text, a log line), read once, in time linear in its
-// length: every known secret (the program's own, KnownSecrets::OfProgram, or
-// those given) wherever it stands, an address's user info, a private key
-// block, and the value the text pairs with a secret name, each to where its
-// own syntax ends.
+// length: the known secrets (the program's own, or those given) wherever they
+// stand, and the secrets its own syntax names, each to where that syntax ends.
 QString Text(const QString& strText);
 QString Text(const QString& strText, const KnownSecrets& known);
 
@@ -40,11 +36,10 @@ QString Text(const QString& strText, const KnownSecrets& known);
 QString FirstOfText(const QString& strText, int nMostChars);
 
 // A request text (JSON), written as QJsonDocument writes it compact, with the
-// values of secret keys at any depth (their escapes decoded), the "value" of a
-// report parameter whose "name" is one, every value below "requestHeaders" but
-// the header names, the user info of addresses, and every known secret of the
-// request (KnownOfRequest) in any string masked. Text that is not JSON becomes
-// "***" as a whole.
+// values of secret keys at any depth, the "value" of a report parameter whose
+// "name" is one, every value below "requestHeaders" but the header names, the
+// user info of addresses and the request's known secrets in any string
+// masked. Text that is not JSON becomes "***" as a whole.
 QString Request(const QString& strJson);
 
 // The secrets a request text carries: the values of its secret keys at any

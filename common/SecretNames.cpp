@@ -1,7 +1,5 @@
 #include "SecretNames.h"
 
-#include "SecretChars.h"
-
 #include <QtAlgorithms>
 
 #include <algorithm>
@@ -77,14 +75,10 @@ bool IsAsciiUpper(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
 int ClassOf(QChar c) { return IsAsciiDigit(c) ? 0 : IsAsciiLetter(c) ? (IsAsciiUpper(c) ? 2 : 1) : 3; }
 
 // "550e8400-e29b-41d4-a716-446655440000": an identifier's form.
-bool IsUuid(QStringView value)
+bool IsUuid(QStringView v)
 {
-    for (int i = 0; i < value.size(); ++i) {
-        if ((i == 8 || i == 13 || i == 18 || i == 23) != (value.at(i) == QLatin1Char('-'))
-            || (value.at(i) != QLatin1Char('-') && HexValue(value.at(i)) < 0))
-            return false;
-    }
-    return value.size() == 36;
+    const QChar kDash(QLatin1Char('-'));
+    return v.size() == 36 && v.at(8) == kDash && v.at(13) == kDash && v.at(18) == kDash && v.at(23) == kDash;
 }
 
 template <int N>

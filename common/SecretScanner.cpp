@@ -1,9 +1,6 @@
 #include "SecretScanner.h"
 
-#include "SecretChars.h"
-#include "SecretKeyValue.h"
 #include "SecretNames.h"
-#include "SecretValueSyntax.h"
 
 namespace SecretMask {
 
@@ -95,7 +92,7 @@ void SecretScanner::WriteText()
                 continue;
         } else if (bKeys && IsChineseLetter(c) && TakeKeyValue(m_text.Before(m_nPos))) {
             continue;
-        } else if (bKeys && c == QLatin1Char('-') && TakePrivateKey()) {
+        } else if (bKeys && c == QLatin1Char('-') && Take(PrivateKeyAt(m_text, m_nPos))) {
             continue;
         }
         ++m_nPos;
@@ -252,23 +249,16 @@ bool SecretScanner::TakeKeyValue(QChar before)
 {
     if (!KeyMayBeginAt(m_text, m_nPos, before))
         return false;
-    SecretValue value = KeyValueAt(m_text, m_nPos);
-    if (!value.bFound)
-        value = BasicCredentialsAt(m_text, m_nPos);
+    const SecretValue value = KeyValueAt(m_text, m_nPos);
+    return Take(value.bFound ? value : BasicCredentialsAt(m_text, m_nPos));
+}
+
+bool SecretScanner::Take(const SecretValue& value)
+{
     if (value.bFound && value.bHide)
         Hide(value.nFrom, value.nEnd);
     m_nPos = value.bFound ? value.nResume : m_nPos;
     return value.bFound;
-}
-
-bool SecretScanner::TakePrivateKey()
-{
-    const ValueSpan key = PrivateKeyAt(m_text, m_nPos);
-    if (key.nResume == m_nPos)
-        return false;
-    Hide(key.nFrom, key.nEnd);
-    m_nPos = key.nResume;
-    return true;
 }
 
 }  // namespace SecretMask

@@ -1,13 +1,11 @@
 #pragma once
-// The reading behind SecretMask: a text is read once, front to back, and
-// copied with its secrets replaced by "***": the known secrets wherever they
-// stand (SecretKnown.h), and those the text itself names, each to where its
-// own syntax ends; in time linear in its length (docs/DEVELOPING.md, "Masking
-// secrets"), which Reads() counts for the tests and the fuzz target, without a
-// clock.
+// The reading behind SecretMask: a text is read once, front to back, and copied
+// with the known secrets (SecretKnown.h) and those its own syntax names replaced
+// by "***", in time linear in its length (docs/DEVELOPING.md, "Masking
+// secrets"), which Reads() counts for the tests and the fuzz target.
 
 #include "ScannedText.h"
-#include "SecretChars.h"
+#include "SecretKeyValue.h"
 #include "SecretKnown.h"
 
 #include <QString>
@@ -42,28 +40,26 @@ public:
     static qint64 MostReads(qint64 nLength) { return kReadsPerCharacter * nLength + kReadsPerText; }
 
 private:
-    static const int kReadsPerCharacter = 48;
+    static const int kReadsPerCharacter = 24;
     static const int kReadsPerText = 256;
 
     QChar At(int nPos) const { return m_text.At(nPos); }
-    // The input up to nTo, the known secrets in it hidden; then "***" in place
-    // of the input up to nEnd, which adds nothing to a "***" it meets.
+    // The input up to nTo, its known secrets hidden; "***" for the input up to
+    // nEnd, one with a "***" it meets.
     void Keep(int nTo);
     void Hide(int nFrom, int nEnd);
     // Whether the characters asked for are written: nothing after can change them.
     bool Enough();
     void WriteText();
-    // Each tries its secret at m_nPos, where a word begins after the character
-    // before; on success it has hidden the secret and goes on after it.
+    // Each tries its secret at m_nPos, where a word begins; on success it has hidden it and goes on after it.
     bool TakeAddress(QChar first, QChar before);
     bool TakeKeyValue(QChar before);
-    bool TakePrivateKey();
+    bool Take(const SecretValue& value);
 
     // After "scheme://" (or "scheme:\/\/" in a JSON text, nEscape receiving the backslashes) at nPos, or -1.
     int SchemeEnd(int nPos, int& nEscape) const;
     int AuthorityEnd(int nPos) const;
-    // The user info of the authority at m_nPos, hidden; reading goes on at its host.
-    void TakeUserInfo();
+    void TakeUserInfo();   // of the authority at m_nPos; reading goes on at its host
     // A host (a name, or an IPv6 literal in brackets) at nPos, a port, and whether a path follows.
     struct Host
     {
@@ -83,9 +79,8 @@ private:
         Host host;            // after the "@" that ends the run, once read
     };
     UserInfoRun& UserInfoRunAt(int nPos);
-    // The "@" that ends the user info from nPos: the last before nEnd, or,
-    // after "name:" and no port, the first of the address (a password holding
-    // "/" or "#"); -1 when none.
+    // The "@" that ends the user info from nPos: the last before nEnd, or, after
+    // "name:" and no port, the first of the address ("pa/ss#w"); -1 when none.
     int UserInfoEnd(int nPos, int nEnd);
 
     const ScannedText m_text;

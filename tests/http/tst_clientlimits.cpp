@@ -530,7 +530,7 @@ void TestClientLimits::echoedRequestSecretsMasked()
     QVERIFY(RunTask(Compact(request), pRow));
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
     const TaskTraces traces = TracesOf(*pRow);
-    for (const QString& strOrdinary : {"East", "r-2024"}) {
+    for (const QString& strOrdinary : QStringList{"East", "r-2024"}) {
         QVERIFY2(traces.strStored.contains(strOrdinary), qPrintable(traces.strStored));
         QVERIFY2(traces.strSavedError.contains(strOrdinary), qPrintable(traces.strSavedError));
     }
