@@ -16,6 +16,8 @@
 
 #include <QtTest>
 
+#include <thread>
+
 namespace {
 
 using MaskingTexts::Shape;
@@ -83,41 +85,54 @@ void TestMaskingLinear::worstShapes()
 
 // "key=key=…", "\"token\":\"token\":…", "ticket%3Dticket%3D…": a name that a
 // reading tries again at every word inside such a run is found at 64 KiB,
-// whatever the name, its quoting and the separator after it. The known
-// secrets hold the same words, three units and one letter more: the text
-// begins one at every unit and never ends it.
+// whatever the name, its quoting and the separator after it. The names stand
+// for each way a name is read: a secret word plain, joined and dotted, the
+// names with a syntax of their own, each word that also names ordinary
+// things, Chinese names, a private key's first line. The known secrets hold
+// the same words, three units and one letter more: the text begins one at
+// every unit and never ends it. The texts are read on every core at once.
 void TestMaskingLinear::everyNameRepeated()
 {
-    const QStringList names{"password", "passwd", "pwd", "secret", "token", "credentials", "authId", "sessionKey",
-                            "sessionid", "PHPSESSID", "apiKey", "privateKey", "accessKey", "x-client-key",
-                            "Authorization", "Cookie", "key", "ticket", "sign", "signature", "sig", "session",
-                            "db.password", "-----BEGIN RSA PRIVATE KEY-----", QStringLiteral("密码"),
-                            QStringLiteral("令牌"), QStringLiteral("新密码为")};
+    const QStringList names{"password", "token", "authId", "x-client-key", "db.password", "Authorization", "Cookie",
+                            "key", "ticket", "sign", "signature", "sig", "session", QStringLiteral("密码"),
+                            QStringLiteral("令牌"), QStringLiteral("新密码为"), "-----BEGIN RSA PRIVATE KEY-----"};
     const QStringList separators{"=", ":", ": ", "=>", " = ", "%3D", "\\u003d", ".", "\n", QStringLiteral("："),
                                  QStringLiteral("＝"), "@", "/"};
     const QList<QPair<QString, QString>> quotings{
         {"", ""}, {"\"", "\""}, {"'", "'"}, {"\\\"", "\\\""}, {"\\u0022", "\\u0022"}, {"&quot;", "&quot;"},
         {"%22", "%22"}, {"[", "]"}, {"{", "}"}, {QStringLiteral("“"), QStringLiteral("”")}, {"<", ">"}, {"</", ">"},
         {"<![CDATA[", "]]>"}, {"Basic ", " "}, {"Bearer ", " "}};
-    int nTexts = 0;
+    QStringList units;
     for (const QString& strName : names) {
         for (const auto& quoting : quotings) {
-            for (const QString& strSeparator : separators) {
-                const QString strUnit = quoting.first + strName + quoting.second + strSeparator;
+            for (const QString& strSeparator : separators)
+                units << quoting.first + strName + quoting.second + strSeparator;
+        }
+    }
+    const int nThreads = static_cast<int>(qMax(1U, std::thread::hardware_concurrency()));
+    QVector<QString> failures(nThreads);
+    std::vector<std::thread> threads;
+    for (int nThread = 0; nThread < nThreads; ++nThread) {
+        threads.emplace_back([&units, &failures, nThreads, nThread] {
+            for (int i = nThread; i < units.size() && failures[nThread].isEmpty(); i += nThreads) {
+                const QString& strUnit = units[i];
                 const SecretMask::KnownSecrets known({{strUnit + strUnit + strUnit + "x", QString()}});
                 const QString strText = MaskingTexts::Filled(QString(), strUnit, QString(), kGridLength);
                 SecretMask::SecretScanner scanner(strText, SecretMask::SecretScanner::Find::AddressesAndKeys, &known);
                 scanner.Text();
-                QVERIFY2(scanner.Reads() <= SecretMask::SecretScanner::MostReads(kGridLength),
-                         qPrintable(QStringLiteral("\"%1\" repeated: %2 reads of %3 characters")
-                                        .arg(strUnit)
-                                        .arg(scanner.Reads())
-                                        .arg(kGridLength)));
-                ++nTexts;
+                if (scanner.Reads() > SecretMask::SecretScanner::MostReads(kGridLength))
+                    failures[nThread] = QStringLiteral("\"%1\" repeated: %2 reads of %3 characters")
+                                            .arg(strUnit)
+                                            .arg(scanner.Reads())
+                                            .arg(kGridLength);
             }
-        }
+        });
     }
-    qInfo().noquote() << nTexts << "texts";
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QString& strFailure : failures)
+        QVERIFY2(strFailure.isEmpty(), qPrintable(strFailure));
+    qInfo().noquote() << units.size() << "texts";
 }
 
 // A request text is masked as JSON, its members by their keys and its
