@@ -1,7 +1,8 @@
 // Prints how long the masking of secrets takes: on 1 MiB of each hard shape
 // of text against 1 MiB of ordinary log text (the linear time test counts
-// their reads; time is a figure for here), and on request texts of a few
-// sizes as a request (SecretMask::Request), as free text
+// their reads; time is a figure for here); on 1 MiB of ordinary log text with
+// the known secrets of ever larger requests, thousands of values; and on
+// request texts of a few sizes as a request (SecretMask::Request), as free text
 // (SecretMask::Text), their ratio, and what reading the text into a
 // QJsonDocument and writing it anew costs alone, the way the request masking
 // once went. Figures only: nothing is asserted on time (tst_maskinglinear
@@ -40,6 +41,27 @@ void PrintHardShapes(QTextStream& out)
     out << "(ordinary text as the ratio's base)\n\n";
 }
 
+// 1 MiB of ordinary log text masked with the known secrets of requests ever
+// larger, against none: the one automaton's time does not grow with their number.
+void PrintKnownValues(QTextStream& out)
+{
+    const QString strOrdinary = MaskingTexts::OrdinaryText(1 << 20);
+    out << QStringLiteral("%1 %2\n").arg("known secrets of a request of", -45).arg("ms", 8);
+    for (const int nLength : {0, 64 << 10, 1 << 20}) {
+        const auto pKnown = std::make_shared<const SecretMask::KnownSecrets>(
+            SecretMask::KnownOfRequest(MaskingTexts::LargeRequest(nLength)));
+        SecretMask::KnownSecrets::SetOfProgram(nLength > 0 ? pKnown : nullptr);
+        double dMs = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            const double dRunMs = MaskingTexts::MaskingMs(SecretMask::Text, strOrdinary);
+            dMs = i == 0 ? dRunMs : std::min(dMs, dRunMs);
+        }
+        out << QStringLiteral("%1 %2\n").arg(QStringLiteral("%1 characters").arg(nLength), -45).arg(dMs, 8, 'f', 1);
+    }
+    SecretMask::KnownSecrets::SetOfProgram(nullptr);
+    out << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -48,6 +70,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     out << "processor time, the fastest of " << kRuns << " runs\n";
     PrintHardShapes(out);
+    PrintKnownValues(out);
     out << QStringLiteral("%1 %2 %3 %4 %5\n")
                .arg("characters", 10)
                .arg("Request ms", 11)

@@ -1,10 +1,11 @@
 #include "JsonOutline.h"
 
-#include "SecretChars.h"
+#include "ScannedText.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -67,6 +68,86 @@ QChar JsonOutline::EscapeLetter(QChar c)
             return QLatin1Char(escape.cLetter);
     }
     return QChar();
+}
+
+int JsonOutline::ForEachMember(int nPos, const std::function<int(QStringView, int, bool)>& visit) const
+{
+    Members members;
+    if (Reordered(nPos, members)) {
+        for (const Member& member : members)
+            visit(Key(member), member.nValue, &member == members.begin());
+        return members.nEnd;
+    }
+    // Its keys stand in order in the text.
+    int nMember = SkipSpace(nPos + 1);
+    if (At(nMember) == QLatin1Char('}'))
+        return nMember + 1;
+    for (bool bFirst = true;; bFirst = false) {
+        int nKeyEnd = 0;
+        const QString strKey = String(nMember, nKeyEnd);
+        const int nValueEnd = visit(strKey, SkipSpace(SkipSpace(nKeyEnd) + 1), bFirst);   // after the ":"
+        nMember = NextElement(nValueEnd);
+        if (nMember < 0)
+            return SkipSpace(nValueEnd) + 1;
+    }
+}
+
+int JsonOutline::ForEachElement(int nPos, const std::function<int(int, bool)>& visit) const
+{
+    int nElement = SkipSpace(nPos + 1);
+    if (At(nElement) == QLatin1Char(']'))
+        return nElement + 1;
+    for (bool bFirst = true;; bFirst = false) {
+        const int nEnd = visit(nElement, bFirst);
+        nElement = NextElement(nEnd);
+        if (nElement < 0)
+            return SkipSpace(nEnd) + 1;
+    }
+}
+
+void JsonOutline::AppendString(QString& strOut, QStringView text)
+{
+    strOut += QLatin1Char('"');
+    int nKept = 0;   // the characters before this are written
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort u = text.at(i).unicode();
+        const bool bPair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (u >= 0x20 && u != '"' && u != '\\' && (!QChar::isSurrogate(u) || bPair)) {
+            i += bPair ? 1 : 0;
+            continue;
+        }
+        strOut.append(text.mid(nKept, i - nKept));
+        nKept = i + 1;
+        strOut += QLatin1Char('\\');
+        const QChar letter = EscapeLetter(QChar(u));
+        if (u == '"' || u == '\\') {
+            strOut += QChar(u);
+        } else if (!letter.isNull()) {
+            strOut += letter;
+        } else {
+            strOut += QString::asprintf("u%04x", u);   // other control characters, a half of a surrogate pair alone
+        }
+    }
+    strOut.append(text.mid(nKept));
+    strOut += QLatin1Char('"');
+}
+
+int JsonOutline::AppendScalar(QString& strOut, int nPos) const
+{
+    for (const QLatin1String word : {QLatin1String("null"), QLatin1String("true"), QLatin1String("false")}) {
+        if (At(nPos) == QLatin1Char(word.at(0))) {
+            strOut += word;
+            return nPos + word.size();
+        }
+    }
+    // Whole numbers up to 2^64 with all their digits, others in the shortest
+    // form that reads back the same.
+    const int nEnd = NumberEnd(nPos);
+    const double d = Number(nPos, nEnd);
+    const double dMagnitude = std::abs(d);
+    const bool bWhole = dMagnitude <= 18446744073709551616.0 && std::floor(dMagnitude) == dMagnitude;
+    strOut += QString::number(d, bWhole ? 'f' : 'g', QLocale::FloatingPointShortest);
+    return nEnd;
 }
 
 int JsonOutline::SkipSpace(int nPos) const

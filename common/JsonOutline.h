@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 class JsonOutline
@@ -51,6 +52,17 @@ public:
     // The letter of JSON's short escape of c ('n' for a line feed), or
     // QChar() where it has none.
     static QChar EscapeLetter(QChar c);
+    // Each calls visit for each member of the object at nPos in key order
+    // (its key and where its value begins), or each element of the array at
+    // nPos, in turn, bFirst for the first; visit returns where the value ends,
+    // and each returns where the object or array ends.
+    int ForEachMember(int nPos, const std::function<int(QStringView key, int nValue, bool bFirst)>& visit) const;
+    int ForEachElement(int nPos, const std::function<int(int nValue, bool bFirst)>& visit) const;
+    // Each appends what QJsonDocument writes compact: the text as a string;
+    // the null, true, false or number at nPos, returning where it ends (a
+    // number as the double it reads as: "1.50" as "1.5", "1e2" as "100").
+    static void AppendString(QString& strOut, QStringView text);
+    int AppendScalar(QString& strOut, int nPos) const;
 
     QChar At(int nPos) const { return nPos < m_nLength ? m_pText[nPos] : QChar(); }
     QStringView Text(int nPos, int nEnd) const { return QStringView(m_pText + nPos, nEnd - nPos); }

@@ -1,15 +1,16 @@
 #include "ScannedText.h"
 
-#include "SecretChars.h"
-
 namespace SecretMask {
 
 namespace {
 
 const int kPercentLevels = 3;
+const int kLongestEntity = 7;   // the digits or letters of "&#1234567;", "&quot;"
 constexpr AsciiSet kEscapeEnds("0123456789abcdefABCDEFnrt");
 constexpr AsciiSet kEscapedWhiteSpace("nrt");
 constexpr AsciiSet kEscapedLineBreak("nr");
+// What a backslash escapes as it stands in JSON and script texts.
+constexpr AsciiSet kEscapedSigns("\"'/");
 
 // A quote behind n backslashes is quoted at level L when n is 2^L - 1 and a
 // run of 2^(L+1) backslashes more escapes backslashes of the text inside: so
@@ -72,9 +73,15 @@ QChar ScannedText::Decoded(int nPos, int& nLength) const
         }
         return decoded;
     }
+    if (c == QLatin1Char('&'))
+        return EntityAt(nPos, nLength);
     if (c != QLatin1Char('\\'))
         return c;
     const int nU = nPos + BackslashesAt(nPos);
+    if (nU - nPos <= kLongestBackslashRun && kEscapedSigns.Has(At(nU))) {
+        nLength = nU - nPos + 1;
+        return At(nU);
+    }
     ushort uValue = 0;
     for (int i = 1; i <= 4; ++i) {
         const int nDigit = HexValue(At(nU + i));
@@ -84,6 +91,37 @@ QChar ScannedText::Decoded(int nPos, int& nLength) const
     }
     nLength = nU - nPos + 5;
     return QChar(uValue);
+}
+
+QChar ScannedText::EntityAt(int nPos, int& nLength) const
+{
+    // "&#34;" and "&#x22;" of any character; of the named ones, those around values.
+    const int nBase = At(nPos + 1) != QLatin1Char('#') ? 0 : (At(nPos + 2).unicode() | 0x20) == 'x' ? 16 : 10;
+    const int nFirst = nPos + 1 + nBase / 8;
+    int nEnd = nFirst;
+    uint uValue = 0;
+    for (int nDigit = 0; nEnd - nFirst < kLongestEntity; ++nEnd, uValue = uValue * nBase + nDigit) {
+        nDigit = nBase == 16 || IsAsciiDigit(At(nEnd)) ? HexValue(At(nEnd)) : -1;
+        if (nBase > 0 ? nDigit < 0 : !IsAsciiLetter(At(nEnd)))
+            break;
+    }
+    QChar c = nBase > 0 && uValue <= 0xFFFF ? QChar(static_cast<ushort>(uValue)) : QChar();
+    for (const char* pszEntity : {"quot\"", "amp&", "lt<", "gt>", "apos'"}) {
+        const QLatin1String name = QLatin1String(pszEntity).chopped(1);
+        if (nBase == 0 && QStringView(m_strText).mid(nFirst, nEnd - nFirst).compare(name, Qt::CaseInsensitive) == 0)
+            c = QLatin1Char(pszEntity[name.size()]);
+    }
+    nLength = nEnd > nFirst && At(nEnd) == QLatin1Char(';') && !c.isNull() ? nEnd + 1 - nPos : 1;
+    return nLength > 1 ? c : QChar();
+}
+
+bool ScannedText::Holds(int nPos, QLatin1String word) const
+{
+    for (int i = 0; i < word.size(); ++i) {
+        if (At(nPos + i) != QLatin1Char(word[i]))
+            return false;
+    }
+    return true;
 }
 
 ScannedText::Quote ScannedText::QuoteAt(int nPos) const
@@ -101,14 +139,10 @@ ScannedText::Quote ScannedText::QuoteAt(int nPos) const
 
 ScannedText::Quote ScannedText::EscapedQuote(int nPos) const
 {
+    // "\u0022", "%22", "&quot;": not a quote behind backslashes, which QuoteAt reads.
     int nLength = 0;
-    for (const QLatin1String entity : {QLatin1String("&quot;"), QLatin1String("&#34;")}) {
-        for (nLength = 0; nLength < entity.size() && At(nPos + nLength).toLower() == QLatin1Char(entity[nLength]);)
-            ++nLength;
-        if (nLength == entity.size())
-            return Quote{nLength, 0, QLatin1Char('"'), true, QChar()};
-    }
-    const bool bQuote = At(nPos) != QLatin1Char('&') && Decoded(nPos, nLength) == QLatin1Char('"') && nLength > 1;
+    const bool bQuote = Decoded(nPos, nLength) == QLatin1Char('"') && nLength > 1
+                        && At(nPos + nLength - 1) != QLatin1Char('"');
     return bQuote ? Quote{nLength, 0, QLatin1Char('"'), true, QChar()} : Quote();
 }
 
@@ -128,11 +162,7 @@ ScannedText::Quote ScannedText::OpeningAt(int nPos) const
         return prefixed.nLength == 1 ? Quote{2, 0, prefixed.mark, false, QChar()} : Quote();
     }
     const QLatin1String kCData("<![CDATA[");
-    for (int i = 0; i < kCData.size(); ++i) {
-        if (At(nPos + i) != QLatin1Char(kCData[i]))
-            return Quote();
-    }
-    return Quote{kCData.size(), 0, QLatin1Char(']'), false, QChar()};
+    return Holds(nPos, kCData) ? Quote{kCData.size(), 0, QLatin1Char(']'), false, QChar()} : Quote();
 }
 
 bool ScannedText::IsClosingMark(QChar c)
@@ -174,15 +204,6 @@ int ScannedText::LineBreakAt(int nPos) const
         return IsLineBreak(c) ? 1 : 0;
     const int nRun = BackslashesAt(nPos);
     return nRun <= kLongestBackslashRun && kEscapedLineBreak.Has(At(nPos + nRun)) ? nRun + 1 : 0;
-}
-
-int ScannedText::AfterLineBreak(int nPos) const
-{
-    const int nNext = nPos + LineBreakAt(nPos);
-    const bool bReturn = nNext > nPos && (At(nNext - 1) == QLatin1Char('\r') || At(nNext - 1) == QLatin1Char('r'));
-    const int nSecond = bReturn ? LineBreakAt(nNext) : 0;
-    const QChar second = At(nNext + nSecond - 1);
-    return nSecond > 0 && (second == QLatin1Char('\n') || second == QLatin1Char('n')) ? nNext + nSecond : nNext;
 }
 
 int ScannedText::SkipBlanks(int nPos) const

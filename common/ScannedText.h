@@ -1,17 +1,80 @@
 #pragma once
 // A text as the secret scanner reads it: its characters by position, each read
-// counted, and the escapes that texts quoted in other texts carry: "\u0026",
-// "\n" and "\"" of JSON behind one backslash for each level of quoting
-// ("\\\"" is a quote two levels deep), "%26" of addresses, up to three times
-// encoded ("%252526"), and the quotes of an HTML page ("&quot;"). Every
-// look-ahead here is bounded by a small constant, but ClosingQuote's, whose
-// caller takes the value it passes over.
+// counted, and the escapes of texts quoted in other texts: "\u0026", "\/", "\n"
+// and "\"" of JSON behind a backslash for each level of quoting ("\\\"" is two
+// levels deep), "%26" encoded up to three times ("%252526"), "&quot;" and "&#34;".
+// Every look-ahead here is bounded, but ClosingQuote's, whose caller takes the value.
 
-#include "SecretChars.h"
-
+#include <QChar>
 #include <QString>
 
 namespace SecretMask {
+
+// The classes of characters the scanner reads texts by.
+inline bool IsAsciiLetter(QChar c)
+{
+    const ushort lower = c.unicode() | 0x20;
+    return c.unicode() < 0x80 && lower >= 'a' && lower <= 'z';
+}
+inline bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+inline bool IsAsciiAlnum(QChar c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
+
+inline int HexValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    const ushort lower = u | 0x20;
+    return u < 0x80 && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// A set of ASCII characters, tested in one step: the scanner tests every
+// character of a text against a few of them.
+class AsciiSet
+{
+public:
+    constexpr explicit AsciiSet(const char* szChars)
+    {
+        for (; *szChars != '\0'; ++szChars) {
+            const unsigned u = static_cast<unsigned char>(*szChars);
+            (u < 64 ? m_low : m_high) |= quint64(1) << (u % 64);
+        }
+    }
+    constexpr bool Has(QChar c) const
+    {
+        const ushort u = c.unicode();
+        return u < 64 ? ((m_low >> u) & 1) != 0 : u < 128 && ((m_high >> (u - 64)) & 1) != 0;
+    }
+
+private:
+    quint64 m_low = 0;
+    quint64 m_high = 0;
+};
+
+// A Chinese character (the unified ideographs and their first extension):
+// what Chinese secret names are written in.
+inline bool IsChineseLetter(QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF; }
+
+// A blank inside a line: space, tab, and the no-break and full-width spaces of pasted texts.
+inline bool IsBlank(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == ' ' || u == '\t' || u == 0xA0 || u == 0x3000 || u == 0x202F || (u >= 0x2000 && u <= 0x200A);
+}
+
+inline bool IsLineBreak(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+// What no address holds as it stands: white space, control characters, quotes,
+// the ASCII a URL never holds unencoded, punctuation and symbols beyond ASCII
+// ("，"); letters beyond ASCII go on, as a path may be Chinese.
+inline bool EndsAddress(QChar c)
+{
+    constexpr AsciiSet kNeverInAddress("\"'<>\\^`{|})");
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return u <= 0x20 || kNeverInAddress.Has(c);
+    return c.isSpace() || (!c.isLetterOrNumber() && !c.isMark());
+}
 
 class ScannedText
 {
@@ -34,13 +97,14 @@ public:
     // The backslashes from nPos on, counted up to one more than kLongestBackslashRun.
     int BackslashesAt(int nPos) const;
     // The character before nPos as the decoded text has it ("&" before "token"
-    // in "\u0026token" or "%26token", a blank after "\n"); pLength receives
-    // the characters it spans.
+    // in "\u0026token", a blank after "\n"); pLength receives what it spans.
     QChar Before(int nPos, int* pLength = nullptr) const;
-    // The character at nPos with its escape decoded ("\u0049" behind any run
-    // of backslashes, "%49", "%2549"); nLength receives the characters it
-    // spans; QChar() for a "%" or backslash that escapes nothing.
+    // The character at nPos with its escape decoded ("\u0049", "\/", "\"" behind
+    // any run of backslashes, "%2549", "&#73;", "&quot;"), nLength receiving what
+    // it spans; QChar() for a "%", "&" or backslash that escapes nothing.
     QChar Decoded(int nPos, int& nLength) const;
+    // Whether the word stands at nPos as it is written.
+    bool Holds(int nPos, QLatin1String word) const;
 
     // A quote or what else opens a value, and what closes it.
     struct Quote
@@ -59,8 +123,7 @@ public:
     Quote OpeningAt(int nPos) const;
     // Whether c closes a name or value that a bracket or typographic quote opened.
     static bool IsClosingMark(QChar c);
-    // Where the value that the quote opened at nValue ends: its closing mark at
-    // nEnd spans nCloseLength characters; an unclosed value ends at its line's end.
+    // Where the value the quote opened at nValue ends (an unclosed one at its line's end).
     struct Closing
     {
         int nEnd = 0;
@@ -70,20 +133,18 @@ public:
 
     // The length of a line break at nPos (also "\n" and "\r" behind backslashes), or 0.
     int LineBreakAt(int nPos) const;
-    // After the line break at nPos, "\r\n" (also escaped) as one; nPos when none.
-    int AfterLineBreak(int nPos) const;
     int SkipBlanks(int nPos) const;
     // After the blanks, line breaks and escaped tabs from nPos.
     int SkipWhiteSpace(int nPos) const;
 
-    // The length of a "/" at nPos as an address writes it behind nEscape
-    // backslashes (a JSON text writes "\/"), or 0.
+    // The length of a "/" at nPos behind nEscape backslashes ("\/" in JSON), or 0.
     int SlashAt(int nPos, int nEscape) const;
     // Whether an address whose slashes stand behind nEscape backslashes cannot go on at nPos.
     bool EndsAddressAt(int nPos, int nEscape) const { return EndsAddress(At(nPos)) && SlashAt(nPos, nEscape) == 0; }
 
 private:
     Quote EscapedQuote(int nPos) const;
+    QChar EntityAt(int nPos, int& nLength) const;
 
     const QString& m_strText;
     mutable qint64 m_nReads = 0;

@@ -1,8 +1,6 @@
 #include "SecretKeyValue.h"
 
-#include "SecretChars.h"
 #include "SecretNames.h"
-#include "SecretValueSyntax.h"
 
 #include <algorithm>
 
@@ -10,8 +8,168 @@ namespace SecretMask {
 
 namespace {
 
-const int kLongestPrefix = 64;      // an XML namespace prefix
-const int kLongestSeparators = 64;  // "_", "-" and "." before a name's first letter
+// What ends an unquoted value in ASCII, besides white space: quotes, the
+// backslash of an escape and the "<" of markup.
+constexpr AsciiSet kBareValueStops("\"'\\<`");
+constexpr AsciiSet kPairSeparators("&;,");
+// What ends a sentence, or closes what opened before the value.
+constexpr AsciiSet kSentenceEnds(",.;:)]}>");
+const int kMostTagsBeforeContent = 2;   // "<value><string>"
+const int kLongestKeyKind = 32;         // "ENCRYPTED PRIVATE KEY"
+const int kLongestPrefix = 64;          // an XML namespace prefix
+const int kLongestSeparators = 64;      // "_", "-" and "." before a name's first letter
+
+// A credential token, or the name of a parameter; "*" too, so that masked
+// credentials ("Bearer ***") read as credentials when masked again.
+bool IsToken68Char(QChar c)
+{
+    constexpr AsciiSet kToken68("-._~+/*");
+    return IsAsciiAlnum(c) || kToken68.Has(c);
+}
+
+// Whether c ends an unquoted value wherever it stands.
+bool StopsBareValue(QChar c)
+{
+    const ushort u = c.unicode();
+    return u <= 0x20 || u == 0x7F || kBareValueStops.Has(c) || (u >= 0x80 && EndsAddress(c));
+}
+
+// Whether a pair "name=" begins at nPos.
+bool PairAt(const ScannedText& text, int nPos)
+{
+    int nEnd = nPos;
+    int nLength = 1;
+    QChar c;
+    while (SecretNameReader::IsNameChar(c = text.Decoded(nEnd, nLength)))
+        nEnd += nLength;
+    return nEnd > nPos && c == QLatin1Char('=');
+}
+
+// The character at nPos as a value holds it, a "%XX" decoded with bPercent.
+QChar ValueChar(const ScannedText& text, int nPos, bool bPercent, int& nLength)
+{
+    nLength = 1;
+    const QChar c = text.At(nPos);
+    const QChar decoded = bPercent && c == QLatin1Char('%') ? text.Decoded(nPos, nLength) : c;
+    return nLength > 1 ? decoded : c;
+}
+
+// Whether an unquoted value ends at nPos: at a stop or before the next pair.
+bool EndsBareValueAt(const ScannedText& text, int nPos, bool bPercent)
+{
+    int nLength = 1;
+    const QChar c = ValueChar(text, nPos, bPercent, nLength);
+    return StopsBareValue(c) || (kPairSeparators.Has(c) && PairAt(text, nPos + nLength));
+}
+
+// After the run of letters and signs beyond ASCII at nPos.
+int RunBeyondAsciiEnd(const ScannedText& text, int nPos)
+{
+    while (text.At(nPos).unicode() >= 0x80 && !EndsAddress(text.At(nPos)))
+        ++nPos;
+    return nPos;
+}
+
+// After the letters and blanks from nPos, up to kLongestKeyKind of them.
+int KeyKindEnd(const ScannedText& text, int nPos)
+{
+    const int nFrom = nPos;
+    while (nPos - nFrom < kLongestKeyKind && (IsAsciiLetter(text.At(nPos)) || text.At(nPos) == QLatin1Char(' ')))
+        ++nPos;
+    return nPos;
+}
+
+// Where an unquoted value from nPos ends: at white space (bWholeLine: the
+// line's end, or a blank before letters beyond ASCII), a quote, a backslash,
+// "<", punctuation beyond ASCII, or (not bWholeLine) "&", ";", "," before a
+// pair; with whatever signs it holds ("Rpt#2024"), less a sentence's end ("S,
+// please retry") and letters beyond ASCII after it ("v=2不存在"); one that
+// opens with them is a reason ("已过期"). bPercent: "%XX" is what it encodes.
+int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine)
+{
+    int nEnd = nPos;
+    int nKept = nPos;   // after the last character that does not end a sentence
+    for (;;) {
+        int nLength = 1;
+        const QChar c = ValueChar(text, nEnd, bPercent, nLength);
+        if (bWholeLine && IsBlank(c)) {
+            nEnd = text.SkipBlanks(nEnd);
+            if (text.At(nEnd).unicode() >= 0x80 && text.At(nEnd).isLetter())
+                break;   // a reason after the value
+        } else if (c.unicode() < 0x80) {
+            if (bWholeLine ? StopsBareValue(c) : EndsBareValueAt(text, nEnd, bPercent))
+                return StopsBareValue(c) ? nKept : nEnd;   // before the next pair, its signs all belong to it
+            nEnd += nLength;
+            nKept = bWholeLine || !kSentenceEnds.Has(c) ? nEnd : nKept;
+        } else {
+            const int nRunEnd = RunBeyondAsciiEnd(text, nEnd);
+            // Letters beyond ASCII that end the value, or open it, are the text around it.
+            if (nRunEnd == nEnd || (nEnd == nPos ? !bWholeLine : StopsBareValue(text.At(nRunEnd))))
+                break;
+            nEnd = nKept = nRunEnd;
+        }
+    }
+    return nKept;
+}
+
+// The value that begins at nPos: a private key block; opened by a quote or
+// bracket of any kind (ScannedText::OpeningAt), to its partner or its line's
+// end; else as BareValueEnd reads it.
+SecretValue ValueAt(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine)
+{
+    if (const SecretValue key = PrivateKeyAt(text, nPos); key.bFound)
+        return key;
+    if (const ScannedText::Quote opening = text.OpeningAt(nPos); opening.nLength > 0) {
+        const ScannedText::Closing closing = text.ClosingQuote(nPos + opening.nLength, opening);
+        return SecretValue{true, true, nPos + opening.nLength, closing.nEnd, closing.nEnd + closing.nCloseLength};
+    }
+    const int nEnd = BareValueEnd(text, nPos, bPercent, bWholeLine);
+    return SecretValue{true, true, nPos, nEnd, nEnd};
+}
+
+// After the credentials at nPos: a token ("Bearer …") or parameters separated
+// by "," ("Digest username=\"u\", response=\"…\""); nPos when none begins there.
+int CredentialsEnd(const ScannedText& text, int nPos)
+{
+    int nLast = nPos;
+    while (nPos >= 0) {
+        int nEnd = nPos;
+        while (IsToken68Char(text.At(nEnd)))
+            ++nEnd;
+        if (nEnd == nPos)
+            break;
+        if (text.At(nEnd) == QLatin1Char('=') && text.At(nEnd + 1) != QLatin1Char('='))   // name=value
+            nEnd = ValueAt(text, nEnd + 1, false, false).nResume;
+        while (text.At(nEnd) == QLatin1Char('='))   // a token's padding
+            ++nEnd;
+        nLast = nEnd;
+        const int nNext = text.SkipBlanks(nEnd);
+        nPos = text.At(nNext) == QLatin1Char(',') ? text.SkipBlanks(nNext + 1) : -1;
+    }
+    return nLast;
+}
+
+// The ">" that ends the tag that goes on at nPos, before the next "<"; -1 when none does.
+int TagEnd(const ScannedText& text, int nPos)
+{
+    constexpr AsciiSet kTagEnds("<>");
+    while (nPos < text.Size() && !kTagEnds.Has(text.At(nPos)))
+        ++nPos;
+    return text.At(nPos) == QLatin1Char('>') ? nPos : -1;
+}
+
+// After the tags and white space before an element's content at nPos ("<value><string>").
+int ElementContentStart(const ScannedText& text, int nPos)
+{
+    nPos = text.SkipWhiteSpace(nPos);
+    for (int nTag = 0; nTag < kMostTagsBeforeContent && text.At(nPos) == QLatin1Char('<'); ++nTag) {
+        const int nTagEnd = IsAsciiLetter(text.At(nPos + 1)) ? TagEnd(text, nPos + 1) : -1;
+        if (nTagEnd < 0)
+            break;
+        nPos = text.SkipWhiteSpace(nTagEnd + 1);
+    }
+    return nPos;
+}
 
 // "=", ":", and the full-width "：" and "＝" of Chinese texts.
 bool IsKeySeparator(QChar c)
@@ -57,14 +215,16 @@ int NameEnd(const ScannedText& text, int nPos)
     return nEnd;
 }
 
-NameKind KindOfName(const ScannedText& text, int nPos, int nEnd, ValueSyntax& syntax)
+// Whether the name can only mean a secret: a word that also names ordinary
+// things is no guess on a stranger's text.
+bool IsSecretName(const ScannedText& text, int nPos, int nEnd, ValueSyntax& syntax)
 {
     if (IsChineseLetter(text.At(nPos)))
-        return KindOfChineseName(Part(text, nPos, nEnd));
+        return KindOfChineseName(Part(text, nPos, nEnd)) == NameKind::Secret;
     SecretNameReader reader;
     for (int nLength = 0; nPos < nEnd; nPos += nLength)
         reader.Add(text.Decoded(nPos, nLength));
-    return reader.Kind(syntax);
+    return reader.Kind(syntax) == NameKind::Secret;
 }
 
 // Whether "<" or "<prefix:" stands before the name at nPos.
@@ -79,19 +239,11 @@ bool IsElementName(const ScannedText& text, int nPos)
     return text.At(nBefore) == QLatin1Char('<');
 }
 
-// The length of what closes the name from nPos to nEnd: its quote, bracket or
-// both ("['password']"), or the end tag of the element whose content it is (bTag).
-int NameCloseLength(const ScannedText& text, int nPos, int nEnd, bool& bTag)
+// The length of what closes the name that ends at nEnd: its quote, bracket or both ("['password']").
+int NameCloseLength(const ScannedText& text, int nEnd)
 {
     const int nQuote = text.QuoteAt(nEnd).nLength;
-    if (nQuote > 0 || ScannedText::IsClosingMark(text.At(nEnd)))
-        return nQuote + (ScannedText::IsClosingMark(text.At(nEnd + nQuote)) ? 1 : 0);
-    const int nTagEnd = text.At(nPos - 1) == QLatin1Char('>') && text.At(nEnd) == QLatin1Char('<')
-                                && text.At(nEnd + 1) == QLatin1Char('/')
-                            ? TagEnd(text, nEnd + 2)
-                            : -1;
-    bTag = nTagEnd >= 0;
-    return bTag ? nTagEnd + 1 - nEnd : 0;
+    return nQuote + (ScannedText::IsClosingMark(text.At(nEnd + nQuote)) ? 1 : 0);
 }
 
 // Where the value that a label "value" at nPos names begins, one word before
@@ -112,25 +264,23 @@ int AfterValueLabel(const ScannedText& text, int nPos)
 
 // Whether words follow at nPos, as in a message about a field ("must not be
 // null"), not a scheme and its credentials.
-bool IsProse(const ScannedText& text, int nPos, ValueSyntax syntax)
+bool IsProse(const ScannedText& text, int nPos)
 {
     const int nFirstEnd = WordEnd(text, nPos);
     const int nSecond = text.SkipBlanks(nFirstEnd);
     const int nSecondEnd = WordEnd(text, nSecond);
     const QChar after = text.At(nSecondEnd);
     return nFirstEnd > nPos && nSecond > nFirstEnd && nSecondEnd > nSecond && !SecretNameReader::IsNameChar(after)
-           && after != QLatin1Char('=')
-           && (syntax != ValueSyntax::Authorization || !IsAuthorizationScheme(Part(text, nPos, nFirstEnd)));
+           && after != QLatin1Char('=') && !IsAuthorizationScheme(Part(text, nPos, nFirstEnd));
 }
 
-// The kind of a name, where the value paired with it begins, and how it is read.
+// Where the value paired with a secret name begins, and how it is read.
 struct Pairing
 {
-    NameKind kind = NameKind::None;
     ValueSyntax syntax = ValueSyntax::Bare;
     int nValue = -1;          // -1: none
     bool bPercent = false;    // the separator is a "%XX": so are the value's
-    bool bWholeLine = false;  // an element's content, a form's part: to the line's end
+    bool bWholeLine = false;  // an element's content: to the line's end
     bool bField = false;      // a field named in a message: words after it are no value
 };
 
@@ -140,22 +290,20 @@ Pairing PairingAfter(const ScannedText& text, int nPos, int nEnd)
     if (IsElementName(text, nPos)) {
         // "<sessionKey>…</sessionKey>": the attributes of no secret's element
         // are read; "<password/>" holds nothing.
-        pairing.kind = KindOfName(text, nPos, nEnd, pairing.syntax);
         const bool bTagGoesOn = text.At(nEnd) == QLatin1Char('>') || text.At(nEnd).isSpace();
-        const int nTagEnd = pairing.kind != NameKind::None && bTagGoesOn ? TagEnd(text, nEnd) : -1;
+        const int nTagEnd = IsSecretName(text, nPos, nEnd, pairing.syntax) && bTagGoesOn ? TagEnd(text, nEnd) : -1;
         if (nTagEnd >= 0 && text.At(nTagEnd - 1) != QLatin1Char('/'))
             pairing.nValue = ElementContentStart(text, nTagEnd + 1);
         pairing.bWholeLine = true;
         return pairing;
     }
-    bool bTag = false;
-    const int nClose = NameCloseLength(text, nPos, nEnd, bTag);
+    const int nClose = NameCloseLength(text, nEnd);
     const int nSeparator = text.SkipBlanks(nEnd + nClose);
     int nLength = 0;
     const QChar separator = text.Decoded(nSeparator, nLength);
     // Most words are no names: a word is read as one only where a value may follow it.
     if ((nClose == 0 && !IsKeySeparator(separator))
-        || (pairing.kind = KindOfName(text, nPos, nEnd, pairing.syntax)) == NameKind::None)
+        || !IsSecretName(text, nPos, nEnd, pairing.syntax))
         return pairing;
     if (IsKeySeparator(separator)) {
         pairing.bPercent = text.At(nSeparator) == QLatin1Char('%');
@@ -171,38 +319,31 @@ Pairing PairingAfter(const ScannedText& text, int nPos, int nEnd)
         pairing.bField = bWordsMayFollow && pairing.nValue == nValue && (nClose > 0 || bDotted);
         return pairing;
     }
-    // The name apart from its value: in a start tag, before the element
-    // holding the value, before an empty line, or before a "value" label.
-    const int nNext = text.SkipWhiteSpace(nSeparator);
-    const int nEmptyLine = text.SkipBlanks(text.AfterLineBreak(nSeparator));
+    // The name apart from its value: in a start tag, or before a "value" label.
     const int nLabel = text.At(nSeparator) == QLatin1Char(',') ? text.SkipWhiteSpace(nSeparator + 1) : nSeparator;
     const int nQuoted = nLabel + text.QuoteAt(nLabel).nLength;
     const int nLabelled = AfterValueLabel(text, nQuoted);
-    pairing.bWholeLine = true;
     if (text.At(nSeparator) == QLatin1Char('>'))
-        pairing.nValue = ElementContentStart(text, nSeparator + 1);
-    else if (bTag && text.At(nNext) == QLatin1Char('<'))
-        pairing.nValue = ElementContentStart(text, nNext);
-    else if (nEmptyLine > nSeparator && text.AfterLineBreak(nEmptyLine) > nEmptyLine)
-        pairing.nValue = text.AfterLineBreak(nEmptyLine);
+        pairing = Pairing{pairing.syntax, ElementContentStart(text, nSeparator + 1), false, true, false};
     else if (nLabelled > nQuoted)
-        pairing = Pairing{pairing.kind, pairing.syntax, nLabelled, false, false, false};
+        pairing.nValue = nLabelled;
     return pairing;
 }
 
-// An authorization value: a known scheme stays before its masked credentials
-// ("Bearer ***", also "Bearer Bearer ***"); another word may be a credential.
-SecretValue AuthorizationValue(const ScannedText& text, int nValue)
+// A scheme and its credentials: a known scheme stays before its masked
+// credentials ("Bearer ***", also "Bearer Bearer ***"), after any secret name;
+// after "Authorization" (bAnyScheme) another word may be a credential.
+SecretValue AuthorizationValue(const ScannedText& text, int nValue, bool bAnyScheme)
 {
     int nSchemeEnd = nValue;
     while (SecretNameReader::IsNameChar(text.At(nSchemeEnd)))
         ++nSchemeEnd;
     const int nFrom = text.SkipBlanks(nSchemeEnd);
-    if (nSchemeEnd == nValue || nFrom == nSchemeEnd)
-        return SecretValue();
     const bool bKnown = IsAuthorizationScheme(Part(text, nValue, nSchemeEnd));
+    if (nSchemeEnd == nValue || nFrom == nSchemeEnd || !(bKnown || bAnyScheme))
+        return SecretValue();
     int nCredentials = nFrom;
-    for (int nWordEnd = nFrom; bKnown; nCredentials = text.SkipBlanks(nWordEnd)) {
+    for (int nWordEnd = nFrom; bKnown; nWordEnd = nCredentials = text.SkipBlanks(nWordEnd)) {
         while (SecretNameReader::IsNameChar(text.At(nWordEnd)))
             ++nWordEnd;
         if (!IsBlank(text.At(nWordEnd)) || !IsAuthorizationScheme(Part(text, nCredentials, nWordEnd)))
@@ -215,23 +356,18 @@ SecretValue AuthorizationValue(const ScannedText& text, int nValue)
 // The value of a secret name, where the pairing says it begins.
 SecretValue ValueOf(const ScannedText& text, const Pairing& pairing)
 {
-    if (pairing.kind == NameKind::AlsoOrdinary) {
-        const ValueSpan shaped = ShapedValueAt(text, pairing.nValue, pairing.bPercent);
-        return shaped.nEnd > shaped.nFrom ? SecretValue{true, true, shaped.nFrom, shaped.nEnd, shaped.nResume}
-                                          : SecretValue();
-    }
-    if (pairing.syntax == ValueSyntax::Authorization && text.OpeningAt(pairing.nValue).nLength == 0) {
-        const SecretValue value = AuthorizationValue(text, pairing.nValue);
-        if (value.bFound)
+    if (text.OpeningAt(pairing.nValue).nLength == 0) {
+        const bool bAuthorization = pairing.syntax == ValueSyntax::Authorization;
+        if (const SecretValue value = AuthorizationValue(text, pairing.nValue, bAuthorization); value.bFound)
             return value;
     }
     const bool bWholeLine = pairing.bWholeLine || pairing.syntax == ValueSyntax::Cookies;
-    const ValueSpan span = ValueAt(text, pairing.nValue, pairing.bPercent, bWholeLine);
+    SecretValue value = ValueAt(text, pairing.nValue, pairing.bPercent, bWholeLine);
     // Neither letters nor digits ("unexpected token: \"}\""): no secret.
-    bool bHide = false;
-    for (int nPos = span.nFrom; nPos < span.nEnd && !bHide; ++nPos)
-        bHide = text.At(nPos).isLetterOrNumber();
-    return SecretValue{true, bHide, span.nFrom, span.nEnd, span.nResume};
+    value.bHide = false;
+    for (int nPos = value.nFrom; nPos < value.nEnd && !value.bHide; ++nPos)
+        value.bHide = text.At(nPos).isLetterOrNumber();
+    return value;
 }
 
 }  // namespace
@@ -260,7 +396,7 @@ bool KeyMayBeginAt(const ScannedText& text, int nPos, QChar before)
 SecretValue KeyValueAt(const ScannedText& text, int nPos)
 {
     const Pairing pairing = PairingAfter(text, nPos, NameEnd(text, nPos));
-    if (pairing.nValue < 0 || (pairing.bField && IsProse(text, pairing.nValue, pairing.syntax)))
+    if (pairing.nValue < 0 || (pairing.bField && IsProse(text, pairing.nValue)))
         return SecretValue();
     return ValueOf(text, pairing);
 }
@@ -286,6 +422,21 @@ SecretValue BasicCredentialsAt(const ScannedText& text, int nPos)
     if (!bWhole || !bCredentials || IsAsciiAlnum(text.At(nEnd)))
         return SecretValue();
     return SecretValue{true, true, nToken, nEnd, nEnd};
+}
+
+SecretValue PrivateKeyAt(const ScannedText& text, int nPos)
+{
+    const QLatin1String kBegin("-----BEGIN "), kEnd("-----END"), kDashes("-----"), kPrivate("PRIVATE KEY");
+    const int nKindEnd = text.Holds(nPos, kBegin) ? KeyKindEnd(text, nPos + kBegin.size()) : nPos;
+    if (nKindEnd - nPos < kBegin.size() + kPrivate.size() || !text.Holds(nKindEnd - kPrivate.size(), kPrivate)
+        || !text.Holds(nKindEnd, kDashes))
+        return SecretValue();
+    const int nFrom = nKindEnd + kDashes.size();
+    int nEnd = nFrom;
+    while (nEnd < text.Size() && !text.Holds(nEnd, kEnd))
+        ++nEnd;
+    const int nEndKind = nEnd < text.Size() ? KeyKindEnd(text, nEnd + kEnd.size()) : nEnd;
+    return SecretValue{true, true, nFrom, nEnd, text.Holds(nEndKind, kDashes) ? nEndKind + kDashes.size() : nEndKind};
 }
 
 }  // namespace SecretMask

@@ -1,7 +1,7 @@
 #pragma once
-// The secrets the scanner finds by a name (SecretNames.h): the value a text
-// pairs with a secret name, read by the syntax that opens it
-// (SecretValueSyntax.h), and the credentials after the word "Basic".
+// The secrets the scanner finds by their syntax: the value a text pairs with a
+// secret name (SecretNames.h), a private key block, "Basic" credentials. A value
+// is read by the syntax that opens it, no further than it goes and a little beyond.
 
 #include "ScannedText.h"
 
@@ -27,15 +27,18 @@ bool KeyMayBeginAt(const ScannedText& text, int nPos, QChar before);
 // The value the text pairs with the secret name at nPos: after "=", ":", "：",
 // "＝" or "=>" (escaped too: "token%3D…", "\u0022token\u0022:", "[password] =>"),
 // on the next line after a quoted name, or after a label ("rejected value [S]");
-// the content of its element ("<wsse:Password …>…"), of the element whose start
-// tag it stands in ("<entry key=\"db.password\">…") or after the element it is
-// the content of ("<name>password</name><value>…"); after it in quotes, the
-// value a "value" names ("key=\"DbPassword\" value=\"…\"") or the line after an
-// empty one (a form's part). A field named in a message, quoted or with a ".",
-// that words follow after ": " ("$.password: is missing") is no pair.
+// the content of its element ("<wsse:Password …>…") or of the element whose
+// start tag it stands in ("<entry key=\"db.password\">…"); after it in quotes,
+// the value a "value" names ("key=\"DbPassword\" value=\"…\""). A field named in
+// a message, quoted or with a ".", that words follow after ": " ("$.password:
+// is missing") is no pair.
 SecretValue KeyValueAt(const ScannedText& text, int nPos);
 
 // The base64 credentials of a name and a password after "Basic" at nPos, wherever they stand.
 SecretValue BasicCredentialsAt(const ScannedText& text, int nPos);
+
+// A private key block from its "-----BEGIN … PRIVATE KEY-----" at nPos: the
+// lines after that to its "-----END", or to the text's end when none comes.
+SecretValue PrivateKeyAt(const ScannedText& text, int nPos);
 
 }  // namespace SecretMask

@@ -1,7 +1,9 @@
 #pragma once
 // The one masking of secrets for everything that reaches a log, an error text
-// in the task store, the task viewer or a saved record (the rule is in the
-// README: "Secrets stay out of logs").
+// in the task store, the task viewer or a saved record (README: "Secrets stay
+// out of logs"): a request's own secrets by their values, the rest by a guess.
+
+#include "SecretKnown.h"
 
 #include <QString>
 
@@ -9,10 +11,7 @@ class QUrl;
 
 namespace SecretMask {
 
-// The address with its user info and every value of its query, fragment and
-// ";name=value" pairs replaced by "***", a scheme missing or not:
-// "http://***@h/p?authId=***#access_token=***". What follows the address
-// ("不存在，请联系管理员") is masked as by Text.
+// The address masked as Text masks it: "http://***@h/p?authId=***&type=a".
 QString Address(const QString& strUrl);
 
 // The address as an error text names it: read as the network calls read it (a
@@ -27,19 +26,28 @@ QString NamedAddress(const QString& strUrl);
 QString NetworkErrorText(const QString& strText, const QUrl& url, const QString& strNamed);
 
 // Free text (an error text, a log line), read once, in time linear in its
-// length: every address masked as by Address, and the value the text pairs
-// with a secret name, each to where its own syntax ends.
+// length: the known secrets (the program's own, or those given) wherever they
+// stand, and the secrets its own syntax names, each to where that syntax ends.
 QString Text(const QString& strText);
+QString Text(const QString& strText, const KnownSecrets& known);
 
 // The first nMostChars characters of Text(strText): masked whole, then cut,
 // but read only as far as those characters depend on.
 QString FirstOfText(const QString& strText, int nMostChars);
 
 // A request text (JSON), written as QJsonDocument writes it compact, with the
-// values of secret keys at any depth (their escapes decoded), the "value" of a
-// report parameter whose "name" is one, every value below "requestHeaders" but
-// the header names, and addresses in strings masked. Text that is not JSON
-// becomes "***" as a whole.
+// values of secret keys at any depth, the "value" of a report parameter whose
+// "name" is one, every value below "requestHeaders" but the header names, the
+// user info of addresses and the request's known secrets in any string
+// masked. Text that is not JSON becomes "***" as a whole.
 QString Request(const QString& strJson);
+
+// The secrets a request text carries: the values of its secret keys at any
+// depth and of report parameters named so (a word that also names ordinary
+// things, "key" or "sign", only with a value shaped like a secret), its header
+// values, and of each "url": the user info, the values of its query and
+// fragment with a secret's name ("key" too) or shape, and its Base64, the key a
+// template without one is stored by. None when the text is not JSON.
+KnownSecrets KnownOfRequest(const QString& strJson);
 
 }  // namespace SecretMask

@@ -1,7 +1,5 @@
 #include "SecretNames.h"
 
-#include "SecretChars.h"
-
 #include <QtAlgorithms>
 
 #include <algorithm>
@@ -70,10 +68,18 @@ struct NameTables
 // Made while compiling: no masking can run before it exists.
 constexpr NameTables kTables;
 
+
 bool IsAsciiUpper(QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; }
 
 // 0 a digit, 1 a small letter, 2 a capital, 3 anything else.
 int ClassOf(QChar c) { return IsAsciiDigit(c) ? 0 : IsAsciiLetter(c) ? (IsAsciiUpper(c) ? 2 : 1) : 3; }
+
+// "550e8400-e29b-41d4-a716-446655440000": an identifier's form.
+bool IsUuid(QStringView v)
+{
+    const QChar kDash(QLatin1Char('-'));
+    return v.size() == 36 && v.at(8) == kDash && v.at(13) == kDash && v.at(18) == kDash && v.at(23) == kDash;
+}
 
 template <int N>
 bool IsInList(QStringView word, const char* const (&list)[N])
@@ -106,7 +112,8 @@ NameKind KindOfKey(QStringView key)
 bool IsShapedLikeSecret(QStringView value)
 {
     constexpr AsciiSet kSigns("+/=_.~%-");
-    if (value.size() < kShortestShapedSecret || value.front() == QLatin1Char('/'))
+    const bool bPath = value.contains(QLatin1Char('/')) && value.contains(QLatin1Char('.'));
+    if (value.size() < kShortestShapedSecret || value.front() == QLatin1Char('/') || bPath || IsUuid(value))
         return false;
     // Letters, digits and cases change at every fourth character at least.
     int nChanges = 0;

@@ -1,21 +1,19 @@
 #pragma once
 // The names whose values are secrets, read by their end without regard to case
-// and to "_", "-" and "." ("accessToken", "ACCESS-TOKEN"): a name that can only
-// mean a secret ("password", "token", "apiKey", "密码", …), joined to other words
-// too ("PGPASSWORD", "新密码为"), or a word that also names ordinary things ("key",
-// "ticket", "sign", "signature", "sig", "session") where a word of the name
-// begins ("sortKey", not "monkey"). No secret word reaches back over a "." or over
-// one-letter words ("server.key", "t-o-k-e-n"); a name with the word "public" is none.
+// and to "_", "-" and "." ("accessToken", "ACCESS-TOKEN"): one that can only
+// mean a secret ("password", "apiKey", "密码", …), joined too ("PGPASSWORD",
+// "新密码为"), or in a request's own keys a word that also names ordinary
+// things ("key", "sign", "ticket", "session") where a word begins ("sortKey",
+// not "monkey"). None reaches back over a "." or one-letter words
+// ("server.key", "t-o-k-e-n"); a name with the word "public" is none.
 
-#include "SecretChars.h"
+#include "ScannedText.h"
 
-#include <QString>
 #include <QStringView>
-#include <QtGlobal>
 
 namespace SecretMask {
 
-// Secret: masks its value; AlsoOrdinary: masks a value shaped like a secret.
+// Secret: masks its value; AlsoOrdinary: a request masks a value shaped like a secret.
 enum class NameKind { None, Secret, AlsoOrdinary };
 
 // How the value after a secret name is written, when it is not quoted: one
@@ -27,9 +25,9 @@ enum class ValueSyntax { Bare, Authorization, Cookies };
 NameKind KindOfKey(QStringView key);
 
 // Whether the value looks made by a machine to be a secret: 16 or more
-// letters, digits and "+/=_.~%-", not a path, whose kinds (digit, small and
-// capital letter) change at every fourth character at least
-// ("9f86d081884c…", "eyJhbGciOi…"; not "idx_customer", "INC0012345").
+// letters, digits and "+/=_.~%-", not a path ("r/2024/x.xml") nor a UUID,
+// whose kinds (digit, small and capital letter) change at every fourth
+// character ("9f86d081884c…"; not "idx_customer", "INC0012345").
 bool IsShapedLikeSecret(QStringView value);
 
 // Authorization schemes whose name stays readable before masked credentials.

@@ -1,11 +1,6 @@
 #include "SecretScanner.h"
 
-#include "SecretChars.h"
-#include "SecretKeyValue.h"
 #include "SecretNames.h"
-#include "SecretValueSyntax.h"
-
-#include <algorithm>
 
 namespace SecretMask {
 
@@ -23,14 +18,6 @@ constexpr AsciiSet kHostSigns("._~%-");
 constexpr AsciiSet kInsideAddress("+.@/%_~-");
 constexpr AsciiSet kAuthorityEnds("/?#;");
 constexpr AsciiSet kPathStarts("/\\");   // a path's "/", or the backslash that escapes it
-constexpr AsciiSet kPathEnds("?#");
-constexpr AsciiSet kPathParameterNameEnds("=/;?#");
-constexpr AsciiSet kPathNameEnds("/;?#");
-constexpr AsciiSet kDriverValueEnds(";");
-constexpr AsciiSet kQueryNameEnds("=&#");
-constexpr AsciiSet kQueryValueEnds("&#");
-constexpr AsciiSet kFragmentNameEnds("=&");
-constexpr AsciiSet kFragmentValueEnds("&");
 
 bool IsSchemeChar(QChar c) { return IsAsciiAlnum(c) || kSchemeSigns.Has(c); }
 bool IsUserInfoChar(QChar c) { return IsAsciiAlnum(c) || kUserInfoSigns.Has(c); }
@@ -38,7 +25,8 @@ bool IsHostChar(QChar c) { return IsAsciiAlnum(c) || kHostSigns.Has(c); }
 
 }  // namespace
 
-SecretScanner::SecretScanner(const QString& strText, Find emFind) : m_text(strText), m_emFind(emFind)
+SecretScanner::SecretScanner(const QString& strText, Find emFind, const KnownSecrets* pKnown)
+    : m_text(strText), m_knownAsSent(pKnown, m_text, false), m_knownDecoded(pKnown, m_text, true), m_emFind(emFind)
 {
     m_strOut.reserve(strText.size());
 }
@@ -51,43 +39,60 @@ QString SecretScanner::Text(int nMostChars)
     return nMostChars < 0 ? m_strOut : m_strOut.left(nMostChars);
 }
 
-QString SecretScanner::LeadingAddress()
-{
-    m_nPos = qMax(0, SchemeEnd(0, m_nEscape));
-    WriteAuthorityAndRest(AuthorityEnd(m_nPos));
-    m_nEscape = 0;
-    return Text();
-}
-
 void SecretScanner::Keep(int nTo)
 {
-    if (nTo > m_nKept)
-        m_strOut += m_text.String().midRef(m_nKept, nTo - m_nKept);
-    m_nKept = qMax(m_nKept, nTo);
+    while (m_nKept < nTo) {
+        // The known secret that begins first, as the text stands or decoded.
+        KnownSecretFinder::Span span = m_knownAsSent.Next(m_nKept, nTo);
+        const KnownSecretFinder::Span decoded = m_knownDecoded.Next(m_nKept, nTo);
+        if (decoded.nEnd > decoded.nFrom && (span.nEnd == span.nFrom || decoded.nFrom < span.nFrom))
+            span = decoded;
+        if (span.nEnd == span.nFrom) {
+            m_strOut += m_text.String().midRef(m_nKept, nTo - m_nKept);
+            m_nKept = nTo;
+            m_nHiddenEnd = -1;
+            return;
+        }
+        Hide(span.nFrom, span.nEnd);
+    }
 }
 
 void SecretScanner::Hide(int nFrom, int nEnd)
 {
     Keep(nFrom);
-    m_strOut += kHidden;
-    m_nKept = nEnd;
+    if (m_nHiddenEnd < nFrom)
+        m_strOut += kHidden;
+    m_nKept = qMax(m_nKept, nEnd);
+    m_nHiddenEnd = m_nKept;
+}
+
+bool SecretScanner::Enough()
+{
+    if (m_nMostChars < 0 || m_strOut.size() + m_nPos - m_nKept < m_nMostChars)
+        return false;
+    // What is kept so far may be shorter than it stands, for the known secrets in it.
+    Keep(m_nPos);
+    return m_strOut.size() >= m_nMostChars;
 }
 
 void SecretScanner::WriteText()
 {
     const bool bKeys = m_emFind == Find::AddressesAndKeys;
-    // Once the characters asked for are written, nothing after can change them.
-    while (m_nPos < m_text.Size() && (m_nMostChars < 0 || m_strOut.size() + m_nPos - m_nKept < m_nMostChars)) {
+    if (!bKeys && !MayHoldAddress(m_text.String()))
+        m_nPos = m_text.Size();   // the known secrets alone
+    while (m_nPos < m_text.Size() && !Enough()) {
         const QChar c = At(m_nPos);
         // Every secret begins where a word begins; inside a word nothing is
         // tried, nor at the letter of an escape ("\n" before "u:pw@h"), whose
         // word begins after it. Each goes on after what it took.
-        if (IsAsciiAlnum(c) || c == QLatin1Char('[')) {
+        if (IsAsciiAlnum(c)) {
             const QChar before = m_text.Before(m_nPos);
             if (!IsAsciiAlnum(before) && before != QLatin1Char('\\')
                 && (TakeAddress(c, before) || (bKeys && TakeKeyValue(before))))
                 continue;
         } else if (bKeys && IsChineseLetter(c) && TakeKeyValue(m_text.Before(m_nPos))) {
+            continue;
+        } else if (bKeys && c == QLatin1Char('-') && Take(PrivateKeyAt(m_text, m_nPos))) {
             continue;
         }
         ++m_nPos;
@@ -110,11 +115,13 @@ int SecretScanner::SchemeEnd(int nPos, int& nEscape) const
     return nSecond + nRun + 1;
 }
 
+// Without a scheme an address's user info is told by its form: a name with a
+// password ("u:pw@host"), or a name before a host with a port or path
+// ("u@intranet/x", not the mail address "a@example.test"), where no letter,
+// digit, ".", "/" or "@" stands before it.
 bool SecretScanner::TakeAddress(QChar first, QChar before)
 {
     const bool bHostMayBegin = !kInsideAddress.Has(before);
-    if (first == QLatin1Char('['))   // an IPv6 literal
-        return bHostMayBegin && TakeHostAddress(ReadHost(m_nPos), -1, false);
     const bool bSchemeMayBegin = !IsSchemeChar(before) && IsAsciiLetter(first);
     if (!bHostMayBegin && !bSchemeMayBegin)
         return false;
@@ -129,69 +136,35 @@ bool SecretScanner::TakeAddress(QChar first, QChar before)
             run.host = ReadHost(run.nEnd + 1);
         run.bHostRead = true;
         // "mailto:", "Email:" label a mail address: no name with a password.
-        const QStringView label = QStringView(m_text.String()).mid(m_nPos, run.nLastColon - m_nPos);
-        const bool bPassword = run.nLastColon >= m_nPos && (label.size() > kLongestMailLabel || !IsMailLabel(label));
-        return TakeHostAddress(run.host, run.nEnd, bPassword);
+        const int nLabel = run.nLastColon - m_nPos;
+        const bool bPassword = nLabel >= 0
+                               && (nLabel > kLongestMailLabel
+                                   || !IsMailLabel(QStringView(m_text.String()).mid(m_nPos, nLabel)));
+        if (!run.host.bFound || !(bPassword || run.host.bPort || run.host.bPath))
+            return false;
+        Hide(m_nPos, run.nEnd);
+        m_nPos = run.nEnd + 1;
+        return true;
     }
-    if (!kPathStarts.Has(end) || (bHostMayBegin && end == QLatin1Char('/') && TakeSlashCredentials(run)))
-        return kPathStarts.Has(end);
     // "scheme://": the run ends at the colon.
-    const int nAuthority = bSchemeMayBegin && run.nLastColon == run.nEnd - 1 ? SchemeEnd(m_nPos, m_nEscape) : -1;
-    if (nAuthority >= 0) {
-        m_nPos = nAuthority;
-        WriteAuthorityAndRest(AuthorityEnd(nAuthority));
-        m_nEscape = 0;
-        return true;
-    }
-    return bHostMayBegin && TakeHostAddress(ReadHost(m_nPos), -1, false);
+    const bool bScheme = kPathStarts.Has(end) && bSchemeMayBegin && run.nLastColon == run.nEnd - 1;
+    const int nAuthority = bScheme ? SchemeEnd(m_nPos, m_nEscape) : -1;
+    if (nAuthority < 0)
+        return false;
+    m_nPos = nAuthority;
+    TakeUserInfo();
+    return true;
 }
 
-// Without a scheme an address is told by its form: user info with a password
-// ("u:pw@host"), a name before a host with a port or path ("u@intranet/x", not
-// the mail address "a@example.test"), or a host with a dot, brackets or a port
-// before a path ("h.test/x"), where no letter, digit, ".", "/" or "@" stands
-// before it: file paths ("/a/b.c/d"), times ("12:30") stay.
-bool SecretScanner::TakeHostAddress(const Host& host, int nAt, bool bPassword)
+void SecretScanner::TakeUserInfo()
 {
-    const bool bUserInfo = nAt >= 0;
-    if (!host.bFound
-        || !(bPassword || (bUserInfo && (host.bPort || host.bPath)) || ((host.bOfItsOwn || host.bPort) && host.bPath)))
-        return false;
-    if (bUserInfo)
+    // "name:password@host": the name alone may be an account.
+    const int nAt = UserInfoEnd(m_nPos, AuthorityEnd(m_nPos));
+    if (nAt >= 0) {
         Hide(m_nPos, nAt);
-    if (!host.bPath && !kPathEnds.Has(At(host.nEnd))) {
-        // Nothing of the address follows the host: it is read again as text,
-        // where a key may begin ("u:pw@host:8080 token=…").
         m_nPos = nAt + 1;
-        return true;
     }
-    m_nPos = host.nEnd;
-    m_nEscape = host.nEscape;
-    WriteRest();
     m_nEscape = 0;
-    return true;
-}
-
-bool SecretScanner::TakeSlashCredentials(UserInfoRun& run)
-{
-    if (run.nSlashAt == -2) {
-        // The password runs to an "@" before "//host", "host:1521",
-        // "host/service", or a name the client looks up ("@RPTDB").
-        int nAt = run.nEnd + 1;
-        while (!EndsAddress(At(nAt)) && At(nAt) != QLatin1Char('/') && At(nAt) != QLatin1Char('@'))
-            ++nAt;
-        const Host host = ReadHost(nAt + 1);
-        const bool bDatabase = (At(nAt + 1) == QLatin1Char('/') && At(nAt + 2) == QLatin1Char('/'))
-                               || (host.bFound && (host.bPort || host.bPath || !host.bOfItsOwn));
-        run.nSlashAt = At(nAt) == QLatin1Char('@') && nAt > run.nEnd + 1 && bDatabase ? nAt : -1;
-    }
-    // A scheme before the name stays ("jdbc:oracle:thin:name/password@…").
-    const int nName = qMax(m_nPos, run.nLastColon + 1);
-    if (run.nSlashAt < 0 || nName >= run.nEnd)
-        return false;
-    Hide(nName, run.nSlashAt);
-    m_nPos = run.nSlashAt + 1;
-    return true;
 }
 
 SecretScanner::UserInfoRun& SecretScanner::UserInfoRunAt(int nPos)
@@ -219,14 +192,12 @@ SecretScanner::Host SecretScanner::ReadHost(int nPos) const
     for (QChar c = At(nEnd); IsHostChar(c) || (bBracket && c == QLatin1Char(':')); c = At(++nEnd)) {
         if (bBracket && nEnd - nPos > kLongestIpv6Host)
             return host;
-        host.bOfItsOwn = host.bOfItsOwn || c == QLatin1Char('.');
         bColon = bColon || c == QLatin1Char(':');
     }
     if (bBracket) {
         if (At(nEnd) != QLatin1Char(']') || !bColon)
             return host;
         ++nEnd;
-        host.bOfItsOwn = true;
     } else if (nEnd == nPos) {
         return host;
     }
@@ -235,11 +206,9 @@ SecretScanner::Host SecretScanner::ReadHost(int nPos) const
         ++nDigits;
     host.bPort = nDigits > 0 && nDigits <= kLongestPort;
     nEnd += host.bPort ? 1 + nDigits : 0;
-    // The path's "/", escaped in a JSON text ("h\/t") as the rest of the address then is.
+    // The path's "/", escaped in a JSON text ("h\/t").
     const int nRun = m_text.BackslashesAt(nEnd);
     host.bPath = nRun <= ScannedText::kLongestBackslashRun && At(nEnd + nRun) == QLatin1Char('/');
-    host.nEscape = host.bPath ? nRun : 0;
-    host.nEnd = nEnd;
     host.bFound = true;
     return host;
 }
@@ -251,7 +220,7 @@ int SecretScanner::AuthorityEnd(int nPos) const
     return nPos;
 }
 
-int SecretScanner::UserInfoEnd(int nPos, int nEnd) const
+int SecretScanner::UserInfoEnd(int nPos, int nEnd)
 {
     int nAt = -1;
     int nColon = -1;
@@ -266,113 +235,26 @@ int SecretScanner::UserInfoEnd(int nPos, int nEnd) const
         ++nPort;
     if (nPort == nEnd)
         return -1;
-    for (int i = nEnd; !m_text.EndsAddressAt(i, m_nEscape); ++i) {
+    // An address searched to its end once is not searched again.
+    int i = qMax(nEnd, m_nNoAtBefore);
+    for (; !m_text.EndsAddressAt(i, m_nEscape); ++i) {
         if (At(i) == QLatin1Char('@'))
             return i;
     }
+    m_nNoAtBefore = i;
     return -1;
-}
-
-void SecretScanner::WriteAuthorityAndRest(int nEnd)
-{
-    // "name:password@host": the name alone may be an account.
-    const int nAt = UserInfoEnd(m_nPos, nEnd);
-    if (nAt >= 0)
-        Hide(m_nPos, nAt);
-    m_nPos = nAt >= 0 ? AuthorityEnd(nAt) : nEnd;
-    WriteRest();
-}
-
-void SecretScanner::WriteRest()
-{
-    // Pairs straight after the host ("db01:1433;password=…") are a driver's:
-    // only ";" parts them, and "{…}" quotes a value. After a path they are
-    // path parameters ("/app;jsessionid=…"), which "/", "?" and "#" end too.
-    bool bInPath = false;
-    for (int nName = m_nPos;;) {
-        const QChar c = At(m_nPos);
-        if (const int nSlash = m_text.SlashAt(m_nPos, m_nEscape)) {
-            HideSegmentAfter(nName, m_nPos);
-            m_nPos += nSlash;
-            nName = m_nPos;
-            bInPath = true;
-        } else if (c == QLatin1Char(';')) {
-            m_nPos = ValueEnd(m_text, m_nPos + 1, kPathParameterNameEnds, m_nEscape);
-            if (At(m_nPos) == QLatin1Char('=')) {
-                const ValueSpan value = ParameterValueAt(m_nPos + 1, !bInPath);
-                Hide(value.nFrom, value.nEnd);
-                m_nPos = value.nResume;
-            }
-        } else if (m_text.EndsAddressAt(m_nPos, m_nEscape) || kPathEnds.Has(c)) {
-            break;
-        } else {
-            ++m_nPos;
-        }
-    }
-    for (const bool bQuery : {true, false}) {
-        if (At(m_nPos) == QLatin1Char(bQuery ? '?' : '#')) {
-            ++m_nPos;
-            WriteItems(bQuery);
-        }
-    }
-}
-
-ValueSpan SecretScanner::ParameterValueAt(int nValue, bool bDriver) const
-{
-    if (bDriver && At(nValue) == QLatin1Char('{'))
-        return ValueAt(m_text, nValue, false, false);
-    const int nEnd = ValueEnd(m_text, nValue, bDriver ? kDriverValueEnds : kPathNameEnds, m_nEscape);
-    return ValueSpan{nValue, nEnd, nEnd};
-}
-
-void SecretScanner::HideSegmentAfter(int nName, int nEnd)
-{
-    SecretNameReader reader;
-    for (int i = nName; i < nEnd; ++i) {
-        if (!SecretNameReader::IsNameChar(At(i)))
-            return;
-        reader.Add(At(i));
-    }
-    ValueSyntax syntax = ValueSyntax::Bare;
-    const NameKind kind = reader.Kind(syntax);
-    if (kind == NameKind::None)
-        return;
-    const int nValue = nEnd + m_text.SlashAt(nEnd, m_nEscape);
-    const int nValueEnd = ValueEnd(m_text, nValue, kPathNameEnds, m_nEscape);
-    const QStringView value = QStringView(m_text.String()).mid(nValue, nValueEnd - nValue);
-    const bool bWord = std::all_of(value.begin(), value.end(), IsAsciiLetter);
-    if (kind == NameKind::Secret ? !bWord : IsShapedLikeSecret(value))
-        Hide(nValue, nValueEnd);
-}
-
-void SecretScanner::WriteItems(bool bQuery)
-{
-    // A "#" ends a query; inside a fragment it is one more character.
-    const AsciiSet& nameEnds = bQuery ? kQueryNameEnds : kFragmentNameEnds;
-    const AsciiSet& valueEnds = bQuery ? kQueryValueEnds : kFragmentValueEnds;
-    for (;;) {
-        const int nItem = m_nPos;
-        m_nPos = ValueEnd(m_text, m_nPos, nameEnds, m_nEscape);
-        if (At(m_nPos) == QLatin1Char('=')) {
-            const int nValue = m_nPos + 1;
-            m_nPos = ValueEnd(m_text, nValue, valueEnds, m_nEscape);
-            Hide(nValue, m_nPos);   // an empty value too: whether one was given is not shown
-        } else if (m_nPos > nItem) {
-            Hide(nItem, m_nPos);   // a bare item may be a token
-        }
-        if (At(m_nPos) != QLatin1Char('&'))
-            return;
-        ++m_nPos;
-    }
 }
 
 bool SecretScanner::TakeKeyValue(QChar before)
 {
     if (!KeyMayBeginAt(m_text, m_nPos, before))
         return false;
-    SecretValue value = KeyValueAt(m_text, m_nPos);
-    if (!value.bFound)
-        value = BasicCredentialsAt(m_text, m_nPos);
+    const SecretValue value = KeyValueAt(m_text, m_nPos);
+    return Take(value.bFound ? value : BasicCredentialsAt(m_text, m_nPos));
+}
+
+bool SecretScanner::Take(const SecretValue& value)
+{
     if (value.bFound && value.bHide)
         Hide(value.nFrom, value.nEnd);
     m_nPos = value.bFound ? value.nResume : m_nPos;

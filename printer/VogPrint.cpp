@@ -9,6 +9,7 @@
 #include "ProcessStat.h"
 #include "ResultPrintEvents.h"
 #include "ResultRoadWorker.h"
+#include "SecretMask.h"
 #include "Service/remotereqconf.h"
 #include "TaskRecord.h"
 #include "VxEvents.h"
@@ -144,6 +145,10 @@ void VogPrint::Start()
             m_pPrintPreview->show();
         return;
     }
+    // Before anything of the request is logged: its secrets are masked by their
+    // values in every line and error text from here on, wherever they stand.
+    SecretMask::KnownSecrets::SetOfProgram(
+        std::make_shared<const SecretMask::KnownSecrets>(SecretMask::KnownOfRequest(strReqParams)));
     // A request that cannot be read ends the task as failed: the service answers
     // a waiting caller only once the row holds an end state.
     if (!m_pHttpUrlConf->ReadReqContentJSON(strReqParams, strError)) {

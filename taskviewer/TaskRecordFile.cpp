@@ -48,9 +48,10 @@ bool TaskRecordFile::Write(const QString& strPath, const CRequestInfo& info)
     settings.setValue(QStringLiteral("reqParams"), MaskedRequest(info.GetReqParams()));
     // The store holds error texts masked where they were written; one that a
     // client from before the masking stored is masked on its way into a file
-    // a person passes around.
+    // a person passes around, the secrets of the task's own request too.
     if (!info.GetErrorDesc().isEmpty())
-        settings.setValue(QStringLiteral("errorDesc"), SecretMask::Text(info.GetErrorDesc()));
+        settings.setValue(QStringLiteral("errorDesc"),
+                          SecretMask::Text(info.GetErrorDesc(), SecretMask::KnownOfRequest(info.GetReqParams())));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -1,14 +1,17 @@
 // Fuzz target "secretmask": the masking of secrets that every log line, error
 // text and saved record goes through, on any text. The input, read as UTF-8,
-// is masked as free text, as an address and as a request text.
+// is masked as free text, as an address and as a request text, and its lines
+// after the first with the words of the first line as known secrets.
 //
 // Checked on every input: the scanner reads the text no more often than it
 // promises for its length (SecretScanner::MostReads), so an input that makes
 // the masking slow fails here at once, however small it is and however fast
 // the machine; a text without "/" or "@" comes out of the address masking as
-// it went in (what the request masking counts on); and the request masking
-// reads JSON as QJsonDocument does and writes it as QJsonDocument writes it.
-// libFuzzer's own limits catch crashes, hangs and memory.
+// it went in (what the request masking counts on); no known word is left in
+// what is masked with it, and its first half is the first half of the whole;
+// and the request masking reads JSON as QJsonDocument does and writes it as
+// QJsonDocument writes it. libFuzzer's own limits catch crashes, hangs and
+// memory.
 
 #include "fuzztarget.h"
 
@@ -31,13 +34,39 @@ namespace {
 
 // The scanner's output, after checking how often it read the text.
 template <typename Read>
-QString ReadWithin(const QString& strText, SecretMask::SecretScanner::Find emFind, Read read)
+QString ReadWithin(const QString& strText, SecretMask::SecretScanner::Find emFind, Read read,
+                   const SecretMask::KnownSecrets* pKnown = nullptr)
 {
-    SecretMask::SecretScanner scanner(strText, emFind);
+    SecretMask::SecretScanner scanner(strText, emFind, pKnown);
     const QString strMasked = read(scanner);
     if (scanner.Reads() > SecretMask::SecretScanner::MostReads(strText.size()))
         Fail("the scanner read the text more often than it promises: an input slow to mask");
     return strMasked;
+}
+
+// The lines after the first, masked with the words of the first as known secrets.
+void CheckKnown(const QString& strText)
+{
+    using Find = SecretMask::SecretScanner::Find;
+    const int nBreak = strText.indexOf(QLatin1Char('\n'));
+    const QStringList words = strText.left(qMax(nBreak, 0)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVector<SecretMask::KnownSecrets::Value> values;
+    for (const QString& strWord : words)
+        values.append({strWord, QString()});
+    const SecretMask::KnownSecrets known(values);
+    const QString strRest = strText.mid(nBreak + 1);
+    const auto text = [](SecretMask::SecretScanner& scanner) { return scanner.Text(); };
+    const QString strMasked = ReadWithin(strRest, Find::AddressesAndKeys, text, &known);
+    for (const QString& strWord : words) {
+        // Whatever surrounds it, a word is hidden where it stands; "*" is what hides.
+        if (strWord.size() >= SecretMask::KnownSecrets::kShortest && strWord == strWord.trimmed()
+            && !strWord.contains(QLatin1Char('*')) && strMasked.contains(strWord))
+            Fail("a known secret is left in the masked text");
+    }
+    const int nHalf = strMasked.size() / 2;
+    const auto half = [nHalf](SecretMask::SecretScanner& scanner) { return scanner.Text(nHalf); };
+    if (ReadWithin(strRest, Find::AddressesAndKeys, half, &known) != strMasked.left(nHalf))
+        Fail("the first half of the masked text is not what the masking of the first half gives");
 }
 
 bool IsJson(const QString& strText, QJsonDocument& doc)
@@ -80,8 +109,7 @@ VOG_FUZZ_TARGET(secretmask)(const uint8_t* data, size_t size)
     const QString strAddressesMasked = ReadWithin(strText, Find::Addresses, text);
     if (!SecretMask::SecretScanner::MayHoldAddress(strText) && strAddressesMasked != strText)
         Fail("an address found in a text without \"/\" and \"@\"");
-    ReadWithin(strText, Find::AddressesAndKeys,
-               [](SecretMask::SecretScanner& scanner) { return scanner.LeadingAddress(); });
+    CheckKnown(strText);
     if (!strText.isEmpty())
         CheckRequest(strText);
     return 0;

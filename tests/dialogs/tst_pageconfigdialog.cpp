@@ -7,6 +7,7 @@
 #include "DayLog.h"
 #include "GlobalData.h"
 #include "PrintObject/Paper.h"
+#include "SecretMask.h"
 #include "dialogs/PageConfigDialog.h"
 #include "dialogs/PaperSettingsStore.h"
 
@@ -462,12 +463,16 @@ void TestPageConfigDialog::firstOfEqualModels()
 }
 
 // The template's key in Base64 of its address (the key when the page names
-// none) carries the address's credentials: the day log line of saved page
-// settings names it masked.
+// none) carries the address's credentials: with the request's secrets known,
+// as the print client knows them, the day log line of saved page settings
+// names it masked.
 void TestPageConfigDialog::savedSettingsLogTheKeyMasked()
 {
-    keyTempleta = QString::fromLatin1(
-        QByteArray("http://reports.example.test/t.vxr?authId=S1secret").toBase64(QByteArray::Base64UrlEncoding));
+    const QString strUrl = QStringLiteral("http://reports.example.test/t.vxr?authId=S1secret");
+    keyTempleta = QString::fromLatin1(strUrl.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    const QString strRequest = QStringLiteral(R"({"templateUrl":{"url":"%1"}})").arg(strUrl);
+    SecretMask::KnownSecrets::SetOfProgram(
+        std::make_shared<const SecretMask::KnownSecrets>(SecretMask::KnownOfRequest(strRequest)));
     InitLogFile();
     const QtMessageHandler previous = qInstallMessageHandler(LogMessageOutput);
     const bool bSaved = PaperSettingsStore::Save(*m_pPaper);
@@ -479,6 +484,7 @@ void TestPageConfigDialog::savedSettingsLogTheKeyMasked()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(day.filePath()));
         strLog += QString::fromUtf8(file.readAll());
     }
+    SecretMask::KnownSecrets::SetOfProgram(nullptr);
     QVERIFY2(strLog.contains(QStringLiteral("page settings for key: ***")), qPrintable(strLog));
     QVERIFY2(!strLog.contains(keyTempleta.left(16)), qPrintable(strLog));
 }

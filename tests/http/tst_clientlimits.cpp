@@ -216,6 +216,8 @@ private slots:
     void addressSecretsStayMasked();
     void replySecretsStayMasked_data();
     void replySecretsStayMasked();
+    void echoedRequestSecretsMasked_data();
+    void echoedRequestSecretsMasked();
     void ordinaryTextsStayReadable();
     void resultLoadErrorMasked();
     void failureTextMaskedWhereStored_data();
@@ -414,11 +416,11 @@ void TestClientLimits::replySecretsStayMasked_data()
         << "missing" << R"({"code":401,"msg":"authId\u003dS3au\u0026sessionKey\u003dS4sk"})" << QJsonArray()
         << QStringList{"S3au", "S4sk"} << R"(authId\u003d***\u0026sessionKey\u003d***)";
     QTest::newRow("escaped address in the reply")
-        << "missing" << R"({"msg":"see http:\/\/admin:S5pw@h.test\/t?k=S6kv"})" << QJsonArray()
-        << QStringList{"admin", "S5pw", "S6kv"} << R"(http:\/\/***@h.test\/t?k=***)";
+        << "missing" << R"({"msg":"see http:\/\/admin:S5pw@h.test\/t?token=S6kv"})" << QJsonArray()
+        << QStringList{"admin", "S5pw", "S6kv"} << R"(http:\/\/***@h.test\/t?token=***)";
     QTest::newRow("reply starting with an escaped line break")
-        << "missing" << R"(\r\nadmin:S11pw@h.test:20200\/t?k=S12kv)" << QJsonArray()
-        << QStringList{"admin", "S11pw", "S12kv"} << R"(\r\n***@h.test:20200\/t?k=***)";
+        << "missing" << R"(\r\nadmin:S11pw@h.test:20200\/t?token=S12kv)" << QJsonArray()
+        << QStringList{"admin", "S11pw", "S12kv"} << R"(\r\n***@h.test:20200\/t?token=***)";
     QTest::newRow("report parameter named token")
         << "missing" << strGone << QJsonArray{QJsonObject{{"name", "token"}, {"value", "S7tk"}}}
         << QStringList{"S7tk"} << strGone;
@@ -475,6 +477,68 @@ void TestClientLimits::replySecretsStayMasked()
     const QString strShown = shown.arg(m_pServer->BaseUrl());
     QVERIFY2(traces.strStored.contains(strShown), qPrintable(traces.strStored));
     QVERIFY2(traces.strSavedError.contains(strShown), qPrintable(traces.strSavedError));
+    for (const QString& strSecret : secrets)
+        QVERIFY2(traces.Holding(strSecret).isEmpty(), qPrintable(strSecret + " in the " + traces.Holding(strSecret)));
+}
+
+void TestClientLimits::echoedRequestSecretsMasked_data()
+{
+    QTest::addColumn<QString>("reply");   // the body of the server's 404
+    QTest::addColumn<QString>("cut");     // the start of a secret the server cut short; none, if empty
+
+    const QString strFiller = QString(176, QLatin1Char('x'));
+    QTest::newRow("an object's text")
+        << "TemplateRequest{ctx=Au7hIdV4lue, key=Se55ionK3y, region=East, id=r-2024}" << QString();
+    QTest::newRow("credentials under other names")
+        << "checked jwt eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln and cookie C00k1eVal for East, r-2024" << QString();
+    QTest::newRow("Base64 of the address's user info")
+        << "no user for cnB0dXNlcjpTM2NyM3RQdzByZA== (rptuser) in East, r-2024" << QString();
+    QTest::newRow("percent-encoded and JSON-escaped")
+        << R"({"got":"p%40ss%20w0rd%2F%2B","again":"p@ss w0rd\/+","region":"East","id":"r-2024"})" << QString();
+    QTest::newRow("HTML-escaped")
+        << "<td>a&quot;b&amp;c&lt;d&gt;e&#39;f</td><td>Zk9Qx2Lp7Vb4Nc1M</td><td>East</td><td>r-2024</td>" << QString();
+    // The client quotes the first 200 characters of a reply: the 200th falls inside a secret.
+    QTest::newRow("cut by the client") << "East r-2024 " + strFiller + " ctx=Au7hIdV4lue" << "Au7hIdV";
+    QTest::newRow("cut by the server") << QStringLiteral("East r-2024 ctx=Se55ionK3…") << "Se55ionK3";
+}
+
+// A report server that echoes the request it was sent shows its secrets in
+// layouts no name pairs them in: each leaves the day log, the task's error
+// text and the record the task viewer saves without its secrets, what it was
+// cut to included, while the ordinary values beside them stay.
+void TestClientLimits::echoedRequestSecretsMasked()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, cut);
+    QString strError;
+    QVERIFY2(m_pServer->SetAnswer("*", FixtureAnswer::Status(404, reply, "text/plain;charset=UTF-8"), strError),
+             qPrintable(strError));
+    const QString strAddress = QStringLiteral("http://rptuser:S3cr3tPw0rd@127.0.0.1:%1/missing?sig=Zk9Qx2Lp7Vb4Nc1M&id=r-2024")
+                                   .arg(m_pServer->Port());
+    QJsonObject request = TemplateRequest(m_pServer->BaseUrl(), "missing", "data");
+    request.insert("templateUrl", QJsonObject{{"url", strAddress}, {"urlType", 0}});
+    request.insert("reportRequest", QJsonObject{{"authId", "Au7hIdV4lue"}, {"sessionKey", "Se55ionK3y"}});
+    request.insert("requestHeaders",
+                   QJsonArray{QJsonObject{{"name", "Authorization"},
+                                          {"value", "Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"}},
+                              QJsonObject{{"name", "Cookie"}, {"value", "JSESSIONID=C00k1eVal"}}});
+    request.insert("params", QJsonArray{QJsonObject{{"name", "userPassword"}, {"value", "p@ss w0rd/+"}},
+                                        QJsonObject{{"name", "dbPassword"}, {"value", "a\"b&c<d>e'f"}},
+                                        QJsonObject{{"name", "region"}, {"value", "East"}}});
+
+    std::shared_ptr<CRequestInfo> pRow;
+    QVERIFY(RunTask(Compact(request), pRow));
+    QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
+    const TaskTraces traces = TracesOf(*pRow);
+    for (const QString& strOrdinary : QStringList{"East", "r-2024"}) {
+        QVERIFY2(traces.strStored.contains(strOrdinary), qPrintable(traces.strStored));
+        QVERIFY2(traces.strSavedError.contains(strOrdinary), qPrintable(traces.strSavedError));
+    }
+    QStringList secrets{"Au7hIdV4lue", "Se55ionK3y", "S3cr3tPw0rd", "cnB0dXNlcjpTM2NyM3RQdzByZA", "p@ss w0rd",
+                        "p%40ss%20w0rd", "p@ss w0rd\\/+", "eyJhbGciOiJIUzI1NiJ9", "C00k1eVal", "a&quot;b", "rptuser",
+                        "Zk9Qx2Lp7Vb4Nc1M"};
+    if (!cut.isEmpty())
+        secrets << cut;
     for (const QString& strSecret : secrets)
         QVERIFY2(traces.Holding(strSecret).isEmpty(), qPrintable(strSecret + " in the " + traces.Holding(strSecret)));
 }
@@ -589,7 +653,7 @@ void TestClientLimits::resultLoadErrorMasked()
     QVERIFY(RunTask(strRequest, pRow));
     QCOMPARE(pRow->getStatus(), int(CRequestInfo::Failed));
     const QString strStored = VogTest::StoredErrorDesc(pRow->getTaskUUID());
-    const QString strShown = QStringLiteral("加载中间结果失败! 错误信息：不是中间结果文件， 请求地址：%1ctx/qjServlet?type=***")
+    const QString strShown = QStringLiteral("加载中间结果失败! 错误信息：不是中间结果文件， 请求地址：%1ctx/qjServlet?type=action&")
                                  .arg(m_pServer->BaseUrl());
     QVERIFY2(strStored.startsWith(strShown), qPrintable(strStored));
     QVERIFY2(strStored.contains("&authId=***&"), qPrintable(strStored));
@@ -609,7 +673,7 @@ void TestClientLimits::failureTextMaskedWhereStored_data()
         << "加载中间结果失败! 错误信息：不是中间结果文件， 请求地址：http://u9name:p9word@127.0.0.1:8080/ctx/qjServlet"
            "?type=action&authId=S6auth&cacheId=c7&vog_session_key=S7session"
         << "加载中间结果失败! 错误信息：不是中间结果文件， 请求地址：http://***@127.0.0.1:8080/ctx/qjServlet"
-           "?type=***&authId=***&cacheId=***&vog_session_key=***";
+           "?type=action&authId=***&cacheId=c7&vog_session_key=***";
     QTest::newRow("address without a scheme and a header")
         << "HTTP请求出错：reports.example.test/api?token=S8token Authorization: Bearer S9bearer"
         << "HTTP请求出错：reports.example.test/api?token=*** Authorization: Bearer ***";

@@ -193,12 +193,12 @@ void TestDayLog::writesLineFormat_data()
         << " | d.cpp:4, k | Error transferring http://***@h.test/t - server replied: Not Found";
     QTest::newRow("address without a scheme masked")
         << int(QtInfoMsg) << QByteArray("d.cpp") << 5 << QByteArray("k")
-        << QStringLiteral("请求地址:h.test:81/x?token=t1#access_token=t2，请联系管理员")
-        << QStringLiteral(" | d.cpp:5, k | 请求地址:h.test:81/x?token=***#access_token=***，请联系管理员");
+        << QStringLiteral("请求地址:h.test:81/x?token=t1&access_token=t2，请联系管理员")
+        << QStringLiteral(" | d.cpp:5, k | 请求地址:h.test:81/x?token=***&access_token=***，请联系管理员");
     QTest::newRow("Chinese reason right after a masked address")
         << int(QtCriticalMsg) << QByteArray("d.cpp") << 6 << QByteArray("k")
         << QStringLiteral("模板http://u1:p1@h.test/t.vxr?v=2不存在，请联系管理员 {\"authId\": \"a b\"}")
-        << QStringLiteral(" | d.cpp:6, k | 模板http://***@h.test/t.vxr?v=***不存在，请联系管理员 {\"authId\": \"***\"}");
+        << QStringLiteral(" | d.cpp:6, k | 模板http://***@h.test/t.vxr?v=2不存在，请联系管理员 {\"authId\": \"***\"}");
 }
 
 void TestDayLog::writesLineFormat()

@@ -2,10 +2,12 @@
 // hard shape (maskingtexts.h) is read no more often per character than the
 // scanner promises, at 4 KiB and at each four times that up to 1 MiB, so a
 // scanner that reads such a text in quadratic time fails at the first length
-// that shows it. A count of reads holds on any machine; bench_masking prints
-// what each shape costs in time. A request of 1 MiB masks as a request within
-// twice the time it takes as free text. The times are compared with each
-// other, never with a clock's figure.
+// that shows it; so is every secret name in every quoting before every
+// separator, repeated to 64 KiB, among known secrets made of the same words.
+// A count of reads holds on any machine; bench_masking prints what each shape
+// costs in time. A request of 1 MiB masks as a request within twice the time
+// it takes as free text. The times are compared with each other, never with a
+// clock's figure.
 
 #include "maskingtexts.h"
 
@@ -14,11 +16,14 @@
 
 #include <QtTest>
 
+#include <thread>
+
 namespace {
 
 using MaskingTexts::Shape;
 
 const int kTextLength = 1 << 20;
+const int kGridLength = 64 << 10;
 const int kFirstCountedLength = 4 << 10;
 const int kTimedRuns = 7;
 const double kMostRequestRatio = 2.0;
@@ -35,6 +40,7 @@ private slots:
     void initTestCase();
     void worstShapes_data();
     void worstShapes();
+    void everyNameRepeated();
     void requestWithinTwiceText();
 };
 
@@ -75,6 +81,58 @@ void TestMaskingLinear::worstShapes()
                                                       .arg(nMostReads)));
     }
     qInfo().noquote() << QStringLiteral("%1 reads per character").arg(double(nReads) / strText.size(), 0, 'f', 2);
+}
+
+// "key=key=…", "\"token\":\"token\":…", "ticket%3Dticket%3D…": a name that a
+// reading tries again at every word inside such a run is found at 64 KiB,
+// whatever the name, its quoting and the separator after it. The names stand
+// for each way a name is read: a secret word plain, joined and dotted, the
+// names with a syntax of their own, each word that also names ordinary
+// things, Chinese names, a private key's first line. The known secrets hold
+// the same words, three units and one letter more: the text begins one at
+// every unit and never ends it. The texts are read on every core at once.
+void TestMaskingLinear::everyNameRepeated()
+{
+    const QStringList names{"password", "token", "authId", "x-client-key", "db.password", "Authorization", "Cookie",
+                            "key", "ticket", "sign", "signature", "sig", "session", QStringLiteral("密码"),
+                            QStringLiteral("令牌"), QStringLiteral("新密码为"), "-----BEGIN RSA PRIVATE KEY-----"};
+    const QStringList separators{"=", ":", ": ", "=>", " = ", "%3D", "\\u003d", ".", "\n", QStringLiteral("："),
+                                 QStringLiteral("＝"), "@", "/"};
+    const QList<QPair<QString, QString>> quotings{
+        {"", ""}, {"\"", "\""}, {"'", "'"}, {"\\\"", "\\\""}, {"\\u0022", "\\u0022"}, {"&quot;", "&quot;"},
+        {"%22", "%22"}, {"[", "]"}, {"{", "}"}, {QStringLiteral("“"), QStringLiteral("”")}, {"<", ">"}, {"</", ">"},
+        {"<![CDATA[", "]]>"}, {"Basic ", " "}, {"Bearer ", " "}};
+    QStringList units;
+    for (const QString& strName : names) {
+        for (const auto& quoting : quotings) {
+            for (const QString& strSeparator : separators)
+                units << quoting.first + strName + quoting.second + strSeparator;
+        }
+    }
+    const int nThreads = static_cast<int>(qMax(1U, std::thread::hardware_concurrency()));
+    QVector<QString> failures(nThreads);
+    std::vector<std::thread> threads;
+    for (int nThread = 0; nThread < nThreads; ++nThread) {
+        threads.emplace_back([&units, &failures, nThreads, nThread] {
+            for (int i = nThread; i < units.size() && failures[nThread].isEmpty(); i += nThreads) {
+                const QString& strUnit = units[i];
+                const SecretMask::KnownSecrets known({{strUnit + strUnit + strUnit + "x", QString()}});
+                const QString strText = MaskingTexts::Filled(QString(), strUnit, QString(), kGridLength);
+                SecretMask::SecretScanner scanner(strText, SecretMask::SecretScanner::Find::AddressesAndKeys, &known);
+                scanner.Text();
+                if (scanner.Reads() > SecretMask::SecretScanner::MostReads(kGridLength))
+                    failures[nThread] = QStringLiteral("\"%1\" repeated: %2 reads of %3 characters")
+                                            .arg(strUnit)
+                                            .arg(scanner.Reads())
+                                            .arg(kGridLength);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QString& strFailure : failures)
+        QVERIFY2(strFailure.isEmpty(), qPrintable(strFailure));
+    qInfo().noquote() << units.size() << "texts";
 }
 
 // A request text is masked as JSON, its members by their keys and its

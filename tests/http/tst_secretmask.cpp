@@ -1,6 +1,7 @@
 // The one masking of secrets: addresses and free texts as logs and error texts
 // carry them, each secret masked to where its syntax ends, and texts that must
-// pass unchanged; log excerpts masked before they are cut; request texts
+// pass unchanged; a request's own secrets masked by their values in the forms
+// a server echoes them; log excerpts masked before they are cut; request texts
 // written as QJsonDocument writes them, their secrets masked. (Request texts
 // in the task viewer's record: tests/taskviewer/tst_taskrecord.cpp; the same
 // secrets through the real print client: tests/http/tst_clientlimits.cpp.)
@@ -11,17 +12,36 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace {
+
+// A request whose secrets a report server echoes: an address with user info
+// and a query value shaped like a secret, credentials, headers and report
+// parameters, beside ordinary values.
+const QString kKnownRequest = QStringLiteral(
+    R"({"title":"Sales","templateUrl":{"url":"http://rptuser:S3cr3tPw0rd@reports.example.test/t.vxr?)"
+    R"(sig=Zk9Qx2Lp7Vb4Nc1M&id=r-2024","key":"tpl-orders"},"reportRequest":{"authId":"Au7hIdV4lue",)"
+    R"("sessionKey":"Se55ionK3y","fileKey":"550e8400-e29b-41d4-a716-446655440000"},"requestHeaders":[)"
+    R"({"name":"Authorization","value":"Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"},)"
+    R"({"name":"Cookie","value":"JSESSIONID=C00k1eVal"}],"params":[{"name":"userPassword","value":"p@ss w0rd/+"},)"
+    // Not a raw string: moc reads its \" as an escape and the ' after it as a character's start.
+    "{\"name\":\"dbPassword\",\"value\":\"a\\\"b&c<d>e'f\"},{\"name\":\"region\",\"value\":\"East\"}]}");
+
+}  // namespace
+
 class TestSecretMask : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void address_data();
     void address();
     void namedAddress_data();
     void namedAddress();
     void text_data();
     void text();
+    void knownValues_data();
+    void knownValues();
     void excerpt_data();
     void excerpt();
     void request_data();
@@ -30,41 +50,49 @@ private slots:
     void requestAsQtWritesIt();
 };
 
+void TestSecretMask::cleanup()
+{
+    SecretMask::KnownSecrets::SetOfProgram(nullptr);
+}
+
 void TestSecretMask::address_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("masked");
     QTest::newRow("no query") << "http://h:8080/a/b" << "http://h:8080/a/b";
-    QTest::newRow("values masked, keys kept") << "http://h/p?authId=x1&type=a" << "http://h/p?authId=***&type=***";
-    QTest::newRow("empty value") << "http://h/p?fileType=&k=v" << "http://h/p?fileType=***&k=***";
-    QTest::newRow("bare value") << "http://h/p?token" << "http://h/p?***";
-    QTest::newRow("fragment masked like a query") << "http://h/p?k=v#frag" << "http://h/p?k=***#***";
+    // A query's and a fragment's values are masked by their names: a known
+    // secret under another name is masked by its value (knownValues).
+    QTest::newRow("secret values masked, others kept") << "http://h/p?authId=x1&type=a" << "http://h/p?authId=***&type=a";
+    QTest::newRow("empty value") << "http://h/p?fileType=&k=v" << "http://h/p?fileType=&k=v";
+    QTest::newRow("bare name") << "http://h/p?token" << "http://h/p?token";
+    QTest::newRow("fragment read like a query") << "http://h/p?k=v#frag" << "http://h/p?k=v#frag";
     QTest::newRow("fragment token without a query")
-        << "https://h/cb#access_token=t1&expires=60" << "https://h/cb#access_token=***&expires=***";
-    QTest::newRow("question mark inside the fragment") << "http://h/p#a=1?b=2" << "http://h/p#a=***";
+        << "https://h/cb#access_token=t1&expires=60" << "https://h/cb#access_token=***&expires=60";
+    QTest::newRow("question mark inside the fragment") << "http://h/p#a=1?b=2" << "http://h/p#a=1?b=2";
     QTest::newRow("user and password") << "http://alice:pw1@h:8080/p" << "http://***@h:8080/p";
     QTest::newRow("user name alone") << "https://alice@h/p" << "https://***@h/p";
-    QTest::newRow("at sign in the path is no user info") << "http://h/users/@me?k=v" << "http://h/users/@me?k=***";
-    QTest::newRow("no scheme") << "conf/get?key=s1" << "conf/get?key=***";
+    QTest::newRow("at sign in the path is no user info") << "http://h/users/@me?k=v" << "http://h/users/@me?k=v";
+    QTest::newRow("no scheme") << "conf/get?key=s1&pwd=s2" << "conf/get?key=s1&pwd=***";
     QTest::newRow("no scheme, user info and port") << "u:pw1@h:8080/p?authId=a1" << "***@h:8080/p?authId=***";
-    QTest::newRow("IPv6 host with user info") << "http://u:pw1@[fe80::1]:8080/a?k=v" << "http://***@[fe80::1]:8080/a?k=***";
+    QTest::newRow("IPv6 host with user info") << "http://u:pw1@[fe80::1]:8080/a?k=v" << "http://***@[fe80::1]:8080/a?k=v";
     QTest::newRow("password holding an at sign") << "http://u:p@ss@h/p" << "http://***@h/p";
     QTest::newRow("five-digit port") << "http://u:pw1@h:20200/p?authId=a1" << "http://***@h:20200/p?authId=***";
-    QTest::newRow("no scheme, five-digit port") << "u:pw1@127.0.0.1:65535/p?k=v" << "***@127.0.0.1:65535/p?k=***";
+    QTest::newRow("no scheme, five-digit port") << "u:pw1@127.0.0.1:65535/p?k=v" << "***@127.0.0.1:65535/p?k=v";
     // A value ends where its syntax does; what follows the address stays.
     QTest::newRow("Chinese reason after a value")
-        << QStringLiteral("http://h/t.vxr?v=2不存在，请联系管理员") << QStringLiteral("http://h/t.vxr?v=***不存在，请联系管理员");
+        << QStringLiteral("http://h/t.vxr?token=2不存在，请联系管理员") << QStringLiteral("http://h/t.vxr?token=***不存在，请联系管理员");
     QTest::newRow("full-width comma after a value")
-        << QStringLiteral("http://h/p?k=v，请稍后重试") << QStringLiteral("http://h/p?k=***，请稍后重试");
+        << QStringLiteral("http://h/p?pwd=v，请稍后重试") << QStringLiteral("http://h/p?pwd=***，请稍后重试");
     QTest::newRow("no scheme, one-label host, Chinese after")
-        << QStringLiteral("h/x?k=v出错了") << QStringLiteral("h/x?k=***出错了");
-    QTest::newRow("fragment after a secret") << "http://h/p?authId=s#frag=1" << "http://h/p?authId=***#frag=***";
+        << QStringLiteral("h/x?token=v出错了") << QStringLiteral("h/x?token=***出错了");
+    // An unquoted value ends at a blank, whatever signs it holds ("Rpt#2024").
+    QTest::newRow("fragment after a secret") << "http://h/p?authId=s#frag=1" << "http://h/p?authId=***";
     QTest::newRow("Chinese letters inside a value") << QStringLiteral("http://h/q?fileName=报表.xml&finished=true")
-                                                    << QStringLiteral("http://h/q?fileName=***&finished=***");
+                                                    << QStringLiteral("http://h/q?fileName=报表.xml&finished=true");
     QTest::newRow("Chinese path kept") << QStringLiteral("http://h/报表/a.vxr?token=t1")
                                        << QStringLiteral("http://h/报表/a.vxr?token=***");
     QTest::newRow("text after the address as free text")
-        << QStringLiteral("http://h/p?k=v 重试 token=t1，失败") << QStringLiteral("http://h/p?k=*** 重试 token=***，失败");
+        << QStringLiteral("http://h/p?k=v 重试 token=t1，失败") << QStringLiteral("http://h/p?k=v 重试 token=***，失败");
 }
 
 void TestSecretMask::namedAddress_data()
@@ -95,8 +123,8 @@ void TestSecretMask::text_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("masked");
     QTest::newRow("address in brackets")
-        << "地址（ http://h/p?authId=s1&x=2 ）错误" << "地址（ http://h/p?authId=***&x=*** ）错误";
-    QTest::newRow("two addresses") << "a http://h/1?k=s1 b https://g/2?m=s2" << "a http://h/1?k=*** b https://g/2?m=***";
+        << "地址（ http://h/p?authId=s1&x=2 ）错误" << "地址（ http://h/p?authId=***&x=2 ）错误";
+    QTest::newRow("two addresses") << "a http://h/1?pwd=s1 b https://g/2?m=s2" << "a http://h/1?pwd=*** b https://g/2?m=s2";
     QTest::newRow("Qt text with the address")
         << "Error transferring http://h/t?token=s1 - server replied: Not Found"
         << "Error transferring http://h/t?token=*** - server replied: Not Found";
@@ -112,7 +140,7 @@ void TestSecretMask::text_data()
     QTest::newRow("no scheme, dotted host")
         << "请求地址:reports.example.test/x?token=t1" << "请求地址:reports.example.test/x?token=***";
     QTest::newRow("no scheme, host and port")
-        << "地址（ host:8080/p?authId=a1&n=2 ）" << "地址（ host:8080/p?authId=***&n=*** ）";
+        << "地址（ host:8080/p?authId=a1&n=2 ）" << "地址（ host:8080/p?authId=***&n=2 ）";
     QTest::newRow("no scheme, user info") << "at alice:pw1@10.0.0.1:81/t." << "at ***@10.0.0.1:81/t.";
     QTest::newRow("nothing to mask") << "下载的数据超过上限 8 MiB" << "下载的数据超过上限 8 MiB";
     QTest::newRow("Chinese error text") << "打开文件\"a.vxr\"失败！错误码（ 0 ）" << "打开文件\"a.vxr\"失败！错误码（ 0 ）";
@@ -125,14 +153,14 @@ void TestSecretMask::text_data()
 
     // What follows a masked value stays as it was.
     QTest::newRow("Chinese reason right after an address")
-        << QStringLiteral("模板http://h/t.vxr?v=2不存在，请联系管理员")
-        << QStringLiteral("模板http://h/t.vxr?v=***不存在，请联系管理员");
+        << QStringLiteral("模板http://h/t.vxr?token=2不存在，请联系管理员")
+        << QStringLiteral("模板http://h/t.vxr?token=***不存在，请联系管理员");
     QTest::newRow("full-width comma right after an address")
         << QStringLiteral("地址http://h/p?authId=s1，请稍后重试") << QStringLiteral("地址http://h/p?authId=***，请稍后重试");
     QTest::newRow("full-width comma after a key's value")
         << QStringLiteral("authId=abc，请重新登录") << QStringLiteral("authId=***，请重新登录");
     QTest::newRow("fragment after a secret")
-        << QStringLiteral("打开http://h/p?authId=s#frag=1失败") << QStringLiteral("打开http://h/p?authId=***#frag=***失败");
+        << QStringLiteral("打开http://h/p?authId=s&frag=1失败") << QStringLiteral("打开http://h/p?authId=***&frag=1失败");
     QTest::newRow("following parameters") << "authId=s1&type=a;sessionKey=s2;path=/ x"
                                           << "authId=***&type=a;sessionKey=***;path=/ x";
 
@@ -150,8 +178,8 @@ void TestSecretMask::text_data()
     QTest::newRow("no scheme, one-label host") << "u:S3cret@intranet/report" << "***@intranet/report";
     QTest::newRow("no scheme, user name and one-label host") << "alice@intranet/report" << "***@intranet/report";
     QTest::newRow("IPv6 host with a scheme")
-        << QStringLiteral("地址（ http://u:pw@[::1]:81/t?k=v ）") << QStringLiteral("地址（ http://***@[::1]:81/t?k=*** ）");
-    QTest::newRow("no scheme, IPv6 host without user info") << "[fe80::1]:8080/a?k=v" << "[fe80::1]:8080/a?k=***";
+        << QStringLiteral("地址（ http://u:pw@[::1]:81/t?k=v ）") << QStringLiteral("地址（ http://***@[::1]:81/t?k=v ）");
+    QTest::newRow("no scheme, IPv6 host without user info") << "[fe80::1]:8080/a?k=v" << "[fe80::1]:8080/a?k=v";
 
     // Quoted values to their closing quote.
     QTest::newRow("JSON value with a blank") << "{\"authId\": \"S3cret part2\"}" << "{\"authId\": \"***\"}";
@@ -188,8 +216,8 @@ void TestSecretMask::text_data()
     // Values to their real end, in the forms report servers write them.
     QTest::newRow("query value with encoded blanks")
         << "GET http://h/t?password=correct%20horse%20S1 failed" << "GET http://h/t?password=*** failed";
-    QTest::newRow("path parameter") << QStringLiteral("http://h/app;jsessionid=S2/t.vxr?k=v 失败")
-                                    << QStringLiteral("http://h/app;jsessionid=***/t.vxr?k=*** 失败");
+    QTest::newRow("path parameter") << QStringLiteral("http://h/app;jsessionid=S2?k=v 失败")
+                                    << QStringLiteral("http://h/app;jsessionid=*** 失败");
     QTest::newRow("path parameter without a host")
         << "GET /app;jsessionid=S2 HTTP/1.1" << "GET /app;jsessionid=*** HTTP/1.1";
     QTest::newRow("separators as JSON escapes")
@@ -197,9 +225,9 @@ void TestSecretMask::text_data()
         << R"({"msg":"authId\u003d***\u0026sessionKey\u003d***\u0026type\u003d1"})";
     QTest::newRow("address with escaped slashes")
         << R"({"msg":"see http:\/\/admin:S5@h.test\/t?k=S6\u0026n=1","n":1})"
-        << R"({"msg":"see http:\/\/***@h.test\/t?k=***\u0026n=1","n":1})";
+        << R"({"msg":"see http:\/\/***@h.test\/t?k=S6\u0026n=1","n":1})";
     QTest::newRow("address with escaped slashes, no scheme")
-        << R"("admin:S5@h.test\/t?k=S6")" << R"("***@h.test\/t?k=***")";
+        << R"("admin:S5@h.test\/t?token=S6")" << R"("***@h.test\/t?token=***")";
     QTest::newRow("full-width colon") << QStringLiteral("令牌 token：S7，请重新登录")
                                       << QStringLiteral("令牌 token：***，请重新登录");
     QTest::newRow("XML element") << "<r><sessionKey>S8 x</sessionKey><n>1</n></r>"
@@ -234,8 +262,8 @@ void TestSecretMask::text_data()
     QTest::newRow("common names")
         << "accessToken=a1 refresh_token=a2 api_key=a3 apikey=a4 client_secret=a5 passwd=a6 pwd=a7 "
            "sign=E3B0C44298FC1C14 ticket=ST-1-aB3dE5fG7hJ9kL1m"
-        << "accessToken=*** refresh_token=*** api_key=*** apikey=*** client_secret=*** passwd=*** pwd=*** sign=*** "
-           "ticket=***";
+        << "accessToken=*** refresh_token=*** api_key=*** apikey=*** client_secret=*** passwd=*** pwd=*** "
+           "sign=E3B0C44298FC1C14 ticket=ST-1-aB3dE5fG7hJ9kL1m";
     QTest::newRow("common names in JSON") << R"({"accessToken":"a1","refreshToken":"a2","X-Api-Key":"a3"})"
                                           << R"({"accessToken":"***","refreshToken":"***","X-Api-Key":"***"})";
 
@@ -246,7 +274,7 @@ void TestSecretMask::text_data()
     QTest::newRow("full-width equals sign") << QStringLiteral("token＝S41，请重试") << QStringLiteral("token＝***，请重试");
     QTest::newRow("key encoded three times") << "auth%252549d=S42&n=1" << "auth%252549d=***&n=1";
     QTest::newRow("no scheme, user name, port and path")
-        << "GET alice@h.test:20200/x?k=v failed" << "GET ***@h.test:20200/x?k=*** failed";
+        << "GET alice@h.test:20200/x?k=v failed" << "GET ***@h.test:20200/x?k=v failed";
 
     // Names that end with a secret word, where a word of the name begins.
     QTest::newRow("compound names") << "REPORT_DB_PASSWORD=S20 db_password=S21 db-password=S22 db.password=S23"
@@ -257,7 +285,7 @@ void TestSecretMask::text_data()
         << "aws_secret_access_key = S27\nappSecret=S28 private_key=S29 PHPSESSID=S30; path=/"
         << "aws_secret_access_key = ***\nappSecret=*** private_key=*** PHPSESSID=***; path=/";
     QTest::newRow("session id and signature") << R"({"session_id":"S31"} signature=Zk9Qx2Lp7Vb4Nc1M&expires=60)"
-                                              << R"({"session_id":"***"} signature=***&expires=60)";
+                                              << R"({"session_id":"***"} signature=Zk9Qx2Lp7Vb4Nc1M&expires=60)";
     QTest::newRow("name after leading separators") << "run --password=S33 _token=S34" << "run --password=*** _token=***";
 
     // Listed names in the escaped and embedded forms servers write.
@@ -296,17 +324,16 @@ void TestSecretMask::text_data()
     // Pairs an address holds after its host, and logins as database clients write them.
     QTest::newRow("driver pairs after host and port")
         << "jdbc:sqlserver://db01:1433;databaseName=rpt;user=rpt;password=S50x failed"
-        << "jdbc:sqlserver://db01:1433;databaseName=***;user=***;password=*** failed";
+        << "jdbc:sqlserver://db01:1433;databaseName=rpt;user=rpt;password=*** failed";
     QTest::newRow("driver pairs holding signs or braces")
         << "jdbc:sqlserver://db01:1433;user=rpt;password=S62/x#y;encrypt=true failed "
            "jdbc:sqlserver://db01;password={S63;x} failed"
-        << "jdbc:sqlserver://db01:1433;user=***;password=***;encrypt=*** failed jdbc:sqlserver://db01;password={***} failed";
-    QTest::newRow("name/password@database") << "jdbc:oracle:thin:rpt/S51x@//db01:1521/ORCL; connect rpt/S52x@RPTDB"
-                                            << "jdbc:oracle:thin:***@//db01:1521/ORCL; connect ***@RPTDB";
+        << "jdbc:sqlserver://db01:1433;user=rpt;password=***;encrypt=true failed jdbc:sqlserver://db01;password={***} failed";
     QTest::newRow("password holding a slash or a hash")
         << "http://rpt:pa/S53x@h.test/x http://rpt:pa#S54x@h.test/y" << "http://***@h.test/x http://***@h.test/y";
-    QTest::newRow("token as a path's name") << "GET http://h.test/share/token/S55x/orders.vxr failed"
-                                            << "GET http://h.test/share/token/***/orders.vxr failed";
+    QTest::newRow("a path's names stay")
+        << "GET http://h.test/share/token/S55x/orders.vxr failed; POST /v1/auth/token/lookup-self, /password/reset-request"
+        << "GET http://h.test/share/token/S55x/orders.vxr failed; POST /v1/auth/token/lookup-self, /password/reset-request";
 
     // A value read by the syntax that opens it, whatever signs it holds.
     QTest::newRow("signs inside a value") << "password=Rpt#2024 pwd=a^b&c}d)e|f next Password=Rpt#2024!;Trust=1"
@@ -316,7 +343,6 @@ void TestSecretMask::text_data()
         << QStringLiteral("Pwd={***} password=“***” 密码：「***」 token=b'***' secret=[***] Authorization:[***]");
     QTest::newRow("full-width and no-break spaces before a value")
         << QStringLiteral("password:\u3000S62 token=\u00A0S63") << QStringLiteral("password:\u3000*** token=\u00A0***");
-    QTest::newRow("YAML block") << "password: |\n  S64 x\n  S65\nnext: 1" << "password: |\n  ***\nnext: 1";
     QTest::newRow("CDATA") << "<password><![CDATA[S66 x]]></password>" << "<password><![CDATA[***]]></password>";
 
     // Names apart from their values.
@@ -325,14 +351,10 @@ void TestSecretMask::text_data()
         << R"(<add key="DbPassword" value="***"/><entry key="db.password">***</entry>)";
     QTest::newRow("name and value in JSON text") << R"(see {"name":"db_password","value":"S69 x"})"
                                                  << R"(see {"name":"db_password","value":"***"})";
-    QTest::newRow("form part") << "Content-Disposition: form-data; name=\"password\"\r\n\r\nS70 x\r\n--b"
-                               << "Content-Disposition: form-data; name=\"password\"\r\n\r\n***\r\n--b";
     QTest::newRow("rejected value")
         << "Field error in object 'user' on field 'password': rejected value [S71 x]; codes [a]"
         << "Field error in object 'user' on field 'password': rejected value [***]; codes [a]";
-    QTest::newRow("name and value elements")
-        << "<member><name>password</name>\n<value><string>S72 x</string></value></member><password><value>S73</value>"
-        << "<member><name>password</name>\n<value><string>***</string></value></member><password><value>***</value>";
+    QTest::newRow("an element holding the value") << "<password><value>S73</value>" << "<password><value>***</value>";
     QTest::newRow("attributes on the next line")
         << "<password\n    type=\"text\">S74</password>" << "<password\n    type=\"text\">***</password>";
     QTest::newRow("arrows and keys of dumps") << R"('password' => 'S75 x', [token] => S76 {"secret"=>"S77"} $c['pwd'] = 'S78';)"
@@ -341,8 +363,10 @@ void TestSecretMask::text_data()
     // Every part of a credential.
     QTest::newRow("scheme written twice") << "Authorization: Bearer Bearer S78x" << "Authorization: Bearer ***";
     QTest::newRow("signature after other pairs")
-        << "SharedAccessSignature=sv=2020-08-04&ss=b&sig=r%2FeQ7%2Bk9Zx3LmN5pQ8sT1vW4yA6cE0gH2jK%3D"
-        << "SharedAccessSignature=sv=2020-08-04&ss=b&sig=***";
+        << "AccountKey=x;SharedAccessSignature=sv=2020-08-04&ss=b&sig=r%2FeQ7%2Bk9Zx3LmN5pQ8sT1vW4yA6cE0gH2jK%3D "
+           "AccessKey=r%2FeQ7%2Bk9Zx3LmN5pQ8sT1vW4yA6cE0gH2jK%3D"
+        << "AccountKey=x;SharedAccessSignature=sv=2020-08-04&ss=b&sig=r%2FeQ7%2Bk9Zx3LmN5pQ8sT1vW4yA6cE0gH2jK%3D "
+           "AccessKey=***";
     QTest::newRow("cookies joined by commas")
         << "Set-Cookie: a=1; Path=/; HttpOnly, SESSION=S79x; Path=/, rememberMe=S80x; Max-Age=3\nnext"
         << "Set-Cookie: ***\nnext";
@@ -355,10 +379,11 @@ void TestSecretMask::text_data()
     QTest::newRow("name longer than 128 characters")
         << QString(130, 'a') + "_password=S89" << QString(130, 'a') + "_password=***";
 
-    // Words that also name ordinary things: only a value shaped like a secret.
+    // Words that also name ordinary things are no guess: their values are
+    // masked only where the request made them known (knownValues).
     QTest::newRow("values shaped like secrets after such words")
         << "key: 9f86d081884c7d659a2feaa0c55ad015 sortKey=aB3dE5fG7hJ9kL1mN2pQ, ticket: \"ST-1-aB3dE5fG7hJ9kL1m\""
-        << "key: *** sortKey=***, ticket: \"***\"";
+        << "key: 9f86d081884c7d659a2feaa0c55ad015 sortKey=aB3dE5fG7hJ9kL1mN2pQ, ticket: \"ST-1-aB3dE5fG7hJ9kL1m\"";
     QTest::newRow("key as a label and in field names")
         << "Sort Key: o.created_at DESC; has no primary key: rows cannot be updated; key: idx_customer; "
            "Invalid API key: please set it; Cache miss for key: report:42; templateUrl.key=tpl-orders fileKey=r-2024.xml"
@@ -368,7 +393,7 @@ void TestSecretMask::text_data()
     // Nothing else.
     QTest::newRow("words that only hold a secret word")
         << "design=blue user_sign=9f86d081884c7d65 signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer"
-        << "design=blue user_sign=*** signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer";
+        << "design=blue user_sign=9f86d081884c7d65 signal: 9 ticketing: on keyboard=us passwords=3 token_type=bearer";
     QTest::newRow("paths that end in a secret word")
         << "open /var/run/secrets/kubernetes.io/serviceaccount/token: no such file or directory; "
            "/etc/vog/passwd: permission denied; /etc/vog/db.password: permission denied"
@@ -404,6 +429,45 @@ void TestSecretMask::text_data()
         << QStringLiteral("token expired，请重新登录") << QStringLiteral("token expired，请重新登录");
     QTest::newRow("object under a secret key, to its partner")
         << "{\"token\":{\"a\":{\"b\":1},\"c\":2},\"n\":1}" << "{\"token\":{***},\"n\":1}";
+
+    // A scheme keeps its name before the credentials after any secret name.
+    QTest::newRow("schemes after any secret name")
+        << QStringLiteral("token: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln-x_y X-Auth-Token: Bearer S1x "
+                          "令牌：Bearer S2x credentials: Basic YWxpY2U6UzM5cHc= $.token: Bearer S3x")
+        << QStringLiteral("token: Bearer *** X-Auth-Token: Bearer *** 令牌：Bearer *** credentials: Basic *** "
+                          "$.token: Bearer ***");
+    QTest::newRow("a secret's name as a key attribute's value")
+        << R"(<add key="ReportDbPassword" value="S1 x"/><add key="Theme" value="dark"/>)"
+        << R"(<add key="ReportDbPassword" value="***"/><add key="Theme" value="dark"/>)";
+    // A private key block is masked whole, wherever it stands.
+    QTest::newRow("private key blocks")
+        << "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\nS1x/+=\n-----END RSA PRIVATE KEY-----\nnext\n"
+           "KEY=-----BEGIN PRIVATE KEY-----\nMIIEvQ\n-----END PRIVATE KEY-----\n"
+           "key = \"\"\"\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n-----END OPENSSH PRIVATE KEY-----\n\"\"\"\n"
+           "{\"k\":\"-----BEGIN EC PRIVATE KEY-----\\nMHcC\\n-----END EC PRIVATE KEY-----\\n\"} "
+           "-----BEGIN PUBLIC KEY-----\nMFkw\n-----END PUBLIC KEY----- -----BEGIN PRIVATE KEY-----\nS2x cut"
+        << "-----BEGIN RSA PRIVATE KEY-----***-----END RSA PRIVATE KEY-----\nnext\n"
+           "KEY=-----BEGIN PRIVATE KEY-----***-----END PRIVATE KEY-----\n"
+           "key = \"\"\"\n-----BEGIN OPENSSH PRIVATE KEY-----***-----END OPENSSH PRIVATE KEY-----\n\"\"\"\n"
+           "{\"k\":\"-----BEGIN EC PRIVATE KEY-----***-----END EC PRIVATE KEY-----\\n\"} "
+           "-----BEGIN PUBLIC KEY-----\nMFkw\n-----END PUBLIC KEY----- -----BEGIN PRIVATE KEY-----***";
+    // The program's own fields, routes and names are no secrets.
+    QTest::newRow("identifiers, paths and routes")
+        << "templateUrl.key=550e8400-e29b-41d4-a716-446655440000 fileKey=reports/2024/03/5f3a9c1e7b2d4e8f.rsx "
+           "GET /#/report/sales/monthly <Key>reports/2024/5f3a9c1e7b2d4e8f.pdf</Key> Ticket: INC0012345"
+        << "templateUrl.key=550e8400-e29b-41d4-a716-446655440000 fileKey=reports/2024/03/5f3a9c1e7b2d4e8f.rsx "
+           "GET /#/report/sales/monthly <Key>reports/2024/5f3a9c1e7b2d4e8f.pdf</Key> Ticket: INC0012345";
+    // Forms beyond the few the guesses read: masked where the request made
+    // their values known (knownValues), else kept as they are.
+    QTest::newRow("forms no guess reads")
+        << "jdbc:oracle:thin:rpt/S51x@//db01:1521/ORCL\npassword: |\n  S64 x\n"
+           "Content-Disposition: form-data; name=\"password\"\r\n\r\nS70 x\r\n--b\n"
+           "<member><name>password</name>\n<value><string>S72 x</string></value></member>"
+        << "jdbc:oracle:thin:rpt/S51x@//db01:1521/ORCL\npassword: |\n  S64 x\n"
+           "Content-Disposition: form-data; name=\"password\"\r\n\r\nS70 x\r\n--b\n"
+           "<member><name>password</name>\n<value><string>S72 x</string></value></member>";
+    QTest::newRow("mail address without a colon anywhere")
+        << "mail ops@corp.example, or ops@corp.example/x" << "mail ops@corp.example, or ***@corp.example/x";
 }
 
 // Each text masked as the table says; masked again, as the print client masks
@@ -416,6 +480,73 @@ void TestSecretMask::text()
     QCOMPARE(SecretMask::Text(text), masked);
     QCOMPARE(SecretMask::Text(masked), masked);
     // Its start, as an excerpt takes it: the masked text, cut.
+    for (int nChars = 0; nChars <= masked.size() + 1; ++nChars)
+        QCOMPARE(SecretMask::FirstOfText(text, nChars), masked.left(nChars));
+}
+
+void TestSecretMask::knownValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("masked");
+    const QString strBase64Key = QString::fromLatin1(
+        QByteArray("http://rptuser:S3cr3tPw0rd@reports.example.test/t.vxr?sig=Zk9Qx2Lp7Vb4Nc1M&id=r-2024")
+            .toBase64(QByteArray::Base64UrlEncoding));
+    // Wherever a value stands, whatever surrounds it.
+    QTest::newRow("under another name") << "ctx=Au7hIdV4lue; id=r-2024" << "ctx=***; id=r-2024";
+    QTest::newRow("an object's text")
+        << "ReportRequest{authId='Au7hIdV4lue', sessionKey=Se55ionK3y, fileKey=550e8400-e29b-41d4-a716-446655440000, "
+           "region=East}"
+        << "ReportRequest{authId='***', sessionKey=***, fileKey=550e8400-e29b-41d4-a716-446655440000, region=East}";
+    QTest::newRow("inside words") << "x-Au7hIdV4lue-y trace:Se55ionK3y42" << "x-***-y trace:***42";
+    QTest::newRow("two side by side") << "Au7hIdV4lueSe55ionK3y" << "***";
+    QTest::newRow("in an address") << "http://h/x?ctx=Au7hIdV4lue&id=r-2024" << "http://h/x?ctx=***&id=r-2024";
+    QTest::newRow("in Chinese text") << QStringLiteral("会话Se55ionK3y已过期") << QStringLiteral("会话***已过期");
+    QTest::newRow("an attribute and a list item")
+        << "<auth value=\"Se55ionK3y\"/>\nctx:\n  - Se55ionK3y" << "<auth value=\"***\"/>\nctx:\n  - ***";
+    // Each part of an address, a header and credentials.
+    QTest::newRow("user name alone") << "user rptuser has no access to East" << "user *** has no access to East";
+    QTest::newRow("password alone") << "login failed (S3cr3tPw0rd)" << "login failed (***)";
+    QTest::newRow("query value shaped like a secret")
+        << "signature Zk9Qx2Lp7Vb4Nc1M invalid for r-2024" << "signature *** invalid for r-2024";
+    QTest::newRow("bearer credentials") << "jwt=eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln, Bearer seen"
+                                        << "jwt=***, Bearer seen";
+    QTest::newRow("cookie value") << "sid C00k1eVal expired" << "sid *** expired";
+    QTest::newRow("Base64 of name and password")
+        << "creds cnB0dXNlcjpTM2NyM3RQdzByZA== used" << "creds *** used";
+    QTest::newRow("template key made of the address") << "page settings for key: " + strBase64Key
+                                                      << "page settings for key: ***";
+    // In the forms a server echoes them.
+    QTest::newRow("percent-encoded") << "pw=p%40ss%20w0rd%2F%2B&id=r-2024" << "pw=***&id=r-2024";
+    QTest::newRow("percent-encoded in small letters, + for a blank") << "q=p%40ss+w0rd%2f%2b" << "q=***";
+    QTest::newRow("percent-encoded twice") << "q=p%2540ss%2520w0rd%252F%252B" << "q=***";
+    QTest::newRow("JSON-escaped") << "{\"v\":\"p@ss w0rd\\/+\",\"w\":\"a\\\"b&c<d>e'f\"}" << R"({"v":"***","w":"***"})";
+    QTest::newRow("JSON-escaped twice") << "{\\\"v\\\":\\\"a\\\\\\\"b&c<d>e'f\\\"}" << R"({\"v\":\"***\"})";
+    QTest::newRow("unicode escapes") << R"({"v":"\u0070@ss w0rd\/\u002b"})" << R"({"v":"***"})";
+    QTest::newRow("HTML-escaped") << "<td>a&quot;b&amp;c&lt;d&gt;e&#39;f</td><td>a&#34;b&#x26;c&#60;d&#62;e&#x27;f</td>"
+                                  << "<td>***</td><td>***</td>";
+    // Cut short: at the text's end, before a mark, in a quote.
+    QTest::newRow("cut at the end") << "ref=\"Au7hIdV" << "ref=\"***";
+    QTest::newRow("cut before an ellipsis")
+        << QStringLiteral("token eyJhbGciOiJIUzI1NiJ9.eyJz… (truncated)") << QStringLiteral("token ***… (truncated)");
+    QTest::newRow("cut in a quote") << "\"p@ss w0r\" rejected" << "\"***\" rejected";
+    QTest::newRow("five characters cut matter not") << "ref Au7hI. done" << "ref Au7hI. done";
+    QTest::newRow("ordinary values beside")
+        << "East region, template tpl-orders, file 550e8400-e29b-41d4-a716-446655440000, host reports.example.test"
+        << "East region, template tpl-orders, file 550e8400-e29b-41d4-a716-446655440000, host reports.example.test";
+}
+
+// A request's own secrets are masked by their values in the forms a server
+// echoes them, given or as the program's own (the print client's request),
+// masked again unchanged, and cut as FirstOfText cuts them.
+void TestSecretMask::knownValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, masked);
+    const SecretMask::KnownSecrets known = SecretMask::KnownOfRequest(kKnownRequest);
+    QCOMPARE(SecretMask::Text(text, known), masked);
+    QCOMPARE(SecretMask::Text(masked, known), masked);
+    SecretMask::KnownSecrets::SetOfProgram(std::make_shared<const SecretMask::KnownSecrets>(known));
+    QCOMPARE(SecretMask::Text(text), masked);
     for (int nChars = 0; nChars <= masked.size() + 1; ++nChars)
         QCOMPARE(SecretMask::FirstOfText(text, nChars), masked.left(nChars));
 }
@@ -485,12 +616,12 @@ void TestSecretMask::request_data()
     QTest::newRow("a byte order mark before a key, a name or an address")
         << QStringLiteral("{\"\uFEFFauthId\":\"S1\",\"p\":[{\"name\":\"\uFEFFtoken\",\"value\":\"S2\"}],"
                           "\"url\":\"\uFEFFu:pw@h.test/x?k=v\"}")
-        << R"({"authId":"***","p":[{"name":"token","value":"***"}],"url":"***@h.test/x?k=***"})";
+        << R"({"authId":"***","p":[{"name":"token","value":"***"}],"url":"***@h.test/x?k=v"})";
     QTest::newRow("a byte order mark kept in a string with an escape")
         << QStringLiteral("{\"\uFEFFauthId\\n\":\"\uFEFF\\/\"}") << QStringLiteral("{\"\uFEFFauthId\\n\":\"\uFEFF/\"}");
     QTest::newRow("addresses in strings, keys only as keys")
         << R"({"note":"see http://u:p@h.test/x?k=v","url":"h.test/x?token=t","text":"token=t1 a/b"})"
-        << R"({"note":"see http://***@h.test/x?k=***","text":"token=t1 a/b","url":"h.test/x?token=***"})";
+        << R"({"note":"see http://***@h.test/x?k=v","text":"token=t1 a/b","url":"h.test/x?token=***"})";
 
     // A word that also names ordinary things hides only a value shaped like a
     // secret; a name that can only mean one, joined too, hides its value.

@@ -137,11 +137,15 @@ void TestResultDownload::sendsResultRequest()
                                  + fileRaw + "&fileType=&"),
              qPrintable(sent.query));
 
-    // The address the reader quotes to the user, and the log, hide every query value.
+    // The address the reader quotes to the user, and the log, hide the
+    // request's credentials; the ids around them stay readable.
     const QString strBase = QStringLiteral("http://127.0.0.1:%1%2").arg(m_pServer->Port()).arg(path);
-    QCOMPARE(manager.getUrl(), strBase + "?type=***&opt=***&resultType=***&compressed=***&authId=***"
-                                         "&targetVolume=***&cacheId=***&" + fileKeyName
-                                   + "=***&fileType=***&finished=***&vog_session_key=***");
+    const QString strUrl = manager.getUrl();
+    QVERIFY2(strUrl.startsWith(strBase + "?type=action&opt=reportResult&resultType=xml&compressed=true&authId=***"
+                                         "&targetVolume=vol&cacheId=c%231&" + fileKeyName + "="),
+             qPrintable(strUrl));
+    QVERIFY2(strUrl.endsWith("&fileType=&finished=true&vog_session_key=***"), qPrintable(strUrl));
+    QVERIFY2(!strUrl.contains(request.sessionKey), qPrintable(strUrl));
     QVERIFY(log.join('\n').contains(QStringLiteral("加载中间结果，url：") + manager.getUrl()));
     for (const QString& strLine : log) {
         QVERIFY2(!strLine.contains("SECRET"), qPrintable(strLine));
@@ -280,7 +284,7 @@ void TestResultDownload::failsWithLastError()
     QCOMPARE(manager.GetLastError(), expected.replace("%1", QString::number(m_pServer->Port())));
     QVERIFY(log.join('\n').contains("\r\n" + manager.GetLastError() + "\r\n"));
     // The address tried stays readable after the failure.
-    QVERIFY2(manager.getUrl().startsWith(QStringLiteral("http://127.0.0.1:%1/qjServlet?type=***")
+    QVERIFY2(manager.getUrl().startsWith(QStringLiteral("http://127.0.0.1:%1/qjServlet?type=action&")
                                              .arg(m_pServer->Port())),
              qPrintable(manager.getUrl()));
     QCOMPARE(m_pServer->Requests().size(), 1);

@@ -273,10 +273,12 @@ void TestTaskRecord::savedErrorTextMasked_data()
         << "authId=a7uth，请重新登录" << "authId=***，请重新登录" << "a7uth";
     QTest::newRow("no address, nothing masked")
         << "下载失败，12:30 重试 /tmp/a.b/c?d" << "下载失败，12:30 重试 /tmp/a.b/c?d" << QString();
+    QTest::newRow("the request's own secrets under other names")
+        << "接口返回：ctx=auth-4711 会话 sess-0815 已过期" << "接口返回：ctx=*** 会话 *** 已过期" << "sess-0815";
 }
 
-// The viewer saves an error text with its addresses masked, also one the store
-// holds unmasked.
+// The viewer saves an error text with its addresses and its task's own
+// secrets masked, also one the store holds unmasked.
 void TestTaskRecord::savedErrorTextMasked()
 {
     QFETCH(QString, stored);
@@ -326,7 +328,7 @@ void TestTaskRecord::maskedRequest_data()
         << "{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"***\"}]}";
     QTest::newRow("address query values")
         << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=t1&type=a\",\"urlType\":0}}"
-        << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=***&type=***\",\"urlType\":0}}";
+        << "{\"templateUrl\":{\"url\":\"http://h/r/t?token=***&type=a\",\"urlType\":0}}";
     QTest::newRow("keys in other cases and common secret keys")
         << "{\"AuthID\":\"a1\",\"password\":\"p1\",\"Authorization\":\"Bearer b1\",\"n\":1}"
         << "{\"AuthID\":\"***\",\"Authorization\":\"***\",\"n\":1,\"password\":\"***\"}";
@@ -337,7 +339,10 @@ void TestTaskRecord::maskedRequest_data()
            "{\"name\":\"title\",\"value\":\"报表\"}]}";
     QTest::newRow("address user info and fragment")
         << "{\"dataUrl\":{\"url\":\"https://u:p1@h/d#access_token=t1\"},\"note\":\"from h.test:81/x?k=t2\"}"
-        << "{\"dataUrl\":{\"url\":\"https://***@h/d#access_token=***\"},\"note\":\"from h.test:81/x?k=***\"}";
+        << "{\"dataUrl\":{\"url\":\"https://***@h/d#access_token=***\"},\"note\":\"from h.test:81/x?k=t2\"}";
+    QTest::newRow("a secret of the request wherever it stands")
+        << "{\"title\":\"for t3oken\",\"dataUrl\":{\"url\":\"https://h/d?t=t3oken\",\"token\":\"t3oken\"}}"
+        << "{\"dataUrl\":{\"token\":\"***\",\"url\":\"https://h/d?t=***\"},\"title\":\"for ***\"}";
 }
 
 void TestTaskRecord::maskedRequest()
