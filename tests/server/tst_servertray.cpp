@@ -161,9 +161,9 @@ void TestServerTray::listenFailedIcon_data()
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("picture");
     QTest::newRow("a program of the user's own")
-        << uint(::geteuid()) << "端口 20200 已被占用，无法接收打印请求" << "servertray-failed.png";
+        << uint(::geteuid()) << "端口 20200 在 127.0.0.1 已被占用，无法接收打印请求" << "servertray-failed.png";
     QTest::newRow("another user's program") << uint(VogTest::kOtherUser)
-                                            << "端口 20200 被其他用户（uid 4242）占用，无法接收打印请求"
+                                            << "端口 20200 在 127.0.0.1 被其他用户（uid 4242）占用，无法接收打印请求"
                                             << "servertray-failed-other.png";
 }
 

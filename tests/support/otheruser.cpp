@@ -147,7 +147,7 @@ int SocketOf(uid_t owner, int nDomain, int nType)
     return fd;
 }
 
-int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError)
+int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError, Hold hold)
 {
     sockaddr_storage address{};
     socklen_t nLength = 0;
@@ -167,12 +167,16 @@ int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& str
         return -1;
     }
     const int fd = SocketOf(owner, address.ss_family, SOCK_STREAM);
-    const int nOn = 1;
-    const int nOff = 0;
-    // As servers do: the closed connections of an earlier listener on the port do not keep it.
-    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn) != 0
-        || (address.ss_family == AF_INET6 && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nOff, sizeof nOff) != 0)
-        || ::bind(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0 || ::listen(fd, 16) != 0) {
+    const int nReuse = hold == Hold::Bind ? 0 : 1;
+    const int nSixOnly = hold == Hold::ListenIPv6Only ? 1 : 0;
+    // As servers do: the closed connections of an earlier listener on the port
+    // do not keep it. A socket only bound, as a client's before it connects,
+    // keeps the port from everyone.
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nReuse, sizeof nReuse) != 0
+        || (address.ss_family == AF_INET6
+            && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nSixOnly, sizeof nSixOnly) != 0)
+        || ::bind(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0
+        || (hold != Hold::Bind && ::listen(fd, 16) != 0)) {
         strError = QStringLiteral("cannot listen on %1 port %2 as uid %3: %4")
                        .arg(strAddress)
                        .arg(nPort)
