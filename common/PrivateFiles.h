@@ -30,7 +30,7 @@ namespace PrivateFiles {
 bool UseFolder(const QString& strFolder, QString& strError);
 
 // Makes this process the one that sets the user's folders aside (UseFolder).
-// The print service calls it once, at its start.
+// The print service's window calls it as it is made, after the instance lock.
 void JudgeFolders();
 
 // Whether the folder is one UseFolder would use as it is: a folder of this

@@ -1,5 +1,6 @@
 #include "NetMgrWidget.h"
 
+#include "PrivateFiles.h"
 #include "RequestConnection.h"
 #include "SocketOwner.h"
 #include "TaskDispatch.h"
@@ -39,6 +40,10 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     // The service ends only through its menu (or a signal): closing the about
     // box or the question about a web page must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The service alone sets ~/.vogprint aside; the programs it starts only
+    // refuse it. It holds its instance lock by now: a folder it sets aside
+    // takes no running copy's lock along unnoticed.
+    PrivateFiles::JudgeFolders();
 
     m_pListener = new CLoopbackListener(kPort, this);
     connect(m_pListener, &CLoopbackListener::newConnection, this, &NetMgrWidget::newConnection);

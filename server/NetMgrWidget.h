@@ -44,8 +44,6 @@ public:
     };
 
     static const quint16 kPort = 20200;
-    // While the port is taken the service tries again this often.
-    static const int kListenRetryMs = 5000;
     // The longest one statement waits for the store's semaphore. The service
     // has one thread: a program that holds the semaphore and is stopped must
     // not keep requests that need no store (the connection test) unanswered,

@@ -82,10 +82,11 @@ void NetMgrWidget::ShowStoreNotice(const StoreNotice& notice)
         QStringList left;
         for (const QString& strName : notice.left)
             left << tr("%1（%2）").arg(kinds.value(strName), strName);
-        const QString strLeft = left.isEmpty() ? tr("其中没有任务记录或设置。")
-                                               : tr("留在那里的有：%1。").arg(left.join(tr("、")));
+        const QString strLeft = left.isEmpty()
+                                    ? tr("其中没有任务记录或设置。")
+                                    : tr("留在那里的有：%1。需要时，请检查后从那里取回。").arg(left.join(tr("、")));
         ShowTrayWarning(tr("打印服务的文件夹曾允许其他用户写入，其中的文件不再使用：整个文件夹已移到 %1，"
-                           "并新建了只属于您的文件夹。%2需要其中的任务记录或设置时，请从那里取回。")
+                           "并新建了只属于您的文件夹。%2")
                             .arg(notice.strDetail, strLeft));
         break;
     }

@@ -2,7 +2,6 @@
 
 #include "ChineseQtTexts.h"
 #include "NetMgrWidget.h"
-#include "PrivateFiles.h"
 #include "qtsingleapplication/QtSingleApplication.h"
 
 #include <QLoggingCategory>
@@ -13,9 +12,6 @@ int main(int argc, char* argv[])
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
     // The service logs a request's size and mode, never its text.
     QLoggingCategory::setFilterRules(QStringLiteral("vog.request.json=false"));
-    // The service alone sets ~/.vogprint aside or narrows it; the programs it
-    // starts only refuse it.
-    PrivateFiles::JudgeFolders();
     QtSingleApplication app(argc, argv);
     // A second start ends quietly; it shows nothing in the running service.
     app.m_bActivationOn = false;

@@ -303,7 +303,7 @@ void TestServerTray::openFolderIsReported()
     const QStringList kept = QDir::home().entryList({QStringLiteral(".vogprint.open-*")}, QDir::Dirs | QDir::Hidden);
     QCOMPARE(kept.size(), 1);
     const QString strMessage = QStringLiteral("打印服务的文件夹曾允许其他用户写入，其中的文件不再使用：整个文件夹已移到 %1，"
-                                              "并新建了只属于您的文件夹。需要其中的设置时，请从那里取回。")
+                                              "并新建了只属于您的文件夹。其中没有任务记录或设置。")
                                    .arg(QDir::home().filePath(kept.first()));
     QTRY_VERIFY_WITH_TIMEOUT(BalloonTexts().contains(strMessage), kWaitMs);
     QTest::qWait(300);
