@@ -4,7 +4,8 @@
 // renamed or removed (inotify), or, on a file system whose changes made
 // elsewhere the kernel does not report (a home on a network share), every
 // few seconds. Reports that come together (a folder removed file by file)
-// are told once, when they have settled.
+// are told once, when they have settled: a lock made anew at once would keep
+// a folder being removed from going.
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,7 @@ class InstanceWatch : public QObject
     Q_OBJECT
 public:
     static const int kLookMs = 5000;
-    static const int kSettleMs = 20;
+    static const int kSettleMs = 100;
 
     explicit InstanceWatch(QObject* pParent = nullptr);
     ~InstanceWatch() override;

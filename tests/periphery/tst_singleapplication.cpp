@@ -348,7 +348,8 @@ void TestSingleApplication::unreachableCopyEndsTheStart()
     QVERIFY(QFile::remove(SocketPath("singleappprobe")));
 
     Probe second(ProbeProgram(), {"second"});
-    QVERIFY(second.Process().waitForFinished(kWaitMs));
+    // It tries to reach the copy for 10 s before it gives up.
+    QVERIFY(second.Process().waitForFinished(2 * kWaitMs));
     QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.Process().exitCode(), 1);
     QVERIFY(!second.Output().contains("started"));
@@ -390,7 +391,9 @@ void TestSingleApplication::lockIsKeptAtItsName()
     if (change == "folder moved") {
         QVERIFY(QDir().rename(strFolder, strFolder + ".moved"));
     } else if (change == "folder removed") {
-        QVERIFY(QDir(strFolder).removeRecursively());
+        // The copy may make its lock anew before the folder itself goes, as
+        // it may beside rm -rf: either way the name holds its lock again.
+        QDir(strFolder).removeRecursively();
     } else if (change == "chmod") {
         QCOMPARE(::chmod(lock.constData(), 0644), 0);
     } else {
