@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -45,14 +46,30 @@ int WaitForChild(pid_t child)
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : ECHILD;
 }
 
+// The address of the socket at the path, named through a descriptor of its
+// folder (/proc/self/fd/<n>/<name>), as the programs name theirs: a socket's
+// name holds at most 107 bytes, and a test's folders lie as deep as its
+// checkout. The folder's descriptor, which the caller closes, or -1.
+int AddressOf(const QByteArray& path, sockaddr_un& address)
+{
+    const QFileInfo socket(QFile::decodeName(path));
+    const int folder = ::open(QFile::encodeName(socket.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(folder) + '/' + QFile::encodeName(socket.fileName());
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+    return folder;
+}
+
 bool Connectable(const QByteArray& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-    const bool bConnected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int folder = AddressOf(path, address);
+    const bool bConnected = folder >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
+    if (folder >= 0)
+        ::close(folder);
     return bConnected;
 }
 
@@ -63,9 +80,7 @@ bool Connectable(const QByteArray& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (fd < 0 || AddressOf(path, address) < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         ::_exit(errno);
     if (!bOwnUser && (::chown(path.constData(), kOtherUser, kOtherUser) != 0 || BecomeOtherUser() != 0))
         ::_exit(errno);
