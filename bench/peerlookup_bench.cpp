@@ -103,7 +103,7 @@ void Measure(int nIdle)
         uid_t uid = 0;
         QString strError;
         timer.start();
-        const bool bFound = SocketOwner::OfPeer(connection, uid, strError);
+        const bool bFound = SocketOwner::OfPeer(connection, uid, strError) == SocketOwner::Peer::Held;
         lookups.push_back(timer.nsecsElapsed() / 1000.0);
         if (!bFound) {
             std::printf("lookup failed: %s\n", qPrintable(strError));

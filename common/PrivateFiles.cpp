@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -15,8 +16,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace PrivateFiles {
 
@@ -29,12 +33,17 @@ constexpr mode_t kOthersWriteBits = S_IWGRP | S_IWOTH;
 constexpr int kFolderTries = 3;
 constexpr int kCopyChunkBytes = 64 * 1024;
 
-// What this process learnt of the file systems it met, and the folders it set aside.
+// What this process learnt of the file systems and groups it met, and the
+// folders it set aside.
 struct Memory {
     QMutex mutex;
-    QSet<dev_t> judged;        // devices whose modes were tried
-    QSet<dev_t> modeless;      // ... and of those, the ones that keep none
-    QStringList setAside;      // folders set aside, not yet taken
+    QSet<dev_t> judged;            // devices whose modes were tried
+    QSet<dev_t> modelessFiles;     // ... and of those, the ones whose files keep none
+    QSet<dev_t> modelessFolders;   // ... and those whose folders keep none
+    QHash<gid_t, bool> privateGroups;   // groups looked up: whether they hold this user alone
+    bool bJudges = false;          // the process that may change a folder (JudgeFolders)
+    QString strSetAsideOnce;       // the one folder it set aside, as kept
+    QStringList setAside;          // folders set aside, not yet taken
 };
 
 Memory& Remembered()
@@ -48,17 +57,80 @@ QByteArray PathBytes(const QString& strPath)
     return QFile::encodeName(strPath);
 }
 
-
-bool KeepsModes(dev_t device)
+bool KeepsModes(dev_t device, bool bFolder)
 {
     QMutexLocker lock(&Remembered().mutex);
-    return !Remembered().modeless.contains(device);
+    return !(bFolder ? Remembered().modelessFolders : Remembered().modelessFiles).contains(device);
 }
 
-// Whether a file made 0600 in the folder shows as made: a disk that shows
-// every file open to all whatever chmod does (a share mounted with
-// file_mode=0777, a FAT disk with umask=000) does not. Tried once per device
-// and process; a folder that takes no new file counts as keeping modes.
+// Whether every account that has the group holds this user's name: its
+// members, and every account whose own group it is. Asked once per group and
+// process: a directory of accounts may be large.
+bool HoldsThisUserAlone(gid_t group)
+{
+    std::vector<char> buffer(64 * 1024);
+    passwd self{};
+    passwd* pSelf = nullptr;
+    if (::getpwuid_r(::geteuid(), &self, buffer.data(), buffer.size(), &pSelf) != 0 || !pSelf)
+        return false;
+    const QByteArray name(pSelf->pw_name);
+    bool bHoldsUser = pSelf->pw_gid == group;
+    std::vector<char> groupBuffer(64 * 1024);
+    struct group entry {};
+    struct group* pGroup = nullptr;
+    if (::getgrgid_r(group, &entry, groupBuffer.data(), groupBuffer.size(), &pGroup) != 0 || !pGroup)
+        return false;   // a group nobody names may hold anyone
+    for (char** ppMember = pGroup->gr_mem; *ppMember; ++ppMember) {
+        if (name != *ppMember)
+            return false;
+        bHoldsUser = true;
+    }
+    if (!bHoldsUser)
+        return false;
+    // The walk through the accounts is one per process at a time.
+    static QMutex walk;
+    const QMutexLocker walking(&walk);
+    std::vector<char> accountBuffer(64 * 1024);
+    passwd account{};
+    passwd* pAccount = nullptr;
+    bool bAlone = true;
+    ::setpwent();
+    while (bAlone && ::getpwent_r(&account, accountBuffer.data(), accountBuffer.size(), &pAccount) == 0 && pAccount)
+        bAlone = pAccount->pw_gid != group || name == pAccount->pw_name;
+    ::endpwent();
+    return bAlone;
+}
+
+bool IsPrivateGroup(gid_t group)
+{
+    {
+        QMutexLocker lock(&Remembered().mutex);
+        const auto found = Remembered().privateGroups.constFind(group);
+        if (found != Remembered().privateGroups.constEnd())
+            return found.value();
+    }
+    const bool bPrivate = HoldsThisUserAlone(group);
+    QMutexLocker lock(&Remembered().mutex);
+    Remembered().privateGroups.insert(group, bPrivate);
+    return bPrivate;
+}
+
+// The bits of the mode that let other users in: the group's count unless
+// the group holds this user alone.
+mode_t OthersBitsOf(const struct stat& info)
+{
+    const mode_t others = info.st_mode & kOthersBits;
+    if ((others & S_IRWXG) == 0 || !IsPrivateGroup(info.st_gid))
+        return others;
+    return others & S_IRWXO;
+}
+
+// Whether a file made 0600 and a folder made 0700 in the folder show as
+// made: a disk that shows every file open to all whatever chmod does (a
+// share mounted with file_mode=0777, a FAT disk with umask=000) does not, nor
+// does one that shows every folder so (dir_mode=0777, dmask=000). Tried once
+// per device and process; a folder that takes nothing new counts as keeping
+// modes.
 void JudgeModesOf(const QString& strFolder, dev_t device)
 {
     {
@@ -70,23 +142,41 @@ void JudgeModesOf(const QString& strFolder, dev_t device)
                                  .arg(strFolder)
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    const QByteArray probe = PathBytes(strProbe);
+    struct stat file {};
     const int fd = CreateFile(strProbe);
-    if (fd < 0)
+    const bool bFileModeless =
+        fd >= 0 && ::fchmod(fd, 0600) == 0 && ::fstat(fd, &file) == 0 && (file.st_mode & kOthersBits) != 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    const QByteArray probeFolder = probe + "-folder";
+    struct stat folder {};
+    const bool bFolderMade = ::mkdir(probeFolder.constData(), 0700) == 0;
+    const bool bFolderModeless = bFolderMade && ::chmod(probeFolder.constData(), 0700) == 0
+                                 && ::stat(probeFolder.constData(), &folder) == 0
+                                 && (folder.st_mode & kOthersBits) != 0;
+    if (bFolderMade)
+        ::rmdir(probeFolder.constData());
+    if (fd < 0 && !bFolderMade)
         return;
-    struct stat info {};
-    const bool bModeless = ::fchmod(fd, 0600) == 0 && ::fstat(fd, &info) == 0 && (info.st_mode & kOthersBits) != 0;
-    ::close(fd);
-    ::unlink(PathBytes(strProbe).constData());
     {
         QMutexLocker lock(&Remembered().mutex);
         Remembered().judged.insert(device);
-        if (bModeless)
-            Remembered().modeless.insert(device);
+        if (bFileModeless)
+            Remembered().modelessFiles.insert(device);
+        if (bFolderModeless)
+            Remembered().modelessFolders.insert(device);
     }
-    if (bModeless)
+    if (bFileModeless)
         qWarning().noquote() << QStringLiteral("The file system of %1 cannot keep files private (a file made 0600 "
                                                "shows mode %2): only their owner is checked there.")
-                                    .arg(strFolder, ModeText(info.st_mode));
+                                    .arg(strFolder, ModeText(file.st_mode));
+    if (bFolderModeless)
+        qWarning().noquote() << QStringLiteral("The file system of %1 cannot keep folders private (a folder made 0700 "
+                                               "shows mode %2): only their owner is checked there.")
+                                    .arg(strFolder, ModeText(folder.st_mode));
 }
 
 // Why what was found is not the user's to use; empty when it is.
@@ -97,6 +187,13 @@ QString RefusalOf(const QString& strPath, const struct stat& info, bool bFolder)
     if (info.st_uid != ::geteuid())
         return QStringLiteral("%1 belongs to another user (uid %2)").arg(strPath).arg(info.st_uid);
     return QString();
+}
+
+// The bits of a folder's mode that let others in, where its file system
+// keeps folders' modes.
+mode_t OthersBitsOfFolder(const struct stat& info)
+{
+    return KeepsModes(info.st_dev, true) ? OthersBitsOf(info) : 0;
 }
 
 // Makes the data written to the folder's names last over a crash.
@@ -126,9 +223,18 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
 }
 
 // Moves a folder others could write in aside, whole, so that a fresh one is
-// made in its place; false with why.
+// made in its place: once in the process's life. False with why.
 bool SetAsideOpenFolder(const QString& strFolder, mode_t mode, QString& strError)
 {
+    {
+        QMutexLocker lock(&Remembered().mutex);
+        if (!Remembered().strSetAsideOnce.isEmpty()) {
+            strError = QStringLiteral("%1 is open to other users (mode %2) again, after it was set aside as %3: "
+                                      "it is not set aside twice")
+                           .arg(strFolder, ModeText(mode), Remembered().strSetAsideOnce);
+            return false;
+        }
+    }
     QString strKeptAs;
     if (!SetAside(strFolder, QStringLiteral("open"), strKeptAs, strError))
         return false;
@@ -136,8 +242,15 @@ bool SetAsideOpenFolder(const QString& strFolder, mode_t mode, QString& strError
                                            "in it is not used. It is kept as %3, and a new folder is made.")
                                 .arg(strFolder, ModeText(mode), strKeptAs);
     QMutexLocker lock(&Remembered().mutex);
+    Remembered().strSetAsideOnce = strKeptAs;
     Remembered().setAside << strKeptAs;   // taken by the service, which tells the user
     return true;
+}
+
+bool Judges()
+{
+    QMutexLocker lock(&Remembered().mutex);
+    return Remembered().bJudges;
 }
 
 // Whether the opened folder is the user's to use, as UseFolder says.
@@ -155,9 +268,15 @@ Folder JudgeFolder(int fd, const QString& strFolder, QString& strError)
     // Tried whatever the folder's mode: a disk may keep folders' modes and
     // show every file open to all.
     JudgeModesOf(strFolder, info.st_dev);
-    if ((info.st_mode & kOthersBits) == 0 || !KeepsModes(info.st_dev))
+    const mode_t others = OthersBitsOfFolder(info);
+    if (others == 0)
         return Folder::Usable;
-    if ((info.st_mode & kOthersWriteBits) != 0)
+    if ((others & kOthersWriteBits) != 0 && !Judges()) {
+        strError = QStringLiteral("%1 is open to other users (mode %2); the print service sets it aside")
+                       .arg(strFolder, ModeText(info.st_mode));
+        return Folder::Refused;
+    }
+    if ((others & kOthersWriteBits) != 0)
         return SetAsideOpenFolder(strFolder, info.st_mode, strError) ? Folder::SetAside : Folder::Refused;
     // Others could look in, never put anything in: taking their rights off is enough.
     if (::fchmod(fd, 0700) != 0) {
@@ -167,6 +286,21 @@ Folder JudgeFolder(int fd, const QString& strFolder, QString& strError)
     qWarning().noquote() << QStringLiteral("%1 was open to other users' reading (mode %2); it is now the user's alone")
                                 .arg(strFolder, ModeText(info.st_mode));
     return Folder::Usable;
+}
+
+// Makes the folder and its parents when missing; false with why.
+bool MakeFolder(const QString& strFolder, QString& strError)
+{
+    const QString strParent = QFileInfo(strFolder).absolutePath();
+    if (!QDir().mkpath(strParent)) {
+        strError = QStringLiteral("cannot create the folder %1").arg(strParent);
+        return false;
+    }
+    if (::mkdir(PathBytes(strFolder).constData(), 0700) != 0 && errno != EEXIST) {
+        strError = SystemErrorText(QStringLiteral("cannot create the folder %1").arg(strFolder));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -183,17 +317,10 @@ QString ModeText(mode_t mode)
 
 bool UseFolder(const QString& strFolder, QString& strError)
 {
-    const QString strParent = QFileInfo(strFolder).absolutePath();
-    if (!QDir().mkpath(strParent)) {
-        strError = QStringLiteral("cannot create the folder %1").arg(strParent);
-        return false;
-    }
     const QByteArray path = PathBytes(strFolder);
     for (int nTry = 0; nTry < kFolderTries; ++nTry) {
-        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-            strError = SystemErrorText(QStringLiteral("cannot create the folder %1").arg(strFolder));
+        if (!MakeFolder(strFolder, strError))
             return false;
-        }
         // A link is followed: the folder it leads to is what is judged and used.
         const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
@@ -208,6 +335,41 @@ bool UseFolder(const QString& strFolder, QString& strError)
     }
     strError = QStringLiteral("the folder %1 keeps being made open to other users").arg(strFolder);
     return false;
+}
+
+void JudgeFolders()
+{
+    QMutexLocker lock(&Remembered().mutex);
+    Remembered().bJudges = true;
+}
+
+bool IsUsableFolder(const QString& strFolder)
+{
+    struct stat info {};
+    return ::stat(PathBytes(strFolder).constData(), &info) == 0 && RefusalOf(strFolder, info, true).isEmpty()
+           && OthersBitsOfFolder(info) == 0;
+}
+
+int OpenOwnFolder(const QString& strFolder, QString& strError)
+{
+    if (!MakeFolder(strFolder, strError))
+        return -1;
+    const int fd = ::open(PathBytes(strFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        strError = SystemErrorText(QStringLiteral("cannot open the folder %1").arg(strFolder));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    strError = RefusalOf(strFolder, info, true);
+    if (!strError.isEmpty()) {
+        ::close(fd);
+        return -1;
+    }
+    // What is judged in it by name is judged as the disk keeps modes.
+    JudgeModesOf(strFolder, info.st_dev);
+    return fd;
 }
 
 QStringList TakeFoldersSetAside()
@@ -232,12 +394,13 @@ bool IsOwnRegularFile(int fd)
 bool IsOwnRegularFile(const struct stat& info)
 {
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-           && ((info.st_mode & kOthersWriteBits) == 0 || !KeepsModes(info.st_dev));
+           && ((info.st_mode & kOthersWriteBits) == 0 || !KeepsModes(info.st_dev, false)
+               || (OthersBitsOf(info) & kOthersWriteBits) == 0);
 }
 
 bool OthersMayUse(const struct stat& info)
 {
-    return (info.st_mode & kOthersBits) != 0 && KeepsModes(info.st_dev);
+    return (info.st_mode & kOthersBits) != 0 && KeepsModes(info.st_dev, false) && OthersBitsOf(info) != 0;
 }
 
 bool CheckOwnFile(const QString& strPath, QString& strError)
@@ -305,10 +468,6 @@ int CreateFile(const QString& strPath)
     return ::open(PathBytes(strPath).constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600);
 }
 
-namespace {
-
-// A new file beside the path, of the user's alone, for a content that is then
-// put in the path's place: its name and descriptor, -1 with errno set.
 int CreateDraft(const QString& strPath, QString& strDraft)
 {
     strDraft = QStringLiteral("%1.%2-%3")
@@ -317,6 +476,8 @@ int CreateDraft(const QString& strPath, QString& strDraft)
                    .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
     return CreateFile(strDraft);
 }
+
+namespace {
 
 // Flushes and closes the draft and gives it the path's name: replacing what
 // is there, or (bReplace false) only when nothing is. The draft's name goes

@@ -19,11 +19,30 @@ namespace PrivateFiles {
 // Makes the folder, with any missing parents, when it does not exist; a folder
 // made here is the user's alone (0700). An existing folder of the user's is
 // used: one others may only read or search is narrowed to 0700 (nobody else
-// could have put anything in it), one others may write in is set aside whole
+// could have put anything in it). One others may write in is set aside whole
 // as "<folder>.open-<moment>" and a fresh one made in its place (a log line,
-// and TakeFoldersSetAside names it). One of another owner, or something else
-// than a folder, is refused. False with why.
+// and TakeFoldersSetAside names it) by the process that judges the folders
+// alone (the print service, JudgeFolders), at most once in its life: found
+// open again after that, it is refused. Every other process refuses it and
+// moves nothing: what a program stored there stays where the service finds
+// it. One of another owner, or something else than a folder, is refused.
+// False with why.
 bool UseFolder(const QString& strFolder, QString& strError);
+
+// Makes this process the one that sets the user's folders aside (UseFolder).
+// The print service's window calls it as it is made, after the instance lock.
+void JudgeFolders();
+
+// Whether the folder is one UseFolder would use as it is: a folder of this
+// user that nobody else may use. One stat: the service asks before each use
+// of its store.
+bool IsUsableFolder(const QString& strFolder);
+
+// Makes the folder as UseFolder does when it does not exist, and opens it
+// (O_PATH) when it is a folder of this user, whatever its mode: what it holds
+// is judged by name, file by file (the instance lock). The descriptor, or -1
+// with why.
+int OpenOwnFolder(const QString& strFolder, QString& strError);
 
 // The names the folders this process set aside since the last call are kept
 // under, oldest first; the service tells the user of each once.
@@ -52,13 +71,19 @@ int OpenPrivateFile(const QString& strPath, int nFlags, const QString& strTag, Q
 bool IsOwnRegularFile(int fd);
 bool IsOwnRegularFile(const struct stat& info);
 // Whether others may read or write the file the status describes, on a file
-// system that keeps modes.
+// system that keeps modes. A group that holds this user alone (a user private
+// group, as a umask of 002 leaves its bits) is no other user.
 bool OthersMayUse(const struct stat& info);
 
 // Makes a new file for reading and writing that only the user may use (0600).
 // An existing name, a symbolic link among them, is never opened: the
 // descriptor, or -1 with errno set.
 int CreateFile(const QString& strPath);
+
+// Makes a new file beside the path, of the user's alone, for a content that
+// is then put in the path's place: its descriptor and name (strDraft), or -1
+// with errno set.
+int CreateDraft(const QString& strPath, QString& strDraft);
 
 // Writes the bytes into a new file of its own, flushes them to the disk and
 // only then gives it the name: a crash leaves the earlier file or the whole

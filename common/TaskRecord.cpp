@@ -20,17 +20,19 @@ constexpr qint64 kLogIntervalMs = 60000;
 
 TaskRecord::Outcome TaskRecord::Update(const QString& strTaskId, const Change& change, QString& strError)
 {
-    bool bRefused = false;
-    return Attempt(strTaskId, change, strError, bRefused);
+    Refusal refusal = Refusal::None;
+    return Attempt(strTaskId, change, strError, refusal);
 }
 
 TaskRecord::Outcome TaskRecord::Attempt(const QString& strTaskId, const Change& change, QString& strError,
-                                        bool& bRefused)
+                                        Refusal& refusal)
 {
     VogDB db;
     if (!db.Open()) {
-        bRefused = db.RefusedWrite();
+        refusal = db.FolderRefused() ? Refusal::Folder : db.RefusedWrite() ? Refusal::Writes : Refusal::None;
         strError = QStringLiteral("task %1: the task store cannot be opened").arg(strTaskId);
+        if (!db.Refusal().isEmpty())
+            strError += QStringLiteral(": ") + db.Refusal();
         return Outcome::NotWritten;
     }
     auto pInfo = std::make_shared<CRequestInfo>();
@@ -39,19 +41,24 @@ TaskRecord::Outcome TaskRecord::Attempt(const QString& strTaskId, const Change& 
         // A new record's identifier is empty: only a row read fills it.
         const bool bHasRow = !pInfo->getTaskUUID().isEmpty();
         int nRowsChanged = 0;
-        if (bHasRow && CRequestInfo::IsEndState(pInfo->getStatus())) {
+        if (!bHasRow) {
+            outcome = Outcome::NoTask;
+        } else if (CRequestInfo::IsEndState(pInfo->getStatus())) {
             outcome = Outcome::AlreadyEnded;
         } else {
-            pInfo->setTaskUUID(strTaskId);
             change(*pInfo);
             if (db.UpdateRequestInfo(*pInfo, &nRowsChanged))
-                outcome = bHasRow && nRowsChanged == 0 ? Outcome::AlreadyEnded : Outcome::Written;
+                outcome = nRowsChanged == 0 ? Outcome::AlreadyEnded : Outcome::Written;
         }
     }
     db.Close();
-    bRefused = outcome == Outcome::NotWritten && db.RefusedWrite();
+    const bool bRefused = outcome == Outcome::NotWritten && db.RefusedWrite();
+    refusal = bRefused ? Refusal::Writes : Refusal::None;
     if (outcome == Outcome::AlreadyEnded)
         strError = QStringLiteral("task %1 has already ended; its state is left as it is").arg(strTaskId);
+    else if (outcome == Outcome::NoTask)
+        strError = QStringLiteral("the task store %1 holds no task %2; nothing is written")
+                       .arg(VogDB::DefaultFilePath(), strTaskId);
     else if (bRefused)
         strError = QStringLiteral("task %1 cannot be written: the task store takes no writes").arg(strTaskId);
     else if (outcome == Outcome::NotWritten)
@@ -71,10 +78,10 @@ TaskRecord::Outcome TaskRecord::UpdateWithin(int nLimitMs, const QString& strTas
     waiting.start();
     qint64 nLoggedAtMs = -kLogIntervalMs;
     for (;;) {
-        bool bRefused = false;
-        const Outcome outcome = Attempt(strTaskId, change, strError, bRefused);
-        const QDeadlineTimer& tryUntil = bRefused ? refusedDeadline : deadline;
-        if (outcome != Outcome::NotWritten || tryUntil.hasExpired())
+        Refusal refusal = Refusal::None;
+        const Outcome outcome = Attempt(strTaskId, change, strError, refusal);
+        const QDeadlineTimer& tryUntil = refusal == Refusal::Writes ? refusedDeadline : deadline;
+        if (outcome != Outcome::NotWritten || refusal == Refusal::Folder || tryUntil.hasExpired())
             return outcome;
         if (waiting.elapsed() - nLoggedAtMs >= kLogIntervalMs) {
             nLoggedAtMs = waiting.elapsed();

@@ -8,13 +8,16 @@
 
 // Opens the default store, reads the row of the task, lets the caller change
 // the record and writes it back. Each write is its own short store session, so
-// the print service sees the change at once.
+// the print service sees the change at once. A write counts as written only
+// when the store changed the task's row: a task the store does not hold (its
+// folder set aside since the service stored it, say) is never reported written.
 class TaskRecord
 {
 public:
     enum class Outcome {
-        Written,        // also for a task without a row: its update matches none
+        Written,
         AlreadyEnded,   // done, failed or cancelled by another: nothing written
+        NoTask,         // the store holds no row of the task: nothing written
         NotWritten,     // the store could not be opened, read or written
     };
 
@@ -34,13 +37,17 @@ public:
     // The same, tried again while the store cannot be reached until the write
     // is done or refused, or the limit has passed; the log tells once a minute
     // that the write still waits. A store that takes no writes at all (a
-    // read-only folder) is tried only within the store's wait limit.
+    // read-only folder) is tried only within the store's wait limit, one
+    // whose folder is refused (open to others, another user's) once: only the
+    // print service mends that.
     static Outcome UpdateWithin(int nLimitMs, const QString& strTaskId, const Change& change, QString& strError);
     // An end state (done, failed, cancelled), tried for as long as kEndLimitMs.
     static Outcome WriteEnd(const QString& strTaskId, const Change& change, QString& strError);
 
 private:
-    // Update; bRefused tells a store that takes no writes at all (a read-only
-    // folder) from one another program holds.
-    static Outcome Attempt(const QString& strTaskId, const Change& change, QString& strError, bool& bRefused);
+    // Why a write was not made: the store held by another program, taking no
+    // writes at all (a read-only folder), or its folder refused.
+    enum class Refusal { None, Writes, Folder };
+    // Update, with why it was not written.
+    static Outcome Attempt(const QString& strTaskId, const Change& change, QString& strError, Refusal& refusal);
 };

@@ -217,6 +217,7 @@ QSqlDatabase VogDB::Connection() const
 bool VogDB::Open(QString strPath)
 {
     m_strRefusal.clear();
+    m_bFolderRefused = false;
     if (strPath.isEmpty()) {
         // The store holds request texts with credentials: only the user may
         // read it, and only a folder nobody else can write keeps it so.
@@ -225,6 +226,7 @@ bool VogDB::Open(QString strPath)
             qCritical().noquote() << "cannot use the store folder:" << strError;
             m_strRefusal = strError;
             m_bRefusedWrite = true;
+            m_bFolderRefused = true;
             return false;
         }
         strPath = DefaultFilePath();

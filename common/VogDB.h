@@ -77,6 +77,9 @@ public:
     // be made, or is not the user's alone (another user's, a link, no folder
     // or file); empty otherwise.
     QString Refusal() const { return m_strRefusal; }
+    // Whether that was the folder's: trying again will not help until the
+    // print service has judged the folder.
+    bool FolderRefused() const { return m_bFolderRefused; }
     // Closes the connection and renames the file it opened (and its journal)
     // to a name beside it with the moment in it, under the semaphore, so that
     // the next Open makes a new store. Nothing is moved when the path names
@@ -167,6 +170,7 @@ private:
     ino_t m_fileInode = 0;
     bool m_bFoundCorrupt = false;
     bool m_bRefusedWrite = false;
+    bool m_bFolderRefused = false;
     QString m_strRefusal;
     // Prepared statements by their text, kept while the connection is open: a
     // program that keeps the store open (the print service answering status

@@ -118,6 +118,11 @@ void VogPrint::Init(const QString& strTaskId)
 
 void VogPrint::Start()
 {
+    // No task: the empty preview, which neither reads nor writes the store.
+    if (m_strTaskId.isEmpty()) {
+        m_pPrintPreview->show();
+        return;
+    }
     QString strError;
     QString strReqParams;
     const TaskRecord::Outcome recorded = TaskRecord::UpdateWithin(
@@ -131,7 +136,8 @@ void VogPrint::Start()
         strError);
     if (recorded != TaskRecord::Outcome::Written)
         qWarning().noquote() << strError;
-    if (recorded == TaskRecord::Outcome::AlreadyEnded) {
+    // A task the store does not hold has nobody to tell its end to.
+    if (recorded == TaskRecord::Outcome::AlreadyEnded || recorded == TaskRecord::Outcome::NoTask) {
         QuitWhenLoopRuns();
         return;
     }
@@ -223,7 +229,7 @@ bool VogPrint::MarkRunning()
         strError);
     if (outcome != TaskRecord::Outcome::Written)
         qWarning().noquote() << strError;
-    return outcome != TaskRecord::Outcome::AlreadyEnded;
+    return outcome != TaskRecord::Outcome::AlreadyEnded && outcome != TaskRecord::Outcome::NoTask;
 }
 
 void VogPrint::EndUnreadTask()

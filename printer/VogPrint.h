@@ -89,7 +89,8 @@ private:
     // Ends the process with exit code 0 as soon as the event loop runs.
     static void QuitWhenLoopRuns();
     // Marks the task running and takes its batch; false when the task has
-    // already ended (another wrote its end): then nothing is loaded or printed.
+    // already ended (another wrote its end) or the store holds it no more:
+    // then nothing is loaded or printed.
     bool MarkRunning();
     // The task could not be read as the client started, the store being held
     // or locked: nothing is shown, and the task ends failed, as for a client

@@ -1,16 +1,17 @@
 #include "NetMgrWidget.h"
 
+#include "PrivateFiles.h"
 #include "RequestConnection.h"
 #include "SocketOwner.h"
 #include "TaskDispatch.h"
 #include "VogDB.h"
+#include "qtsingleapplication/QtSingleApplication.h"
 #include "ui_NetMgrWidget.h"
 
 #include <QDebug>
 #include <QApplication>
 #include <QHostAddress>
 #include <QMessageBox>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTimerEvent>
@@ -39,10 +40,15 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     // The service ends only through its menu (or a signal): closing the about
     // box or the question about a web page must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The service alone sets ~/.vogprint aside; the programs it starts only
+    // refuse it. It holds its instance lock by now: a folder it sets aside
+    // takes no running copy's lock along unnoticed.
+    PrivateFiles::JudgeFolders();
 
-    m_pTcpServer = new QTcpServer(this);
-    m_pTcpServer->setMaxPendingConnections(1024);
-    connect(m_pTcpServer, &QTcpServer::newConnection, this, &NetMgrWidget::newConnection);
+    m_pListener = new CLoopbackListener(kPort, this);
+    connect(m_pListener, &CLoopbackListener::newConnection, this, &NetMgrWidget::newConnection);
+    connect(m_pListener, &CLoopbackListener::changed, this, &NetMgrWidget::ShowListenState);
+    connect(m_pListener, &CLoopbackListener::heldByOther, this, &NetMgrWidget::TellPortHolder);
 
     InitSystemTrayIcon();
     m_strServiceUUID = CreateUUID();
@@ -59,65 +65,36 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     if (nSettled > 0)
         qInfo().noquote() << nSettled << "tasks whose print client had gone were marked failed.";
     // Last: the first answer is made from a settled store.
-    Listen();
-}
-
-void NetMgrWidget::Listen()
-{
-    if (m_pTcpServer->listen(QHostAddress(QStringLiteral("127.0.0.1")), kPort)) {
-        // Tests wait for this line: it tells that this service, not another program, holds the port.
-        qInfo().noquote() << "Listening on 127.0.0.1:20200.";
-        if (m_eTrayStatus == TrayListenFailed)
-            m_eTrayStatus = TrayNormal;
-        m_strPortHolder.clear();
-    } else {
-        m_eTrayStatus = TrayListenFailed;
-        if (m_pTcpServer->serverError() == QAbstractSocket::AddressInUseError)
-            NamePortHolder();
-        else
-            qWarning().noquote() << "Cannot listen on 127.0.0.1:20200 (" + m_pTcpServer->errorString()
-                                        + "); trying again in 5 s.";
-        QTimer::singleShot(kListenRetryMs, this, &NetMgrWidget::Listen);
-    }
-    ShowListenState();
-}
-
-void NetMgrWidget::NamePortHolder()
-{
-    uid_t uid = 0;
-    QString strError;
-    const bool bKnown = SocketOwner::OfListener(kPort, uid, strError);
-    const QString strHolder = bKnown && uid != ::geteuid() ? SocketOwner::UserText(uid) : QString();
-    if (!strHolder.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Port 20200 is in use by a program of another user (%1): what web "
-                                               "pages send to the print service goes to it. Trying again in 5 s.")
-                                    .arg(strHolder);
-        // Once for each holder: the log repeats it at every try.
-        if (strHolder != m_strPortHolder)
-            ShowTrayWarning(tr("端口 20200 被其他用户（%1）的程序占用：网页发给打印服务的请求（连同其中的凭据）"
-                               "都会送到该程序。请该用户关闭它，或请管理员处理。")
-                                .arg(strHolder));
-    } else if (bKnown) {
-        qWarning().noquote() << "Port 20200 is in use; trying again in 5 s.";
-    } else {
-        qWarning().noquote() << QStringLiteral("Port 20200 is in use (whose program holds it is unknown: %1); "
-                                               "trying again in 5 s.")
-                                    .arg(strError);
-    }
-    m_strPortHolder = strHolder;
+    m_pListener->Listen();
 }
 
 void NetMgrWidget::ShowListenState()
 {
+    const bool bEverywhere = m_pListener->ListensEverywhere();
+    if (!bEverywhere)
+        m_eTrayStatus = TrayListenFailed;
+    else if (m_eTrayStatus == TrayListenFailed)
+        m_eTrayStatus = TrayNormal;
     if (!m_pSysTrayIcon)
         return;   // the tray, built later, starts from the state
     SyncWndIconByStatus(m_eTrayStatus);
-    if (m_pTcpServer->isListening())
-        m_pSysTrayIcon->setToolTip(tr("打印服务"));
-    else if (m_strPortHolder.isEmpty())
-        m_pSysTrayIcon->setToolTip(tr("端口 20200 已被占用，无法接收打印请求"));
-    else
-        m_pSysTrayIcon->setToolTip(tr("端口 20200 被其他用户（%1）占用，无法接收打印请求").arg(m_strPortHolder));
+    QStringList lines;
+    for (const CLoopbackListener::Address& address : m_pListener->Addresses()) {
+        if (address.state != CLoopbackListener::Address::Taken)
+            continue;
+        const QString strAddress = CLoopbackListener::Text(address.address);
+        lines << (address.strHolder.isEmpty()
+                      ? tr("端口 20200 在 %1 已被占用，无法接收打印请求").arg(strAddress)
+                      : tr("端口 20200 在 %1 被其他用户（%2）占用，无法接收打印请求").arg(strAddress, address.strHolder));
+    }
+    m_pSysTrayIcon->setToolTip(bEverywhere ? tr("打印服务") : lines.join(QLatin1Char('\n')));
+}
+
+void NetMgrWidget::TellPortHolder(const QHostAddress& address, const QString& strHolder)
+{
+    ShowTrayWarning(tr("端口 20200 在 %1 被其他用户（%2）的程序占用：网页发给打印服务的请求（连同其中的凭据）都会送到"
+                       "该程序（网页所说的 localhost 可能指 127.0.0.1，也可能指 [::1]）。请该用户关闭它，或请管理员处理。")
+                        .arg(CLoopbackListener::Text(address), strHolder));
 }
 
 NetMgrWidget::~NetMgrWidget()
@@ -126,19 +103,24 @@ NetMgrWidget::~NetMgrWidget()
         killTimer(m_nReqTimerId);
     if (m_nRespTimerId != -1)
         killTimer(m_nRespTimerId);
-    m_pTcpServer->close();
 }
 
 void NetMgrWidget::newConnection()
 {
     qDebug().noquote() << "\r\nNew Connection.\r\n";
-    while (QTcpSocket* pSocket = m_pTcpServer->nextPendingConnection()) {
+    while (QTcpSocket* pSocket = m_pListener->NextPendingConnection()) {
         auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this, m_nBodyPauseMs);
-        // Another user's program is answered at once: nothing it sends is read.
+        // Looked up at once, while the sender's end is surely there.
         QString strRefusal;
-        if (!SocketOwner::IsOwnUsersConnection(*pSocket, strRefusal)) {
+        const SocketOwner::Sender sender = SocketOwner::SenderOf(*pSocket, strRefusal);
+        if (sender != SocketOwner::Sender::User) {
             qInfo().noquote() << "\r\nRequest refused: " + strRefusal;
-            RequestRouter::Service::WriteHttpErrorResponse(pConnection, RespParamInvalid, strRefusal);
+            if (sender == SocketOwner::Sender::Unknown && !m_bToldSenderUnknown) {
+                m_bToldSenderUnknown = true;
+                ShowTrayWarning(tr("打印服务无法查明请求来自哪个用户的程序（内核的套接字表和 /proc/net/tcp 都无法读取），"
+                                   "因此拒绝所有请求。请管理员处理。"));
+            }
+            Refuse(pConnection, strRefusal);
             continue;
         }
         connect(pConnection, &CRequestConnection::headReceived, this, &NetMgrWidget::requestHeadReceived);
@@ -146,6 +128,17 @@ void NetMgrWidget::newConnection()
         connect(pConnection, &CRequestConnection::failed, this, &NetMgrWidget::requestFailed);
         pConnection->Start();
     }
+}
+
+void NetMgrWidget::Refuse(CRequestConnection* pConnection, const QString& strRefusal)
+{
+    const auto refuse = [strRefusal](CRequestConnection* pRefused) {
+        RequestRouter::Service::WriteHttpErrorResponse(pRefused, RespParamInvalid, strRefusal);
+    };
+    connect(pConnection, &CRequestConnection::headReceived, this, refuse);
+    connect(pConnection, &CRequestConnection::received, this, refuse);
+    connect(pConnection, &CRequestConnection::failed, this, [refuse](CRequestConnection* pRefused) { refuse(pRefused); });
+    pConnection->Start();
 }
 
 void NetMgrWidget::requestFailed(CRequestConnection* pConnection, const QString& strMessage)
@@ -166,8 +159,7 @@ void NetMgrWidget::requestReceived(CRequestConnection* pConnection)
 bool NetMgrWidget::CanAskUser() const
 {
     // Without a screen nobody sees the question.
-    const QString strPlatform = QGuiApplication::platformName();
-    return !strPlatform.startsWith(QLatin1String("offscreen")) && !strPlatform.startsWith(QLatin1String("minimal"));
+    return QtSingleApplication::HasScreen();
 }
 
 void NetMgrWidget::AskAboutOrigin(CRequestConnection* pConnection, const QString& strOrigin, const QString& strJson)

@@ -1,6 +1,7 @@
 #pragma once
-// The print service's hidden main window: the local endpoint on
-// 127.0.0.1:20200, for programs of the user it runs as alone (SocketOwner),
+// The print service's hidden main window: the local endpoint on port 20200
+// of both loopback addresses (CLoopbackListener), for programs of the user it
+// runs as alone (SocketOwner),
 // what each mode does with the task store and the print
 // client, the synchronous task's polling, the question about a new web page,
 // and the tray icon with its menu (NetMgrWidgetTray.cpp). Which request gets
@@ -11,6 +12,7 @@
 // while the user is asked about a new web page, every other request is
 // refused as busy.
 
+#include "LoopbackListener.h"
 #include "OriginGuard.h"
 #include "RequestBudget.h"
 #include "RequestConnection.h"
@@ -29,7 +31,6 @@
 class QAction;
 class QMenu;
 class QMessageBox;
-class QTcpServer;
 class Ui_MainWindow;
 
 class NetMgrWidget : public QMainWindow, private RequestRouter::Service
@@ -43,8 +44,6 @@ public:
     };
 
     static const quint16 kPort = 20200;
-    // While the port is taken the service tries again this often.
-    static const int kListenRetryMs = 5000;
     // The longest one statement waits for the store's semaphore. The service
     // has one thread: a program that holds the semaphore and is stopped must
     // not keep requests that need no store (the connection test) unanswered,
@@ -73,11 +72,14 @@ private slots:
     void on_exitAppAction();
 
 private:
-    // The endpoint: listens, or shows that the port is taken and tries again later.
-    void Listen();
-    // The port is taken: logs by whom, and tells in the tray when another user holds it.
-    void NamePortHolder();
+    // The endpoint's state in the tray icon and tooltip.
     void ShowListenState();
+    // A program of another user holds the port at the address.
+    void TellPortHolder(const QHostAddress& address, const QString& strHolder);
+    // A request whose sender is refused is answered once its head has come,
+    // with the refusal: a sender still writing its request reads it, rather
+    // than a reset connection.
+    void Refuse(CRequestConnection* pConnection, const QString& strRefusal);
 
     // What the router leaves to the service.
     bool IsBusy() const override { return m_bBusy; }
@@ -119,8 +121,8 @@ private:
     void SyncWndIconByStatus(int nStatus);
 
     std::unique_ptr<Ui_MainWindow> m_pUi;
-    QTcpServer* m_pTcpServer = nullptr;   // child
-    QString m_strPortHolder;   // the other user whose program holds the port; empty when none does
+    CLoopbackListener* m_pListener = nullptr;   // child
+    bool m_bToldSenderUnknown = false;   // the tray said once that no request's sender can be known
     bool m_bBusy = false;
     QSystemTrayIcon* m_pSysTrayIcon = nullptr;   // children from here on
     QMenu* m_pTrayMenu = nullptr;

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMap>
 #include <QMenu>
 
 #include <cstdlib>
@@ -74,11 +75,21 @@ void NetMgrWidget::ShowStoreNotice(const StoreNotice& notice)
     case StoreNotice::Refused:
         ShowTrayWarning(tr("打印服务拒绝使用任务存储：%1").arg(notice.strDetail));
         break;
-    case StoreNotice::FolderSetAside:
+    case StoreNotice::FolderSetAside: {
+        const QMap<QString, QString> kinds{{QStringLiteral("vogPrinter.db"), tr("打印任务记录和页面设置")},
+                                           {QStringLiteral("VogServer.ini"), tr("允许或拒绝过的网页")},
+                                           {QStringLiteral("VogPrint.ini"), tr("打印机的选择")}};
+        QStringList left;
+        for (const QString& strName : notice.left)
+            left << tr("%1（%2）").arg(kinds.value(strName), strName);
+        const QString strLeft = left.isEmpty()
+                                    ? tr("其中没有任务记录或设置。")
+                                    : tr("留在那里的有：%1。需要时，请检查后从那里取回。").arg(left.join(tr("、")));
         ShowTrayWarning(tr("打印服务的文件夹曾允许其他用户写入，其中的文件不再使用：整个文件夹已移到 %1，"
-                           "并新建了只属于您的文件夹。需要其中的设置时，请从那里取回。")
-                            .arg(notice.strDetail));
+                           "并新建了只属于您的文件夹。%2")
+                            .arg(notice.strDetail, strLeft));
         break;
+    }
     case StoreNotice::Unguarded:
         ShowTrayWarning(tr("系统的信号量集已用尽（/proc/sys/kernel/sem 的 SEMMNI 上限），任务存储暂时只靠 SQLite "
                            "自身的文件锁。请管理员提高该上限，或结束用尽信号量集的程序。"));

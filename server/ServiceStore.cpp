@@ -1,9 +1,12 @@
 #include "ServiceStore.h"
 
+#include "OriginGuard.h"
 #include "PrivateFiles.h"
 #include "VogDB.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 CServiceStore::CServiceStore() = default;
@@ -18,14 +21,34 @@ void CServiceStore::SetNoticeHandler(std::function<void(const StoreNotice&)> han
     m_onNotice = std::move(handler);
 }
 
-void CServiceStore::Notify(StoreNotice::Kind kind, const QString& strDetail)
+void CServiceStore::Notify(StoreNotice::Kind kind, const QString& strDetail, const QStringList& left)
 {
     if (m_onNotice)
-        m_onNotice(StoreNotice{kind, strDetail});
+        m_onNotice(StoreNotice{kind, strDetail, left});
+}
+
+QStringList CServiceStore::LeftIn(const QString& strFolder)
+{
+    // By name alone: nothing in a folder others could write in is opened.
+    QStringList left;
+    // The tasks and page settings, the pages allowed or refused, the print client's settings.
+    for (const QString& strName : {QFileInfo(VogDB::DefaultFilePath()).fileName(),
+                                   QFileInfo(COriginGuard::DefaultSettingsPath()).fileName(),
+                                   QStringLiteral("VogPrint.ini")}) {
+        if (QFileInfo::exists(QDir(strFolder).filePath(strName)))
+            left << strName;
+    }
+    return left;
 }
 
 VogDB* CServiceStore::Opened()
 {
+    // The folder may have been opened to others since the store opened in
+    // it (a chmod): it is judged again before anything is stored there.
+    if (m_pStore && !PrivateFiles::IsUsableFolder(VogDB::DefaultFolder())) {
+        qWarning().noquote() << "The task store's folder is no longer the user's alone; it is judged again.";
+        Drop();
+    }
     if (m_pStore && m_pStore->IsFileReplaced()) {
         // Statements on the old file would read what nobody sees any more and
         // fail to write; the file now at the path is the store.
@@ -61,7 +84,7 @@ void CServiceStore::Drop()
 void CServiceStore::NotifyFolderAndSemaphore()
 {
     for (const QString& strKeptAs : PrivateFiles::TakeFoldersSetAside())
-        Notify(StoreNotice::FolderSetAside, strKeptAs);
+        Notify(StoreNotice::FolderSetAside, strKeptAs, LeftIn(strKeptAs));
     const bool bUnguarded = VogDB::m_semSqlite.Unguarded();
     if (bUnguarded && !m_bToldUnguarded)
         Notify(StoreNotice::Unguarded, QString());

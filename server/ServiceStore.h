@@ -8,11 +8,14 @@
 // new file gets its tables at once). A file SQLite finds corrupt is moved
 // aside, kept beside with the moment in its name, and a new store is made. A
 // store folder or file that is not the user's alone is not used: the user is
-// told once, until the store opens again. The user is also told of each
-// folder set aside for being open to others, and once when the store goes on
-// without its semaphore, the system's semaphore sets being used up.
+// told once, until the store opens again. The folder is looked at before each
+// access, so one opened to others since is judged again before anything is
+// stored there. The user is also told of each folder set aside for being open
+// to others, with what it holds, and once when the store goes on without its
+// semaphore, the system's semaphore sets being used up.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -29,6 +32,7 @@ struct StoreNotice
     };
     Kind kind;
     QString strDetail;
+    QStringList left;   // FolderSetAside: the files of the user's it holds, by name
 };
 
 class CServiceStore
@@ -64,7 +68,10 @@ private:
     // moved aside now, or by another program before.
     bool Renewed(VogDB& db);
 
-    void Notify(StoreNotice::Kind kind, const QString& strDetail);
+    void Notify(StoreNotice::Kind kind, const QString& strDetail, const QStringList& left = {});
+    // The files of the user's a folder set aside holds: the store, the
+    // service's and the print client's settings.
+    static QStringList LeftIn(const QString& strFolder);
     // Tells of the folders set aside and of the semaphore, each once.
     void NotifyFolderAndSemaphore();
 

@@ -2,10 +2,12 @@
 
 #include "PrivateFiles.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -15,6 +17,7 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace SocketOwner {
@@ -24,6 +27,9 @@ namespace {
 // The kernel answers at once; the bound only keeps a kernel that never
 // answers from holding the service.
 const int kAnswerWaitMs = 2000;
+// The state the kernel lists a socket in that is bound and neither listens
+// nor connects (TCP_BOUND_INACTIVE, Linux 6.8 on); older kernels list none.
+const int kBoundInactive = 13;
 
 struct DiagRequest
 {
@@ -108,95 +114,203 @@ QHostAddress AddressOf(const inet_diag_msg& socket)
     return QHostAddress(reinterpret_cast<const quint8*>(socket.id.idiag_src));
 }
 
+// The address's bytes as the kernel's tables hold them (network order), and its family.
+int FillAddress(const QHostAddress& address, __be32 (&bytes)[4])
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        bytes[0] = htonl(address.toIPv4Address());
+        return AF_INET;
+    }
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    std::memcpy(bytes, v6.c, sizeof v6.c);
+    return AF_INET6;
+}
+
+// Whether a socket bound at the address keeps a listener at the target out:
+// the same address, or every address of a kind that takes the target's.
+bool Blocks(const QHostAddress& address, const QHostAddress& target)
+{
+    if (address.isEqual(target, QHostAddress::ConvertV4MappedToIPv4) || address == QHostAddress::AnyIPv6)
+        return true;
+    return target.protocol() == QAbstractSocket::IPv4Protocol
+           && address.isEqual(QHostAddress::AnyIPv4, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+// One row of /proc/net/tcp or tcp6.
+struct ListedSocket
+{
+    QByteArray local;    // "<address>:<port>" as the tables write them
+    QByteArray remote;
+    int nState = 0;
+    uid_t uid = 0;
+    QByteArray inode;    // "0": no program holds it
+};
+
+// An address and port as /proc/net/tcp and tcp6 write them: each four bytes
+// of the address as the number they make in this machine's order, in eight
+// hexadecimal digits, then the port's four.
+QByteArray ListedText(const QHostAddress& address, quint16 nPort, bool bSixTable)
+{
+    __be32 bytes[4] = {};
+    int nWords = FillAddress(address, bytes) == AF_INET ? 1 : 4;
+    if (bSixTable && nWords == 1) {
+        // An IPv6 socket speaking IPv4 holds the address mapped: ::ffff:a.b.c.d.
+        const QHostAddress mapped(QStringLiteral("::ffff:") + address.toString());
+        nWords = FillAddress(mapped, bytes) == AF_INET6 ? 4 : 1;
+    }
+    QByteArray text;
+    for (int nWord = 0; nWord < nWords; ++nWord)
+        text += QByteArray::number(static_cast<quint32>(bytes[nWord]), 16).rightJustified(8, '0').toUpper();
+    return text + ':' + QByteArray::number(nPort, 16).rightJustified(4, '0').toUpper();
+}
+
+// Every socket /proc/net/tcp and tcp6 list, each with whether it came from
+// tcp6; false with why when neither can be read.
+bool ReadListedSockets(std::vector<std::pair<ListedSocket, bool>>& sockets, QString& strError)
+{
+    bool bRead = false;
+    for (const bool bSix : {false, true}) {
+        QFile table(bSix ? QStringLiteral("/proc/net/tcp6") : QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly)) {
+            strError += (strError.isEmpty() ? QString() : QStringLiteral("; ")) + table.fileName()
+                        + QStringLiteral(": ") + table.errorString();
+            continue;
+        }
+        bRead = true;
+        const QList<QByteArray> lines = table.readAll().split('\n');
+        // After the heading: "sl local remote st queues timer retransmits uid timeout inode ..."
+        for (int nLine = 1; nLine < lines.size(); ++nLine) {
+            const QList<QByteArray> fields = lines[nLine].simplified().split(' ');
+            if (fields.size() < 10)
+                continue;
+            ListedSocket listed;
+            listed.local = fields[1];
+            listed.remote = fields[2];
+            listed.nState = fields[3].toInt(nullptr, 16);
+            listed.uid = static_cast<uid_t>(fields[7].toULong());
+            listed.inode = fields[9];
+            sockets.emplace_back(listed, bSix);
+        }
+    }
+    return bRead;
+}
+
 }  // namespace
 
-bool OfPeer(const QTcpSocket& connection, uid_t& uid, QString& strError)
+Peer OfPeer(const QTcpSocket& connection, uid_t& uid, QString& strError)
 {
-    bool bPeerV4 = false;
-    bool bLocalV4 = false;
-    const quint32 nPeer = connection.peerAddress().toIPv4Address(&bPeerV4);
-    const quint32 nLocal = connection.localAddress().toIPv4Address(&bLocalV4);
-    if (!bPeerV4 || !bLocalV4) {
-        strError = QStringLiteral("not an IPv4 connection");
-        return false;
-    }
+    const QHostAddress peer = connection.peerAddress();
+    const QHostAddress local = connection.localAddress();
     inet_diag_req_v2 request{};
-    request.sdiag_family = AF_INET;
     request.sdiag_protocol = IPPROTO_TCP;
     request.idiag_states = ~0U;
     // The peer's own socket: its local end is the remote end of ours. The
     // kernel looks it up by these four, also where it is an IPv6 socket
     // speaking IPv4.
+    request.sdiag_family = static_cast<__u8>(FillAddress(peer, request.id.idiag_src));
+    FillAddress(local, request.id.idiag_dst);
     request.id.idiag_sport = htons(connection.peerPort());
     request.id.idiag_dport = htons(connection.localPort());
-    request.id.idiag_src[0] = htonl(nPeer);
-    request.id.idiag_dst[0] = htonl(nLocal);
     request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    bool bAnswered = false;
     bool bHeld = false;
     const int nError = Ask(request, false, [&](const inet_diag_msg& socket) {
         // A socket no program holds any more (inode 0) reports uid 0: that is nobody's word.
+        bAnswered = true;
         bHeld = socket.idiag_inode != 0 && socket.idiag_state != TCP_LISTEN;
         uid = socket.idiag_uid;
     });
-    const QString strPeer = QStringLiteral("%1:%2").arg(connection.peerAddress().toString()).arg(connection.peerPort());
-    if (nError == ENOENT || (nError == 0 && !bHeld)) {
-        strError = QStringLiteral("the program at %1 has closed its end").arg(strPeer);
-        return false;
+    const QString strPeer = QStringLiteral("%1 port %2").arg(peer.toString()).arg(connection.peerPort());
+    const QString strClosed = QStringLiteral("the program at %1 has closed its end").arg(strPeer);
+    if (nError == 0 && bAnswered) {
+        if (!bHeld)
+            strError = strClosed;
+        return bHeld ? Peer::Held : Peer::Closed;
     }
-    if (nError != 0) {
-        strError = TableUnreadable(nError);
-        return false;
+    // No such socket, or no answer at all: a kernel without the TCP part of
+    // sock_diag answers ENOENT as well. The listed tables tell.
+    const QString strNetlink = TableUnreadable(nError);
+    std::vector<std::pair<ListedSocket, bool>> sockets;
+    QString strListed;
+    if (!ReadListedSockets(sockets, strListed)) {
+        strError = QStringLiteral("whose program holds %1 is unknown: %2; %3").arg(strPeer, strNetlink, strListed);
+        return Peer::Unknown;
     }
-    return true;
+    for (const auto& [listed, bSix] : sockets) {
+        if (listed.local != ListedText(peer, connection.peerPort(), bSix)
+            || listed.remote != ListedText(local, connection.localPort(), bSix) || listed.nState == TCP_LISTEN)
+            continue;
+        uid = listed.uid;
+        if (listed.inode != "0")
+            return Peer::Held;
+    }
+    strError = strClosed;
+    return Peer::Closed;
 }
 
-bool OfListener(quint16 nPort, uid_t& uid, QString& strError)
+bool OfHolder(const QHostAddress& address, quint16 nPort, uid_t& uid, QString& strError)
 {
     inet_diag_req_v2 request{};
     request.sdiag_protocol = IPPROTO_TCP;
-    request.idiag_states = 1U << TCP_LISTEN;
+    request.idiag_states = (1U << TCP_LISTEN) | (1U << kBoundInactive);
     bool bFound = false;
     const auto visit = [&](const inet_diag_msg& socket) {
-        const QHostAddress address = AddressOf(socket);
-        // Those that keep a listener at 127.0.0.1 out; one at another address does not.
-        const bool bBlocks = address.isEqual(QHostAddress::LocalHost, QHostAddress::ConvertV4MappedToIPv4)
-                             || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6;
-        if (!bFound && ntohs(socket.id.idiag_sport) == nPort && bBlocks) {
+        if (!bFound && ntohs(socket.id.idiag_sport) == nPort && Blocks(AddressOf(socket), address)) {
             bFound = true;
             uid = socket.idiag_uid;
         }
     };
+    int nError = 0;
     for (const int nFamily : {AF_INET, AF_INET6}) {
         request.sdiag_family = static_cast<__u8>(nFamily);
-        const int nError = Ask(request, true, visit);
-        if (nError != 0) {
-            strError = TableUnreadable(nError);
+        if (nError == 0)
+            nError = Ask(request, true, visit);
+    }
+    if (nError != 0 && !bFound) {
+        // Listeners alone: the listed tables hold no socket that is only bound.
+        std::vector<std::pair<ListedSocket, bool>> sockets;
+        QString strListed;
+        if (!ReadListedSockets(sockets, strListed)) {
+            strError = TableUnreadable(nError) + QStringLiteral("; ") + strListed;
             return false;
+        }
+        const QByteArray port = ':' + QByteArray::number(nPort, 16).rightJustified(4, '0').toUpper();
+        for (const auto& [listed, bSix] : sockets) {
+            if (bFound || listed.nState != TCP_LISTEN || !listed.local.endsWith(port))
+                continue;
+            for (const QHostAddress& candidate : {address, QHostAddress(QHostAddress::AnyIPv4),
+                                                  QHostAddress(QHostAddress::AnyIPv6)}) {
+                if (!bFound && Blocks(candidate, address) && listed.local == ListedText(candidate, nPort, bSix)) {
+                    bFound = true;
+                    uid = listed.uid;
+                }
+            }
         }
     }
     if (!bFound)
-        strError = QStringLiteral("no socket listens on port %1").arg(nPort);
+        strError = QStringLiteral("no socket the kernel lists holds port %1 at %2").arg(nPort).arg(address.toString());
     return bFound;
 }
 
-bool IsOwnUsersConnection(const QTcpSocket& connection, QString& strRefusal)
+SocketOwner::Sender SenderOf(const QTcpSocket& connection, QString& strRefusal)
 {
     uid_t uid = 0;
     QString strError;
-    if (!OfPeer(connection, uid, strError)) {
-        strRefusal = QStringLiteral("The print service serves only the user it runs for, and cannot tell whose "
-                                    "program sent this request: %1")
-                         .arg(strError);
-        return false;
+    const Peer peer = OfPeer(connection, uid, strError);
+    if (peer == Peer::Held && uid == ::geteuid())
+        return Sender::User;
+    if (peer == Peer::Held) {
+        // The uid alone: a name lookup may ask a directory server, once for each connection of a flood.
+        strRefusal = QStringLiteral("The print service serves only the user it runs for; this request comes from a "
+                                    "program of another user (uid %1)")
+                         .arg(uid);
+        return Sender::Refused;
     }
-    if (uid == ::geteuid())
-        return true;
-    // The uid alone: a name lookup may ask a directory server, once for each connection of a flood.
-    strRefusal = QStringLiteral("The print service serves only the user it runs for; this request comes from a "
-                                "program of another user (uid %1)")
-                     .arg(uid);
-    return false;
+    strRefusal = QStringLiteral("The print service serves only the user it runs for, and cannot tell whose "
+                                "program sent this request: %1")
+                     .arg(strError);
+    return peer == Peer::Unknown ? Sender::Unknown : Sender::Refused;
 }
 
 QString UserText(uid_t uid)

@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     // A second start ends quietly; it shows nothing in the running service.
     app.m_bActivationOn = false;
     if (app.IsRunning())
-        return 0;
+        return app.ExitCode();
     InstallChineseQtTexts(app);
 
     NetMgrWidget window(nullptr);

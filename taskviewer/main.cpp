@@ -12,7 +12,7 @@ int main(int argc, char* argv[])
     // The service identifier, decoded as UTF-8 whatever the locale; further arguments are ignored.
     const QString strServiceUUID = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
     if (app.IsRunning())
-        return 0;
+        return app.ExitCode();
     InstallChineseQtTexts(app);
     CTaskViewerWin window;
     window.SetServiceUUID(strServiceUUID);

@@ -2,12 +2,16 @@
 
 #include "PrivateFiles.h"
 #include "VogDB.h"
+#include "qtsingleapplication/InstanceWatch.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
+#include <QGuiApplication>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -15,8 +19,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,19 +34,51 @@ const int kHandOverPauseMs = 50;
 // bytes it takes: a few arguments, not a document.
 const int kMessageWaitMs = 5000;
 const qint64 kMessageBytes = 4096;
+// The most of the host name a file name takes: with the program's name it
+// stays within a socket name named through /proc/self/fd.
+const int kHostNameChars = 48;
 
-bool IsOwnPeer(const QLocalSocket& socket)
+bool IsOwnPeer(int fd)
 {
     ucred peer{};
     socklen_t nLength = sizeof peer;
-    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &nLength) == 0
-           && peer.uid == ::geteuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &nLength) == 0 && peer.uid == ::geteuid();
 }
 
-bool FitsSocketName(const QString& strPath)
+// This machine's name as a file name takes it: what is not a letter, a digit,
+// ".", "-" or "_" becomes "_".
+QString HostName()
 {
-    return static_cast<size_t>(QFile::encodeName(strPath).size()) < sizeof(sockaddr_un::sun_path);
+    QString strName = QSysInfo::machineHostName().left(kHostNameChars);
+    for (QChar& ch : strName) {
+        const bool bKept = (ch.unicode() < 128 && ch.isLetterOrNumber()) || ch == QLatin1Char('.')
+                           || ch == QLatin1Char('-') || ch == QLatin1Char('_');
+        if (!bKept)
+            ch = QLatin1Char('_');
+    }
+    return strName.isEmpty() ? QStringLiteral("localhost") : strName;
 }
+
+// What has the name in the folder the descriptor opens, as "device:inode";
+// empty when nothing has.
+QString IdentityIn(int nFolder, const QString& strName)
+{
+    struct stat info {};
+    if (nFolder < 0 || ::fstatat(nFolder, QFile::encodeName(strName).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(info.st_dev).arg(info.st_ino);
+}
+
+// Closes the descriptor when it goes.
+struct FolderDescriptor
+{
+    int fd = -1;
+    ~FolderDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -54,8 +91,8 @@ QtSingleApplication::QtSingleApplication(int& argc, char** argv)
 
 QtSingleApplication::~QtSingleApplication()
 {
-    if (m_pLocalServer != nullptr)
-        m_pLocalServer->close();
+    if (m_nListening >= 0)
+        ::close(m_nListening);
 }
 
 bool QtSingleApplication::IsRunning() const
@@ -65,109 +102,185 @@ bool QtSingleApplication::IsRunning() const
 
 QString QtSingleApplication::LockPathFor(const QString& strExecutableName)
 {
-    return QStringLiteral("%1/%2.lock").arg(VogDB::DefaultFolder(), strExecutableName);
+    return QStringLiteral("%1/%2-%3.lock").arg(VogDB::DefaultFolder(), strExecutableName, HostName());
 }
 
 QString QtSingleApplication::SocketPathFor(const QString& strExecutableName)
 {
-    return QStringLiteral("%1/%2.socket").arg(VogDB::DefaultFolder(), strExecutableName);
+    return QStringLiteral("%1/%2-%3.socket").arg(VogDB::DefaultFolder(), strExecutableName, HostName());
+}
+
+bool QtSingleApplication::HasScreen()
+{
+    const QString strPlatform = QGuiApplication::platformName();
+    return !strPlatform.startsWith(QLatin1String("offscreen")) && !strPlatform.startsWith(QLatin1String("minimal"));
+}
+
+QString QtSingleApplication::SocketName() const
+{
+    return QFileInfo(SocketPathFor(m_strExecutableName)).fileName();
+}
+
+InstanceSocket QtSingleApplication::Socket(int nFolder) const
+{
+    return nFolder >= 0 ? InstanceSocket::InFolder(nFolder, SocketName())
+                        : InstanceSocket::Abstract(VogDB::DefaultFolder(), SocketName());
 }
 
 void QtSingleApplication::InitConnection()
 {
     QString strError;
-    if (!PrivateFiles::UseFolder(VogDB::DefaultFolder(), strError)) {
-        qWarning().noquote() << QStringLiteral("Cannot have a folder of this user's own: %1; another start of this "
-                                               "program will not be refused.")
-                                    .arg(strError);
-        return;
+    FolderDescriptor folder;
+    folder.fd = PrivateFiles::OpenOwnFolder(VogDB::DefaultFolder(), strError);
+    InstanceLock::Taken taken = InstanceLock::Taken::Failed;
+    if (folder.fd >= 0)
+        taken = m_lock.Take(LockPathFor(m_strExecutableName), strError);
+    if (taken == InstanceLock::Taken::Failed) {
+        ::close(folder.fd);
+        folder.fd = -1;
+        qWarning().noquote() << QStringLiteral("No lock can be had in this user's folder (%1): the local socket %2 "
+                                               "keeps another start of this program out.")
+                                    .arg(strError, Socket(-1).Text());
     }
+    const InstanceSocket socket = Socket(folder.fd);
     const QDeadlineTimer deadline(kHandOverMs);
+    QString strWhy;
     for (;;) {
-        switch (m_lock.Take(LockPathFor(m_strExecutableName), strError)) {
-        case InstanceLock::Taken::Yes:
-            CreateServer();
-            return;
-        case InstanceLock::Taken::Failed:
-            qWarning().noquote()
-                << QStringLiteral("%1; another start of this program will not be refused.").arg(strError);
-            return;
-        case InstanceLock::Taken::HeldElsewhere:
-            break;
+        // Without the lock the abstract name decides: one socket holds it.
+        if (taken != InstanceLock::Taken::HeldElsewhere) {
+            if (CreateServer(socket, strWhy) || taken == InstanceLock::Taken::Yes) {
+                if (m_nListening < 0)
+                    qWarning().noquote() << QStringLiteral("%1; later starts end without handing over their "
+                                                           "arguments.")
+                                                .arg(strWhy);
+                if (taken == InstanceLock::Taken::Yes) {
+                    m_strListeningAt = IdentityIn(folder.fd, SocketName());
+                    m_pWatch = new InstanceWatch(this);
+                    connect(m_pWatch, &InstanceWatch::mayHaveMoved, this, &QtSingleApplication::KeepInstance);
+                    m_pWatch->Watch(m_lock.Path());
+                }
+                return;
+            }
         }
-        QString strWhy;
-        if (SendArguments(strWhy)) {
-            qDebug().noquote() << "\n" + m_strExecutableName + " already running.\n";
-            m_bRunning = true;
+        if (SendArguments(socket, strWhy)) {
+            EndStart(true, QString());
             return;
         }
         // The running copy holds the lock whatever happens to the message.
-        if (deadline.hasExpired() || !FitsSocketName(SocketPathFor(m_strExecutableName))) {
-            qWarning().noquote() << QStringLiteral("%1 already running; it took no message: %2")
-                                        .arg(m_strExecutableName, strWhy);
-            m_bRunning = true;
+        if (deadline.hasExpired()) {
+            EndStart(false, strWhy);
             return;
         }
         QThread::msleep(kHandOverPauseMs);
+        // The copy that held it may have ended meanwhile.
+        if (folder.fd >= 0)
+            taken = m_lock.Take(LockPathFor(m_strExecutableName), strError);
     }
 }
 
-bool QtSingleApplication::SendArguments(QString& strWhy) const
+void QtSingleApplication::EndStart(bool bHandedOver, const QString& strWhy)
 {
-    QLocalSocket socket;
-    socket.connectToServer(SocketPathFor(m_strExecutableName), QIODevice::WriteOnly);
-    if (!socket.waitForConnected(kHandOverPauseMs)) {
-        strWhy = socket.errorString();
-        return false;
+    m_bRunning = true;
+    if (bHandedOver) {
+        qDebug().noquote() << "\n" + m_strExecutableName + " already running.\n";
+        return;
     }
-    if (!IsOwnPeer(socket)) {
+    m_nExitCode = 1;
+    const QString strLock = LockPathFor(m_strExecutableName);
+    qWarning().noquote() << QStringLiteral("%1 already running (%2 is held), but that copy cannot be reached: %3. "
+                                           "This start ends.")
+                                .arg(m_strExecutableName, strLock, strWhy);
+    if (HasScreen())
+        QMessageBox::warning(nullptr, m_strExecutableName,
+                             tr("%1 已在本机运行（它持有 %2），但本次启动无法联系到它：%3\n\n本次启动就此结束。"
+                                "那个程序若已停住（例如在终端里按了 Ctrl+Z），请让它继续运行，或结束它后再启动。")
+                                 .arg(m_strExecutableName, strLock, strWhy));
+}
+
+bool QtSingleApplication::SendArguments(const InstanceSocket& socket, QString& strWhy) const
+{
+    const int fd = socket.Connect(strWhy);
+    if (fd < 0)
+        return false;
+    if (!IsOwnPeer(fd)) {
+        ::close(fd);
         strWhy = QStringLiteral("its socket's listener is of another user");
         return false;
     }
+    QLocalSocket connection;
+    connection.setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::WriteOnly);
     QByteArray message;
     for (const QString& strArgument : QCoreApplication::arguments().mid(1))
         message += strArgument.toUtf8() + '\0';
-    socket.write(message);
+    connection.write(message);
     // A local socket takes a few bytes into its buffer at once: the running
     // copy reads them whenever its event loop comes to them.
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState && !socket.waitForDisconnected(kMessageWaitMs)) {
-        strWhy = socket.errorString();
+    connection.disconnectFromServer();
+    if (connection.state() != QLocalSocket::UnconnectedState && !connection.waitForDisconnected(kMessageWaitMs)) {
+        strWhy = connection.errorString();
         return false;
     }
     return true;
 }
 
-void QtSingleApplication::CreateServer()
+bool QtSingleApplication::CreateServer(const InstanceSocket& socket, QString& strWhy)
 {
-    const QString strSocket = SocketPathFor(m_strExecutableName);
-    if (!FitsSocketName(strSocket)) {
-        qWarning().noquote() << QStringLiteral("The local socket's path %1 is longer than a socket's name may be; "
-                                               "later starts end without handing over their arguments.")
-                                    .arg(strSocket);
-        return;
+    const int fd = socket.Listen(strWhy);
+    if (fd < 0)
+        return false;
+    delete m_pListening;
+    if (m_nListening >= 0)
+        ::close(m_nListening);
+    m_nListening = fd;
+    m_pListening = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_pListening, &QSocketNotifier::activated, this, &QtSingleApplication::newConnection);
+    return true;
+}
+
+void QtSingleApplication::KeepInstance()
+{
+    QString strError;
+    const bool bKept = m_lock.KeepAtPath(strError) == InstanceLock::Taken::Yes;
+    if (bKept != m_bKept) {
+        if (bKept)
+            qInfo().noquote() << QStringLiteral("This copy holds its lock %1 again.").arg(m_lock.Path());
+        else
+            qWarning().noquote() << QStringLiteral("The lock %1 is another copy's now: %2")
+                                        .arg(LockPathFor(m_strExecutableName), strError);
     }
-    m_pLocalServer = new QLocalServer(this);
-    m_pLocalServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_pLocalServer, &QLocalServer::newConnection, this, &QtSingleApplication::newConnection);
-    // Whatever is at the name was left by a copy that ended: this one holds the lock.
-    QLocalServer::removeServer(strSocket);
-    if (!m_pLocalServer->listen(strSocket))
-        qWarning().noquote() << QStringLiteral("Cannot listen on local socket %1: %2; later starts end without "
-                                               "handing over their arguments.")
-                                    .arg(strSocket, m_pLocalServer->errorString());
+    m_bKept = bKept;
+    if (!bKept)
+        return;
+    m_pWatch->Watch(m_lock.Path());
+    // A folder set aside took the socket along, a socket removed is no more:
+    // later starts look at the name.
+    FolderDescriptor folder;
+    folder.fd = PrivateFiles::OpenOwnFolder(VogDB::DefaultFolder(), strError);
+    if (folder.fd < 0 || IdentityIn(folder.fd, SocketName()) == m_strListeningAt)
+        return;
+    if (CreateServer(Socket(folder.fd), strError)) {
+        m_strListeningAt = IdentityIn(folder.fd, SocketName());
+        qInfo().noquote() << QStringLiteral("Listening for later starts at %1 again.")
+                                 .arg(SocketPathFor(m_strExecutableName));
+    } else {
+        qWarning().noquote() << strError;
+    }
 }
 
 void QtSingleApplication::newConnection()
 {
-    while (QLocalSocket* pSocket = m_pLocalServer->nextPendingConnection()) {
-        connect(pSocket, &QLocalSocket::disconnected, pSocket, &QObject::deleteLater);
-        if (!IsOwnPeer(*pSocket)) {
+    for (;;) {
+        const int fd = ::accept4(m_nListening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;   // EAGAIN: every waiting connection is taken
+        if (!IsOwnPeer(fd)) {
             qWarning().noquote() << "A connection of another user to the local socket is closed.";
-            pSocket->abort();
-            pSocket->deleteLater();
+            ::close(fd);
             continue;
         }
+        auto* pSocket = new QLocalSocket(this);
+        pSocket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadOnly);
+        connect(pSocket, &QLocalSocket::disconnected, pSocket, &QObject::deleteLater);
         ReadMessage(pSocket);
     }
 }

@@ -1,22 +1,33 @@
 #pragma once
-// Application object of the programs that may run only once per user.
+// Application object of the programs that may run only once per user and
+// machine.
 //
-// Who runs is decided by a lock (InstanceLock) on "<program>.lock" in
+// Who runs is decided by a lock (InstanceLock) on "<program>-<host>.lock" in
 // ~/.vogprint, taken before anything else: a later start that finds it held
 // ends, whatever the running copy is doing, wherever the environment points.
-// The running copy listens on "<program>.socket" beside it, a place only the
-// user can reach; a later start hands its arguments over that socket before
-// it ends, and the running copy brings its window forward and tells its
-// owner (messageReceived).
+// The name carries the machine's name: a home shared by several machines
+// (NFS, where a lock holds for all of them) runs a copy on each. The running
+// copy listens on "<program>-<host>.socket" beside it, a place only the user
+// can reach, named through the folder's descriptor (InstanceSocket) so that a
+// home of any length works; a later start hands its arguments over that
+// socket before it ends, and the running copy brings its window forward and
+// tells its owner (messageReceived). A later start that cannot reach the
+// running copy says so (stderr, and a message where there is a screen) and
+// ends with exit code 1. The running copy keeps its lock and socket at their
+// names when its folder is set aside or removed (InstanceWatch). Where the
+// folder cannot be used at all (another user's), a name in the kernel's
+// abstract space, which one socket holds at a time, keeps a second copy out.
 
 #include "InstanceLock.h"
+#include "qtsingleapplication/InstanceSocket.h"
 
 #include <QApplication>
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
+class InstanceWatch;
 class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
 
 class QtSingleApplication : public QApplication
@@ -26,17 +37,24 @@ public:
     QtSingleApplication(int& argc, char** argv);
     ~QtSingleApplication() override;
 
-    // True when another copy runs: main then returns at once.
+    // True when another copy runs: main then returns ExitCode() at once.
     bool IsRunning() const;
+    // 0 when this start handed its arguments to the copy that runs, 1 when
+    // that copy could not be reached (the user has been told).
+    int ExitCode() const { return m_nExitCode; }
 
     // Set by main, never by the class: the window a later start brings forward.
     QWidget* m_pActivationWindow = nullptr;   // not owned
     bool m_bActivationOn = true;
 
-    // The lock file and the socket of an executable file name, in the user's
-    // own folder.
+    // The lock file and the socket of an executable file name on this
+    // machine, in the user's own folder.
     static QString LockPathFor(const QString& strExecutableName);
     static QString SocketPathFor(const QString& strExecutableName);
+
+    // Whether a person sees this program's windows: not so offscreen or on
+    // the minimal platform.
+    static bool HasScreen();
 
 signals:
     // A later start's arguments (its program name left out).
@@ -47,16 +65,32 @@ private slots:
 
 private:
     void InitConnection();
+    // The socket's name in its folder.
+    QString SocketName() const;
+    // Where the running copy listens: in its folder, or at the abstract
+    // name when no folder can be used.
+    InstanceSocket Socket(int nFolder) const;
     // Hands this start's arguments to the running copy; false with why when
-    // nothing listens at its socket (yet).
-    bool SendArguments(QString& strWhy) const;
-    void CreateServer();
+    // nothing of this user listens at its socket (yet).
+    bool SendArguments(const InstanceSocket& socket, QString& strWhy) const;
+    // Listens at the socket; false with why.
+    bool CreateServer(const InstanceSocket& socket, QString& strWhy);
+    // Keeps the lock and the socket at their names (InstanceWatch).
+    void KeepInstance();
+    // This start ends: the running copy took its arguments, or cannot be
+    // reached (told to the user).
+    void EndStart(bool bHandedOver, const QString& strWhy);
     // Reads a later start's arguments until it closes the connection.
     void ReadMessage(QLocalSocket* pSocket);
     void ActiveWindow();
 
     bool m_bRunning = false;
+    int m_nExitCode = 0;
     InstanceLock m_lock;
-    QLocalServer* m_pLocalServer = nullptr;   // child of the application
+    InstanceWatch* m_pWatch = nullptr;          // child of the application
+    int m_nListening = -1;                      // the socket later starts connect to
+    QSocketNotifier* m_pListening = nullptr;    // child of the application
+    QString m_strListeningAt;                   // the socket listened at, as IdentityIn tells
+    bool m_bKept = true;                        // whether the last look found the lock this copy's
     QString m_strExecutableName;
 };

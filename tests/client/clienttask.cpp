@@ -37,7 +37,7 @@ bool ClientTask::Seed(const QString& strReqParams, QString& strError, const QStr
     return VogTest::SeedTask(m_strTaskId, strReqParams, strBatch, eStatus, strError);
 }
 
-bool ClientTask::Run(qint64& nPid, QString& strError, qint64* pPeakKiB) const
+bool ClientTask::Run(qint64& nPid, QString& strError, qint64* pPeakKiB, QByteArray* pOutput) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -50,6 +50,8 @@ bool ClientTask::Run(qint64& nPid, QString& strError, qint64* pPeakKiB) const
     nPid = run.nPid;
     if (pPeakKiB)
         *pPeakKiB = run.nPeakKiB;
+    if (pOutput)
+        *pOutput = run.output;
     if (!run.ExitedCleanly()) {
         strError = QStringLiteral("task %1: vogPrinter %2").arg(m_strTaskId, run.Describe());
         return false;

@@ -25,8 +25,9 @@ public:
     // with why when it does not start, ends otherwise than with exit code 0, or
     // still runs after 30 s (VogTest::SlowBuildMs; it is killed then: "vogPrinter
     // did not end within 30 s and was killed"). pPeakKiB, when given, receives
-    // the client's peak resident memory over its whole life.
-    bool Run(qint64& nPid, QString& strError, qint64* pPeakKiB = nullptr) const;
+    // the client's peak resident memory over its whole life; pOutput what it
+    // wrote to its standard output and error.
+    bool Run(qint64& nPid, QString& strError, qint64* pPeakKiB = nullptr, QByteArray* pOutput = nullptr) const;
     // Starts vogPrinter on the X server of DISPLAY, where its windows can be
     // found and closed from outside; the caller waits for it and ends it.
     bool StartOnDisplay(QProcess& client, QString& strError) const;

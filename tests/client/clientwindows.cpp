@@ -53,6 +53,23 @@ QString WindowTitle(const QString& strWindow)
     return XdotoolOutput({"getwindowname", strWindow}).trimmed();
 }
 
+QStringList StackedWindows()
+{
+    QStringList windows;
+    xcb_connection_t* pConnection = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(pConnection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(pConnection)).data->root;
+        // The children of the root come in their stacking order, bottom first.
+        xcb_query_tree_reply_t* pTree = xcb_query_tree_reply(pConnection, xcb_query_tree(pConnection, root), nullptr);
+        const xcb_window_t* pChildren = pTree ? xcb_query_tree_children(pTree) : nullptr;
+        for (int nChild = 0; pTree && nChild < xcb_query_tree_children_length(pTree); ++nChild)
+            windows << QString::number(pChildren[nChild]);
+        free(pTree);
+    }
+    xcb_disconnect(pConnection);
+    return windows;
+}
+
 bool AskToClose(const QString& strWindow)
 {
     xcb_connection_t* pConnection = xcb_connect(nullptr, nullptr);

@@ -16,6 +16,10 @@ QStringList VisibleWindows(qint64 nPid, const QString& strTitle = QString());
 // The window's title as the X server holds it.
 QString WindowTitle(const QString& strWindow);
 
+// The windows on the screen itself, as xdotool names them, the lowest first:
+// without a window manager a window a program raises comes last.
+QStringList StackedWindows();
+
 // Asks the window to close, as a window manager does for its close button.
 // False when the request could not be sent.
 bool AskToClose(const QString& strWindow);

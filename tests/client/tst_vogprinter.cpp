@@ -4,12 +4,17 @@
 
 #include "CRequestInfo.h"
 #include "FixtureServer.h"
+#include "VogDB.h"
 #include "clienttask.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ClientTest::ClientTask;
 using ClientTest::DayLog;
@@ -65,6 +70,8 @@ private slots:
     void configurationFailures();
     void endedTaskIsLeftAlone_data();
     void endedTaskIsLeftAlone();
+    void storeWithoutTheTaskIsLeftAlone_data();
+    void storeWithoutTheTaskIsLeftAlone();
 
 private:
     std::unique_ptr<ClientTask> m_pTask;
@@ -201,6 +208,44 @@ void TestVogPrinter::endedTaskIsLeftAlone()
     const QString strLog = DayLog();
     QVERIFY2(strLog.contains(QString("task %1 has already ended; its state is left as it is").arg(m_pTask->Id())),
              qPrintable(strLog));
+}
+
+void TestVogPrinter::storeWithoutTheTaskIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("seeded");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("no row of the task") << false << "holds no task";
+    // Set aside by the print service alone, which then tells what it held.
+    QTest::newRow("its folder opened to another user's group") << true << "is open to other users (mode 0770)";
+}
+
+// A client whose task the store does not hold, or whose store's folder others
+// may write in, shows nothing and ends: it counts no write as done, and moves
+// nothing; the task row stays as the service stored it.
+void TestVogPrinter::storeWithoutTheTaskIsLeftAlone()
+{
+    QFETCH(bool, seeded);
+    QFETCH(QString, logged);
+    QString strError;
+    if (seeded) {
+        QVERIFY2(::geteuid() == 0, "another user's group needs root");
+        QVERIFY2(m_pTask->Seed(Request(0, "vxr", QString()), strError), qPrintable(strError));
+        const QByteArray folder = QFile::encodeName(VogDB::DefaultFolder());
+        QCOMPARE(::chmod(folder.constData(), 0770), 0);
+        QCOMPARE(::chown(folder.constData(), static_cast<uid_t>(-1), 4242), 0);
+    }
+
+    qint64 nPid = 0;
+    QByteArray output;
+    QVERIFY2(m_pTask->Run(nPid, strError, nullptr, &output), qPrintable(strError));
+    QVERIFY2(output.contains(logged.toUtf8()) || DayLog().contains(logged), output.constData());
+    QVERIFY(QDir::home().entryList({QStringLiteral(".vogprint.open-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+    if (seeded) {
+        QCOMPARE(QFileInfo(VogDB::DefaultFolder()).permissions() & QFileDevice::WriteGroup, QFileDevice::WriteGroup);
+        QCOMPARE(::chmod(QFile::encodeName(VogDB::DefaultFolder()).constData(), 0700), 0);
+        QCOMPARE(m_pTask->ReadRow()->getStatus(), int(CRequestInfo::Waiting));
+        QCOMPARE(m_pTask->ReadRow()->GetPrintPID(), 0LL);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVogPrinter)

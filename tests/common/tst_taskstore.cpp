@@ -515,11 +515,11 @@ void TestTaskStore::endedTaskKeepsItsEnd()
     QCOMPARE(pRead->GetErrorDesc(), writable ? QStringLiteral("second end") : QStringLiteral("first end"));
 
     // A task without a row, or without an identifier (the empty preview),
-    // changes nothing and counts as written.
+    // changes nothing and never counts as written.
     for (const QString& strNoRow : {QStringLiteral("none"), QString()}) {
         QCOMPARE(TaskRecord::Update(strNoRow, [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); },
                                     strError),
-                 TaskRecord::Outcome::Written);
+                 TaskRecord::Outcome::NoTask);
     }
 }
 

@@ -33,7 +33,9 @@ public:
     QString Told();
 
 private:
-    QTemporaryDir m_folder;
+    // In /tmp, not the test's TMPDIR: a socket's name holds at most 107 bytes,
+    // and the test's folders lie as deep as its checkout.
+    QTemporaryDir m_folder{QStringLiteral("/tmp/vog-gate-XXXXXX")};
     QProcess m_gate;
     QString m_strTold;
 };

@@ -92,6 +92,7 @@ private slots:
     void unopenableFileFallsBackToConsole();
     void dayFileNotTheUsersAloneIsNotWritten_data();
     void dayFileNotTheUsersAloneIsNotWritten();
+    void openFolderIsLeftToTheService();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pHome;
@@ -333,8 +334,6 @@ void TestDayLog::dayFileNotTheUsersAloneIsNotWritten_data()
     QTest::newRow("another user's file") << "other" << "<opened day>.log.refused-";
     QTest::newRow("a file others may read") << "readable" << "<opened day>.log.refused-";
     QTest::newRow("a FIFO") << "fifo" << "<opened day>.log.refused-";
-    // The link lies in a folder another user could write in: it goes with the folder.
-    QTest::newRow("another user's link in an open folder") << "open folder" << "../../.vogprint.open-";
 }
 
 // The day log writes only a regular file of the user's alone, never through a
@@ -345,7 +344,7 @@ void TestDayLog::dayFileNotTheUsersAloneIsNotWritten()
     QFETCH(QString, found);
     QFETCH(QString, keptAs);
     const uid_t kOtherUser = 4242;
-    QVERIFY2(::geteuid() == 0 || (found != "other" && found != "open folder"), "another user's files need root");
+    QVERIFY2(::geteuid() == 0 || found != "other", "another user's files need root");
     const QString strNotes = m_pHome->filePath("notes.txt");
     const QByteArray kNotes = "the user's notes\n";
     const QByteArray kPlanted = "planted\n";
@@ -359,7 +358,7 @@ void TestDayLog::dayFileNotTheUsersAloneIsNotWritten()
         QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write(kNotes) == kNotes.size());
         notes.close();
         const QByteArray day = QFile::encodeName(LogFolder() + QLatin1Char('/') + strToday);
-        if (found == "link" || found == "open folder") {
+        if (found == "link") {
             QVERIFY(QFile::link(strNotes, QFile::decodeName(day)));
         } else if (found == "hard link") {
             QCOMPARE(::link(QFile::encodeName(strNotes).constData(), day.constData()), 0);
@@ -371,11 +370,6 @@ void TestDayLog::dayFileNotTheUsersAloneIsNotWritten()
             planted.close();
             QCOMPARE(::chmod(day.constData(), found == "other" ? 0666 : 0644), 0);
             QVERIFY(found != "other" || ::chown(day.constData(), kOtherUser, kOtherUser) == 0);
-        }
-        if (found == "open folder") {
-            QCOMPARE(::chmod(QFile::encodeName(LogFolder()).constData(), 0777), 0);
-            QCOMPARE(::chmod(QFile::encodeName(QFileInfo(LogFolder()).absolutePath()).constData(), 0777), 0);
-            QCOMPARE(::lchown(day.constData(), kOtherUser, kOtherUser), 0);
         }
         QProcess writer;
         writer.start(VogTest::SiblingProgram("daylogwriter"), {"a line of today"});
@@ -404,6 +398,44 @@ void TestDayLog::dayFileNotTheUsersAloneIsNotWritten()
     const QFileInfo kept(LogFolder() + QLatin1Char('/') + strKeptAs);
     QVERIFY2(!QDir(kept.absolutePath()).entryList({kept.fileName() + '*'}, QDir::AllEntries | QDir::System | QDir::Hidden).isEmpty(),
              errors.constData());
+}
+
+// ~/.vogprint open to other users, with another user's link at today's
+// name: the print client moves nothing (the print service alone sets the
+// folder aside, with what the client's task left in it), never writes
+// through the link, and logs to the console with the reason.
+void TestDayLog::openFolderIsLeftToTheService()
+{
+    QVERIFY2(::geteuid() == 0, "another user's link needs root");
+    const uid_t kOtherUser = 4242;
+    const QString strNotes = m_pHome->filePath("notes.txt");
+    const QByteArray kNotes = "the user's notes\n";
+    QFile notes(strNotes);
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write(kNotes) == kNotes.size());
+    notes.close();
+    QVERIFY(QDir().mkpath(LogFolder()));
+    const QString strDay = LogFolder() + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+                           + QStringLiteral(".log");
+    QVERIFY(QFile::link(strNotes, strDay));
+    QCOMPARE(::lchown(QFile::encodeName(strDay).constData(), kOtherUser, kOtherUser), 0);
+    const QString strTop = QFileInfo(LogFolder()).absolutePath();
+    for (const QString& strFolder : {LogFolder(), strTop})
+        QCOMPARE(::chmod(QFile::encodeName(strFolder).constData(), 0777), 0);
+
+    QProcess writer;
+    writer.start(VogTest::SiblingProgram("daylogwriter"), {"a line of today"});
+    QVERIFY2(writer.waitForFinished(30000), "the day log writer did not end");
+    QCOMPARE(writer.exitCode(), 0);
+    const QString strErrors = QString::fromLocal8Bit(writer.readAllStandardError());
+    QVERIFY2(strErrors.contains(QStringLiteral("%1 is open to other users (mode 0777); the print service sets it aside")
+                                    .arg(strTop))
+                 && strErrors.contains(QStringLiteral("| a line of today")),
+             qPrintable(strErrors));
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    QCOMPARE(notes.readAll(), kNotes);
+    QVERIFY(QFileInfo(strDay).isSymLink());
+    QCOMPARE(QFileInfo(strTop).permissions() & QFileDevice::WriteOther, QFileDevice::WriteOther);
+    QVERIFY(QDir(m_pHome->path()).entryList({QStringLiteral(".vogprint.open-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDayLog)

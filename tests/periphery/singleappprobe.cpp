@@ -42,7 +42,7 @@ int main(int argc, char** argv)
 {
     QtSingleApplication app(argc, argv);
     if (app.IsRunning())
-        return 0;
+        return app.ExitCode();
     Say(QStringLiteral("started"));
     const int nStallAt = app.arguments().indexOf(QStringLiteral("--stall-ms"));
     if (nStallAt > 0)

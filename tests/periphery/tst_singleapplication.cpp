@@ -14,6 +14,13 @@
 #include <memory>
 #include <vector>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const int kWaitMs = 15000;   // generous: a loaded CI machine, not a speed check
@@ -75,6 +82,16 @@ QString SocketPath(const QString& strExecutableName)
     return QtSingleApplication::SocketPathFor(strExecutableName);
 }
 
+// Whether a process holds the lock on the file.
+bool IsLocked(const QString& strPath)
+{
+    const int fd = ::open(QFile::encodeName(strPath).constData(), O_RDONLY | O_CLOEXEC);
+    const bool bLocked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0)
+        ::close(fd);
+    return bLocked;
+}
+
 // The environment of a start with or without a runtime folder of the user's
 // alone (where the socket once lay when there was one).
 QProcessEnvironment WithRuntimeFolder(bool bWith)
@@ -103,7 +120,12 @@ private slots:
     void runningCopyDecidesWhateverTimingAndEnvironment_data();
     void runningCopyDecidesWhateverTimingAndEnvironment();
     void startsAtTheSameMomentRunOnce();
-    void tooLongSocketPathStillRefusesSecondStart();
+    void longHomeHandsOver();
+    void messageOfFourKiB_data();
+    void messageOfFourKiB();
+    void unreachableCopyEndsTheStart();
+    void lockIsKeptAtItsName_data();
+    void lockIsKeptAtItsName();
 };
 
 void TestSingleApplication::initTestCase()
@@ -267,9 +289,10 @@ void TestSingleApplication::startsAtTheSameMomentRunOnce()
     }
 }
 
-// A home whose socket path is longer than a socket's name may be: the later
-// start cannot hand anything over, and still ends.
-void TestSingleApplication::tooLongSocketPathStillRefusesSecondStart()
+// A home whose socket's path is longer than a socket's name may be (108
+// bytes): the socket is named through its folder, and a later start hands
+// its arguments over as anywhere else.
+void TestSingleApplication::longHomeHandsOver()
 {
     const QString strLongHome = QDir::temp().filePath(QString(120, QLatin1Char('x')));
     QVERIFY(QDir().mkpath(strLongHome));
@@ -277,16 +300,124 @@ void TestSingleApplication::tooLongSocketPathStillRefusesSecondStart()
     environment.insert("HOME", strLongHome);
 
     Probe first(ProbeProgram(), {}, environment);
-    QVERIFY(first.WaitForLine("ready"));
-    Probe second(ProbeProgram(), {}, environment);
+    QVERIFY2(first.WaitForLine("ready"), qPrintable(first.Process().readAllStandardError()));
+    Probe second(ProbeProgram(), {"second"}, environment);
     QVERIFY(second.Process().waitForFinished(kWaitMs));
     QCOMPARE(second.Process().exitCode(), 0);
     QVERIFY2(!second.Output().contains("started"), "the second start runs beside the first");
-    first.Process().kill();
-    QVERIFY(first.Process().waitForFinished(kWaitMs));
-    const QString strErrors = QString::fromUtf8(first.Process().readAllStandardError());
-    QVERIFY2(strErrors.contains("The local socket's path " + strLongHome + "/.vogprint/singleappprobe.socket is longer"),
-             qPrintable(strErrors));
+    QVERIFY2(first.WaitForLine("message: second"), qPrintable(first.Output()));
+}
+
+void TestSingleApplication::messageOfFourKiB_data()
+{
+    QTest::addColumn<int>("bytes");   // the message: the argument and its ending zero byte
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("exactly 4 KiB") << 4096 << true;
+    QTest::newRow("one byte more") << 4097 << false;
+}
+
+// A later start's message is taken up to 4 KiB, that many bytes included;
+// a longer one is dropped whole, and the next start's is taken.
+void TestSingleApplication::messageOfFourKiB()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, taken);
+    Probe first(ProbeProgram());
+    QVERIFY(first.WaitForLine("ready"));
+    const QString strArgument(bytes - 1, QLatin1Char('a'));
+    Probe second(ProbeProgram(), {strArgument});
+    QVERIFY(second.Process().waitForFinished(kWaitMs));
+    QCOMPARE(second.Process().exitCode(), 0);
+    Probe third(ProbeProgram(), {"after"});
+    QVERIFY(third.Process().waitForFinished(kWaitMs));
+    QVERIFY2(first.WaitForLine("message: after"), qPrintable(first.Output()));
+    QCOMPARE(first.Output().split('\n').contains("message: " + strArgument), taken);
+}
+
+// The running copy stopped (Ctrl+Z) where no later start reaches it, as
+// between its lock and its listening: a later start says so, on its standard
+// error, and ends with exit code 1. Once the copy goes on, it listens again
+// and takes later starts as before.
+void TestSingleApplication::unreachableCopyEndsTheStart()
+{
+    Probe first(ProbeProgram());
+    QVERIFY(first.WaitForLine("ready"));
+    const pid_t firstPid = static_cast<pid_t>(first.Process().processId());
+    QCOMPARE(::kill(firstPid, SIGSTOP), 0);
+    const auto goOn = qScopeGuard([firstPid] { ::kill(firstPid, SIGCONT); });
+    QVERIFY(QFile::remove(SocketPath("singleappprobe")));
+
+    Probe second(ProbeProgram(), {"second"});
+    // It tries to reach the copy for 10 s before it gives up.
+    QVERIFY(second.Process().waitForFinished(2 * kWaitMs));
+    QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.Process().exitCode(), 1);
+    QVERIFY(!second.Output().contains("started"));
+    const QString strSaid = QString::fromUtf8(second.Process().readAllStandardError());
+    QVERIFY2(strSaid.contains(QStringLiteral("singleappprobe already running (%1 is held), but that copy cannot be "
+                                             "reached")
+                                  .arg(QtSingleApplication::LockPathFor("singleappprobe"))),
+             qPrintable(strSaid));
+
+    QCOMPARE(::kill(firstPid, SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SocketPath("singleappprobe")).exists(), kWaitMs);
+    Probe third(ProbeProgram(), {"third"});
+    QVERIFY(third.Process().waitForFinished(kWaitMs));
+    QCOMPARE(third.Process().exitCode(), 0);
+    QVERIFY2(first.WaitForLine("message: third"), qPrintable(first.Output()));
+}
+
+void TestSingleApplication::lockIsKeptAtItsName_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("its folder set aside") << "folder moved";
+    QTest::newRow("its folder removed") << "folder removed";
+    QTest::newRow("the lock opened to others") << "chmod";
+    QTest::newRow("the lock given a second name") << "link";
+}
+
+// The lock file leaves its name, or stops being the user's alone, while a copy
+// runs: that copy takes the lock at the name again (a new folder made where
+// the old went), and a later start still hands over to it rather than run
+// beside it.
+void TestSingleApplication::lockIsKeptAtItsName()
+{
+    QFETCH(QString, change);
+    Probe first(ProbeProgram());
+    QVERIFY(first.WaitForLine("ready"));
+    const QString strLock = QtSingleApplication::LockPathFor("singleappprobe");
+    const QString strFolder = QFileInfo(strLock).absolutePath();
+    const QByteArray lock = QFile::encodeName(strLock);
+    if (change == "folder moved") {
+        QVERIFY(QDir().rename(strFolder, strFolder + ".moved"));
+    } else if (change == "folder removed") {
+        // The copy may make its lock anew before the folder itself goes, as
+        // it may beside rm -rf: either way the name holds its lock again.
+        QDir(strFolder).removeRecursively();
+    } else if (change == "chmod") {
+        QCOMPARE(::chmod(lock.constData(), 0644), 0);
+    } else {
+        QCOMPARE(::link(lock.constData(), QFile::encodeName(strFolder + "/second-name").constData()), 0);
+    }
+    const auto restore = qScopeGuard([&strFolder] {
+        QDir(strFolder + ".moved").removeRecursively();
+        QFile::remove(strFolder + "/second-name");
+    });
+    // A folder gone took the socket along: the copy listens again in the new one.
+    const bool bFolderGone = change.startsWith("folder");
+    if (bFolderGone)
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SocketPath("singleappprobe")).exists(), kWaitMs);
+
+    Probe second(ProbeProgram(), {"second"});
+    QVERIFY(second.Process().waitForFinished(kWaitMs));
+    QCOMPARE(second.Process().exitCode(), 0);
+    QVERIFY2(!second.Output().contains("started"), "the second start runs beside the first");
+    QVERIFY2(first.WaitForLine("message: second"), qPrintable(first.Output()));
+    // The name holds a locked file of the user's alone again.
+    struct stat after {};
+    QTRY_VERIFY_WITH_TIMEOUT(::stat(lock.constData(), &after) == 0 && (after.st_mode & 077) == 0
+                                 && after.st_nlink == 1 && IsLocked(strLock),
+                             kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestSingleApplication)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -48,30 +49,30 @@ bool MakeFolderOf(const QString& strPath, const OtherUser& owner, QString& strEr
     return true;
 }
 
-// Who sends the requests (RequestsFrom); -1 for the test's own user.
+// Who sends the requests, and where to (RequestsFrom); -1 for the test's own user.
 uid_t g_requestUid = static_cast<uid_t>(-1);
-int g_nRequestDomain = AF_INET;
+QString g_strRequestAddress = QStringLiteral("127.0.0.1");
 
-// A connection to 127.0.0.1:20200 from a socket of the requesting user; -1 with why.
+// A connection to the service's port from a socket of the requesting user; -1 with why.
 int ConnectToService(int nTimeoutMs, QString& strError)
 {
     const uid_t uid = g_requestUid == static_cast<uid_t>(-1) ? ::geteuid() : g_requestUid;
     sockaddr_storage address{};
     socklen_t nLength = 0;
-    if (g_nRequestDomain == AF_INET6) {
-        auto* pV6 = reinterpret_cast<sockaddr_in6*>(&address);
-        pV6->sin6_family = AF_INET6;
-        pV6->sin6_port = htons(20200);
-        ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &pV6->sin6_addr);
-        nLength = sizeof *pV6;
-    } else {
-        auto* pV4 = reinterpret_cast<sockaddr_in*>(&address);
+    const QByteArray text = g_strRequestAddress.toLatin1();
+    auto* pV4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* pV6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (::inet_pton(AF_INET, text.constData(), &pV4->sin_addr) == 1) {
         pV4->sin_family = AF_INET;
         pV4->sin_port = htons(20200);
-        pV4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         nLength = sizeof *pV4;
+    } else {
+        ::inet_pton(AF_INET6, text.constData(), &pV6->sin6_addr);
+        pV6->sin6_family = AF_INET6;
+        pV6->sin6_port = htons(20200);
+        nLength = sizeof *pV6;
     }
-    const int fd = SocketOf(uid, g_nRequestDomain, SOCK_STREAM | SOCK_NONBLOCK);
+    const int fd = SocketOf(uid, address.ss_family, SOCK_STREAM | SOCK_NONBLOCK);
     if (fd < 0) {
         strError = QStringLiteral("cannot make a socket of uid %1: %2").arg(uid).arg(QString::fromLocal8Bit(std::strerror(errno)));
         return -1;
@@ -87,7 +88,8 @@ int ConnectToService(int nTimeoutMs, QString& strError)
         nError = errno;
     if (nError != 0) {
         ::close(fd);
-        strError = QStringLiteral("cannot connect to 127.0.0.1:20200: ") + QString::fromLocal8Bit(std::strerror(nError));
+        strError = QStringLiteral("cannot connect to %1 port 20200: %2")
+                       .arg(g_strRequestAddress, QString::fromLocal8Bit(std::strerror(nError)));
         return -1;
     }
     return fd;
@@ -214,12 +216,15 @@ bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const 
     }
     if (!bWaitForListening)
         return true;
-    // The service's own word, not a probe of the port, tells that it listens.
+    // The service's own word, not a probe of the port, tells that it listens:
+    // on 127.0.0.1, and on [::1] where the machine has it.
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kStartWaitMs) {
         const QString strOutput = Output();
-        if (strOutput.contains(QLatin1String("Listening on 127.0.0.1:20200.")))
+        if (strOutput.contains(QLatin1String("Listening on 127.0.0.1:20200."))
+            && (strOutput.contains(QLatin1String("Listening on [::1]:20200."))
+                || strOutput.contains(QLatin1String("This machine has no IPv6 loopback"))))
             return true;
         if (strOutput.contains(QLatin1String("Port 20200 is in use"))
             || strOutput.contains(QLatin1String("Cannot listen on 127.0.0.1:20200"))
@@ -262,6 +267,35 @@ bool ServiceProcess::WaitForOutput(const QString& strText, int nTimeoutMs)
     return true;
 }
 
+OtherUser UserOfThisRun()
+{
+    const uid_t uid = 300000 + QRandomGenerator::global()->bounded(100000);
+    return OtherUser{uid, uid};
+}
+
+ServiceAsUser::ServiceAsUser(const OtherUser& user)
+    : m_user(user)
+    , m_folder(user)
+{
+}
+
+bool ServiceAsUser::Start(QString& strError, const QStringList& sandbox)
+{
+    return m_folder.Make(strError) && m_folder.PlaceServiceWithStandIn(strError)
+           && m_service.StartProgram(m_folder.Bin() + QStringLiteral("/vogServer"), sandbox + AsUser(m_user),
+                                     m_folder.Environment(), strError);
+}
+
+int ServiceAsUser::StoredTasks() const
+{
+    // The store lies in the user's HOME, read as VogTest::StoredTasks reads this test's.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_folder.Home()));
+    const int nTasks = VogTest::StoredTasks();
+    qputenv("HOME", home);
+    return nTasks;
+}
+
 bool PortAnswers()
 {
     QTcpSocket probe;
@@ -275,18 +309,18 @@ bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, 
     return pSocket && ReadAnswer(*pSocket, answer, strError, nTimeoutMs);
 }
 
-RequestsFrom::RequestsFrom(uid_t uid, int nDomain)
+RequestsFrom::RequestsFrom(uid_t uid, const QString& strAddress)
     : m_previousUid(g_requestUid)
-    , m_nPreviousDomain(g_nRequestDomain)
+    , m_strPreviousAddress(g_strRequestAddress)
 {
     g_requestUid = uid;
-    g_nRequestDomain = nDomain;
+    g_strRequestAddress = strAddress;
 }
 
 RequestsFrom::~RequestsFrom()
 {
     g_requestUid = m_previousUid;
-    g_nRequestDomain = m_nPreviousDomain;
+    g_strRequestAddress = m_strPreviousAddress;
 }
 
 std::unique_ptr<QTcpSocket> SendRequest(const QByteArray& request, QString& strError, int nTimeoutMs)
@@ -340,15 +374,22 @@ QJsonObject Ask(const QByteArray& json, int nTimeoutMs)
     return JsonOf(BodyOf(answer));
 }
 
-QString PrintDoneProblem(const QByteArray& json)
+QString PrintDoneProblem(const QByteArray& json, DoneSeen seen)
 {
     const QJsonObject answer = Ask(json);
     if (answer.value("code").toString() != QLatin1String("task_accept"))
         return QStringLiteral("the print was answered %1").arg(QString::fromUtf8(QJsonDocument(answer).toJson()));
     const QString strTaskId = answer.value("content").toObject().value("taskId").toString();
-    if (!WaitForStatus(strTaskId, CRequestInfo::Completed))
-        return QStringLiteral("the print's task %1 did not end done").arg(strTaskId);
-    return QString();
+    QDeadlineTimer deadline(kWaitMs);
+    bool bDone = false;
+    if (seen == DoneSeen::InStore) {
+        bDone = WaitForStatus(strTaskId, CRequestInfo::Completed);
+    } else {
+        // A done task's state answers task_accept.
+        while (!(bDone = StatusCode(strTaskId) == QLatin1String("task_accept")) && !deadline.hasExpired())
+            QThread::msleep(50);
+    }
+    return bDone ? QString() : QStringLiteral("the print's task %1 did not end done").arg(strTaskId);
 }
 
 QString StatusCode(const QString& strTaskId)

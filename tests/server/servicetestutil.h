@@ -56,6 +56,11 @@ private:
     QTemporaryDir m_root{QStringLiteral("/tmp/vog-user-XXXXXX")};
 };
 
+class ServiceProcess;
+
+// A user of this test run alone: no other process of the machine runs as it.
+OtherUser UserOfThisRun();
+
 class ServiceProcess
 {
 public:
@@ -96,27 +101,49 @@ private:
     QByteArray m_output;
 };
 
+// The service run as a user that is not root (whose programs are another
+// user's to it), from a folder of that user's with the stand-in client,
+// through a sandbox's launcher when one is given; stopped when it goes.
+class ServiceAsUser
+{
+public:
+    explicit ServiceAsUser(const OtherUser& user = UserOfThisRun());
+
+    // Starts it and waits until it listens; false with why.
+    bool Start(QString& strError, const QStringList& sandbox = {});
+    ServiceProcess& Process() { return m_service; }
+    uid_t Uid() const { return m_user.uid; }
+    // How many task rows the user's store holds; -1 when it cannot be read.
+    int StoredTasks() const;
+
+private:
+    OtherUser m_user;
+    UserServiceFolder m_folder;
+    ServiceProcess m_service;
+};
+
 // Whether anything accepts a connection on 127.0.0.1:20200.
 bool PortAnswers();
 
 // While it lives, the requests this file's functions send come from a program
-// of the user, through a socket of the kind (AF_INET, or AF_INET6 speaking
-// IPv4): the service serves its own user alone. Before and after, they come
-// from the test's own user over IPv4.
+// of the user, to the service's port at the address: "127.0.0.1", "::1", or
+// "::ffff:127.0.0.1" (an IPv6 socket speaking IPv4). The service serves its
+// own user alone. Before and after, they come from the test's own user to
+// 127.0.0.1.
 class RequestsFrom
 {
 public:
-    explicit RequestsFrom(uid_t uid, int nDomain = AF_INET);
+    explicit RequestsFrom(uid_t uid, const QString& strAddress = QStringLiteral("127.0.0.1"));
     ~RequestsFrom();
     RequestsFrom(const RequestsFrom&) = delete;
     RequestsFrom& operator=(const RequestsFrom&) = delete;
 
 private:
     uid_t m_previousUid;
-    int m_nPreviousDomain;
+    QString m_strPreviousAddress;
 };
 
-// One exchange on a fresh connection to 127.0.0.1:20200: the whole answer
+// One exchange on a fresh connection to the service's port: the whole answer
 // (header block and body) as read until the service closed the connection.
 bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs = 30000);
 // The two halves of an exchange, for requests that are to wait at the service
@@ -144,10 +171,13 @@ bool WaitForStatus(const QString& strTaskId, int nStatus, int nTimeoutMs = 30000
 // One GET request of the page form and the JSON of its answer; an empty
 // object, after a warning with the reason, when no answer came.
 QJsonObject Ask(const QByteArray& json, int nTimeoutMs = 30000);
+// Where a print's end is looked for: in the store of the test's own HOME, or
+// through the service's status query (a service run as another user).
+enum class DoneSeen { InStore, ByStatusQuery };
 // One print request through the service (kEndingPrint unless given), whose
 // task must end done (with the stand-in client: one that asks it to); why
 // not, else empty.
-QString PrintDoneProblem(const QByteArray& json = kEndingPrint);
+QString PrintDoneProblem(const QByteArray& json = kEndingPrint, DoneSeen seen = DoneSeen::InStore);
 // The service's answer code for a task: "running", "waitting", "print_exception", ...
 QString StatusCode(const QString& strTaskId);
 // Whether the service reports a running task of its own.

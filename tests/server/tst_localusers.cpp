@@ -283,6 +283,9 @@ void TestLocalUsers::damagedKeyFileIsMadeAnew()
         QVERIFY(WriteOwnKeyFile(0x5eed4321, damage == "group" ? 0620 : 0600));
         if (damage == "other" || damage == "unreadable")
             QVERIFY(ChownTo(strKeyFile, kOtherUser));
+        // A group the other user is in: one that holds the user alone lets nobody in.
+        if (damage == "group")
+            QCOMPARE(::chown(QFile::encodeName(strKeyFile).constData(), static_cast<uid_t>(-1), kOtherUser), 0);
     }
 
     ServiceProcess service;
@@ -365,8 +368,9 @@ void TestLocalUsers::storeOfOthersIsRefused()
     QCOMPARE(planted.readAll(), kPlanted);
     // Beside the service's own lock and socket, nothing was added.
     QStringList after = QDir(strFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    after.removeAll(QStringLiteral("vogServer.lock"));
-    after.removeAll(QStringLiteral("vogServer.socket"));
+    for (const QString& strOwn : {QtSingleApplication::LockPathFor(QStringLiteral("vogServer")),
+                                  QtSingleApplication::SocketPathFor(QStringLiteral("vogServer"))})
+        after.removeAll(QFileInfo(strOwn).fileName());
     QCOMPARE(after, before);
 }
 
@@ -436,7 +440,7 @@ void TestLocalUsers::runtimeFolderOfOthersIsNotUsed()
     QVERIFY2(service.Start(true, strError, environment), qPrintable(strError));
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
-    const QString strSocket = QDir(VogDB::DefaultFolder()).filePath(QStringLiteral("vogServer.socket"));
+    const QString strSocket = QtSingleApplication::SocketPathFor(QStringLiteral("vogServer"));
     QVERIFY2(S_ISSOCK(ModeOf(strSocket)), qPrintable(strSocket));
     QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
              QStringList());

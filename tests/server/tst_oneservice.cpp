@@ -1,10 +1,13 @@
-// One print service per user, and one that uses nothing another user could
-// have left or opened in its folder: a second start beside a first that is
-// stopped, a ~/.vogprint found open to others (set aside whole, with what
-// they left in it), a store others could read while another user holds it
-// open and locked (copied to a file of the user's alone), and a home on a
-// disk that keeps no modes. The real service with the stand-in client prints
-// after each.
+// One print service per user and machine, and one that uses nothing another
+// user could have left or opened in its folder: a second start beside a first
+// that is stopped (reachable or not), a start on another machine that shares
+// the home, a ~/.vogprint the user cannot use, a ~/.vogprint found open to
+// others as the service starts or opened while it runs (set aside whole, with
+// what they left in it, before a task is stored there), one open to a group
+// that holds the user alone, a store others could read while another user
+// holds it open and locked (copied to a file of the user's alone), and a home
+// on a disk that keeps no modes for files and folders, or for folders alone.
+// The real service with the stand-in client prints after each.
 //
 // Runs as root in a mount namespace of its own (PRIVATE_MOUNTS): the other
 // user's part runs with that user's ids, and the home without modes is a
@@ -13,6 +16,7 @@
 #include "StoreSemaphore.h"
 #include "VogDB.h"
 #include "otheruser.h"
+#include "qtsingleapplication/QtSingleApplication.h"
 #include "servicetestutil.h"
 #include "storedtask.h"
 #include "testmounts.h"
@@ -23,6 +27,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +36,7 @@ using namespace VogTest;
 
 namespace {
 
+const int kWaitMs = 30000;
 const QByteArray kPlanted = "planted by another user";
 const QString kEarlierTask = QStringLiteral("earlier-task");
 const QString kSetAsideTold = QStringLiteral("Tray message: 打印服务的文件夹曾允许其他用户写入");
@@ -68,6 +75,21 @@ bool MakeStore(mode_t folderMode, mode_t storeMode, QString& strError)
     return false;
 }
 
+// Whether no account but this one has the group: no member, and no other
+// account's own group.
+bool GroupHoldsUserAlone(gid_t gid)
+{
+    const group* pGroup = ::getgrgid(gid);
+    if (!pGroup || pGroup->gr_mem[0] != nullptr)
+        return false;
+    bool bAlone = true;
+    ::setpwent();
+    while (const passwd* pAccount = ::getpwent())
+        bAlone = bAlone && (pAccount->pw_gid != gid || pAccount->pw_uid == ::geteuid());
+    ::endpwent();
+    return bAlone;
+}
+
 // The folders ~/.vogprint was set aside as.
 QStringList FoldersSetAside()
 {
@@ -84,10 +106,17 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void secondStartBesideStoppedServiceEnds_data();
     void secondStartBesideStoppedServiceEnds();
+    void startOnAnotherMachineRunsBeside();
+    void refusedFolderStillRunsOnce_data();
+    void refusedFolderStillRunsOnce();
     void openFolderIsSetAsideWhole_data();
     void openFolderIsSetAsideWhole();
+    void folderOpenedWhileRunningKeepsTheTask();
+    void privateGroupIsTheUsersAlone();
     void storeOthersCouldReadIsCopied();
+    void homeWithoutModesPrints_data();
     void homeWithoutModesPrints();
     void linkAtJournalIsNotFollowed();
 };
@@ -104,33 +133,112 @@ void TestOneService::cleanup()
         QDir(QDir::home().filePath(strName)).removeRecursively();
 }
 
+void TestOneService::secondStartBesideStoppedServiceEnds_data()
+{
+    QTest::addColumn<bool>("socketGone");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("its socket in place") << false << 0 << "vogServer already running.";
+    // Stopped between its lock and its listening, as seen from a later start.
+    QTest::newRow("nothing listening at its socket") << true << 1 << "but that copy cannot be reached";
+}
+
 // A first service stopped (a debugger, Ctrl+Z) holds its place: a second
-// start ends, and the first prints once it goes on.
+// start ends, with exit code 1 and words a person reads where it could not
+// hand its start over, and the first prints once it goes on.
 void TestOneService::secondStartBesideStoppedServiceEnds()
 {
+    QFETCH(bool, socketGone);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
     ServiceProcess first;
     QString strError;
     QVERIFY2(first.Start(true, strError), qPrintable(strError));
     QCOMPARE(::kill(pid_t(first.Pid()), SIGSTOP), 0);
     const auto goOn = qScopeGuard([&first] { ::kill(pid_t(first.Pid()), SIGCONT); });
+    const QString strSocket = QtSingleApplication::SocketPathFor(QStringLiteral("vogServer"));
+    QVERIFY(!socketGone || QFile::remove(strSocket));
 
-    ServiceProcess second;
-    QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
-    const bool bEnded = second.WaitForOutput(QStringLiteral("already running"), 30000);
-    QVERIFY2(bEnded, qPrintable(second.Output()));
-    QTRY_VERIFY_WITH_TIMEOUT(!second.IsRunning(), 30000);
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QDir(first.Folder()).filePath(QStringLiteral("vogServer")), QStringList());
+    QVERIFY2(second.waitForFinished(kWaitMs), "the second start did not end");
+    const QString strSaid = QString::fromUtf8(second.readAll());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), exitCode);
+    QVERIFY2(strSaid.contains(said), qPrintable(strSaid));
     QCOMPARE(::kill(pid_t(first.Pid()), SIGCONT), 0);
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + first.Output()));
+}
+
+// A home shared by two machines (NFS, where a lock holds for every machine):
+// a start on the second machine runs its own service beside the first, under
+// a lock named for its machine.
+void TestOneService::startOnAnotherMachineRunsBeside()
+{
+    ServiceProcess first;
+    QString strError;
+    QVERIFY2(first.Start(true, strError), qPrintable(strError));
+    const QString strOtherHost = QStringLiteral("other-machine");
+    const QStringList onOtherMachine{QStringLiteral("unshare"), QStringLiteral("--uts"), QStringLiteral("sh"),
+                                     QStringLiteral("-c"),
+                                     QStringLiteral("hostname %1 && exec \"$0\" \"$@\"").arg(strOtherHost)};
+    ServiceProcess second;
+    QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false, onOtherMachine),
+             qPrintable(strError));
+    // Its port is the first's on this one network: it runs, and waits for it.
+    QVERIFY2(second.WaitForOutput(QStringLiteral("Port 20200 is in use at 127.0.0.1"), kWaitMs),
+             qPrintable(second.Output()));
+    QVERIFY2(!second.Output().contains(QStringLiteral("already running")), qPrintable(second.Output()));
+    QVERIFY(QFile::exists(QDir(VogDB::DefaultFolder()).filePath(QStringLiteral("vogServer-%1.lock").arg(strOtherHost))));
+    QVERIFY(QFile::exists(QtSingleApplication::LockPathFor(QStringLiteral("vogServer"))));
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + first.Output()));
+}
+
+void TestOneService::refusedFolderStillRunsOnce_data()
+{
+    QTest::addColumn<QString>("found");
+    QTest::newRow("another user's folder (root's after an old sudo)") << "other";
+    QTest::newRow("a file in its place") << "file";
+}
+
+// A ~/.vogprint the user cannot use: the service refuses the store, says so,
+// and still runs once; a second start hands its start over and ends.
+void TestOneService::refusedFolderStillRunsOnce()
+{
+    QFETCH(QString, found);
+    const QString strFolder = VogDB::DefaultFolder();
+    if (found == QLatin1String("file"))
+        QVERIFY(WriteFile(strFolder, kPlanted, 0600, ::geteuid()));
+    else
+        QVERIFY(QDir().mkpath(strFolder) && ::chown(QFile::encodeName(strFolder).constData(), kOtherUser, kOtherUser) == 0);
+    const auto remove = qScopeGuard([&strFolder] { QFile::remove(strFolder); });
+
+    ServiceProcess first;
+    QString strError;
+    QVERIFY2(first.Start(true, strError), qPrintable(strError));
+    QCOMPARE(Ask(kEndingPrint).value("code").toString(), QString("print_window_open_failed"));
+    ServiceProcess second;
+    QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
+    QVERIFY2(second.WaitForOutput(QStringLiteral("vogServer already running."), kWaitMs), qPrintable(second.Output()));
+    QTRY_VERIFY_WITH_TIMEOUT(!second.IsRunning(), kWaitMs);
+    QVERIFY(first.IsRunning());
+    QVERIFY2(first.Output().contains(QStringLiteral("Tray message: 打印服务拒绝使用任务存储：")), qPrintable(first.Output()));
 }
 
 void TestOneService::openFolderIsSetAsideWhole_data()
 {
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<QString>("left");   // what another user left in the folder
-    QTest::newRow("another user's write-ahead log") << 0777 << "vogPrinter.db-wal";
-    QTest::newRow("another user's settings, linked from elsewhere") << 0777 << "VogServer.ini";
-    QTest::newRow("the user's own folder open to the group only") << 0770 << "";
+    QTest::addColumn<QString>("told");   // what the tray names as left there
+    const QString strStore = QStringLiteral("打印任务记录和页面设置（vogPrinter.db）");
+    QTest::newRow("another user's write-ahead log") << 0777 << "vogPrinter.db-wal" << strStore;
+    QTest::newRow("another user's settings, linked from elsewhere")
+        << 0777 << "VogServer.ini" << strStore + QStringLiteral("、允许或拒绝过的网页（VogServer.ini）");
+    // The group is the other user's: one that holds the user alone is no one else (privateGroupIsTheUsersAlone).
+    QTest::newRow("the user's own folder open to the group only") << 0770 << "" << strStore;
 }
 
 // ~/.vogprint found open to others: nothing in it is used, nor narrowed in
@@ -140,8 +248,10 @@ void TestOneService::openFolderIsSetAsideWhole()
 {
     QFETCH(int, folderMode);
     QFETCH(QString, left);
+    QFETCH(QString, told);
     QString strError;
     QVERIFY2(MakeStore(static_cast<mode_t>(folderMode), 0600, strError), qPrintable(strError));
+    QCOMPARE(::chown(QFile::encodeName(VogDB::DefaultFolder()).constData(), static_cast<uid_t>(-1), kOtherUser), 0);
     const QString strLeft = QDir(VogDB::DefaultFolder()).filePath(left);
     const bool bSettings = left == QLatin1String("VogServer.ini");
     const QByteArray leftContent = bSettings ? QByteArray("[Origins]\nallowed=http://evil.example\n") : kPlanted;
@@ -167,7 +277,9 @@ void TestOneService::openFolderIsSetAsideWhole()
     QCOMPARE(setAside.size(), 1);
     const QString strKept = QDir::home().filePath(setAside.first());
     const QString strOutput = service.Output();
-    QVERIFY2(strOutput.count(kSetAsideTold) == 1 && strOutput.contains(strKept), qPrintable(strOutput));
+    QVERIFY2(strOutput.count(kSetAsideTold) == 1 && strOutput.contains(strKept)
+                 && strOutput.contains(QStringLiteral("留在那里的有：%1。").arg(told)),
+             qPrintable(strOutput));
     QCOMPARE(ModeOf(VogDB::DefaultFolder()) & 07777, mode_t(0700));
     QCOMPARE(ModeOf(strKept) & 07777, mode_t(folderMode));
     QVERIFY(QFile::exists(QDir(strKept).filePath(QStringLiteral("vogPrinter.db"))));
@@ -175,6 +287,59 @@ void TestOneService::openFolderIsSetAsideWhole()
         QVERIFY2(!QFile::exists(strLeft), qPrintable(strLeft));
         QCOMPARE(ContentOf(QDir(strKept).filePath(left)), leftContent);
     }
+}
+
+// ~/.vogprint opened to others while the service runs (a chmod): the service
+// judges it again before it stores the next task, sets it aside once, and
+// the task is stored in the new folder, where its client finds it and prints.
+// The client never moves the folder; the service still runs once.
+void TestOneService::folderOpenedWhileRunningKeepsTheTask()
+{
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    const QByteArray folder = QFile::encodeName(VogDB::DefaultFolder());
+    QCOMPARE(::chmod(folder.constData(), 0770), 0);
+    QCOMPARE(::chown(folder.constData(), static_cast<uid_t>(-1), kOtherUser), 0);
+
+    for (int nPrint = 0; nPrint < 2; ++nPrint) {
+        strProblem = PrintDoneProblem();
+        QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    }
+    QCOMPARE(FoldersSetAside().size(), 1);
+    QCOMPARE(service.Output().count(kSetAsideTold), 1);
+    QCOMPARE(ModeOf(VogDB::DefaultFolder()) & 07777, mode_t(0700));
+    // The service holds its lock in the new folder: a later start ends.
+    QVERIFY2(service.WaitForOutput(QStringLiteral("Listening for later starts at"), kWaitMs), qPrintable(service.Output()));
+    ServiceProcess second;
+    QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
+    QVERIFY2(second.WaitForOutput(QStringLiteral("vogServer already running."), kWaitMs), qPrintable(second.Output()));
+}
+
+// A umask of 002 with a group that holds the user alone (Debian's user
+// private groups): the group's bits let nobody else in, so nothing is set
+// aside, narrowed or copied, and the service prints.
+void TestOneService::privateGroupIsTheUsersAlone()
+{
+    QVERIFY2(GroupHoldsUserAlone(::getegid()), "the test's group must hold the test's user alone");
+    QString strError;
+    QVERIFY2(MakeStore(0770, 0660, strError), qPrintable(strError));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(VogDB::DefaultFilePath()).constData(), &before), 0);
+
+    ServiceProcess service;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    QVERIFY(FoldersSetAside().isEmpty());
+    QCOMPARE(ModeOf(VogDB::DefaultFolder()) & 07777, mode_t(0770));
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(VogDB::DefaultFilePath()).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode & 07777, mode_t(0660));
+    QCOMPARE(ReadTask(kEarlierTask)->getTaskUUID(), kEarlierTask);
 }
 
 // A store that others could read (an earlier umask: 0644 in a 0755 folder)
@@ -208,31 +373,46 @@ void TestOneService::storeOthersCouldReadIsCopied()
              qPrintable(service.Output()));
 }
 
-// A home on a disk that shows every file and folder open to all whatever
-// chmod does: ownership alone decides there. Every print is done, nothing is
-// set aside, and the log says once per program that the home cannot keep
-// files private.
+void TestOneService::homeWithoutModesPrints_data()
+{
+    QTest::addColumn<int>("open");
+    QTest::newRow("every file and folder shows open") << int(TestMounts::Modeless::FilesAndFolders);
+    QTest::newRow("every folder shows open, files keep theirs") << int(TestMounts::Modeless::Folders);
+}
+
+// A home on a disk that shows every file and folder, or every folder, open to
+// all whatever chmod does: ownership alone decides there. Every print and
+// status query is done, nothing is set aside, and the log says once per
+// program that the home cannot keep files or folders private.
 void TestOneService::homeWithoutModesPrints()
 {
+    QFETCH(int, open);
     const QString strSource = QDir::temp().filePath(QStringLiteral("home-source"));
     QVERIFY(QDir().mkpath(strSource));
     TestMounts mounts;
     QString strError;
-    QVERIFY2(mounts.ModelessFolder(strSource, QDir::homePath(), strError), qPrintable(strError));
+    QVERIFY2(mounts.ModelessFolder(strSource, QDir::homePath(), strError, static_cast<TestMounts::Modeless>(open)),
+             qPrintable(strError));
     const auto leaveEmpty = qScopeGuard([] { QDir(VogDB::DefaultFolder()).removeRecursively(); });
 
     ServiceProcess service;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
     const int kPrints = 5;
+    QStringList tasks;
     for (int nPrint = 0; nPrint < kPrints; ++nPrint) {
-        const QString strProblem = PrintDoneProblem();
-        QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+        const QJsonObject answer = Ask(kEndingPrint);
+        QCOMPARE(answer.value("code").toString(), QString("task_accept"));
+        tasks << answer.value("content").toObject().value("taskId").toString();
+        QVERIFY2(WaitForStatus(tasks.last(), CRequestInfo::Completed), qPrintable(service.Output()));
     }
+    for (int nQuery = 0; nQuery < 20; ++nQuery)
+        QCOMPARE(StatusCode(tasks.at(nQuery % kPrints)), QString("task_accept"));
     QCOMPARE(ModeOf(VogDB::DefaultFolder()) & 0077, mode_t(0077));   // the disk shows it so, whatever was asked
     const QStringList all = QDir(VogDB::DefaultFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     QVERIFY2(all.filter(QStringLiteral("damaged")).isEmpty(), qPrintable(all.join(' ')));
     QVERIFY(FoldersSetAside().isEmpty());
-    QVERIFY2(service.Output().contains(QStringLiteral("cannot keep files private")), qPrintable(service.Output()));
+    QCOMPARE(service.Output().count(kSetAsideTold), 0);
+    QVERIFY2(service.Output().contains(QStringLiteral("cannot keep folders private")), qPrintable(service.Output()));
     service.Stop();
 }
 

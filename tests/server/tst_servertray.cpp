@@ -161,9 +161,9 @@ void TestServerTray::listenFailedIcon_data()
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("picture");
     QTest::newRow("a program of the user's own")
-        << uint(::geteuid()) << "端口 20200 已被占用，无法接收打印请求" << "servertray-failed.png";
+        << uint(::geteuid()) << "端口 20200 在 127.0.0.1 已被占用，无法接收打印请求" << "servertray-failed.png";
     QTest::newRow("another user's program") << uint(VogTest::kOtherUser)
-                                            << "端口 20200 被其他用户（uid 4242）占用，无法接收打印请求"
+                                            << "端口 20200 在 127.0.0.1 被其他用户（uid 4242）占用，无法接收打印请求"
                                             << "servertray-failed-other.png";
 }
 
@@ -303,7 +303,7 @@ void TestServerTray::openFolderIsReported()
     const QStringList kept = QDir::home().entryList({QStringLiteral(".vogprint.open-*")}, QDir::Dirs | QDir::Hidden);
     QCOMPARE(kept.size(), 1);
     const QString strMessage = QStringLiteral("打印服务的文件夹曾允许其他用户写入，其中的文件不再使用：整个文件夹已移到 %1，"
-                                              "并新建了只属于您的文件夹。需要其中的设置时，请从那里取回。")
+                                              "并新建了只属于您的文件夹。其中没有任务记录或设置。")
                                    .arg(QDir::home().filePath(kept.first()));
     QTRY_VERIFY_WITH_TIMEOUT(BalloonTexts().contains(strMessage), kWaitMs);
     QTest::qWait(300);

@@ -199,7 +199,7 @@ void TestServiceLifecycle::listensOncePortIsFree()
     ServiceProcess service;
     QString strError;
     QVERIFY2(service.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
-    QVERIFY2(service.WaitForOutput("Port 20200 is in use; trying again in 5 s.", kWaitMs),
+    QVERIFY2(service.WaitForOutput("Port 20200 is in use at 127.0.0.1; trying again in 5 s.", kWaitMs),
              qPrintable(service.Output()));
     QVERIFY(!service.Output().contains("Listening on 127.0.0.1:20200."));
 

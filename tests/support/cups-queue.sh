@@ -31,7 +31,10 @@
 # which is what a raw queue's printer gets.
 #
 # The scheduler keeps everything of its own under DIR, its list of queues
-# (printcap) too: the system's /run/cups/printcap stays the system's.
+# (printcap) too: the system's /run/cups/printcap stays the system's. Its
+# socket lies in DIR too, named through a link of a short name in /tmp to DIR
+# (DIR/socket-link names it): a socket's name holds at most 107 bytes, and DIR
+# may lie deep in a checkout at a long path.
 #
 # VOG_CUPS_MAX_REQUEST_SIZE, when set, is the largest request the scheduler
 # takes (cupsd's MaxRequestSize, such as "16k"); a larger one is refused
@@ -68,6 +71,14 @@ end_cupsd() {
 }
 
 stop_queue() {
+    if [ -f "$dir/socket-link" ]; then
+        local link
+        link="$(cat "$dir/socket-link")"
+        if [ -L "$link" ] && [ "$(readlink "$link")" = "$dir" ]; then
+            rm -f "$link"
+        fi
+        rm -f "$dir/socket-link"
+    fi
     end_cupsd
     if [ -f "$dir/instance" ]; then
         local instance
@@ -112,8 +123,13 @@ add_queue() {
     # converter writes level-2 PostScript whose fonts become Type 3 glyphs
     # without their text, so the output PDF would not read back as text; the
     # cairo converter keeps the fonts and their text mapping.
-    /usr/sbin/lpadmin -h "$dir/cups.sock" -p "$1" -E -v "cups-pdf:/$2" \
+    /usr/sbin/lpadmin -h "$(socket)" -p "$1" -E -v "cups-pdf:/$2" \
         -P "$dir/cups-pdf-duplex.ppd" -o pdftops-renderer-default=pdftocairo
+}
+
+# socket: the scheduler's socket as clients name it, through the short link.
+socket() {
+    echo "$(cat "$dir/socket-link")/cups.sock"
 }
 
 # start_scheduler: cupsd with its configuration, spool and socket under DIR,
@@ -135,6 +151,10 @@ start_scheduler() {
     chmod 755 "$dir" "$dir/pdf" "$dir/default-pdf"
     local instance="vog$$"
     echo "$instance" > "$dir/instance"
+    local link
+    link="$(mktemp -u /tmp/vog-cups-sock.XXXXXXXX)"
+    ln -s "$dir" "$link"   # fails, and so does the start, where anything has the name
+    echo "$link" > "$dir/socket-link"
 
     cat > "$dir/conf/cups-files.conf" <<CONF
 ServerRoot $dir/conf
@@ -152,7 +172,7 @@ FileDevice No
 Sandboxing Relaxed
 CONF
     cat > "$dir/conf/cupsd.conf" <<CONF
-Listen $dir/cups.sock
+Listen $(socket)
 LogLevel info
 WebInterface No
 Browsing No
@@ -184,7 +204,7 @@ run_cupsd() {
         sleep 0.1
     done
     if [ ! -S "$dir/cups.sock" ]; then
-        echo "cups-queue: cupsd did not open $dir/cups.sock; see $dir/log/error_log" >&2
+        echo "cups-queue: cupsd did not open $(socket); see $dir/log/error_log" >&2
         stop_queue
         exit 1
     fi
@@ -214,14 +234,14 @@ start_queue() {
     write_duplex_ppd
     add_queue vogpdf "$instance"
     add_queue "$default_queue" "${instance}d"
-    /usr/sbin/lpadmin -h "$dir/cups.sock" -d "$default_queue"
+    /usr/sbin/lpadmin -h "$(socket)" -d "$default_queue"
     add_queue vogrejecting "${instance}d"
-    /usr/sbin/cupsreject -h "$dir/cups.sock" -r "refuses jobs for the tests" vogrejecting
+    /usr/sbin/cupsreject -h "$(socket)" -r "refuses jobs for the tests" vogrejecting
     # No driver given: a raw queue.
-    /usr/sbin/lpadmin -h "$dir/cups.sock" -p vograw -E -v file:///dev/null
+    /usr/sbin/lpadmin -h "$(socket)" -p vograw -E -v file:///dev/null
     limit_requests
     cat > "$dir/env" <<ENV
-export CUPS_SERVER=$dir/cups.sock
+export CUPS_SERVER=$(socket)
 export VOG_CUPS_QUEUE=vogpdf
 export VOG_CUPS_PDF_DIR=$dir/pdf
 export VOG_CUPS_DEFAULT_QUEUE=$default_queue
@@ -235,7 +255,7 @@ ENV
 start_empty() {
     start_scheduler
     limit_requests
-    echo "export CUPS_SERVER=$dir/cups.sock" > "$dir/env"
+    echo "export CUPS_SERVER=$(socket)" > "$dir/env"
 }
 
 case "$command" in

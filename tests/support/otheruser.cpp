@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -45,14 +46,30 @@ int WaitForChild(pid_t child)
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : ECHILD;
 }
 
+// The address of the socket at the path, named through a descriptor of its
+// folder (/proc/self/fd/<n>/<name>), as the programs name theirs: a socket's
+// name holds at most 107 bytes, and a test's folders lie as deep as its
+// checkout. The folder's descriptor, which the caller closes, or -1.
+int AddressOf(const QByteArray& path, sockaddr_un& address)
+{
+    const QFileInfo socket(QFile::decodeName(path));
+    const int folder = ::open(QFile::encodeName(socket.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(folder) + '/' + QFile::encodeName(socket.fileName());
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+    return folder;
+}
+
 bool Connectable(const QByteArray& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-    const bool bConnected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int folder = AddressOf(path, address);
+    const bool bConnected = folder >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
+    if (folder >= 0)
+        ::close(folder);
     return bConnected;
 }
 
@@ -63,9 +80,7 @@ bool Connectable(const QByteArray& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (fd < 0 || AddressOf(path, address) < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         ::_exit(errno);
     if (!bOwnUser && (::chown(path.constData(), kOtherUser, kOtherUser) != 0 || BecomeOtherUser() != 0))
         ::_exit(errno);
@@ -147,7 +162,7 @@ int SocketOf(uid_t owner, int nDomain, int nType)
     return fd;
 }
 
-int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError)
+int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError, Hold hold)
 {
     sockaddr_storage address{};
     socklen_t nLength = 0;
@@ -167,12 +182,16 @@ int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& str
         return -1;
     }
     const int fd = SocketOf(owner, address.ss_family, SOCK_STREAM);
-    const int nOn = 1;
-    const int nOff = 0;
-    // As servers do: the closed connections of an earlier listener on the port do not keep it.
-    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn) != 0
-        || (address.ss_family == AF_INET6 && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nOff, sizeof nOff) != 0)
-        || ::bind(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0 || ::listen(fd, 16) != 0) {
+    const int nReuse = hold == Hold::Bind ? 0 : 1;
+    const int nSixOnly = hold == Hold::ListenIPv6Only ? 1 : 0;
+    // As servers do: the closed connections of an earlier listener on the port
+    // do not keep it. A socket only bound, as a client's before it connects,
+    // keeps the port from everyone.
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nReuse, sizeof nReuse) != 0
+        || (address.ss_family == AF_INET6
+            && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nSixOnly, sizeof nSixOnly) != 0)
+        || ::bind(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0
+        || (hold != Hold::Bind && ::listen(fd, 16) != 0)) {
         strError = QStringLiteral("cannot listen on %1 port %2 as uid %3: %4")
                        .arg(strAddress)
                        .arg(nPort)

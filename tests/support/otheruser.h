@@ -34,10 +34,15 @@ bool PlantFifo(const QString& strPath, uid_t owner, QString& strError);
 // that uid): the descriptor, or -1 with errno set.
 int SocketOf(uid_t owner, int nDomain, int nType);
 
-// A TCP socket of the owner's listening on the port at the address
-// ("127.0.0.1", "0.0.0.0", or "::" for every address of both kinds): the
-// descriptor, or -1 with why.
-int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError);
+// How a socket holds a port: listening (at "::" on every address of both
+// kinds), listening at every IPv6 address alone, or only bound (without
+// SO_REUSEADDR, as a client's socket before it connects: no other socket may
+// listen there then).
+enum class Hold { Listen, ListenIPv6Only, Bind };
+
+// A TCP socket of the owner's holding the port at the address ("127.0.0.1",
+// "0.0.0.0", "::1", "::") as told: the descriptor, or -1 with why.
+int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError, Hold hold = Hold::Listen);
 
 // A socket at the path that a process of the other user listens on, answering
 // each connection with the greeting and closing it. The listener is killed

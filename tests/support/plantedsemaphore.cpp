@@ -52,8 +52,11 @@ bool PlantedSemaphore::Plant(const Plan& plan, QString& strError)
     RemoveKeyFileAndSemaphore(m_strKeyFile);
     const QByteArray path = QFile::encodeName(m_strKeyFile);
     const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    // The user's own key file is in the other user's group: its group's bits
+    // let them in (a group that holds the user alone would not).
+    const uid_t owner = plan.bKeyFileOfOther ? kOtherUser : static_cast<uid_t>(-1);
     if (fd < 0 || ::fchmod(fd, static_cast<mode_t>(plan.nKeyFileMode)) != 0
-        || (plan.bKeyFileOfOther && ::fchown(fd, kOtherUser, kOtherUser) != 0)) {
+        || ::fchown(fd, owner, kOtherUser) != 0) {
         strError = QStringLiteral("cannot plant the key file %1: %2")
                        .arg(m_strKeyFile, QString::fromLocal8Bit(std::strerror(errno)));
         if (fd >= 0)

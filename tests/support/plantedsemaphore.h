@@ -16,7 +16,7 @@ class PlantedSemaphore
 {
 public:
     struct Plan {
-        bool bKeyFileOfOther = true;    // the key file is the other user's, else this user's own
+        bool bKeyFileOfOther = true;    // the key file is the other user's, else this user's own (in their group)
         int nKeyFileMode = 0644;        // the mode the key file is made with
         bool bMadeByOther = true;       // the semaphore is made by the other user, else by this user
         bool bHandedOver = false;       // its maker gives it away: to this user, or this user to the other (mode 0600)

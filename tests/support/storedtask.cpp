@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QPair>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -89,6 +90,20 @@ QString StoredErrorDesc(const QString& strTaskId)
                            strText = query.value(0).toString();
                    });
     return strText;
+}
+
+int StoredTasks()
+{
+    // Opening a missing file would make one of this process's user.
+    if (!QFile::exists(VogDB::DefaultFilePath()))
+        return 0;
+    int nTasks = -1;
+    QString strError;
+    RunOnStoreFile(QStringLiteral("SELECT COUNT(*) FROM vog_printtask"), {}, strError, [&nTasks](QSqlQuery& query) {
+        if (query.next())
+            nTasks = query.value(0).toInt();
+    });
+    return nTasks;
 }
 
 QList<qint64> EndRunningClients()

@@ -20,6 +20,10 @@ std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
 // text when the store or the row cannot be read.
 QString StoredErrorDesc(const QString& strTaskId);
 
+// How many task rows the store file holds, read past VogDB (so also in the
+// store of another user whose HOME the test names); -1 when it cannot be read.
+int StoredTasks();
+
 // Ends every print client the store's rows name that still runs (a process of
 // the row's pid and start moment, named vogPrinter) by its pid, and waits until
 // each has gone: a client a service started for a test runs in a session of

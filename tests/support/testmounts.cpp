@@ -69,13 +69,15 @@ bool TestMounts::BindFile(const QString& strFile, const QString& strPlace, QStri
     return false;
 }
 
-bool TestMounts::ModelessFolder(const QString& strSource, const QString& strPlace, QString& strError)
+bool TestMounts::ModelessFolder(const QString& strSource, const QString& strPlace, QString& strError,
+                                Modeless open)
 {
     auto pServer = std::make_unique<QProcess>();
     pServer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString strPerms = open == Modeless::Folders ? QStringLiteral("--perms=dgo+rwx") : QStringLiteral("--perms=a+rwX");
     // In the foreground: the server is this object's child, ended by its pid.
-    pServer->start(QStringLiteral("bindfs"), {QStringLiteral("-f"), QStringLiteral("--perms=a+rwX"),
-                                              QStringLiteral("--chmod-ignore"), strSource, strPlace});
+    pServer->start(QStringLiteral("bindfs"), {QStringLiteral("-f"), strPerms, QStringLiteral("--chmod-ignore"),
+                                              strSource, strPlace});
     if (!pServer->waitForStarted(kMountWaitMs)) {
         strError = QStringLiteral("cannot start bindfs (the Debian package bindfs): %1").arg(pServer->errorString());
         return false;

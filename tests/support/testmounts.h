@@ -27,12 +27,16 @@ public:
     bool SmallDisk(const QString& strFolder, qint64 nBytes, QString& strError, int nFiles = 0);
     // The file strFile seen at strPlace, an existing file; false with why.
     bool BindFile(const QString& strFile, const QString& strPlace, QString& strError);
+    // Which a disk that keeps no modes shows open to all.
+    enum class Modeless { FilesAndFolders, Folders };
     // The folder strSource seen at strPlace as a disk that keeps no modes
-    // shows it (a share mounted with file_mode=0777, a FAT disk with
-    // umask=000): every file and folder open to all, and a chmod that
+    // shows it: every file and folder open to all (a share mounted with
+    // file_mode=0777, a FAT disk with umask=000), or every folder alone
+    // (dir_mode=0777 beside file_mode=0600, dmask=000), and a chmod that
     // succeeds and changes nothing (bindfs, a FUSE file system, run by this
     // object); false with why.
-    bool ModelessFolder(const QString& strSource, const QString& strPlace, QString& strError);
+    bool ModelessFolder(const QString& strSource, const QString& strPlace, QString& strError,
+                        Modeless open = Modeless::FilesAndFolders);
 
 private:
     static QString Refused(int nError, const QString& strWhat, const QString& strPlace);

@@ -1,10 +1,12 @@
 // The task viewer window: which tasks it lists, in which order and with which
 // texts, read back from the table widget; and the program's single instance,
-// which follows the service of a later start.
+// which follows the service of a later start and comes forward for it.
 
 #include "CTaskViewerWin.h"
 #include "VogDB.h"
+#include "clientwindows.h"
 #include "testsupport.h"
+#include "traydisplay.h"
 #include "viewertestutil.h"
 
 #include <QCheckBox>
@@ -44,6 +46,48 @@ QStringList TableRows(const QTableWidget& table)
     return rows;
 }
 
+// A vogTaskViewer process, ended when it goes, and what it logged.
+class ViewerProcess
+{
+public:
+    explicit ViewerProcess(const QStringList& arguments,
+                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(VOG_TASKVIEWER_PROGRAM), arguments);
+    }
+    ~ViewerProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        m_process.waitForFinished(kWaitMs);
+    }
+    QProcess& Process() { return m_process; }
+    QByteArray Log() const { return m_log; }
+
+    // Waits until the viewer has logged the line; false when it ended or the wait ran out.
+    bool WaitForLog(const QByteArray& line)
+    {
+        QDeadlineTimer deadline(kWaitMs);
+        while (!m_log.contains(line) && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+            m_process.waitForReadyRead(100);
+            m_log += m_process.readAllStandardError();
+        }
+        return m_log.contains(line);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+// Where the window stands among those on the screen, the lowest 0; -1 when it is not there.
+int StackingPlace(const QString& strWindow)
+{
+    return ClientTest::StackedWindows().indexOf(strWindow);
+}
+
 }  // namespace
 
 class TestTaskViewerWin : public QObject
@@ -58,6 +102,7 @@ private slots:
     void refreshButtonShowsNewTasks();
     void freshStoreShowsNothing();
     void laterStartShowsItsService();
+    void laterStartBringsWindowForward();
 };
 
 void TestTaskViewerWin::init()
@@ -200,19 +245,9 @@ void TestTaskViewerWin::laterStartShowsItsService()
     QVERIFY(ViewerTest::SeedStore({{"w1", kServiceA, CRequestInfo::Waiting, 0, At(1)},
                                    {"b1", kServiceB, CRequestInfo::Waiting, 0, At(2)},
                                    {"b2", kServiceB, CRequestInfo::Completed, 0, At(3)}}));
-    QProcess first;
-    first.start(QStringLiteral(VOG_TASKVIEWER_PROGRAM), {kServiceA});
-    QVERIFY(first.waitForStarted(kWaitMs));
-    QByteArray firstLog;
-    auto waitForLog = [&first, &firstLog](const QByteArray& line) {
-        QDeadlineTimer deadline(kWaitMs);
-        while (!firstLog.contains(line) && first.state() == QProcess::Running && !deadline.hasExpired()) {
-            first.waitForReadyRead(100);
-            firstLog += first.readAllStandardError();
-        }
-        return firstLog.contains(line);
-    };
-    QVERIFY2(waitForLog("The task viewer shows 1 tasks of service " + kServiceA.toUtf8() + '.'), firstLog.constData());
+    ViewerProcess first({kServiceA});
+    QVERIFY(first.Process().waitForStarted(kWaitMs));
+    QVERIFY2(first.WaitForLog("The task viewer shows 1 tasks of service " + kServiceA.toUtf8() + '.'), first.Log().constData());
 
     QProcess second;
     second.start(QStringLiteral(VOG_TASKVIEWER_PROGRAM), {kServiceB});
@@ -220,11 +255,50 @@ void TestTaskViewerWin::laterStartShowsItsService()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(second.readAllStandardError().contains("already running."));
-    QVERIFY2(waitForLog("The task viewer shows 2 tasks of service " + kServiceB.toUtf8() + '.'), firstLog.constData());
-    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(first.WaitForLog("The task viewer shows 2 tasks of service " + kServiceB.toUtf8() + '.'), first.Log().constData());
+    QCOMPARE(first.Process().state(), QProcess::Running);
+}
 
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    QVERIFY(first.waitForFinished(kWaitMs));
+// The viewer started while no service runs shows no task. A click on the
+// tray icon of a service started since (a later start with its identifier)
+// hands it that service, and its window comes forward over the window that
+// covered it (on an X server of the test's own, where no window manager
+// stacks the windows but the programs themselves).
+void TestTaskViewerWin::laterStartBringsWindowForward()
+{
+    QVERIFY(ViewerTest::SeedStore({{"b1", kServiceB, CRequestInfo::Waiting, 0, At(2)},
+                                   {"b2", kServiceB, CRequestInfo::Completed, 0, At(3)}}));
+    VogTest::TrayDisplay display;
+    QString strError;
+    QVERIFY2(display.Start(strError), qPrintable(strError));
+    QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
+    onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    ViewerProcess first({}, onDisplay);
+    QVERIFY(first.Process().waitForStarted(kWaitMs));
+    QStringList windows;
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = ClientTest::VisibleWindows(first.Process().processId())).isEmpty(), kWaitMs);
+    const QString strViewer = windows.first();
+    // The empty print preview covers it.
+    QProcess cover;
+    cover.setProcessEnvironment(onDisplay);
+    cover.start(QStringLiteral(VOG_PRINTER_PROGRAM), QStringList());
+    const auto endCover = qScopeGuard([&cover] {
+        cover.kill();
+        cover.waitForFinished(kWaitMs);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = ClientTest::VisibleWindows(cover.processId())).isEmpty(), kWaitMs);
+    const QString strCover = windows.first();
+    QTRY_VERIFY_WITH_TIMEOUT(StackingPlace(strCover) > StackingPlace(strViewer), kWaitMs);
+    QVERIFY(!first.Log().contains("The task viewer shows"));
+
+    QProcess second;
+    second.setProcessEnvironment(onDisplay);
+    second.start(QStringLiteral(VOG_TASKVIEWER_PROGRAM), {kServiceB});
+    QVERIFY(second.waitForFinished(kWaitMs));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(first.WaitForLog("The task viewer shows 2 tasks of service " + kServiceB.toUtf8() + '.'), first.Log().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(StackingPlace(strViewer) > StackingPlace(strCover), kWaitMs);
 }
 
 QTEST_MAIN(TestTaskViewerWin)

@@ -1,0 +1,65 @@
+#pragma once
+// The print service's endpoint: its port on both loopback addresses,
+// 127.0.0.1 and [::1] (where the machine has IPv6 loopback), since what a web
+// page calls "localhost" may be either. Each address is listened on by
+// itself; one that is taken is tried again every few seconds, and whose
+// program holds it (listening or only bound) is looked up for the log, the
+// tooltip and the tray. A program of another user there would receive what
+// pages send.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QTcpServer;
+class QTcpSocket;
+
+class CLoopbackListener : public QObject
+{
+    Q_OBJECT
+public:
+    static const int kRetryMs = 5000;
+
+    struct Address
+    {
+        enum State {
+            Listening,
+            Taken,     // by another socket, or not to be listened on now
+            Missing,   // the machine has no such address
+        };
+        QHostAddress address;
+        QTcpServer* pServer = nullptr;   // child of the listener
+        State state = Taken;
+        QString strHolder;   // another user's program holding it: "uid 4242"; empty otherwise
+    };
+
+    CLoopbackListener(quint16 nPort, QObject* pParent);
+
+    // Listens on every address not listened on yet; those taken are tried
+    // again every kRetryMs. Called once.
+    void Listen();
+    const QVector<Address>& Addresses() const { return m_addresses; }
+    // Listening on every loopback address the machine has.
+    bool ListensEverywhere() const;
+    // The next connection on either address, or null.
+    QTcpSocket* NextPendingConnection();
+
+    // "127.0.0.1", "[::1]": as an address is written before ":<port>".
+    static QString Text(const QHostAddress& address);
+
+signals:
+    void newConnection();
+    // The state of an address changed.
+    void changed();
+    // A program of another user holds the address: told once for each holder.
+    void heldByOther(const QHostAddress& address, const QString& strHolder);
+
+private:
+    void ListenOn(Address& address);
+    // The address is taken: logs by whom, and names another user's program.
+    void NameHolder(Address& address);
+
+    const quint16 m_nPort;
+    QVector<Address> m_addresses;
+};
