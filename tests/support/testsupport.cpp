@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <csignal>
+
 namespace VogTest {
 
 QByteArray MutateBytes(const QByteArray& original, QRandomGenerator& random, const QList<QByteArray>& tokens)
@@ -125,6 +127,23 @@ bool MessageCapture::Contains(const QString& strText) const
             return true;
     }
     return false;
+}
+
+StoppedProcess::StoppedProcess(pid_t nPid) : m_nPid(nPid)
+{
+    ::kill(m_nPid, SIGSTOP);
+}
+
+StoppedProcess::~StoppedProcess()
+{
+    Continue();
+}
+
+void StoppedProcess::Continue()
+{
+    if (m_nPid > 0)
+        ::kill(m_nPid, SIGCONT);
+    m_nPid = 0;
 }
 
 }  // namespace VogTest

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <sys/types.h>
+
 class QRandomGenerator;
 
 namespace VogTest {
@@ -45,6 +47,22 @@ public:
 
 private:
     QtMessageHandler m_previousHandler;
+};
+
+// A process stopped (SIGSTOP) for the life of the guard, or until continued,
+// as a debugger or a loaded machine holds it; a case that fails meanwhile
+// leaves nothing stopped.
+class StoppedProcess
+{
+public:
+    explicit StoppedProcess(pid_t nPid);
+    ~StoppedProcess();
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+    void Continue();
+
+private:
+    pid_t m_nPid;
 };
 
 }  // namespace VogTest
