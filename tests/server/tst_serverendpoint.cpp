@@ -56,23 +56,12 @@ QString OnlyTaskOfService(const QString& strState = QString())
     return tasks.isEmpty() ? QString() : tasks.last()->getTaskUUID();
 }
 
-// Whether the task's row took the record.
-bool RecordWritten(const CRequestInfo& info)
-{
-    VogDB db;
-    if (!db.Open())
-        return false;
-    const bool bWritten = db.UpdateRequestInfo(info);
-    db.Close();
-    return bWritten;
-}
-
 void WriteStatus(const QString& strTaskId, CRequestInfo::EmPrintStatus emStatus)
 {
     auto pInfo = ReadTask(strTaskId);
     pInfo->setStatus(emStatus);
     // A write the store refused shows in the answer the case then waits for.
-    RecordWritten(*pInfo);
+    WriteTaskRecord(*pInfo);
 }
 
 // Writes the task's state while the service is held stopped (a loaded
@@ -93,7 +82,7 @@ bool WriteWhileHeld(qint64 nService, const QString& strTaskId, CRequestInfo::EmP
     for (int nTry = 0; nTry < 10; ++nTry) {
         {
             StoppedProcess held(static_cast<pid_t>(nService));
-            if (RecordWritten(*pInfo)) {
+            if (WriteTaskRecord(*pInfo)) {
                 QThread::msleep(2 * kPollMs);
                 return true;
             }
