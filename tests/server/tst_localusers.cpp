@@ -15,6 +15,7 @@
 #include "plantedsemaphore.h"
 #include "qtsingleapplication/QtSingleApplication.h"
 #include "servicetestutil.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -476,16 +477,14 @@ void TestLocalUsers::usedUpSemaphoreSetsStopNoPrint()
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
     QCOMPARE(SemaphoreOwner(KeyInOwnKeyFile()), long(::geteuid()));
 
-    // The user's own gone again, its set taken by the other user before the
-    // service makes it anew (it does at its next statement, maybe first: it
-    // is removed again until the other user comes first).
-    int nTaken = 0;
-    for (int nTry = 0; nTry < kTakeTries && nTaken == 0; ++nTry) {
+    {
+        // The user's own gone again, its set taken by the other user while
+        // the service is held: running, it would make its own anew first.
+        StoppedProcess held(static_cast<pid_t>(service.Pid()));
         RemoveSemaphore(KeyInOwnKeyFile());
-        nTaken = sets.TakeWhatIsFree(strError);
-        QVERIFY2(nTaken >= 0, qPrintable(strError));
+        const int nTaken = sets.TakeWhatIsFree(strError);
+        QVERIFY2(nTaken == 1, qPrintable(QStringLiteral("the other user took %1 sets %2").arg(nTaken).arg(strError)));
     }
-    QCOMPARE(nTaken, 1);
     strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
     QVERIFY2(service.WaitForOutput(kTold, 30000, 2), qPrintable(service.Output()));
