@@ -58,7 +58,7 @@ if [ -n "${VOG_IN_PRIVATE_NET:-}" ]; then
     # Made as X servers make it, where none has yet; mounted on only when it
     # is that folder (root's), not a link another user put there.
     mkdir -m 1777 "$x_sockets" 2>/dev/null || true
-    if [ "$(stat -c '%u %F' "$x_sockets")" != "0 directory" ]; then
+    if [ -L "$x_sockets" ] || [ ! -d "$x_sockets" ] || [ "$(stat -c %u "$x_sockets")" != 0 ]; then
         echo "run-isolated: $x_sockets is not a folder of root's; the test's X servers cannot have their own" >&2
         exit 1
     fi
