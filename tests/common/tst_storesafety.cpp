@@ -1,7 +1,8 @@
 // The task store kept to its user and bounded in time: a key file and a
 // semaphore another local user planted for the user's key, a symbolic link at
 // the store's path, and a store whose folder turns read-only. The user's key
-// file is on the disk whole before it has its name.
+// file is on the disk whole before it has its name. The system's semaphore
+// sets used up once do not stand for a later refusal of another cause.
 //
 // Runs as root in a mount namespace of its own (PRIVATE_MOUNTS): the other
 // user's part runs with that user's ids, and the folder is made read-only by
@@ -95,6 +96,7 @@ private slots:
     void ownKeyFileIsFlushedBeforeItIsNamed_data();
     void ownKeyFileIsFlushedBeforeItIsNamed();
     void keyFileThatCannotBeReplacedFailsTheOperation();
+    void otherCauseAfterUsedUpSetsIsNoLimit();
     void damagesWithinOneSecondAreKeptApart();
     void folderThatTakesNoFileIsTheCause();
     void linkAtStorePathIsNotFollowed_data();
@@ -245,6 +247,41 @@ void TestStoreSafety::keyFileThatCannotBeReplacedFailsTheOperation()
     const QByteArray errors = worker.readAllStandardError();
     QVERIFY2(errors.contains("cannot acquire the task store semaphore"), errors.constData());
     QCOMPARE(ReadTask(QStringLiteral("t"))->GetPrintPID(), 0LL);
+}
+
+// The system's semaphore sets used up, then one freed again: the statements
+// go on without the user's own semaphore, then under it again. When it cannot
+// be had later for another cause (another user's folder in the store's
+// place), the statement fails, as it does where no set was ever used up: the
+// limit reached once is not taken for the cause.
+void TestStoreSafety::otherCauseAfterUsedUpSetsIsNoLimit()
+{
+    StoreSemaphore& semaphore = VogDB::m_semSqlite;
+    const QString strFolder = VogDB::DefaultFolder();
+    UsedUpSemaphoreSets sets;
+    QString strError;
+    // A new key file: the user's own semaphore is made anew, where no set is left.
+    QVERIFY(QDir(strFolder).removeRecursively());
+    QVERIFY2(sets.UseUp(1, strError), qPrintable(strError));
+    QCOMPARE(semaphore.Acquire(kWorkerWaitMs), StoreSemaphore::Acquired::Yes);
+    semaphore.Release();
+    QVERIFY2(semaphore.Unguarded(), qPrintable(semaphore.ErrorString()));
+
+    sets.GiveOneBack();
+    QCOMPARE(semaphore.Acquire(kWorkerWaitMs), StoreSemaphore::Acquired::Yes);
+    semaphore.Release();
+    QVERIFY2(!semaphore.Unguarded(), "the store went on without its semaphore after a set was freed");
+
+    QVERIFY(QDir(strFolder).removeRecursively());
+    QVERIFY(QDir().mkpath(strFolder));
+    const QByteArray folder = QFile::encodeName(strFolder);
+    QVERIFY(::chown(folder.constData(), kOtherUser, kOtherUser) == 0 && ::chmod(folder.constData(), 0700) == 0);
+    const StoreSemaphore::Acquired acquired = semaphore.Acquire(kWorkerWaitMs);
+    if (acquired == StoreSemaphore::Acquired::Yes)
+        semaphore.Release();
+    QCOMPARE(acquired, StoreSemaphore::Acquired::Failed);
+    QVERIFY2(semaphore.ErrorString().contains(strFolder), qPrintable(semaphore.ErrorString()));
+    QVERIFY(!semaphore.Unguarded());
 }
 
 // The key file damaged three times within one second: each damaged file is

@@ -354,8 +354,12 @@ void TestDayLog::dayFileNotTheUsersAloneIsNotWritten()
         strToday = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
         QDir(m_pHome->path()).removeRecursively();
         QVERIFY(QDir().mkpath(LogFolder()));
+        // The notes are the user's alone (0600), as a day file would be: only
+        // a link followed, or a second name taken for a day file, reaches
+        // them; a file others may read would be refused for that alone.
         QFile notes(strNotes);
         QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write(kNotes) == kNotes.size());
+        QVERIFY(notes.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         notes.close();
         const QByteArray day = QFile::encodeName(LogFolder() + QLatin1Char('/') + strToday);
         if (found == "link") {

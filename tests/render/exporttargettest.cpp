@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace ExportTargetTest {
@@ -57,6 +59,10 @@ QProcessEnvironment EnvironmentOf(const Child& child)
     if (!child.strLinkBeforeRename.isEmpty()) {
         preloaded << QStringLiteral(VOG_LINK_BEFORE_RENAME_LIBRARY);
         environment.insert(QStringLiteral("VOG_LINK_BEFORE_RENAME"), child.strLinkBeforeRename);
+    }
+    if (child.nLateLockMs > 0) {
+        preloaded << QStringLiteral(VOG_LATE_LOCK_LIBRARY);
+        environment.insert(QStringLiteral("VOG_LATE_LOCK_MS"), QString::number(child.nLateLockMs));
     }
     if (preloaded.isEmpty())
         return environment;
@@ -223,18 +229,40 @@ int RunChildIfAsked()
     return 1;
 }
 
-QString AwaitEntry(const QString& strFolder, const QString& strPrefix, const QProcess& child)
+QString AwaitEntry(const QString& strFolder, const QString& strPrefix, const QProcess& child, Entry wanted)
 {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < VogTest::HungProgramMs() && child.state() == QProcess::Running) {
         for (const QString& strEntry : Entries(strFolder)) {
-            if (strEntry.startsWith(strPrefix))
+            if (strEntry.startsWith(strPrefix)
+                && (wanted == Entry::Named || IsHeld(QDir(strFolder).filePath(strEntry))))
                 return strEntry;
         }
         QTest::qWait(5);
     }
     return QString();
+}
+
+bool IsHeld(const QString& strPath)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(strPath).constData(), &info) != 0)
+        return false;
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF", the
+    // device's numbers in hexadecimal; a waiter's line has "->" after the number.
+    const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(static_cast<qulonglong>(info.st_ino));
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5) == file)
+            return true;
+    }
+    return false;
 }
 
 pid_t OuterPid(pid_t nInnerPid)

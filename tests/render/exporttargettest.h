@@ -51,6 +51,9 @@ struct Child
     // Given: another user swaps the file the child renames into place for a
     // link to this file just before the rename (LD_PRELOAD).
     QString strLinkBeforeRename;
+    // Given: the child locks each file its export names only this many
+    // milliseconds after naming it (LD_PRELOAD).
+    int nLateLockMs = 0;
     // A shell command line the child runs under, "$0" naming the test
     // program (a namespace of its own made first); empty: run directly.
     QStringList wrapper;
@@ -95,9 +98,17 @@ int Main(int argc, char* argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
+// What an entry AwaitEntry waits for must be: there, or there and locked
+// (flock) by the process that made it. A file of an export is its own only
+// once locked: before, another export may take it for one left behind.
+enum class Entry { Named, Held };
 // Waits (up to a minute) while the child runs until the folder holds an
-// entry whose name begins with strPrefix; the entry's name, or empty.
-QString AwaitEntry(const QString& strFolder, const QString& strPrefix, const QProcess& child);
+// entry whose name begins with strPrefix, as asked; the entry's name, or empty.
+QString AwaitEntry(const QString& strFolder, const QString& strPrefix, const QProcess& child,
+                   Entry wanted = Entry::Named);
+// Whether a process holds the file at the path locked (flock), as the
+// kernel's list of locks shows.
+bool IsHeld(const QString& strPath);
 // The pid, in the test's namespace, of the process whose pid in its own
 // namespace is nInnerPid (NSpid in /proc/PID/status); 0 when none runs.
 pid_t OuterPid(pid_t nInnerPid);

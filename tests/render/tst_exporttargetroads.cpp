@@ -1,7 +1,8 @@
 // The PDF export on systems of other kinds, on one thread and threaded: a
 // file of the export's own with a name is its user's alone while written; an
 // export of another pid namespace keeps the file it writes while this one
-// exports beside it; an export runs where no /proc is mounted, in a folder
+// exports beside it, and one whose file was taken before it locked it names
+// another; an export runs where no /proc is mounted, in a folder
 // with room for the file alone, and over a file in a folder that takes no
 // new file, which a full disk leaves as it was; parts past the memory limit
 // go to files where unnamed files or the target's folder are refused; an
@@ -14,6 +15,7 @@
 #include "readonlyfolder.h"
 #include "rendertestutil.h"
 #include "testmounts.h"
+#include "testsupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,30 +32,14 @@
 
 using namespace ExportTargetTest;
 using RenderTest::PdfPageCount;
+using VogTest::StoppedProcess;
 
 namespace {
 
 const int kPages = 70;   // threaded from 64 pages up when the run chooses
+// How long an export whose machine is loaded leaves its file named and not yet locked.
+const int kLateLockMs = 2000;
 const char kOwnFilePrefix[] = ".vogexport-";
-
-// A process stopped for the life of the guard, or until continued.
-class StoppedProcess
-{
-public:
-    explicit StoppedProcess(pid_t nPid) : m_nPid(nPid) { ::kill(m_nPid, SIGSTOP); }
-    ~StoppedProcess() { Continue(); }
-    StoppedProcess(const StoppedProcess&) = delete;
-    StoppedProcess& operator=(const StoppedProcess&) = delete;
-    void Continue()
-    {
-        if (m_nPid > 0)
-            ::kill(m_nPid, SIGCONT);
-        m_nPid = 0;
-    }
-
-private:
-    pid_t m_nPid;
-};
 
 // Lets no entry of the folder be removed or renamed (chattr +a).
 bool MakeAppendOnly(const QString& strFolder, QString& strError)
@@ -83,6 +69,8 @@ private slots:
     void namedFileIsItsUsersWhileWritten();
     void exportOfAnotherPidNamespaceKeepsItsFile_data();
     void exportOfAnotherPidNamespaceKeepsItsFile();
+    void fileTakenBeforeItIsLockedIsNamedAnew_data();
+    void fileTakenBeforeItIsLockedIsNamedAnew();
     void exportsWithoutProc_data();
     void exportsWithoutProc();
     void smallOrClosedFolder_data();
@@ -139,20 +127,23 @@ void TestExportTargetRoads::namedFileIsItsUsersWhileWritten()
 
 void TestExportTargetRoads::exportOfAnotherPidNamespaceKeepsItsFile_data()
 {
-    ThreadRows();
+    ThreadRowsWithFlag("lateLock", QStringLiteral(", its file locked late"), QString());
 }
 
 // An export in a pid namespace of its own (a container; another machine
 // sharing the folder is alike) writes a file named after a pid that no
 // process has here. This process's export into the same folder meanwhile
-// leaves that file alone, and the other export ends whole.
+// leaves that file alone once the other export holds it, however late after
+// naming it (a loaded machine), and the other export ends whole.
 void TestExportTargetRoads::exportOfAnotherPidNamespaceKeepsItsFile()
 {
     QFETCH(int, threads);
+    QFETCH(bool, lateLock);
     const pid_t nTheirPid = 30000;
     QVERIFY2(::kill(nTheirPid, 0) != 0 && errno == ESRCH,
              "pid 30000 runs in the test's own pid namespace: run the test through run-isolated.sh (PRIVATE_PID)");
     Child run(m_pDir->filePath(QStringLiteral("theirs.pdf")), threads, false);
+    run.nLateLockMs = lateLock ? kLateLockMs : 0;
     // The namespace's next pid is chosen, so the exporting child has it; the
     // namespace ends with the process the test started.
     run.wrapper = QStringList{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
@@ -162,9 +153,9 @@ void TestExportTargetRoads::exportOfAnotherPidNamespaceKeepsItsFile()
     QProcess child;
     QString strError;
     QVERIFY2(Start(child, run, strError), qPrintable(strError));
-    const QString strTheirs =
-        AwaitEntry(m_pDir->path(), QStringLiteral("%1%2-").arg(QLatin1String(kOwnFilePrefix)).arg(nTheirPid), child);
-    QVERIFY2(!strTheirs.isEmpty(), "the child made no file of its own in the target's folder");
+    const QString strTheirs = AwaitEntry(
+        m_pDir->path(), QStringLiteral("%1%2-").arg(QLatin1String(kOwnFilePrefix)).arg(nTheirPid), child, Entry::Held);
+    QVERIFY2(!strTheirs.isEmpty(), "the child made and locked no file of its own in the target's folder");
     {
         // Stopped, so that its file is there throughout this process's export.
         StoppedProcess stopped(OuterPid(nTheirPid));
@@ -174,6 +165,36 @@ void TestExportTargetRoads::exportOfAnotherPidNamespaceKeepsItsFile()
     }
     QVERIFY2(Finish(child, strError), qPrintable(strError));
     QCOMPARE(PdfPageCount(run.strTarget), run.nPages);
+    QCOMPARE(Entries(m_pDir->path()), (QStringList{QStringLiteral("ours.pdf"), QStringLiteral("theirs.pdf")}));
+}
+
+void TestExportTargetRoads::fileTakenBeforeItIsLockedIsNamedAnew_data()
+{
+    ThreadRows();
+}
+
+// An export's file lies named and not yet locked for a while (a loaded
+// machine): another export into the folder meanwhile takes it for one left
+// behind and removes it. The export finds its name gone once it holds the
+// file, names another, and ends whole.
+void TestExportTargetRoads::fileTakenBeforeItIsLockedIsNamedAnew()
+{
+    QFETCH(int, threads);
+    Child run(m_pDir->filePath(QStringLiteral("theirs.pdf")), threads, false, kPages);
+    run.nLateLockMs = kLateLockMs;
+    QProcess child;
+    QString strError;
+    QVERIFY2(Start(child, run, strError), qPrintable(strError));
+    const QString strTheirs = AwaitEntry(m_pDir->path(), QLatin1String(kOwnFilePrefix), child);
+    QVERIFY2(!strTheirs.isEmpty(), "the child made no file of its own in the target's folder");
+    {
+        StoppedProcess stopped(static_cast<pid_t>(child.processId()));
+        QVERIFY2(!IsHeld(m_pDir->filePath(strTheirs)), "the child locked its file before it was stopped");
+        QVERIFY2(Export(m_pDir->filePath(QStringLiteral("ours.pdf")), 1, 2, strError), qPrintable(strError));
+        QVERIFY2(!Entries(m_pDir->path()).contains(strTheirs), "a file nobody held was kept");
+    }
+    QVERIFY2(Finish(child, strError), qPrintable(strError));
+    QCOMPARE(PdfPageCount(run.strTarget), kPages);
     QCOMPARE(Entries(m_pDir->path()), (QStringList{QStringLiteral("ours.pdf"), QStringLiteral("theirs.pdf")}));
 }
 

@@ -255,13 +255,13 @@ QString ServiceProcess::Output()
     return QString::fromUtf8(m_output);
 }
 
-bool ServiceProcess::WaitForOutput(const QString& strText, int nTimeoutMs)
+bool ServiceProcess::WaitForOutput(const QString& strText, int nTimeoutMs, int nTimes)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!Output().contains(strText)) {
+    while (Output().count(strText) < nTimes) {
         if (waited.elapsed() >= nTimeoutMs || m_process.state() == QProcess::NotRunning)
-            return Output().contains(strText);
+            return Output().count(strText) >= nTimes;
         m_process.waitForReadyRead(100);
     }
     return true;

@@ -88,8 +88,8 @@ public:
     qint64 Pid() const { return m_process.processId(); }
     QString Folder() const { return m_folder.path(); }
     QString Output();   // what the service logged so far
-    // Waits until the service has logged the text; false when the wait runs out.
-    bool WaitForOutput(const QString& strText, int nTimeoutMs);
+    // Waits until the service has logged the text (nTimes times); false when the wait runs out.
+    bool WaitForOutput(const QString& strText, int nTimeoutMs, int nTimes = 1);
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
 
 private:

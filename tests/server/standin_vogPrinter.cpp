@@ -15,6 +15,7 @@
 #include "CRequestInfo.h"
 #include "ProcessStat.h"
 #include "VogDB.h"
+#include "storedtask.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -28,17 +29,6 @@
 namespace {
 
 const int kMaxRunningMs = 120000;
-
-// A task that has ended meanwhile is left as it is, as the real client leaves it.
-bool Write(const CRequestInfo& info)
-{
-    VogDB db;
-    if (!db.Open())
-        return false;
-    const bool bWritten = db.UpdateRequestInfo(info);
-    db.Close();
-    return bWritten;
-}
 
 }  // namespace
 
@@ -64,7 +54,7 @@ int main(int argc, char* argv[])
     pInfo->SetPrintStartTicks(ProcessStat::StartTicksOf(::getpid()));
     pInfo->setStatus(nHold >= 0 ? static_cast<CRequestInfo::EmPrintStatus>(nHold) : CRequestInfo::Running);
     pInfo->SetStartTime(QDateTime::currentDateTime());
-    if (!Write(*pInfo))
+    if (!VogTest::WriteTaskRecord(*pInfo))
         return 4;
     const int nEnd = standIn.value(QStringLiteral("end")).toInt(-1);
     if (nHold >= 0 || nEnd < 0) {
@@ -76,5 +66,5 @@ int main(int argc, char* argv[])
     pInfo->setEndTime(QDateTime::currentDateTime());
     if (standIn.contains(QStringLiteral("error")))
         pInfo->SetErrorDesc(standIn.value(QStringLiteral("error")).toString());
-    return Write(*pInfo) ? 0 : 5;
+    return VogTest::WriteTaskRecord(*pInfo) ? 0 : 5;
 }

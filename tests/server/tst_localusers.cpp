@@ -12,8 +12,10 @@
 #include "StoreSemaphore.h"
 #include "VogDB.h"
 #include "otheruser.h"
+#include "plantedsemaphore.h"
 #include "qtsingleapplication/QtSingleApplication.h"
 #include "servicetestutil.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -452,55 +454,44 @@ void TestLocalUsers::runtimeFolderOfOthersIsNotUsed()
 
 // Another user has made all the semaphore sets the system allows, and the
 // user's own is gone (a reboot, a logout): the store goes on under SQLite's
-// own locking, and the log and the tray say why, naming the limit.
+// own locking, and the log and the tray say why, naming the limit. Once a set
+// is free again the store is under the user's own semaphore again; when the
+// sets are used up anew, the log and the tray say so anew.
 void TestLocalUsers::usedUpSemaphoreSetsStopNoPrint()
 {
-    QVERIFY2(qEnvironmentVariableIsSet("VOG_IN_PRIVATE_IPC"),
-             "the semaphore limit is set in an IPC namespace of the test's own (run-isolated.sh as root)");
-    QFile limits(QStringLiteral("/proc/sys/kernel/sem"));
-    QVERIFY(limits.open(QIODevice::ReadOnly));
-    const QByteArray saved = limits.readAll().simplified();
-    limits.close();
-    QFile sets(QStringLiteral("/proc/sysvipc/sem"));
-    QVERIFY(sets.open(QIODevice::ReadOnly));
-    const int nSetsNow = sets.readAll().trimmed().count('\n');   // the first line is the heading
-    sets.close();
-    const int kOthersSets = 3;
-    QList<QByteArray> numbers = saved.split(' ');
-    QCOMPARE(numbers.size(), 4);
-    numbers[3] = QByteArray::number(nSetsNow + kOthersSets);
-    auto setLimits = [](const QByteArray& text) {
-        QFile file(QStringLiteral("/proc/sys/kernel/sem"));
-        return file.open(QIODevice::WriteOnly) && file.write(text + '\n') == text.size() + 1;
-    };
-    QList<key_t> othersKeys;
-    const auto restore = qScopeGuard([&] {
-        for (const key_t key : othersKeys)
-            RemoveSemaphore(key);
-        setLimits(saved);
-    });
-    QVERIFY(setLimits(numbers.join(' ')));
-    int nMade = 0;
-    for (key_t key = 0x0ede0001; nMade == 0; ++key) {
-        nMade = MakeOthersSemaphore(key, 0600);
-        if (nMade == 0)
-            othersKeys << key;
-    }
-    QCOMPARE(nMade, ENOSPC);
-    QCOMPARE(othersKeys.size(), kOthersSets);
+    const QString kUnguarded = QStringLiteral("The task store goes on under SQLite's own locking");
+    const QString kTold = QStringLiteral("Tray message: 系统的信号量集已用尽");
+    UsedUpSemaphoreSets sets;
+    QString strError;
+    QVERIFY2(sets.UseUp(3, strError), qPrintable(strError));
 
     ServiceProcess service;
-    QString strError;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
     for (int nPrint = 0; nPrint < 2; ++nPrint) {
         const QString strProblem = PrintDoneProblem();
         QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
     }
-    const QString strOutput = service.Output();
-    QVERIFY2(strOutput.contains(QStringLiteral("The task store goes on under SQLite's own locking"))
-                 && strOutput.contains(QStringLiteral("SEMMNI in /proc/sys/kernel/sem")),
+    QString strOutput = service.Output();
+    QVERIFY2(strOutput.contains(kUnguarded) && strOutput.contains(QStringLiteral("SEMMNI in /proc/sys/kernel/sem")),
              qPrintable(strOutput));
-    QVERIFY2(strOutput.count(QStringLiteral("Tray message: 系统的信号量集已用尽")) == 1, qPrintable(strOutput));
+    QVERIFY2(strOutput.count(kTold) == 1, qPrintable(strOutput));
+
+    sets.GiveOneBack();
+    QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    QCOMPARE(SemaphoreOwner(KeyInOwnKeyFile()), long(::geteuid()));
+
+    {
+        // The user's own gone again, its set taken by the other user while
+        // the service is held: running, it would make its own anew first.
+        StoppedProcess held(static_cast<pid_t>(service.Pid()));
+        RemoveSemaphore(KeyInOwnKeyFile());
+        const int nTaken = sets.TakeWhatIsFree(strError);
+        QVERIFY2(nTaken == 1, qPrintable(QStringLiteral("the other user took %1 sets %2").arg(nTaken).arg(strError)));
+    }
+    strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    QVERIFY2(service.WaitForOutput(kTold, 30000, 2), qPrintable(service.Output()));
 }
 
 QTEST_GUILESS_MAIN(TestLocalUsers)

@@ -2,18 +2,22 @@
 // the service admits the service's user alone (an authority cookie), so
 // another user can neither list, see nor click the service's windows; what
 // it keeps in the temporary folder is that user's alone, and goes with it.
+// Ctrl+C in its terminal ends the service first, however long it takes, and
+// the X server only after it.
 //
 // Runs as root: scripts/run runs the service as the user who called sudo,
 // and the other user's client runs with that user's ids.
 
 #include "otheruser.h"
 #include "servicetestutil.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -26,6 +30,11 @@ using namespace VogTest;
 namespace {
 
 const int kWaitMs = 30000;
+// How long a service slow to end is held after Ctrl+C: well past the two
+// seconds a watching parent (runuser's) gives its program before it kills it.
+const int kHeldEndingMs = 4000;
+// How long a service given its stop takes at most to end, once it runs on.
+const int kEndingMs = 10000;
 
 // Whether an X client (xdpyinfo), run through the launcher, connects to the
 // display with the authority file (none: with no cookie at all); what it said.
@@ -70,6 +79,25 @@ ino_t NodeOf(const QString& strPath)
     return ::lstat(QFile::encodeName(strPath).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
+// The process of that name among the descendants of the process; 0 when none runs.
+qint64 DescendantNamed(qint64 nAncestor, const QByteArray& name)
+{
+    QList<qint64> generation{nAncestor};
+    while (!generation.isEmpty()) {
+        QList<qint64> next;
+        for (const qint64 nPid : generation) {
+            for (const qint64 nChild : ChildrenOf(nPid)) {
+                QFile comm(QStringLiteral("/proc/%1/comm").arg(nChild));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                    return nChild;
+                next << nChild;
+            }
+        }
+        generation = next;
+    }
+    return 0;
+}
+
 // scripts/run as a terminal runs it; ended as Ctrl+C ends it, at the latest
 // when the object goes.
 class RunScript
@@ -81,12 +109,16 @@ public:
             m_process.kill();   // the script only: run-isolated.sh names and ends what it left
     }
 
+    // In a process group of its own, as a terminal runs a command.
     void Start(const QProcessEnvironment& environment)
     {
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("bash"), {QStringLiteral(VOG_SOURCE_DIR "/scripts/run")});
+        m_process.start(QStringLiteral("setsid"),
+                        {QStringLiteral("bash"), QStringLiteral(VOG_SOURCE_DIR "/scripts/run")});
     }
+
+    qint64 Pid() const { return m_process.processId(); }
 
     // Waits until the script or the service has said the text; false when it has not in time.
     bool WaitFor(const QByteArray& text)
@@ -102,11 +134,16 @@ public:
 
     const QByteArray& Said() const { return m_said; }
 
-    // Ctrl+C; whether the script ended.
-    bool Interrupt()
+    // Ctrl+C, which the terminal sends to every process of the command's
+    // group; with bWait, whether the script ended.
+    bool Interrupt(bool bWait = true)
     {
-        return ::kill(static_cast<pid_t>(m_process.processId()), SIGINT) == 0 && m_process.waitForFinished(kWaitMs);
+        return ::kill(-static_cast<pid_t>(m_process.processId()), SIGINT) == 0
+               && (!bWait || m_process.waitForFinished(kWaitMs));
     }
+
+    // Whether the script ended by then.
+    bool WaitForEnd() { return m_process.waitForFinished(kWaitMs); }
 
 private:
     QProcess m_process;
@@ -181,12 +218,31 @@ void TestRunDisplay::displayAdmitsTheUserAlone()
     const QStringList wrong = NotTheUsersAlone(strKept, user.uid);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 
-    // Ended as Ctrl+C ends it: the X server has gone, and its folder with it.
-    // Another X server started meanwhile may take the display's number.
+    // Ended as Ctrl+C ends it, while the service is slow to end (held
+    // stopped, as a debugger holds it): the service is neither killed nor
+    // left without its X server until it has ended; then the X server goes,
+    // and its folder with it. Another X server started meanwhile may take
+    // the display's number.
     const QString strSocket = QStringLiteral("/tmp/.X11-unix/X") + strDisplay.mid(1);
     const ino_t socketNode = NodeOf(strSocket);
     QVERIFY2(socketNode != 0, qPrintable(strSocket + " is missing"));
-    QVERIFY2(run.Interrupt(), "scripts/run did not end");
+    const qint64 nService = DescendantNamed(run.Pid(), "vogServer");
+    const qint64 nXServer = DescendantNamed(run.Pid(), "Xvfb");
+    QVERIFY2(nService != 0 && nXServer != 0, "the service or the X server does not run under scripts/run");
+    StoppedProcess slowService(static_cast<pid_t>(nService));
+    QVERIFY2(run.Interrupt(false), "Ctrl+C could not be sent");
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < kHeldEndingMs) {
+        QVERIFY2(ProcessState(nService) == 'T', "the service was killed before it could end");
+        const char xState = ProcessState(nXServer);
+        QVERIFY2(xState != 0 && xState != 'Z' && NodeOf(strSocket) == socketNode,
+                 "the X server ended before the service");
+        QThread::msleep(50);
+    }
+    slowService.Continue();
+    QVERIFY2(WaitUntilReaped(nService, kEndingMs), "the service did not end when scripts/run stopped it");
+    QVERIFY2(run.WaitForEnd(), "scripts/run did not end");
     QVERIFY2(NodeOf(strSocket) != socketNode, "the X server still runs");
     QVERIFY2(!QFileInfo::exists(strKept), qPrintable(strKept + " is left"));
 }

@@ -60,11 +60,37 @@ void WriteStatus(const QString& strTaskId, CRequestInfo::EmPrintStatus emStatus)
 {
     auto pInfo = ReadTask(strTaskId);
     pInfo->setStatus(emStatus);
-    VogDB db;
-    if (db.Open()) {
-        db.UpdateRequestInfo(*pInfo);
-        db.Close();
+    // A write the store refused shows in the answer the case then waits for.
+    WriteTaskRecord(*pInfo);
+}
+
+// Writes the task's state while the service is held stopped (a loaded
+// machine that runs it on only later), and holds it on until its poll of
+// the store is due: it then meets the write at its poll and in the reports
+// of its watch at once. False when the state could not be written.
+bool WriteWhileHeld(qint64 nService, const QString& strTaskId, CRequestInfo::EmPrintStatus emStatus)
+{
+    const int kPollMs = 1000;   // the service's poll of a synchronous task
+    const int kHeldWriteMs = 500;
+    auto pInfo = ReadTask(strTaskId);
+    if (pInfo->getTaskUUID() != strTaskId)
+        return false;
+    pInfo->setStatus(emStatus);
+    const int nSavedLimit = VogDB::SemaphoreWaitLimit();
+    VogDB::SetSemaphoreWaitLimit(kHeldWriteMs);
+    const auto restore = qScopeGuard([nSavedLimit] { VogDB::SetSemaphoreWaitLimit(nSavedLimit); });
+    for (int nTry = 0; nTry < 10; ++nTry) {
+        {
+            StoppedProcess held(static_cast<pid_t>(nService));
+            if (WriteTaskRecord(*pInfo)) {
+                QThread::msleep(2 * kPollMs);
+                return true;
+            }
+        }
+        // Stopped within a statement, the service held the store: it goes on a while to give it back.
+        QThread::msleep(100);
     }
+    return false;
 }
 
 // Waits until the stand-in of a task stored after strBefore has written its
@@ -521,22 +547,28 @@ void TestServerEndpoint::syncAnsweredAtEndWrite_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("end");
     QTest::addColumn<bool>("replaced");   // the store file replaced while the request waits
-    QTest::newRow("print done") << 0 << int(CRequestInfo::Completed) << false;
-    QTest::newRow("preview's first page shown") << 1 << int(CRequestInfo::Printed) << false;
-    QTest::newRow("load only done") << 2 << int(CRequestInfo::Completed) << false;
-    QTest::newRow("print done into a replaced store file") << 0 << int(CRequestInfo::Completed) << true;
+    QTest::addColumn<bool>("held");       // the service held stopped from before the write until its poll is due
+    QTest::newRow("print done") << 0 << int(CRequestInfo::Completed) << false << false;
+    QTest::newRow("preview's first page shown") << 1 << int(CRequestInfo::Printed) << false << false;
+    QTest::newRow("load only done") << 2 << int(CRequestInfo::Completed) << false << false;
+    QTest::newRow("print done into a replaced store file") << 0 << int(CRequestInfo::Completed) << true << false;
+    QTest::newRow("print done while the service is held past its poll")
+        << 0 << int(CRequestInfo::Completed) << false << true;
 }
 
 // The answer follows the client's end write, not the service's next poll of
 // the store: the service says which it answered on. The client stays running
 // after its write, as a preview does, so only the write can tell the service.
 // A store file replaced meanwhile is watched as well: the write goes into the
-// new file.
+// new file. A poll that reads the end before the watch's report of its write
+// was taken (a service run on only after the write) still answers on the
+// write.
 void TestServerEndpoint::syncAnsweredAtEndWrite()
 {
     QFETCH(int, mode);
     QFETCH(int, end);
     QFETCH(bool, replaced);
+    QFETCH(bool, held);
     const QString strBefore = OnlyTaskOfService();
     PendingRequest pending(GetRequest(TaskJson(mode, false, R"({"end": -1})")));
     QString strTaskId;
@@ -561,7 +593,11 @@ void TestServerEndpoint::syncAnsweredAtEndWrite()
         QVERIFY2(m_service.Output().count(strReopened) > nReopened,
                  qPrintable("the service did not go over to the new store file: " + m_service.Output()));
     }
-    WriteStatus(strTaskId, static_cast<CRequestInfo::EmPrintStatus>(end));
+    const auto emEnd = static_cast<CRequestInfo::EmPrintStatus>(end);
+    if (held)
+        QVERIFY2(WriteWhileHeld(m_service.Pid(), strTaskId, emEnd), "the end was never written");
+    else
+        WriteStatus(strTaskId, emEnd);
     const QJsonObject obj = JsonOf(BodyOf(pending.Answer()));
     QCOMPARE(obj.value("code").toString(), QString("task_accept"));
     QCOMPARE(AnswerCause(strTaskId), QString("the store was written"));

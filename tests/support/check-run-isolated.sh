@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # check-run-isolated.sh <sandbox base>
-# Checks, with the system's own IPC tools, what run-isolated.sh promises a test
+# Checks, with the system's own tools, what run-isolated.sh promises a test
 # about System V semaphores: one made outside the test is not seen inside it,
-# and one the test leaves behind ends with the test.
+# and one the test leaves behind ends with the test; and about X servers: one
+# a test with a network of its own starts puts no socket in the machine's
+# folder of X sockets, where it would replace another X server's.
 set -euo pipefail
 export LC_ALL=C
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -41,4 +43,39 @@ if semaphore_keys | grep -qxF "$left_key"; then
     ipcrm -S "$left_key"
     fail "the semaphore $left_key the test left behind outlived it"
 fi
-echo "PASS: a test sees no semaphore made outside it, and its own end with it"
+
+# An X server in a test with a network of its own (VOG_PRIVATE_NET), its
+# socket told by device and inode while the machine's folder is looked at.
+command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+handshake="$(mktemp -d)"
+trap 'ipcrm -s "$outside_id" 2>/dev/null || true; rm -rf "$handshake"' EXIT
+mkfifo "$handshake/socket" "$handshake/looked"
+# Held open both ways here, so that neither side blocks in opening one.
+exec 3<>"$handshake/socket" 4<>"$handshake/looked"
+VOG_PRIVATE_NET=1 "$here/run-isolated.sh" "$base" bash -c '
+    mkfifo "$TMPDIR/display"
+    Xvfb -displayfd 3 -nolisten tcp 3>"$TMPDIR/display" 2>/dev/null &
+    xvfb=$!
+    read -r -t 30 display <"$TMPDIR/display" || true
+    stat -c "%d:%i" "/tmp/.X11-unix/X$display" >"$1" 2>/dev/null || echo "none" >"$1"
+    read -r -t 30 _ <"$2" || true
+    kill "$xvfb"
+    wait "$xvfb" || true' _ "$handshake/socket" "$handshake/looked" 3>&- 4>&- &
+inside=$!
+socket=""
+read -r -t 60 socket <&3 || true
+machines=""
+for entry in /tmp/.X11-unix/*; do
+    if [ -e "$entry" ]; then
+        machines+="$(stat -c "%d:%i" "$entry") "
+    fi
+done
+echo >&4
+wait "$inside" || fail "the test with the X server failed"
+case "$socket" in
+"" | none) fail "the X server in the test made no socket" ;;
+esac
+case " $machines" in
+*" $socket "*) fail "the test's X server put its socket ($socket) in the machine's /tmp/.X11-unix" ;;
+esac
+echo "PASS: a test sees no semaphore made outside it, and its own end with it; its X server's socket is its own"

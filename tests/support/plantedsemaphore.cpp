@@ -6,6 +6,7 @@
 #include "VogDB.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
@@ -21,16 +22,28 @@ namespace {
 // The project id QSystemSemaphore gives ftok.
 constexpr int kProjectId = 'Q';
 
+const QString kSemaphoreLimits = QStringLiteral("/proc/sys/kernel/sem");
+
+bool WriteLimits(const QByteArray& limits)
+{
+    QFile file(kSemaphoreLimits);
+    return file.open(QIODevice::WriteOnly) && file.write(limits + '\n') == limits.size() + 1;
+}
+
+void RemoveSemaphoreOf(key_t key)
+{
+    const int nId = ::semget(key, 0, 0);
+    if (nId != -1)
+        ::semctl(nId, 0, IPC_RMID);
+}
+
 // Removes the semaphore of the key file's key, whoever made it (root may), and the file.
 void RemoveKeyFileAndSemaphore(const QString& strKeyFile)
 {
     const QByteArray path = QFile::encodeName(strKeyFile);
     const key_t key = ::ftok(path.constData(), kProjectId);
-    if (key != -1) {
-        const int nId = ::semget(key, 0, 0);
-        if (nId != -1)
-            ::semctl(nId, 0, IPC_RMID);
-    }
+    if (key != -1)
+        RemoveSemaphoreOf(key);
     ::unlink(path.constData());
 }
 
@@ -84,6 +97,69 @@ void PlantedSemaphore::Remove()
         return;
     RemoveKeyFileAndSemaphore(m_strKeyFile);
     m_strKeyFile.clear();
+}
+
+UsedUpSemaphoreSets::~UsedUpSemaphoreSets()
+{
+    for (const key_t key : m_othersKeys)
+        RemoveSemaphoreOf(key);
+    // Failing, the test's IPC namespace goes with the test, its limit with it.
+    if (!m_savedLimits.isEmpty())
+        WriteLimits(m_savedLimits);
+}
+
+bool UsedUpSemaphoreSets::UseUp(int nOthersSets, QString& strError)
+{
+    if (!qEnvironmentVariableIsSet("VOG_IN_PRIVATE_IPC")) {
+        strError = QStringLiteral("the semaphore limit is set in an IPC namespace of the test's own "
+                                  "(run-isolated.sh as root)");
+        return false;
+    }
+    QFile limits(kSemaphoreLimits);
+    QFile sets(QStringLiteral("/proc/sysvipc/sem"));
+    if (!limits.open(QIODevice::ReadOnly) || !sets.open(QIODevice::ReadOnly)) {
+        strError = QStringLiteral("cannot read the semaphore limits: %1").arg(limits.errorString());
+        return false;
+    }
+    const QByteArray saved = limits.readAll().simplified();
+    const int nSetsNow = sets.readAll().trimmed().count('\n');   // the first line is the heading
+    QList<QByteArray> numbers = saved.split(' ');
+    if (numbers.size() != 4) {
+        strError = QStringLiteral("%1 reads \"%2\"").arg(kSemaphoreLimits, QString::fromLatin1(saved));
+        return false;
+    }
+    numbers[3] = QByteArray::number(nSetsNow + nOthersSets);
+    if (!WriteLimits(numbers.join(' '))) {
+        strError = QStringLiteral("cannot write %1").arg(kSemaphoreLimits);
+        return false;
+    }
+    m_savedLimits = saved;
+    const int nMade = TakeWhatIsFree(strError);
+    if (nMade >= 0 && nMade != nOthersSets)
+        strError = QStringLiteral("the other user made %1 semaphore sets, not %2").arg(nMade).arg(nOthersSets);
+    return nMade == nOthersSets;
+}
+
+void UsedUpSemaphoreSets::GiveOneBack()
+{
+    if (!m_othersKeys.isEmpty())
+        RemoveSemaphoreOf(m_othersKeys.takeLast());
+}
+
+int UsedUpSemaphoreSets::TakeWhatIsFree(QString& strError)
+{
+    for (int nMade = 0;; ++nMade) {
+        const int nError = MakeOthersSemaphore(m_nextKey, 0600);
+        if (nError == ENOSPC)
+            return nMade;
+        if (nError != 0) {
+            strError = QStringLiteral("the other user's semaphore 0x%1 was not made: %2")
+                           .arg(static_cast<quint32>(m_nextKey), 8, 16, QLatin1Char('0'))
+                           .arg(QString::fromLocal8Bit(std::strerror(nError)));
+            return -1;
+        }
+        m_othersKeys << m_nextKey++;
+    }
 }
 
 }  // namespace VogTest

@@ -7,6 +7,8 @@
 
 #include "otheruser.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <sys/types.h>
 
@@ -37,6 +39,34 @@ public:
 
 private:
     QString m_strKeyFile;
+};
+
+// The system's semaphore sets used up by the other user: the limit on sets
+// (SEMMNI in /proc/sys/kernel/sem) set a few above the sets made so far, and
+// the other user's sets made up to it. Needs root in an IPC namespace of the
+// test's own (run-isolated.sh). The other user's sets are removed and the
+// limit is restored when the object goes.
+class UsedUpSemaphoreSets
+{
+public:
+    UsedUpSemaphoreSets() = default;
+    ~UsedUpSemaphoreSets();
+    UsedUpSemaphoreSets(const UsedUpSemaphoreSets&) = delete;
+    UsedUpSemaphoreSets& operator=(const UsedUpSemaphoreSets&) = delete;
+
+    // Sets the limit to the sets there are and nOthersSets more, which the
+    // other user then makes; false with why.
+    bool UseUp(int nOthersSets, QString& strError);
+    // The other user removes one of their sets: one may be made again.
+    void GiveOneBack();
+    // The other user makes sets until no more can be made: how many, or -1
+    // with why.
+    int TakeWhatIsFree(QString& strError);
+
+private:
+    QByteArray m_savedLimits;   // as /proc/sys/kernel/sem read before; empty when not changed
+    QList<key_t> m_othersKeys;
+    key_t m_nextKey = 0x0ede0001;
 };
 
 }  // namespace VogTest

@@ -22,7 +22,13 @@
 # test runs in a network namespace of its own with only a loopback device, so
 # two test runs on one machine, or a print service the user runs, cannot meet
 # it. That needs root; elsewhere the test shares the machine's network and the
-# tests that bind the port take turns through a CTest resource lock.
+# tests that bind the port take turns through a CTest resource lock. Such a
+# test also gets a folder of X sockets of its own (/tmp/.X11-unix, in a mount
+# namespace of its own): an X server finds the display numbers in use by
+# their abstract sockets, which are the network namespace's own, so one
+# started by the test would take a number an X server outside has, and
+# replace that server's socket in the machine's folder (or have its own
+# replaced by another test's).
 #
 # With VOG_PRIVATE_PID=1 (tests that give a dead process's id to a new one on
 # purpose) the test runs in a process id namespace of its own, with its own
@@ -43,11 +49,20 @@ fi
 if [ "${VOG_PRIVATE_PID:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_PID:-}" ] && unshare -p -f --mount-proc true 2>/dev/null; then
     exec unshare -p -f --mount-proc env VOG_IN_PRIVATE_PID=1 "$0" "$base" "$@"
 fi
-if [ "${VOG_PRIVATE_NET:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_NET:-}" ] && unshare -n true 2>/dev/null; then
-    exec unshare -n env VOG_IN_PRIVATE_NET=1 "$0" "$base" "$@"
+if [ "${VOG_PRIVATE_NET:-0}" = 1 ] && [ -z "${VOG_IN_PRIVATE_NET:-}" ] && unshare -n -m true 2>/dev/null; then
+    exec unshare -n -m --propagation private env VOG_IN_PRIVATE_NET=1 "$0" "$base" "$@"
 fi
 if [ -n "${VOG_IN_PRIVATE_NET:-}" ]; then
     ip link set lo up
+    x_sockets=/tmp/.X11-unix
+    # Made as X servers make it, where none has yet; mounted on only when it
+    # is that folder (root's), not a link another user put there.
+    mkdir -m 1777 "$x_sockets" 2>/dev/null || true
+    if [ -L "$x_sockets" ] || [ ! -d "$x_sockets" ] || [ "$(stat -c %u "$x_sockets")" != 0 ]; then
+        echo "run-isolated: $x_sockets is not a folder of root's; the test's X servers cannot have their own" >&2
+        exit 1
+    fi
+    mount -t tmpfs -o mode=1777 vog-x11-sockets "$x_sockets"
 fi
 mkdir -p "$(dirname "$base")"
 sandbox="$(mktemp -d "$base.XXXXXX")"

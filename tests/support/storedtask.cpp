@@ -80,6 +80,16 @@ std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId)
     return pInfo;
 }
 
+bool WriteTaskRecord(const CRequestInfo& info)
+{
+    VogDB db;
+    if (!db.Open())
+        return false;
+    const bool bWritten = db.UpdateRequestInfo(info);
+    db.Close();
+    return bWritten;
+}
+
 QString StoredErrorDesc(const QString& strTaskId)
 {
     QString strText;

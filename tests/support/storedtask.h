@@ -16,6 +16,10 @@ bool SeedTask(const QString& strTaskId, const QString& strReqParams, const QStri
 // The row of the task, or an empty record when the store has none.
 std::shared_ptr<CRequestInfo> ReadTask(const QString& strTaskId);
 
+// Writes the record into its task's row, as a print client does: a task that
+// has ended meanwhile is left as it is. Whether the store took the write.
+bool WriteTaskRecord(const CRequestInfo& info);
+
 // The task's ErrorDesc column as the file holds it, read past VogDB; a null
 // text when the store or the row cannot be read.
 QString StoredErrorDesc(const QString& strTaskId);
