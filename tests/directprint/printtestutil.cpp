@@ -136,10 +136,10 @@ int LastJobId(const QString& strQueue)
     return nLast;
 }
 
-QList<int> JobsAfter(const QString& strQueue, int nAfterId)
+QList<int> JobsAfter(const QString& strQueue, int nAfterId, int nWhich)
 {
     cups_job_t* pJobs = nullptr;
-    const int nJobs = cupsGetJobs2(CUPS_HTTP_DEFAULT, &pJobs, strQueue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+    const int nJobs = cupsGetJobs2(CUPS_HTTP_DEFAULT, &pJobs, strQueue.toUtf8().constData(), 1, nWhich);
     QList<int> ids;
     for (int i = 0; i < nJobs; ++i) {
         if (pJobs[i].id > nAfterId)

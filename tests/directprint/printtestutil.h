@@ -39,8 +39,8 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError);
 int LastJobId(const QString& strQueue);
 
 // The ids of this run's user's jobs on the queue after the job nAfterId, done
-// or not, oldest first.
-QList<int> JobsAfter(const QString& strQueue, int nAfterId);
+// or not (or only those done: CUPS_WHICHJOBS_COMPLETED), oldest first.
+QList<int> JobsAfter(const QString& strQueue, int nAfterId, int nWhich = -1);
 
 // The attributes the scheduler keeps for job nJob, by name, each value as
 // text (several joined by ","); false with the scheduler's words.

@@ -355,30 +355,49 @@ void TestDirectPrint::printsInThePickedPrintersColours()
 void TestDirectPrint::cancelledWhileTheSchedulerTakesIt_data()
 {
     QTest::addColumn<bool>("fromPreview");   // printed with the preview's 打印 and its print dialog
+    QTest::addColumn<QStringList>("gate");   // what the gate before the scheduler does (SchedulerGate)
+    QTest::addColumn<bool>("onceEnded");     // 取消 pressed only once the scheduler has ended the job
     QTest::addColumn<int>("state");          // of the task afterwards
-    QTest::newRow("direct print") << false << int(CRequestInfo::Cancelled);
+    QTest::addColumn<QString>("error");      // a pattern of its error; %1: the queue, %2: the job
+    QTest::addColumn<QString>("jobState");
+    const QStringList stalled{"stall", "send-document"};
+    QTest::newRow("direct print") << false << stalled << false << int(CRequestInfo::Cancelled) << QString()
+                                  << "canceled";
     // The preview stays, for another print.
-    QTest::newRow("print from the preview") << true << int(CRequestInfo::Printed);
+    QTest::newRow("print from the preview") << true << stalled << false << int(CRequestInfo::Printed) << QString()
+                                            << "canceled";
+    // Too late to cancel, and what became of the job cannot be asked: it may have printed.
+    QTest::newRow("cancelled after the job's end, its state not to be asked")
+        << false << QStringList{"hold-answer", "send-document", "drop", "get-job-attributes"} << true
+        << int(CRequestInfo::Failed)
+        << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印服务器回答“.+”；询问作业状态时，"
+                          "打印机 %1 的打印服务器 .+ 断开了连接。请先查看该打印机的队列（lpstat -W all -o %1）")
+        << "completed";
 }
 
-// The scheduler takes the job, and stops answering before the upload's end;
-// the user presses 取消 meanwhile. Nothing else shows.
+// The scheduler takes the job, and stops answering before the upload's end
+// (or holds its answer); the user presses 取消 meanwhile. Nothing else shows.
 void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
 {
     QFETCH(bool, fromPreview);
+    QFETCH(QStringList, gate);
+    QFETCH(bool, onceEnded);
     QFETCH(int, state);
+    QFETCH(QString, error);
+    QFETCH(QString, jobState);
 
     const QString strBatch = CreateUUID();
     QString strError;
     QVERIFY2(SeedPrintedBatch(strBatch, m_queues.strQueue, strError), qPrintable(strError));
-    PrintTest::SchedulerGate gate;
-    QVERIFY2(gate.Start({"stall", "send-document"}, strError), qPrintable(strError));
-    const QByteArray gateSocket = QFile::encodeName(gate.Socket());
+    PrintTest::SchedulerGate schedulerGate;
+    QVERIFY2(schedulerGate.Start(gate, strError), qPrintable(strError));
+    const QByteArray gateSocket = QFile::encodeName(schedulerGate.Socket());
     cupsSetServer(gateSocket.constData());
     const auto schedulerBack = qScopeGuard([] { cupsSetServer(nullptr); });
 
     // As the user sees the windows: the preview's print dialog prints to the
     // queue, and 取消 is pressed once the upload is held.
+    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
     bool bCancelled = false;
     QStringList unexpected;
     QTimer watcher;
@@ -394,7 +413,8 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
                                   ->button(QDialogButtonBox::Ok),
                               Qt::LeftButton);
         }
-        if (bCancelled || !gate.Told().contains(QStringLiteral("stall send-document")))
+        if (bCancelled || !schedulerGate.Told().contains(gate.mid(0, 2).join(QLatin1Char(' ')))
+            || (onceEnded && PrintTest::JobsAfter(m_queues.strQueue, nLastJob, CUPS_WHICHJOBS_COMPLETED).isEmpty()))
             return;
         for (QWidget* pWindow : QApplication::topLevelWidgets()) {
             if (qobject_cast<PrintInfoDialog*>(pWindow) && pWindow->isVisible()) {
@@ -407,7 +427,6 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
     watcher.start();
 
     const QString strTaskId = CreateUUID();
-    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
     QVERIFY2(PrintTest::SeedTask(strTaskId,
                                  Request(QStringLiteral("cancelled ") + strTaskId.left(8), QStringLiteral("tpl"),
                                          fromPreview ? 1 : 0),
@@ -434,14 +453,20 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
     }
     QVERIFY2(bCancelled, "the progress window could not be reached while the scheduler took the job");
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
-    const auto pRow = PrintTest::ReadTask(strTaskId);
-    QCOMPARE(pRow->getStatus(), state);
-    QCOMPARE(pRow->GetErrorDesc(), QString());
+    // Asked on the scheduler's own socket: the gate's rules would meet the questions.
+    cupsSetServer(nullptr);
     const QList<int> jobs = PrintTest::JobsAfter(m_queues.strQueue, nLastJob);
     QCOMPARE(jobs.size(), 1);
+    const auto pRow = PrintTest::ReadTask(strTaskId);
+    QCOMPARE(pRow->getStatus(), state);
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(
+        QString(error).replace(QLatin1String("%1"), m_queues.strQueue).replace(QLatin1String("%2"),
+                                                                                QString::number(jobs.first()))));
+    QVERIFY2(expected.match(pRow->GetErrorDesc()).hasMatch(), qPrintable(pRow->GetErrorDesc()));
+    QCOMPARE(pRow->GetErrorId() == CRequestInfo::UnconfirmedPrintId(), !error.isEmpty());
     QString strState;
     QVERIFY2(PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError), qPrintable(strError));
-    QCOMPARE(strState, QStringLiteral("canceled"));
+    QCOMPARE(strState, jobState);
 }
 
 QTEST_MAIN(TestDirectPrint)

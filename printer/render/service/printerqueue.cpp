@@ -306,13 +306,22 @@ QueueJob::Outcome QueueJob::AfterCancel(QString& strError) const
     case ScheduledJob::Cancel::Done:
         qInfo().noquote() << QStringLiteral("%1 已按用户的要求取消").arg(job.Name());
         return Outcome::Cancelled;
-    case ScheduledJob::Cancel::Refused:
-        // Too late: the job has ended, printed or not.
-        if (job.Ask(strWhy) == ScheduledJob::State::WithDocument) {
+    case ScheduledJob::Cancel::Refused: {
+        // Too late: the job has ended, printed or not; only its state tells which.
+        const QString strRefusal = strWhy;
+        switch (job.Ask(strWhy)) {
+        case ScheduledJob::State::WithDocument:
             qInfo().noquote() << QStringLiteral("%1 在取消之前已经打印").arg(job.Name());
             return Outcome::Printed;
+        case ScheduledJob::State::Unknown:
+            strWhy = QStringLiteral("打印服务器回答“%1”；询问作业状态时，%2").arg(strRefusal, strWhy);
+            break;
+        case ScheduledJob::State::Incoming:
+        case ScheduledJob::State::Ended:
+            return Outcome::Cancelled;
         }
-        return Outcome::Cancelled;
+        break;
+    }
     case ScheduledJob::Cancel::Unknown:
         break;
     }
