@@ -9,7 +9,8 @@
 // taken: the dialog asks. The printer picked prints in its own colours,
 // whatever the user's default the dialog offered first. While the scheduler
 // takes the job the program stays live: 取消 in the progress window cancels
-// the job on the scheduler, and the task with it.
+// the job on the scheduler, and the task with it; one too late to cancel,
+// whose state cannot then be asked, is told as maybe printed.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
