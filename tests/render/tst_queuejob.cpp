@@ -112,7 +112,8 @@ void TestQueueJob::endsAsTheQueueAnswers_data()
     QTest::addColumn<int>("pageCount");   // each with a picture of noise of its own
     QTest::addColumn<QString>("temp");   // the temporary folder: "small" (64 KiB), "full" (no room left), or as it is
     QTest::addColumn<QStringList>("gate");   // what a gate before the scheduler does (SchedulerGate); none: no gate
-    // A pattern; %1: the queue, %2: the temporary folder, %3: the scheduler; empty: printed.
+    // A pattern; %1: the queue (or instance) chosen, %2: the temporary folder, %3: the scheduler, %5: the
+    // queue that holds the job (an instance's own); empty: printed.
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("jobState");   // of the one job the print left; empty: it left none
 
@@ -150,13 +151,15 @@ void TestQueueJob::endsAsTheQueueAnswers_data()
     QTest::newRow("answer to the upload lost") << "accepting" << 2 << QString()
                                                << QStringList{"lose-answer", "send-document"} << QString()
                                                << "completed";
+    const QString strUnconfirmed = QStringLiteral("无法确定打印机 %1 的作业 \\d+ 是否收到了完整的文档：%4；询问作业状态时，%4。"
+                                                  "重新打印之前，请先查看该打印机的队列（lpstat -W all -o %5）")
+                                       .replace(QLatin1String("%4"), strDropped);
+    const QStringList answerLostUnasked{"lose-answer", "send-document", "drop", "get-job-attributes"};
     QTest::newRow("answer lost, the job's state not to be asked")
-        << "accepting" << 2 << QString()
-        << QStringList{"lose-answer", "send-document", "drop", "get-job-attributes"}
-        << QStringLiteral("无法确定打印机 %1 的作业 \\d+ 是否收到了完整的文档：%4；询问作业状态时，%4。"
-                          "重新打印之前，请先查看该打印机的队列（lpstat -W all -o %1）")
-               .replace(QLatin1String("%4"), strDropped)
-        << "completed";
+        << "accepting" << 2 << QString() << answerLostUnasked << strUnconfirmed << "completed";
+    // The queue's jobs are listed under the queue's name, never the instance's.
+    QTest::newRow("answer lost, the job's state not to be asked, to the user's instance")
+        << "instance" << 2 << QString() << answerLostUnasked << strUnconfirmed << "completed";
 }
 
 void TestQueueJob::endsAsTheQueueAnswers()
@@ -290,7 +293,8 @@ void TestQueueJob::endsAsTheQueueAnswers()
     const QString strPattern = QString(error)
                                    .replace(QLatin1String("%1"), strQueue)
                                    .replace(QLatin1String("%2"), QRegularExpression::escape(tempFolder.path()))
-                                   .replace(QLatin1String("%3"), QRegularExpression::escape(strScheduler));
+                                   .replace(QLatin1String("%3"), QRegularExpression::escape(strScheduler))
+                                   .replace(QLatin1String("%5"), strJobQueue);
     const QRegularExpression expected(QRegularExpression::anchoredPattern(strPattern));
     QVERIFY2(expected.match(renderer.getLastError()).hasMatch(), qPrintable(renderer.getLastError()));
 }

@@ -291,8 +291,8 @@ QueueJob::Outcome QueueJob::AfterLostAnswer(QString& strError) const
         break;
     }
     strError = QStringLiteral("无法确定%1 是否收到了完整的文档：%2；询问作业状态时，%3。重新打印之前，请先查看该打印机的"
-                              "队列（lpstat -W all -o %4）")
-                   .arg(job.Name(), strError, strWhy, m_strQueue);
+                              "队列（%4）")
+                   .arg(job.Name(), strError, strWhy, JobsCommand());
     return Outcome::Unconfirmed;
 }
 
@@ -325,9 +325,15 @@ QueueJob::Outcome QueueJob::AfterCancel(QString& strError) const
     case ScheduledJob::Cancel::Unknown:
         break;
     }
-    strError = QStringLiteral("无法确定%1 是否会打印：取消作业时，%2。请先查看该打印机的队列（lpstat -W all -o %3）")
-                   .arg(job.Name(), strWhy, m_strQueue);
+    strError = QStringLiteral("无法确定%1 是否会打印：取消作业时，%2。请先查看该打印机的队列（%3）")
+                   .arg(job.Name(), strWhy, JobsCommand());
     return Outcome::Unconfirmed;
+}
+
+QString QueueJob::JobsCommand() const
+{
+    // The scheduler lists an instance's jobs under its queue alone.
+    return QStringLiteral("lpstat -W all -o %1").arg(QString::fromUtf8(SchedulerLink::QueueOf(m_strQueue)));
 }
 
 void QueueJob::CancelIncomplete() const

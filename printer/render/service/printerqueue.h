@@ -90,6 +90,8 @@ private:
     // Cancels a job whose document did not arrive whole.
     void CancelIncomplete() const;
     QString CannotWrite(const QString& strCause) const;
+    // The command that lists the queue's jobs, for a print whose end is not known.
+    QString JobsCommand() const;
 
     // The link of the upload, which a cancel aborts from the waiting thread.
     bool Attach(const SchedulerLink* pLink);   // false once cancelled
