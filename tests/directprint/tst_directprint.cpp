@@ -360,7 +360,7 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt_data()
     QTest::addColumn<bool>("onceEnded");     // 取消 pressed only once the scheduler has ended the job
     QTest::addColumn<int>("state");          // of the task afterwards
     QTest::addColumn<QString>("error");      // a pattern of its error; %1: the queue, %2: the job
-    QTest::addColumn<QString>("jobState");
+    QTest::addColumn<QString>("jobState");   // once it has ended; empty: it is not awaited
     const QStringList stalled{"stall", "send-document"};
     QTest::newRow("direct print") << false << stalled << false << int(CRequestInfo::Cancelled) << QString()
                                   << "canceled";
@@ -374,6 +374,12 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt_data()
         << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印服务器回答“.+”；询问作业状态时，"
                           "打印机 %1 的打印服务器 .+ 断开了连接。请先查看该打印机的队列（lpstat -W all -o %1）")
         << "completed";
+    // The cancel itself goes unanswered: the windows keep running meanwhile.
+    QTest::newRow("cancel not answered")
+        << false << QStringList{"stall", "send-document", "stall", "cancel-job"} << false << int(CRequestInfo::Failed)
+        << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印机 %1 的打印服务器 .+ 在 20 秒内没有"
+                          "应答。请先查看该打印机的队列（lpstat -W all -o %1）")
+        << QString();
 }
 
 // The scheduler takes the job, and stops answering before the upload's end
@@ -399,7 +405,9 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
     // As the user sees the windows: the preview's print dialog prints to the
     // queue, and 取消 is pressed once the upload is held.
     const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
+    const QString strTaskId = CreateUUID();
     bool bCancelled = false;
+    bool bLiveWhileCancelling = false;   // the windows ran while the scheduler held the cancel
     QStringList unexpected;
     QTimer watcher;
     watcher.setInterval(50);
@@ -414,6 +422,9 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
                                   ->button(QDialogButtonBox::Ok),
                               Qt::LeftButton);
         }
+        if (schedulerGate.Told().contains(QStringLiteral("stall cancel-job"))
+            && !CRequestInfo::IsEndState(PrintTest::ReadTask(strTaskId)->getStatus()))
+            bLiveWhileCancelling = true;
         if (bCancelled || !schedulerGate.Told().contains(gate.mid(0, 2).join(QLatin1Char(' ')))
             || (onceEnded && PrintTest::JobsAfter(m_queues.strQueue, nLastJob, CUPS_WHICHJOBS_COMPLETED).isEmpty()))
             return;
@@ -427,7 +438,6 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
     });
     watcher.start();
 
-    const QString strTaskId = CreateUUID();
     QVERIFY2(PrintTest::SeedTask(strTaskId,
                                  Request(QStringLiteral("cancelled ") + strTaskId.left(8), QStringLiteral("tpl"),
                                          fromPreview ? 1 : 0),
@@ -465,6 +475,9 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
                                                                                 QString::number(jobs.first()))));
     QVERIFY2(expected.match(pRow->GetErrorDesc()).hasMatch(), qPrintable(pRow->GetErrorDesc()));
     QCOMPARE(pRow->GetErrorId() == CRequestInfo::UnconfirmedPrintId(), !error.isEmpty());
+    QCOMPARE(bLiveWhileCancelling, gate.contains(QStringLiteral("cancel-job")));
+    if (jobState.isEmpty())
+        return;
     QString strState;
     QVERIFY2(PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError), qPrintable(strError));
     QCOMPARE(strState, jobState);

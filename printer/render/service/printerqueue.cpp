@@ -175,12 +175,12 @@ QueueJob::Outcome QueueJob::Submit(const std::function<bool()>& keepWaiting, QSt
     Outcome emOutcome = Outcome::Failed;
     std::future<Outcome> handed;
     try {
-        handed = std::async(std::launch::async, [this, nSize, &strError] { return Hand(nSize, strError); });
+        handed = std::async(std::launch::async, [this, nSize, &strError] { return HandOrCancel(nSize, strError); });
     } catch (const std::system_error& error) {
         // No thread to be had (the user's task limit): handed over on this
         // one, the windows still until it has ended.
         qWarning().noquote() << QStringLiteral("打印作业在界面线程上发送：") + QString::fromLocal8Bit(error.what());
-        emOutcome = Hand(nSize, strError);
+        emOutcome = HandOrCancel(nSize, strError);
     }
     if (handed.valid()) {
         bool bCancelled = false;
@@ -193,11 +193,16 @@ QueueJob::Outcome QueueJob::Submit(const std::function<bool()>& keepWaiting, QSt
         }
         emOutcome = handed.get();
     }
-    if (CancelAsked())
-        emOutcome = AfterCancel(strError);
     if (emOutcome == Outcome::Printed)
         qInfo().noquote() << QStringLiteral("打印机 %1 接受了打印任务，作业号 %2").arg(m_strQueue).arg(m_nJobId);
     return emOutcome;
+}
+
+QueueJob::Outcome QueueJob::HandOrCancel(qint64 nSize, QString& strError)
+{
+    const Outcome emOutcome = Hand(nSize, strError);
+    // A cancel asked after this test comes too late: the outcome stands.
+    return CancelAsked() ? AfterCancel(strError) : emOutcome;
 }
 
 QueueJob::Outcome QueueJob::Hand(qint64 nSize, QString& strError)

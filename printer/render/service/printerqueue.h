@@ -80,7 +80,10 @@ public:
 private:
     struct Options;
 
-    // Creates the job and uploads its document; on the thread of the upload.
+    // Hands the job over, and asks what became of it when the user cancelled
+    // meanwhile; on a thread of its own, as both may wait for the scheduler.
+    Outcome HandOrCancel(qint64 nSize, QString& strError);
+    // Creates the job and uploads its document.
     Outcome Hand(qint64 nSize, QString& strError);
     bool Upload(SchedulerLink& link, qint64 nSize, QString& strError);
     // What became of the job whose upload found no answer (strError tells why).
