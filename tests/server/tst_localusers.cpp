@@ -15,7 +15,7 @@
 #include "plantedsemaphore.h"
 #include "qtsingleapplication/QtSingleApplication.h"
 #include "servicetestutil.h"
-#include "testsupport.h"
+#include "stoppedprocess.h"
 
 #include <QDir>
 #include <QFile>

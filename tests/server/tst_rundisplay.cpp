@@ -10,7 +10,7 @@
 
 #include "otheruser.h"
 #include "servicetestutil.h"
-#include "testsupport.h"
+#include "stoppedprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
