@@ -95,13 +95,6 @@ int MakeTakenSemaphore(key_t key, const QString& strTaker)
     return MakeSemaphore(key, 0600, true, kOtherUser, kOtherUser);
 }
 
-void RemoveSemaphore(key_t key)
-{
-    const int nId = ::semget(key, 0, 0);
-    if (nId != -1)
-        ::semctl(nId, 0, IPC_RMID);
-}
-
 mode_t ModeOf(const QString& strPath)
 {
     struct stat info {};
