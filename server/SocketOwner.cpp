@@ -237,9 +237,13 @@ Peer OfPeer(const QTcpSocket& connection, uid_t& uid, QString& strError)
         strError = QStringLiteral("whose program holds %1 is unknown: %2; %3").arg(strPeer, strNetlink, strListed);
         return Peer::Unknown;
     }
+    // The two ends as each table writes them (tcp, tcp6), written once for all its rows.
+    const QByteArray peerListed[] = {ListedText(peer, connection.peerPort(), false),
+                                     ListedText(peer, connection.peerPort(), true)};
+    const QByteArray localListed[] = {ListedText(local, connection.localPort(), false),
+                                      ListedText(local, connection.localPort(), true)};
     for (const auto& [listed, bSix] : sockets) {
-        if (listed.local != ListedText(peer, connection.peerPort(), bSix)
-            || listed.remote != ListedText(local, connection.localPort(), bSix) || listed.nState == TCP_LISTEN)
+        if (listed.local != peerListed[bSix] || listed.remote != localListed[bSix] || listed.nState == TCP_LISTEN)
             continue;
         uid = listed.uid;
         if (listed.inode != "0")

@@ -14,8 +14,8 @@
 #include "flushtrace.h"
 #include "readonlyfolder.h"
 #include "rendertestutil.h"
+#include "stoppedprocess.h"
 #include "testmounts.h"
-#include "testsupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -15,7 +15,7 @@
 #include "plantedsemaphore.h"
 #include "qtsingleapplication/QtSingleApplication.h"
 #include "servicetestutil.h"
-#include "testsupport.h"
+#include "stoppedprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,13 +93,6 @@ int MakeTakenSemaphore(key_t key, const QString& strTaker)
     if (strTaker == QLatin1String("group"))
         return MakeSemaphore(key, 0660);
     return MakeSemaphore(key, 0600, true, kOtherUser, kOtherUser);
-}
-
-void RemoveSemaphore(key_t key)
-{
-    const int nId = ::semget(key, 0, 0);
-    if (nId != -1)
-        ::semctl(nId, 0, IPC_RMID);
 }
 
 mode_t ModeOf(const QString& strPath)

@@ -8,9 +8,10 @@
 // Runs as root: scripts/run runs the service as the user who called sudo,
 // and the other user's client runs with that user's ids.
 
+#include "ProcessStat.h"
 #include "otheruser.h"
 #include "servicetestutil.h"
-#include "testsupport.h"
+#include "stoppedprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -87,8 +88,8 @@ qint64 DescendantNamed(qint64 nAncestor, const QByteArray& name)
         QList<qint64> next;
         for (const qint64 nPid : generation) {
             for (const qint64 nChild : ChildrenOf(nPid)) {
-                QFile comm(QStringLiteral("/proc/%1/comm").arg(nChild));
-                if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                ProcessStat stat;
+                if (ProcessStat::Read(nChild, stat) && stat.name == name)
                     return nChild;
                 next << nChild;
             }

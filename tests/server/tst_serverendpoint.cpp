@@ -5,7 +5,7 @@
 #include "CRequestInfo.h"
 #include "VogDB.h"
 #include "servicetestutil.h"
-#include "testsupport.h"
+#include "stoppedprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>

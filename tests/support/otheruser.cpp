@@ -135,6 +135,13 @@ int MakeOthersSemaphore(key_t key, int nMode)
     return RunAsOtherUser([key, nMode] { return MakeSemaphore(key, nMode); });
 }
 
+void RemoveSemaphore(key_t key)
+{
+    const int nId = ::semget(key, 0, 0);
+    if (nId != -1)
+        ::semctl(nId, 0, IPC_RMID);
+}
+
 bool PlantFifo(const QString& strPath, uid_t owner, QString& strError)
 {
     const QByteArray path = QFile::encodeName(strPath);

@@ -26,6 +26,9 @@ int MakeSemaphore(key_t key, int nMode, bool bHandOver = false, uid_t owner = 0,
 // The same made by the other user, not handed over.
 int MakeOthersSemaphore(key_t key, int nMode);
 
+// Removes the semaphore of the key, whoever made it (root may); none there, nothing.
+void RemoveSemaphore(key_t key);
+
 // A FIFO at the path, of the given owner; false with why.
 bool PlantFifo(const QString& strPath, uid_t owner, QString& strError);
 

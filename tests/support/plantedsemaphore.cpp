@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ipc.h>
-#include <sys/sem.h>
 #include <unistd.h>
 
 namespace VogTest {
@@ -30,20 +29,13 @@ bool WriteLimits(const QByteArray& limits)
     return file.open(QIODevice::WriteOnly) && file.write(limits + '\n') == limits.size() + 1;
 }
 
-void RemoveSemaphoreOf(key_t key)
-{
-    const int nId = ::semget(key, 0, 0);
-    if (nId != -1)
-        ::semctl(nId, 0, IPC_RMID);
-}
-
 // Removes the semaphore of the key file's key, whoever made it (root may), and the file.
 void RemoveKeyFileAndSemaphore(const QString& strKeyFile)
 {
     const QByteArray path = QFile::encodeName(strKeyFile);
     const key_t key = ::ftok(path.constData(), kProjectId);
     if (key != -1)
-        RemoveSemaphoreOf(key);
+        RemoveSemaphore(key);
     ::unlink(path.constData());
 }
 
@@ -102,7 +94,7 @@ void PlantedSemaphore::Remove()
 UsedUpSemaphoreSets::~UsedUpSemaphoreSets()
 {
     for (const key_t key : m_othersKeys)
-        RemoveSemaphoreOf(key);
+        RemoveSemaphore(key);
     // Failing, the test's IPC namespace goes with the test, its limit with it.
     if (!m_savedLimits.isEmpty())
         WriteLimits(m_savedLimits);
@@ -143,7 +135,7 @@ bool UsedUpSemaphoreSets::UseUp(int nOthersSets, QString& strError)
 void UsedUpSemaphoreSets::GiveOneBack()
 {
     if (!m_othersKeys.isEmpty())
-        RemoveSemaphoreOf(m_othersKeys.takeLast());
+        RemoveSemaphore(m_othersKeys.takeLast());
 }
 
 int UsedUpSemaphoreSets::TakeWhatIsFree(QString& strError)

@@ -1,16 +1,12 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
-
-#include <csignal>
 
 namespace VogTest {
 
@@ -129,40 +125,6 @@ bool MessageCapture::Contains(const QString& strText) const
             return true;
     }
     return false;
-}
-
-char ProcessState(qint64 nPid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    // After the name in parentheses: the state.
-    const QByteArray text = stat.readAll();
-    const int nAt = text.lastIndexOf(')') + 2;
-    return nAt > 1 && nAt < text.size() ? text.at(nAt) : 0;
-}
-
-StoppedProcess::StoppedProcess(pid_t nPid) : m_nPid(nPid)
-{
-    // The signal is delivered a moment after kill returns.
-    if (::kill(m_nPid, SIGSTOP) != 0)
-        return;
-    QDeadlineTimer deadline(30000);
-    for (char state = ProcessState(m_nPid); state != 'T' && state != 0 && state != 'Z' && !deadline.hasExpired();
-         state = ProcessState(m_nPid))
-        QThread::msleep(1);
-}
-
-StoppedProcess::~StoppedProcess()
-{
-    Continue();
-}
-
-void StoppedProcess::Continue()
-{
-    if (m_nPid > 0)
-        ::kill(m_nPid, SIGCONT);
-    m_nPid = 0;
 }
 
 }  // namespace VogTest

@@ -5,8 +5,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <sys/types.h>
-
 class QRandomGenerator;
 
 namespace VogTest {
@@ -47,27 +45,6 @@ public:
 
 private:
     QtMessageHandler m_previousHandler;
-};
-
-// The state of the process as /proc shows it ('R' running, 'S' sleeping, 'T'
-// stopped, 'Z' ended and not reaped, ...); 0 when there is none.
-char ProcessState(qint64 nPid);
-
-// A process stopped (SIGSTOP) for the life of the guard, or until continued,
-// as a debugger or a loaded machine holds it; a case that fails meanwhile
-// leaves nothing stopped.
-class StoppedProcess
-{
-public:
-    // Returns once the process is stopped (or gone).
-    explicit StoppedProcess(pid_t nPid);
-    ~StoppedProcess();
-    StoppedProcess(const StoppedProcess&) = delete;
-    StoppedProcess& operator=(const StoppedProcess&) = delete;
-    void Continue();
-
-private:
-    pid_t m_nPid;
 };
 
 }  // namespace VogTest
