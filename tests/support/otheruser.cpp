@@ -210,8 +210,10 @@ int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& str
         return -1;
     }
     const int fd = SocketOf(owner, address.ss_family, SOCK_STREAM);
-    const int nReuse = hold == Hold::Bind ? 0 : 1;
+    const bool bClient = hold == Hold::Bind || hold == Hold::Connect;
+    const int nReuse = bClient ? 0 : 1;
     const int nSixOnly = hold == Hold::ListenIPv6Only ? 1 : 0;
+    const linger reset{1, 0};
     // As servers do: the closed connections of an earlier listener on the port
     // do not keep it. A socket only bound, as a client's before it connects,
     // keeps the port from everyone.
@@ -219,7 +221,10 @@ int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& str
         || (address.ss_family == AF_INET6
             && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nSixOnly, sizeof nSixOnly) != 0)
         || ::bind(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0
-        || (hold != Hold::Bind && ::listen(fd, 16) != 0)) {
+        || (!bClient && ::listen(fd, 16) != 0)
+        || (hold == Hold::Connect
+            && (::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) != 0
+                || ::connect(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0))) {
         strError = QStringLiteral("cannot listen on %1 port %2 as uid %3: %4")
                        .arg(strAddress)
                        .arg(nPort)

@@ -35,10 +35,12 @@ bool PlantFifo(const QString& strPath, uid_t owner, QString& strError);
 int SocketOf(uid_t owner, int nDomain, int nType);
 
 // How a socket holds a port: listening (at "::" on every address of both
-// kinds), listening at every IPv6 address alone, or only bound (without
+// kinds), listening at every IPv6 address alone, only bound (without
 // SO_REUSEADDR, as a client's socket before it connects: no other socket may
-// listen there then).
-enum class Hold { Listen, ListenIPv6Only, Bind };
+// listen there then), or connected from it (as that client once it
+// connected; here to itself), closed with a reset so that it leaves no
+// TIME_WAIT on the port.
+enum class Hold { Listen, ListenIPv6Only, Bind, Connect };
 
 // A TCP socket of the owner's holding the port at the address ("127.0.0.1",
 // "0.0.0.0", "::1", "::") as told: the descriptor, or -1 with why.
