@@ -257,10 +257,15 @@ bool OfHolder(const QHostAddress& address, quint16 nPort, uid_t& uid, QString& s
 {
     inet_diag_req_v2 request{};
     request.sdiag_protocol = IPPROTO_TCP;
-    request.idiag_states = (1U << TCP_LISTEN) | (1U << kBoundInactive);
+    // Listening, only bound, or connected from the port (a client that chose
+    // it as its own end): each keeps a listener off it. A closed connection
+    // that waits out its end (TIME_WAIT), or one no program holds any more
+    // (inode 0), keeps none off and has nobody to name.
+    request.idiag_states = ~(1U << TCP_TIME_WAIT);
     bool bFound = false;
     const auto visit = [&](const inet_diag_msg& socket) {
-        if (!bFound && ntohs(socket.id.idiag_sport) == nPort && Blocks(AddressOf(socket), address)) {
+        if (!bFound && socket.idiag_inode != 0 && ntohs(socket.id.idiag_sport) == nPort
+            && Blocks(AddressOf(socket), address)) {
             bFound = true;
             uid = socket.idiag_uid;
         }
@@ -272,7 +277,7 @@ bool OfHolder(const QHostAddress& address, quint16 nPort, uid_t& uid, QString& s
             nError = Ask(request, true, visit);
     }
     if (nError != 0 && !bFound) {
-        // Listeners alone: the listed tables hold no socket that is only bound.
+        // The listed tables hold no socket that is only bound.
         std::vector<std::pair<ListedSocket, bool>> sockets;
         QString strListed;
         if (!ReadListedSockets(sockets, strListed)) {
@@ -281,7 +286,7 @@ bool OfHolder(const QHostAddress& address, quint16 nPort, uid_t& uid, QString& s
         }
         const QByteArray port = ':' + QByteArray::number(nPort, 16).rightJustified(4, '0').toUpper();
         for (const auto& [listed, bSix] : sockets) {
-            if (bFound || listed.nState != TCP_LISTEN || !listed.local.endsWith(port))
+            if (bFound || listed.nState == TCP_TIME_WAIT || listed.inode == "0" || !listed.local.endsWith(port))
                 continue;
             for (const QHostAddress& candidate : {address, QHostAddress(QHostAddress::AnyIPv4),
                                                   QHostAddress(QHostAddress::AnyIPv6)}) {

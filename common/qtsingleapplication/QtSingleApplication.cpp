@@ -146,6 +146,13 @@ void QtSingleApplication::InitConnection()
     const QDeadlineTimer deadline(kHandOverMs);
     QString strWhy;
     for (;;) {
+        // A copy started while the folder could not be used runs without the
+        // lock, listening at the abstract name alone: it is the one that runs.
+        QString strNoCopy;
+        if (taken == InstanceLock::Taken::Yes && SendArguments(Socket(-1), strNoCopy) == HandOver::Done) {
+            EndStart(true, QString());
+            return;
+        }
         // Without the lock the abstract name decides: one socket holds it.
         if (taken != InstanceLock::Taken::HeldElsewhere) {
             if (CreateServer(socket, strWhy) || taken == InstanceLock::Taken::Yes) {
@@ -162,8 +169,18 @@ void QtSingleApplication::InitConnection()
                 return;
             }
         }
-        if (SendArguments(socket, strWhy)) {
+        const HandOver handOver = SendArguments(socket, strWhy);
+        if (handOver == HandOver::Done) {
             EndStart(true, QString());
+            return;
+        }
+        // Anyone may take a name in the abstract space: one that no copy of
+        // this user answers at (another user's, a socket only bound there)
+        // keeps nothing out, and this start runs.
+        if (taken == InstanceLock::Taken::Failed && (handOver == HandOver::OthersListener || deadline.hasExpired())) {
+            qWarning().noquote() << QStringLiteral("No copy of this program answers at the local socket %1 (%2): this "
+                                                   "start runs, and later starts are not kept out.")
+                                        .arg(socket.Text(), strWhy);
             return;
         }
         // The running copy holds the lock whatever happens to the message.
@@ -197,15 +214,15 @@ void QtSingleApplication::EndStart(bool bHandedOver, const QString& strWhy)
                                  .arg(m_strExecutableName, strLock, strWhy));
 }
 
-bool QtSingleApplication::SendArguments(const InstanceSocket& socket, QString& strWhy) const
+QtSingleApplication::HandOver QtSingleApplication::SendArguments(const InstanceSocket& socket, QString& strWhy) const
 {
     const int fd = socket.Connect(strWhy);
     if (fd < 0)
-        return false;
+        return HandOver::NotReached;
     if (!IsOwnPeer(fd)) {
         ::close(fd);
         strWhy = QStringLiteral("its socket's listener is of another user");
-        return false;
+        return HandOver::OthersListener;
     }
     QLocalSocket connection;
     connection.setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::WriteOnly);
@@ -218,9 +235,9 @@ bool QtSingleApplication::SendArguments(const InstanceSocket& socket, QString& s
     connection.disconnectFromServer();
     if (connection.state() != QLocalSocket::UnconnectedState && !connection.waitForDisconnected(kMessageWaitMs)) {
         strWhy = connection.errorString();
-        return false;
+        return HandOver::NotReached;
     }
-    return true;
+    return HandOver::Done;
 }
 
 bool QtSingleApplication::CreateServer(const InstanceSocket& socket, QString& strWhy)

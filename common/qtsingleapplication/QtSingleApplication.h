@@ -16,7 +16,10 @@
 // ends with exit code 1. The running copy keeps its lock and socket at their
 // names when its folder is set aside or removed (InstanceWatch). Where the
 // folder cannot be used at all (another user's), a name in the kernel's
-// abstract space, which one socket holds at a time, keeps a second copy out.
+// abstract space, which one socket holds at a time, keeps a second copy out
+// while a copy of this user answers there (anyone may take such a name: one
+// another user took keeps nothing out); a start that finds the folder usable
+// again hands over to that copy as well.
 
 #include "InstanceLock.h"
 #include "qtsingleapplication/InstanceSocket.h"
@@ -70,9 +73,11 @@ private:
     // Where the running copy listens: in its folder, or at the abstract
     // name when no folder can be used.
     InstanceSocket Socket(int nFolder) const;
-    // Hands this start's arguments to the running copy; false with why when
-    // nothing of this user listens at its socket (yet).
-    bool SendArguments(const InstanceSocket& socket, QString& strWhy) const;
+    // Hands this start's arguments to the running copy: NotReached or
+    // OthersListener with why when nothing of this user listens at its
+    // socket (yet).
+    enum class HandOver { Done, NotReached, OthersListener };
+    HandOver SendArguments(const InstanceSocket& socket, QString& strWhy) const;
     // Listens at the socket; false with why.
     bool CreateServer(const InstanceSocket& socket, QString& strWhy);
     // Keeps the lock and the socket at their names (InstanceWatch).

@@ -209,6 +209,7 @@ bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const 
         serviceEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process.setProcessEnvironment(serviceEnvironment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_output.clear();   // what an earlier start of this object logged says nothing of this one
     m_process.start();
     if (!m_process.waitForStarted(kStartWaitMs)) {
         strError = QStringLiteral("the service did not start: ") + m_process.errorString();
@@ -281,7 +282,8 @@ ServiceAsUser::ServiceAsUser(const OtherUser& user)
 
 bool ServiceAsUser::Start(QString& strError, const QStringList& sandbox)
 {
-    return m_folder.Make(strError) && m_folder.PlaceServiceWithStandIn(strError)
+    m_bPlaced = m_bPlaced || (m_folder.Make(strError) && m_folder.PlaceServiceWithStandIn(strError));
+    return m_bPlaced
            && m_service.StartProgram(m_folder.Bin() + QStringLiteral("/vogServer"), sandbox + AsUser(m_user),
                                      m_folder.Environment(), strError);
 }

@@ -87,7 +87,7 @@ public:
     void Stop();
     qint64 Pid() const { return m_process.processId(); }
     QString Folder() const { return m_folder.path(); }
-    QString Output();   // what the service logged so far
+    QString Output();   // what the service logged so far, since its last start
     // Waits until the service has logged the text (nTimes times); false when the wait runs out.
     bool WaitForOutput(const QString& strText, int nTimeoutMs, int nTimes = 1);
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
@@ -109,16 +109,20 @@ class ServiceAsUser
 public:
     explicit ServiceAsUser(const OtherUser& user = UserOfThisRun());
 
-    // Starts it and waits until it listens; false with why.
+    // Starts it and waits until it listens, again after Stop from the same
+    // folder; false with why.
     bool Start(QString& strError, const QStringList& sandbox = {});
     ServiceProcess& Process() { return m_service; }
     uid_t Uid() const { return m_user.uid; }
+    // The user's HOME, made by the first Start.
+    QString Home() const { return m_folder.Home(); }
     // How many task rows the user's store holds; -1 when it cannot be read.
     int StoredTasks() const;
 
 private:
     OtherUser m_user;
     UserServiceFolder m_folder;
+    bool m_bPlaced = false;
     ServiceProcess m_service;
 };
 

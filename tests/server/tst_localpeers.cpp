@@ -112,7 +112,10 @@ void TestLocalPeers::holderOfPortIsNamed_data()
     const QStringList kFour{QStringLiteral("127.0.0.1")};
     const QStringList kSix{QStringLiteral("[::1]")};
     // First: a socket that only binds cannot bind beside the closed
-    // connections (TIME_WAIT) the later cases leave on the port.
+    // connections (TIME_WAIT) the later cases leave on the port; the first
+    // of all prints nothing, as a print leaves them on its address.
+    QTest::newRow("another user's connection from 127.0.0.1 port 20200")
+        << "127.0.0.1" << int(Hold::Connect) << uint(kOtherUser) << kFour << strOther;
     QTest::newRow("another user's socket bound to [::1], not listening")
         << "::1" << nBind << uint(kOtherUser) << kSix << strOther;
     QTest::newRow("another user's socket bound to 127.0.0.1, not listening")
@@ -167,6 +170,8 @@ void TestLocalPeers::holderOfPortIsNamed()
     for (const QString& strTaken : qAsConst(taken)) {
         QVERIFY2(service.WaitForOutput(QStringLiteral("Listening on %1:20200.").arg(strTaken), kWaitMs),
                  qPrintable(service.Output()));
+        if (hold == int(Hold::Connect))
+            continue;
         const RequestsFrom fromUser(::geteuid(), strTaken == QLatin1String("[::1]") ? QStringLiteral("::1") : strTaken);
         const QString strProblem = PrintDoneProblem();
         QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));

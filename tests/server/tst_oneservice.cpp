@@ -1,7 +1,8 @@
 // One print service per user and machine, and one that uses nothing another
 // user could have left or opened in its folder: a second start beside a first
 // that is stopped (reachable or not), a start on another machine that shares
-// the home, a ~/.vogprint the user cannot use, a ~/.vogprint found open to
+// the home, a ~/.vogprint the user cannot use (and then mended, or with the
+// name that stands in for its lock taken by another user), a ~/.vogprint found open to
 // others as the service starts or opened while it runs (set aside whole, with
 // what they left in it, before a task is stored there), one open to a group
 // that holds the user alone, a store others could read while another user
@@ -111,6 +112,8 @@ private slots:
     void startOnAnotherMachineRunsBeside();
     void refusedFolderStillRunsOnce_data();
     void refusedFolderStillRunsOnce();
+    void abstractNameOfAnotherKeepsNothingOut_data();
+    void abstractNameOfAnotherKeepsNothingOut();
     void openFolderIsSetAsideWhole_data();
     void openFolderIsSetAsideWhole();
     void folderOpenedWhileRunningKeepsTheTask();
@@ -205,7 +208,8 @@ void TestOneService::refusedFolderStillRunsOnce_data()
 }
 
 // A ~/.vogprint the user cannot use: the service refuses the store, says so,
-// and still runs once; a second start hands its start over and ends.
+// and still runs once; a second start hands its start over and ends, and so
+// does a start after the folder was mended, which finds the lock free.
 void TestOneService::refusedFolderStillRunsOnce()
 {
     QFETCH(QString, found);
@@ -226,6 +230,55 @@ void TestOneService::refusedFolderStillRunsOnce()
     QTRY_VERIFY_WITH_TIMEOUT(!second.IsRunning(), kWaitMs);
     QVERIFY(first.IsRunning());
     QVERIFY2(first.Output().contains(QStringLiteral("Tray message: 打印服务拒绝使用任务存储：")), qPrintable(first.Output()));
+
+    if (found == QLatin1String("file"))
+        QVERIFY(QFile::remove(strFolder));
+    else
+        QVERIFY(::chown(QFile::encodeName(strFolder).constData(), ::geteuid(), ::getegid()) == 0);
+    ServiceProcess afterMend;
+    QVERIFY2(afterMend.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
+    QVERIFY2(afterMend.WaitForOutput(QStringLiteral("vogServer already running."), kWaitMs),
+             qPrintable(afterMend.Output()));
+    QTRY_VERIFY_WITH_TIMEOUT(!afterMend.IsRunning(), kWaitMs);
+    QVERIFY(first.IsRunning());
+}
+
+void TestOneService::abstractNameOfAnotherKeepsNothingOut_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("another user's program listens at it") << true;
+    QTest::newRow("a socket only bound to it") << false;
+}
+
+// Where ~/.vogprint cannot be used, a name in the kernel's abstract space
+// keeps a second copy out, and anyone may take that name first: the user's
+// service (an ordinary user's) still starts and holds the port that pages
+// send to, and says that later starts are not kept out.
+void TestOneService::abstractNameOfAnotherKeepsNothingOut()
+{
+    QFETCH(bool, listening);
+    ServiceAsUser user;
+    QString strError;
+    QVERIFY2(user.Start(strError), qPrintable(strError));
+    user.Process().Stop();
+    const QByteArray folder = QFile::encodeName(QDir(user.Home()).filePath(QStringLiteral(".vogprint")));
+    QCOMPARE(::chown(folder.constData(), 0, 0), 0);   // root's, after an old sudo
+    QVERIFY2(user.Start(strError), qPrintable(strError));
+    const QRegularExpressionMatch name =
+        QRegularExpression(QStringLiteral("the local socket (@\\S+) keeps another start")).match(user.Process().Output());
+    QVERIFY2(name.hasMatch(), qPrintable(user.Process().Output()));
+    user.Process().Stop();
+
+    PlantedSocket planted;
+    QVERIFY2(listening ? planted.Listen(name.captured(1), QByteArray(), false, strError)
+                       : planted.Bind(name.captured(1), strError),
+             qPrintable(strError));
+    QVERIFY2(user.Start(strError), qPrintable(strError));
+    QVERIFY2(user.Process().Output().contains(QStringLiteral("No copy of this program answers at the local socket ")
+                                              + name.captured(1)),
+             qPrintable(user.Process().Output()));
+    const RequestsFrom fromUser(user.Uid());
+    QCOMPARE(Ask(QByteArrayLiteral(R"({"mode": 9999})")).value("code").toString(), QString("task_accept"));
 }
 
 void TestOneService::openFolderIsSetAsideWhole_data()

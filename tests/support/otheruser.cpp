@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstring>
 #include <arpa/inet.h>
@@ -49,28 +50,54 @@ int WaitForChild(pid_t child)
 // The address of the socket at the path, named through a descriptor of its
 // folder (/proc/self/fd/<n>/<name>), as the programs name theirs: a socket's
 // name holds at most 107 bytes, and a test's folders lie as deep as its
-// checkout. The folder's descriptor, which the caller closes, or -1.
-int AddressOf(const QByteArray& path, sockaddr_un& address)
+// checkout. A path that starts with "@" is a name in the kernel's abstract
+// space, as the programs' logs write it. The address's length, or 0; the
+// folder's descriptor, which the caller closes, in nFolder (-1 for none).
+socklen_t AddressOf(const QByteArray& path, sockaddr_un& address, int& nFolder)
 {
-    const QFileInfo socket(QFile::decodeName(path));
-    const int folder = ::open(QFile::encodeName(socket.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const QByteArray name = "/proc/self/fd/" + QByteArray::number(folder) + '/' + QFile::encodeName(socket.fileName());
     address = sockaddr_un{};
     address.sun_family = AF_UNIX;
+    nFolder = -1;
+    if (path.startsWith('@')) {
+        const QByteArray name = path.mid(1).left(static_cast<int>(sizeof address.sun_path) - 1);
+        std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+        return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    }
+    const QFileInfo socket(QFile::decodeName(path));
+    nFolder = ::open(QFile::encodeName(socket.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(nFolder) + '/' + QFile::encodeName(socket.fileName());
     std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
-    return folder;
+    return nFolder >= 0 ? static_cast<socklen_t>(sizeof address) : 0;
 }
 
 bool Connectable(const QByteArray& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
-    const int folder = AddressOf(path, address);
-    const bool bConnected = folder >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    int folder = -1;
+    const socklen_t nLength = AddressOf(path, address, folder);
+    const bool bConnected = nLength > 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), nLength) == 0;
     ::close(fd);
     if (folder >= 0)
         ::close(folder);
     return bConnected;
+}
+
+// A socket bound at the path, or -1 with errno set.
+int BoundAt(const QByteArray& path, int nFlags)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | nFlags, 0);
+    sockaddr_un address{};
+    int folder = -1;
+    const socklen_t nLength = AddressOf(path, address, folder);
+    const bool bBound = fd >= 0 && nLength > 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), nLength) == 0;
+    const int nError = errno;
+    if (folder >= 0)
+        ::close(folder);
+    if (!bBound && fd >= 0)
+        ::close(fd);
+    errno = nError;
+    return bBound ? fd : -1;
 }
 
 // The listener's life in the child: bound with the test's ids (the folder may
@@ -78,11 +105,12 @@ bool Connectable(const QByteArray& path)
 // see the other user.
 [[noreturn]] void Serve(const QByteArray& path, const QByteArray& greeting, bool bOwnUser)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    if (fd < 0 || AddressOf(path, address) < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    const int fd = BoundAt(path, 0);
+    if (fd < 0)
         ::_exit(errno);
-    if (!bOwnUser && (::chown(path.constData(), kOtherUser, kOtherUser) != 0 || BecomeOtherUser() != 0))
+    // A name in the abstract space has no file to give.
+    const bool bFile = !path.startsWith('@');
+    if (!bOwnUser && ((bFile && ::chown(path.constData(), kOtherUser, kOtherUser) != 0) || BecomeOtherUser() != 0))
         ::_exit(errno);
     if (::listen(fd, 16) != 0)
         ::_exit(errno);
@@ -189,8 +217,10 @@ int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& str
         return -1;
     }
     const int fd = SocketOf(owner, address.ss_family, SOCK_STREAM);
-    const int nReuse = hold == Hold::Bind ? 0 : 1;
+    const bool bClient = hold == Hold::Bind || hold == Hold::Connect;
+    const int nReuse = bClient ? 0 : 1;
     const int nSixOnly = hold == Hold::ListenIPv6Only ? 1 : 0;
+    const linger reset{1, 0};
     // As servers do: the closed connections of an earlier listener on the port
     // do not keep it. A socket only bound, as a client's before it connects,
     // keeps the port from everyone.
@@ -198,7 +228,10 @@ int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& str
         || (address.ss_family == AF_INET6
             && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nSixOnly, sizeof nSixOnly) != 0)
         || ::bind(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0
-        || (hold != Hold::Bind && ::listen(fd, 16) != 0)) {
+        || (!bClient && ::listen(fd, 16) != 0)
+        || (hold == Hold::Connect
+            && (::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) != 0
+                || ::connect(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0))) {
         strError = QStringLiteral("cannot listen on %1 port %2 as uid %3: %4")
                        .arg(strAddress)
                        .arg(nPort)
@@ -217,14 +250,28 @@ PlantedSocket::~PlantedSocket()
         ::kill(m_listener, SIGKILL);
         WaitForChild(m_listener);
     }
-    if (!m_strPath.isEmpty())
+    if (m_nBound >= 0)
+        ::close(m_nBound);
+    if (!m_strPath.isEmpty() && !m_strPath.startsWith(QLatin1Char('@')))
         ::unlink(QFile::encodeName(m_strPath).constData());
+}
+
+bool PlantedSocket::Bind(const QString& strPath, QString& strError)
+{
+    m_nBound = BoundAt(QFile::encodeName(strPath), SOCK_CLOEXEC);
+    if (m_nBound < 0) {
+        strError = QStringLiteral("cannot bind a socket at %1: %2").arg(strPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_strPath = strPath;
+    return true;
 }
 
 bool PlantedSocket::Listen(const QString& strPath, const QByteArray& greeting, bool bOwnUser, QString& strError)
 {
     const QByteArray path = QFile::encodeName(strPath);
-    ::unlink(path.constData());   // a socket an ended service left: the planted one takes its place
+    if (!strPath.startsWith(QLatin1Char('@')))
+        ::unlink(path.constData());   // a socket an ended service left: the planted one takes its place
     m_strPath = strPath;
     m_listener = ::fork();
     if (m_listener == 0)

@@ -38,18 +38,22 @@ bool PlantFifo(const QString& strPath, uid_t owner, QString& strError);
 int SocketOf(uid_t owner, int nDomain, int nType);
 
 // How a socket holds a port: listening (at "::" on every address of both
-// kinds), listening at every IPv6 address alone, or only bound (without
+// kinds), listening at every IPv6 address alone, only bound (without
 // SO_REUSEADDR, as a client's socket before it connects: no other socket may
-// listen there then).
-enum class Hold { Listen, ListenIPv6Only, Bind };
+// listen there then), or connected from it (as that client once it
+// connected; here to itself), closed with a reset so that it leaves no
+// TIME_WAIT on the port.
+enum class Hold { Listen, ListenIPv6Only, Bind, Connect };
 
 // A TCP socket of the owner's holding the port at the address ("127.0.0.1",
 // "0.0.0.0", "::1", "::") as told: the descriptor, or -1 with why.
 int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError, Hold hold = Hold::Listen);
 
 // A socket at the path that a process of the other user listens on, answering
-// each connection with the greeting and closing it. The listener is killed
-// and the name removed when the object goes.
+// each connection with the greeting and closing it, or one only bound there.
+// A path that starts with "@" is a name in the kernel's abstract space, as the
+// programs' logs write it. The listener is killed, the socket closed and the
+// name removed when the object goes.
 class PlantedSocket
 {
 public:
@@ -62,9 +66,13 @@ public:
     // connections, false with why. With
     // bOwnUser the listener keeps the test's ids (a stale copy of the user's own).
     bool Listen(const QString& strPath, const QByteArray& greeting, bool bOwnUser, QString& strError);
+    // A socket of the test's bound at the path that nobody listens on: no
+    // connection is taken, and no other socket may have the name. False with why.
+    bool Bind(const QString& strPath, QString& strError);
 
 private:
     pid_t m_listener = -1;
+    int m_nBound = -1;
     QString m_strPath;
 };
 
