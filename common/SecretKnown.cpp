@@ -68,6 +68,15 @@ void KnownSecrets::AddValue(const QString& strValue)
     AddForm(strValue);
     AddForm(QString(strValue).replace(QLatin1Char(' '), QLatin1Char('+')));
     AddForm(QString::fromLatin1(strValue.toUtf8()));
+    // A value holding what reads as an escape ("%41", "\\"): its echoes read
+    // decoded hold it as it reads decoded itself.
+    if (MayHoldEscape(strValue)) {
+        const ScannedText value(strValue);
+        QString strRead;
+        for (int nPos = 0, nLength = 1; nPos < value.Size(); nPos += nLength)
+            strRead += value.Read(nPos, nLength);
+        AddForm(strRead);
+    }
 }
 
 void KnownSecrets::AddForm(const QString& strForm)
@@ -124,15 +133,18 @@ void KnownSecretFinder::Step()
 {
     const QVector<KnownSecrets::Node>& nodes = m_pKnown->m_nodes;
     const int nFrom = m_nNext;
-    // Decoded, or as it stands, as is an escape that escapes nothing.
     int nLength = 1;
-    const QChar decoded = m_bDecoded ? m_text.Decoded(nFrom, nLength) : QChar();
-    const QChar c = decoded.isNull() ? m_text.At(nFrom) : decoded;
-    m_nNext += decoded.isNull() ? 1 : nLength;
+    const QChar c = m_bDecoded ? m_text.Read(nFrom, nLength) : m_text.At(nFrom);
     // A value cut short: it does not go on with c, and no word goes on with c either.
-    if (nodes[m_nState].nDepth >= KnownSecrets::kShortestCut && m_pKnown->Child(m_nState, c) < 0
-        && !c.isLetterOrNumber())
+    const bool bCut = nodes[m_nState].nDepth >= KnownSecrets::kShortestCut && m_pKnown->Child(m_nState, c) < 0
+                      && !c.isLetterOrNumber();
+    if (bCut)
         Found(nodes[m_nState].nDepth, nFrom);
+    // Or wrapped: it goes on after the line break.
+    const int nBreak = bCut ? m_text.LineBreakAt(nFrom) : 0;
+    m_nNext += nBreak > 0 ? nBreak : nLength;
+    if (nBreak > 0)
+        return;
     int nChild = -1;
     while ((nChild = m_pKnown->Child(m_nState, c)) < 0 && m_nState != 0)
         m_nState = nodes[m_nState].nFail;

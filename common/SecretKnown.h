@@ -6,7 +6,7 @@
 // HTML-escaped alike; "+" for its blanks, its bytes beyond ASCII and the Base64
 // of a name and its password are forms of their own. A value cut short (a
 // quote, a mark or the text's end after it) is hidden from kShortestCut
-// characters on. One Aho-Corasick automaton finds them all: it moves forward
+// characters on; one wrapped onto the next line, whole. One Aho-Corasick automaton finds them all: it moves forward
 // once per character and falls back at most as often, whatever the values.
 
 #include <QHash>
