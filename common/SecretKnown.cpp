@@ -43,12 +43,15 @@ KnownSecrets::KnownSecrets(const QVector<Value>& values)
         }
     }
     // Each value falls back to the longest end of it that begins another:
-    // set shallow first, since that end is shallower.
+    // set shallow first, since that end is shallower. Sorted by counting, in
+    // time linear however long a value is.
+    QVector<int> starts(m_nLongest + 2, 0);   // where the nodes of each depth begin in order
+    for (const Node& node : m_nodes)
+        ++starts[node.nDepth + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
     QVector<int> order(m_nodes.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return m_nodes[a].nDepth < m_nodes[b].nDepth;
-    });
+    for (int nNode = 0; nNode < m_nodes.size(); ++nNode)
+        order[starts[m_nodes[nNode].nDepth]++] = nNode;
     for (const int nNode : order) {
         Node& node = m_nodes[nNode];
         int nFallback = node.nDepth > 1 ? m_nodes[node.nParent].nFail : -1;
@@ -88,10 +91,20 @@ void KnownSecrets::AddForm(const QString& strForm)
         int nChild = Child(nNode, c);
         if (nChild < 0) {
             nChild = m_nodes.size();
-            m_nodes.append(Node{m_nodes[nNode].nDepth + 1, nNode, c});
-            m_children.insert(quint64(nNode) << 16 | c.unicode(), nChild);
-            if (nNode == 0 && c.unicode() < 128)
+            Node& parent = m_nodes[nNode];
+            if (nNode == 0 && c.unicode() < 128) {
                 m_rootChildren[c.unicode()] = nChild;
+            } else if (parent.nFirst < 0) {
+                parent.first = c;
+                parent.nFirst = nChild;
+            } else {
+                m_children.insert(quint64(nNode) << 16 | c.unicode(), nChild);
+            }
+            Node child;
+            child.nDepth = parent.nDepth + 1;
+            child.nParent = nNode;
+            child.c = c;
+            m_nodes.append(child);
         }
         nNode = nChild;
     }

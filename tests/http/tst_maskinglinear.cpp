@@ -6,7 +6,8 @@
 // separator, repeated to 64 KiB, among known secrets made of the same words.
 // A count of reads holds on any machine; bench_masking prints what each shape
 // costs in time. A request of 1 MiB masks as a request within twice the time
-// it takes as free text. The times are compared with each other, never with a
+// it takes as free text, and one of a single long value within four times one
+// of many parameters. The times are compared with each other, never with a
 // clock's figure.
 
 #include "maskingtexts.h"
@@ -27,6 +28,7 @@ const int kGridLength = 64 << 10;
 const int kFirstCountedLength = 4 << 10;
 const int kTimedRuns = 7;
 const double kMostRequestRatio = 2.0;
+const double kMostLongValueRatio = 4.0;
 
 }  // namespace
 
@@ -42,6 +44,7 @@ private slots:
     void worstShapes();
     void everyNameRepeated();
     void requestWithinTwiceText();
+    void longValueWithinLinearTime();
 };
 
 void TestMaskingLinear::initTestCase()
@@ -159,6 +162,27 @@ void TestMaskingLinear::requestWithinTwiceText()
                                                          .arg(dRequestMs)
                                                          .arg(dRatio, 0, 'f', 2)
                                                          .arg(dTextMs)));
+}
+
+// The known values of a request are taken in time linear in their length,
+// however long one of them is: a request of 1 MiB whose one value is nearly
+// all of it masks within four times the time a request as long of many
+// parameters takes.
+void TestMaskingLinear::longValueWithinLinearTime()
+{
+    const QString strLong = MaskingTexts::LongValueRequest(kTextLength);
+    const QString strParams = MaskingTexts::LargeRequest(kTextLength);
+    QCOMPARE(SecretMask::Request(strLong), QStringLiteral("{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"***\"}]}"));
+    double dLongMs = 0;
+    double dParamsMs = 0;
+    const double dRatio = MaskingTexts::TimeRatio(SecretMask::Request, strLong, SecretMask::Request, strParams,
+                                                  kTimedRuns, dLongMs, dParamsMs);
+    qInfo().noquote() << QStringLiteral("%1 characters: one value masked in %2 ms, many parameters in %3 ms")
+                             .arg(strLong.size())
+                             .arg(dLongMs, 0, 'f', 1)
+                             .arg(dParamsMs, 0, 'f', 1);
+    QVERIFY2(dRatio <= kMostLongValueRatio,
+             qPrintable(QStringLiteral("one value masked in %1 times the time of many parameters").arg(dRatio, 0, 'f', 2)));
 }
 
 QTEST_GUILESS_MAIN(TestMaskingLinear)
