@@ -85,12 +85,21 @@ QChar ScannedText::Decoded(int nPos, int& nLength) const
     ushort uValue = 0;
     for (int i = 1; i <= 4; ++i) {
         const int nDigit = HexValue(At(nU + i));
-        if (nU - nPos > kLongestBackslashRun || At(nU) != QLatin1Char('u') || nDigit < 0)
-            return QChar();
+        if (nU - nPos > kLongestBackslashRun || At(nU) != QLatin1Char('u') || nDigit < 0) {
+            // "\\" is a backslash, escaped once for each level of quoting.
+            nLength = nU - nPos > 1 && nU - nPos <= kLongestBackslashRun ? nU - nPos : 1;
+            return nLength > 1 ? QLatin1Char('\\') : QChar();
+        }
         uValue = static_cast<ushort>(uValue << 4 | nDigit);
     }
     nLength = nU - nPos + 5;
     return QChar(uValue);
+}
+
+QChar ScannedText::Read(int nPos, int& nLength) const
+{
+    const QChar decoded = Decoded(nPos, nLength);
+    return decoded.isNull() ? At(nPos) : decoded;
 }
 
 QChar ScannedText::EntityAt(int nPos, int& nLength) const

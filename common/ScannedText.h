@@ -100,9 +100,11 @@ public:
     // in "\u0026token", a blank after "\n"); pLength receives what it spans.
     QChar Before(int nPos, int* pLength = nullptr) const;
     // The character at nPos with its escape decoded ("\u0049", "\/", "\"" behind
-    // any run of backslashes, "%2549", "&#73;", "&quot;"), nLength receiving what
-    // it spans; QChar() for a "%", "&" or backslash that escapes nothing.
+    // any run of backslashes, "\\", "%2549", "&#73;", "&quot;"), nLength receiving
+    // what it spans; QChar() for a "%", "&" or backslash that escapes nothing.
     QChar Decoded(int nPos, int& nLength) const;
+    // The character at nPos as a reading of the decoded text has it: decoded, or as it stands.
+    QChar Read(int nPos, int& nLength) const;
     // Whether the word stands at nPos as it is written.
     bool Holds(int nPos, QLatin1String word) const;
 

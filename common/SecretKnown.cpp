@@ -43,12 +43,15 @@ KnownSecrets::KnownSecrets(const QVector<Value>& values)
         }
     }
     // Each value falls back to the longest end of it that begins another:
-    // set shallow first, since that end is shallower.
+    // set shallow first, since that end is shallower. Sorted by counting, in
+    // time linear however long a value is.
+    QVector<int> starts(m_nLongest + 2, 0);   // where the nodes of each depth begin in order
+    for (const Node& node : m_nodes)
+        ++starts[node.nDepth + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
     QVector<int> order(m_nodes.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return m_nodes[a].nDepth < m_nodes[b].nDepth;
-    });
+    for (int nNode = 0; nNode < m_nodes.size(); ++nNode)
+        order[starts[m_nodes[nNode].nDepth]++] = nNode;
     for (const int nNode : order) {
         Node& node = m_nodes[nNode];
         int nFallback = node.nDepth > 1 ? m_nodes[node.nParent].nFail : -1;
@@ -68,6 +71,15 @@ void KnownSecrets::AddValue(const QString& strValue)
     AddForm(strValue);
     AddForm(QString(strValue).replace(QLatin1Char(' '), QLatin1Char('+')));
     AddForm(QString::fromLatin1(strValue.toUtf8()));
+    // A value holding what reads as an escape ("%41", "\\"): its echoes read
+    // decoded hold it as it reads decoded itself.
+    if (MayHoldEscape(strValue)) {
+        const ScannedText value(strValue);
+        QString strRead;
+        for (int nPos = 0, nLength = 1; nPos < value.Size(); nPos += nLength)
+            strRead += value.Read(nPos, nLength);
+        AddForm(strRead);
+    }
 }
 
 void KnownSecrets::AddForm(const QString& strForm)
@@ -79,10 +91,20 @@ void KnownSecrets::AddForm(const QString& strForm)
         int nChild = Child(nNode, c);
         if (nChild < 0) {
             nChild = m_nodes.size();
-            m_nodes.append(Node{m_nodes[nNode].nDepth + 1, nNode, c});
-            m_children.insert(quint64(nNode) << 16 | c.unicode(), nChild);
-            if (nNode == 0 && c.unicode() < 128)
+            Node& parent = m_nodes[nNode];
+            if (nNode == 0 && c.unicode() < 128) {
                 m_rootChildren[c.unicode()] = nChild;
+            } else if (parent.nFirst < 0) {
+                parent.first = c;
+                parent.nFirst = nChild;
+            } else {
+                m_children.insert(quint64(nNode) << 16 | c.unicode(), nChild);
+            }
+            Node child;
+            child.nDepth = parent.nDepth + 1;
+            child.nParent = nNode;
+            child.c = c;
+            m_nodes.append(child);
         }
         nNode = nChild;
     }
@@ -124,15 +146,18 @@ void KnownSecretFinder::Step()
 {
     const QVector<KnownSecrets::Node>& nodes = m_pKnown->m_nodes;
     const int nFrom = m_nNext;
-    // Decoded, or as it stands, as is an escape that escapes nothing.
     int nLength = 1;
-    const QChar decoded = m_bDecoded ? m_text.Decoded(nFrom, nLength) : QChar();
-    const QChar c = decoded.isNull() ? m_text.At(nFrom) : decoded;
-    m_nNext += decoded.isNull() ? 1 : nLength;
+    const QChar c = m_bDecoded ? m_text.Read(nFrom, nLength) : m_text.At(nFrom);
     // A value cut short: it does not go on with c, and no word goes on with c either.
-    if (nodes[m_nState].nDepth >= KnownSecrets::kShortestCut && m_pKnown->Child(m_nState, c) < 0
-        && !c.isLetterOrNumber())
+    const bool bCut = nodes[m_nState].nDepth >= KnownSecrets::kShortestCut && m_pKnown->Child(m_nState, c) < 0
+                      && !c.isLetterOrNumber();
+    if (bCut)
         Found(nodes[m_nState].nDepth, nFrom);
+    // Or wrapped: it goes on after the line break.
+    const int nBreak = bCut ? m_text.LineBreakAt(nFrom) : 0;
+    m_nNext += nBreak > 0 ? nBreak : nLength;
+    if (nBreak > 0)
+        return;
     int nChild = -1;
     while ((nChild = m_pKnown->Child(m_nState, c)) < 0 && m_nState != 0)
         m_nState = nodes[m_nState].nFail;

@@ -6,7 +6,7 @@
 // HTML-escaped alike; "+" for its blanks, its bytes beyond ASCII and the Base64
 // of a name and its password are forms of their own. A value cut short (a
 // quote, a mark or the text's end after it) is hidden from kShortestCut
-// characters on. One Aho-Corasick automaton finds them all: it moves forward
+// characters on; one wrapped onto the next line, whole. One Aho-Corasick automaton finds them all: it moves forward
 // once per character and falls back at most as often, whatever the values.
 
 #include <QHash>
@@ -50,6 +50,9 @@ private:
         QChar c;          // what leads here from the parent
         int nFail = 0;    // the longest end of this one that begins a value
         int nWhole = 0;   // the longest value that ends here; 0 none
+        // Most nodes of a long value lead on by one character: it stands here, the others in m_children.
+        QChar first;
+        int nFirst = -1;
     };
     void AddValue(const QString& strValue);
     void AddForm(const QString& strForm);
@@ -57,7 +60,12 @@ private:
     {
         // Most characters begin no value: their first step is a look in a table.
         const ushort u = c.unicode();
-        return nNode == 0 && u < 128 ? m_rootChildren[u] : m_children.value(quint64(nNode) << 16 | u, -1);
+        if (nNode == 0 && u < 128)
+            return m_rootChildren[u];
+        const Node& node = m_nodes[nNode];
+        if (node.nFirst < 0 || node.first == c)
+            return node.nFirst;
+        return m_children.value(quint64(nNode) << 16 | u, -1);
     }
 
     QVector<Node> m_nodes{Node()};

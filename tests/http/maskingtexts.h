@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <algorithm>
@@ -154,6 +155,18 @@ inline QString LargeRequest(int nLength)
                           "\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"Bearer t1\"},"
                           "{\"name\":\"X-Client-Key\",\"value\":\"k1\"}],\"params\":[")
            + strParams + QStringLiteral("]}");
+}
+
+// A request whose one header value, credentials of letters and digits as a
+// generator makes them, is nLength characters long.
+inline QString LongValueRequest(int nLength)
+{
+    const char szChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QRandomGenerator generator(nLength);
+    QString strValue(nLength, QLatin1Char('a'));
+    for (QChar& c : strValue)
+        c = QLatin1Char(szChars[generator.bounded(int(sizeof(szChars)) - 1)]);
+    return QStringLiteral("{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"Bearer %1\"}]}").arg(strValue);
 }
 
 // The processor time of this thread: what the masking itself took, not the

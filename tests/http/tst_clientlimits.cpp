@@ -484,7 +484,7 @@ void TestClientLimits::replySecretsStayMasked()
 void TestClientLimits::echoedRequestSecretsMasked_data()
 {
     QTest::addColumn<QString>("reply");   // the body of the server's 404
-    QTest::addColumn<QString>("cut");     // the start of a secret the server cut short; none, if empty
+    QTest::addColumn<QString>("piece");   // of a secret, what a cut or a line break leaves; none, if empty
 
     const QString strFiller = QString(176, QLatin1Char('x'));
     QTest::newRow("an object's text")
@@ -500,6 +500,11 @@ void TestClientLimits::echoedRequestSecretsMasked_data()
     // The client quotes the first 200 characters of a reply: the 200th falls inside a secret.
     QTest::newRow("cut by the client") << "East r-2024 " + strFiller + " ctx=Au7hIdV4lue" << "Au7hIdV";
     QTest::newRow("cut by the server") << QStringLiteral("East r-2024 ctx=Se55ionK3…") << "Se55ionK3";
+    QTest::newRow("wrapped by the server") << QStringLiteral("East r-2024 ctx=Se55io\nnK3y") << "nK3y";
+    QTest::newRow("a backslash and an escape's look-alike, escaped")
+        << R"({"got":"Dom\\ain\"%41&Key","q":"Dom%5cain%22%2541%26Key","h":"Dom\ain&quot;%41&amp;Key","region":"East",)"
+           R"("id":"r-2024"})"
+        << QString();
 }
 
 // A report server that echoes the request it was sent shows its secrets in
@@ -509,7 +514,7 @@ void TestClientLimits::echoedRequestSecretsMasked_data()
 void TestClientLimits::echoedRequestSecretsMasked()
 {
     QFETCH(QString, reply);
-    QFETCH(QString, cut);
+    QFETCH(QString, piece);
     QString strError;
     QVERIFY2(m_pServer->SetAnswer("*", FixtureAnswer::Status(404, reply, "text/plain;charset=UTF-8"), strError),
              qPrintable(strError));
@@ -524,6 +529,7 @@ void TestClientLimits::echoedRequestSecretsMasked()
                               QJsonObject{{"name", "Cookie"}, {"value", "JSESSIONID=C00k1eVal"}}});
     request.insert("params", QJsonArray{QJsonObject{{"name", "userPassword"}, {"value", "p@ss w0rd/+"}},
                                         QJsonObject{{"name", "dbPassword"}, {"value", "a\"b&c<d>e'f"}},
+                                        QJsonObject{{"name", "ftpPassword"}, {"value", "Dom\\ain\"%41&Key"}},
                                         QJsonObject{{"name", "region"}, {"value", "East"}}});
 
     std::shared_ptr<CRequestInfo> pRow;
@@ -536,9 +542,9 @@ void TestClientLimits::echoedRequestSecretsMasked()
     }
     QStringList secrets{"Au7hIdV4lue", "Se55ionK3y", "S3cr3tPw0rd", "cnB0dXNlcjpTM2NyM3RQdzByZA", "p@ss w0rd",
                         "p%40ss%20w0rd", "p@ss w0rd\\/+", "eyJhbGciOiJIUzI1NiJ9", "C00k1eVal", "a&quot;b", "rptuser",
-                        "Zk9Qx2Lp7Vb4Nc1M"};
-    if (!cut.isEmpty())
-        secrets << cut;
+                        "Zk9Qx2Lp7Vb4Nc1M", "%41&Key", "%2541%26Key", "%41&amp;Key"};
+    if (!piece.isEmpty())
+        secrets << piece;
     for (const QString& strSecret : secrets)
         QVERIFY2(traces.Holding(strSecret).isEmpty(), qPrintable(strSecret + " in the " + traces.Holding(strSecret)));
 }

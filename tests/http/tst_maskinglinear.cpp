@@ -6,7 +6,8 @@
 // separator, repeated to 64 KiB, among known secrets made of the same words.
 // A count of reads holds on any machine; bench_masking prints what each shape
 // costs in time. A request of 1 MiB masks as a request within twice the time
-// it takes as free text. The times are compared with each other, never with a
+// it takes as free text, and one of a single long value within four times one
+// of many parameters. The times are compared with each other, never with a
 // clock's figure.
 
 #include "maskingtexts.h"
@@ -27,6 +28,31 @@ const int kGridLength = 64 << 10;
 const int kFirstCountedLength = 4 << 10;
 const int kTimedRuns = 7;
 const double kMostRequestRatio = 2.0;
+const double kMostLongValueRatio = 4.0;
+
+// Prints the times of two maskings, the fastest of kTimedRuns each; the
+// reason to fail when the first takes more than dMostRatio times the second.
+QString SlowerThan(const QString& strFirstName, MaskingTexts::Masking first, const QString& strFirst,
+                   const QString& strSecondName, MaskingTexts::Masking second, const QString& strSecond,
+                   double dMostRatio)
+{
+    double dFirstMs = 0;
+    double dSecondMs = 0;
+    const double dRatio = MaskingTexts::TimeRatio(first, strFirst, second, strSecond, kTimedRuns, dFirstMs, dSecondMs);
+    qInfo().noquote() << QStringLiteral("%1 characters: %2 in %3 ms, %4 in %5 ms")
+                             .arg(strFirst.size())
+                             .arg(strFirstName)
+                             .arg(dFirstMs, 0, 'f', 1)
+                             .arg(strSecondName)
+                             .arg(dSecondMs, 0, 'f', 1);
+    return dRatio <= dMostRatio ? QString()
+                                : QStringLiteral("%1 in %2 ms, %3 times the %4 ms of %5")
+                                      .arg(strFirstName)
+                                      .arg(dFirstMs)
+                                      .arg(dRatio, 0, 'f', 2)
+                                      .arg(dSecondMs)
+                                      .arg(strSecondName);
+}
 
 }  // namespace
 
@@ -42,6 +68,7 @@ private slots:
     void worstShapes();
     void everyNameRepeated();
     void requestWithinTwiceText();
+    void longValueWithinLinearTime();
 };
 
 void TestMaskingLinear::initTestCase()
@@ -146,19 +173,23 @@ void TestMaskingLinear::requestWithinTwiceText()
                                   "{\"name\":\"X-Client-Key\",\"value\":\"***\"}"})
         QVERIFY2(strMasked.contains(QLatin1String(pszMasked)), pszMasked);
 
-    double dRequestMs = 0;
-    double dTextMs = 0;
-    const double dRatio = MaskingTexts::TimeRatio(SecretMask::Request, strRequest, SecretMask::Text, strRequest,
-                                                  kTimedRuns, dRequestMs, dTextMs);
-    qInfo().noquote() << QStringLiteral("%1 characters: the request masked in %2 ms, as free text in %3 ms")
-                             .arg(strRequest.size())
-                             .arg(dRequestMs, 0, 'f', 1)
-                             .arg(dTextMs, 0, 'f', 1);
-    QVERIFY2(dRatio <= kMostRequestRatio, qPrintable(QStringLiteral("the request masked in %1 ms, %2 times the %3 ms "
-                                                                    "of the free text masking")
-                                                         .arg(dRequestMs)
-                                                         .arg(dRatio, 0, 'f', 2)
-                                                         .arg(dTextMs)));
+    const QString strSlower = SlowerThan("the request masked", SecretMask::Request, strRequest,
+                                         "the free text masking", SecretMask::Text, strRequest, kMostRequestRatio);
+    QVERIFY2(strSlower.isEmpty(), qPrintable(strSlower));
+}
+
+// The known values of a request are taken in time linear in their length,
+// however long one of them is: a request of 1 MiB whose one value is nearly
+// all of it masks within four times the time a request as long of many
+// parameters takes.
+void TestMaskingLinear::longValueWithinLinearTime()
+{
+    const QString strLong = MaskingTexts::LongValueRequest(kTextLength);
+    const QString strParams = MaskingTexts::LargeRequest(kTextLength);
+    QCOMPARE(SecretMask::Request(strLong), QStringLiteral("{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"***\"}]}"));
+    const QString strSlower = SlowerThan("one value masked", SecretMask::Request, strLong, "many parameters masked",
+                                         SecretMask::Request, strParams, kMostLongValueRatio);
+    QVERIFY2(strSlower.isEmpty(), qPrintable(strSlower));
 }
 
 QTEST_GUILESS_MAIN(TestMaskingLinear)

@@ -24,7 +24,8 @@ const QString kKnownRequest = QStringLiteral(
     R"({"name":"Authorization","value":"Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"},)"
     R"({"name":"Cookie","value":"JSESSIONID=C00k1eVal"}],"params":[{"name":"userPassword","value":"p@ss w0rd/+"},)"
     // Not a raw string: moc reads its \" as an escape and the ' after it as a character's start.
-    "{\"name\":\"dbPassword\",\"value\":\"a\\\"b&c<d>e'f\"},{\"name\":\"region\",\"value\":\"East\"}]}");
+    "{\"name\":\"dbPassword\",\"value\":\"a\\\"b&c<d>e'f\"},{\"name\":\"region\",\"value\":\"East\"},"
+    "{\"name\":\"ftpPassword\",\"value\":\"Dom\\\\ain\\\"%41&Key\"}]}");
 
 }  // namespace
 
@@ -522,6 +523,12 @@ void TestSecretMask::knownValues_data()
     QTest::newRow("JSON-escaped") << "{\"v\":\"p@ss w0rd\\/+\",\"w\":\"a\\\"b&c<d>e'f\"}" << R"({"v":"***","w":"***"})";
     QTest::newRow("JSON-escaped twice") << "{\\\"v\\\":\\\"a\\\\\\\"b&c<d>e'f\\\"}" << R"({\"v\":\"***\"})";
     QTest::newRow("unicode escapes") << R"({"v":"\u0070@ss w0rd\/\u002b"})" << R"({"v":"***"})";
+    // A value holding a backslash, and what reads as an escape itself ("%41").
+    QTest::newRow("a backslash, JSON-escaped once and twice")
+        << R"({"v":"Dom\\ain\"%41&Key"} {\"v\":\"Dom\\\\ain\\\"%41&Key\"})" << R"({"v":"***"} {\"v\":\"***\"})";
+    QTest::newRow("an escape's look-alike, percent-encoded once and twice")
+        << "q=Dom%5cain%22%2541%26Key&id=r-2024 q=Dom%255Cain%2522%252541%2526Key" << "q=***&id=r-2024 q=***";
+    QTest::newRow("an escape's look-alike, HTML-escaped") << "<td>Dom\\ain&quot;%41&amp;Key</td>" << "<td>***</td>";
     QTest::newRow("HTML-escaped") << "<td>a&quot;b&amp;c&lt;d&gt;e&#39;f</td><td>a&#34;b&#x26;c&#60;d&#62;e&#x27;f</td>"
                                   << "<td>***</td><td>***</td>";
     // Cut short: at the text's end, before a mark, in a quote.
@@ -529,6 +536,8 @@ void TestSecretMask::knownValues_data()
     QTest::newRow("cut before an ellipsis")
         << QStringLiteral("token eyJhbGciOiJIUzI1NiJ9.eyJz… (truncated)") << QStringLiteral("token ***… (truncated)");
     QTest::newRow("cut in a quote") << "\"p@ss w0r\" rejected" << "\"***\" rejected";
+    QTest::newRow("wrapped onto the next line") << "id Au7hIdV4\nlue, Au7hIdV\r\n4lue, {\"v\":\"Au7hIdV4\\nlue\"}, Se55i\nonK3y"
+                                                << "id ***, ***, {\"v\":\"***\"}, Se55i\nonK3y";
     QTest::newRow("five characters cut matter not") << "ref Au7hI. done" << "ref Au7hI. done";
     QTest::newRow("ordinary values beside")
         << "East region, template tpl-orders, file 550e8400-e29b-41d4-a716-446655440000, host reports.example.test"
