@@ -11,6 +11,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <iterator>
+
 namespace SecretMask {
 
 namespace {
@@ -21,6 +24,21 @@ QString Masked(const QString& strText, const KnownSecrets* pKnown, int nMostChar
 }
 
 using Found = QVector<KnownSecrets::Value>;
+
+// Headers the protocol defines to describe content, never to carry a secret:
+// their values ("application/json;charset=UTF-8", "zh-CN") are words of
+// ordinary text, which masking them by value would damage wherever they stand.
+bool DescribesContent(const QString& strHeader)
+{
+    static const char* const kHeaders[] = {
+        "Accept",           "Accept-Charset",   "Accept-Encoding", "Accept-Language", "Cache-Control",
+        "Connection",       "Content-Encoding", "Content-Language", "Content-Length", "Content-Type",
+        "Host",             "Origin",           "Pragma",          "User-Agent",      "X-Requested-With"};
+    const QString strName = strHeader.trimmed();
+    return std::any_of(std::begin(kHeaders), std::end(kHeaders), [&strName](const char* pszHeader) {
+        return strName.compare(QLatin1String(pszHeader), Qt::CaseInsensitive) == 0;
+    });
+}
 
 class RequestWriter
 {
@@ -61,6 +79,7 @@ private:
     Found* m_pFound;
     QString m_strOut;
     bool m_bInHidden = false;   // finding the values a hidden container holds
+    bool m_bContentHeader = false;   // the header object being written describes content
 };
 
 int RequestWriter::Write(int nPos, QStringView key, NameKind kind, bool bHeaders)
@@ -69,7 +88,9 @@ int RequestWriter::Write(int nPos, QStringView key, NameKind kind, bool bHeaders
     bHeaders = bHeaders || key == QLatin1String("requestHeaders");
     const bool bContainer = c == QLatin1Char('{') || c == QLatin1Char('[');
     if (kind == NameKind::Secret || (bHeaders && !bContainer) || m_bInHidden) {
-        if (m_pFound)
+        // Hidden as every header value is, but not known: it is no secret.
+        const bool bContentValue = bHeaders && m_bContentHeader && key == QLatin1String("value");
+        if (m_pFound && !bContentValue)
             FindHidden(nPos, bHeaders);
         WriteHidden();   // not decoded: nothing of it is written
         return m_outline.ValueEnd(nPos);
@@ -139,6 +160,8 @@ void RequestWriter::FindInAddress(const QString& strUrl)
 int RequestWriter::WriteObject(int nPos, bool bHeaders)
 {
     NameKind valueKind = NameKind::None;
+    const bool bOuterContentHeader = m_bContentHeader;
+    m_bContentHeader = false;
     m_strOut += QLatin1Char('{');
     const int nEnd = m_outline.ForEachMember(nPos, [&](QStringView key, int nValue, bool bFirst) {
         if (!bFirst)
@@ -146,6 +169,7 @@ int RequestWriter::WriteObject(int nPos, bool bHeaders)
         return WriteMember(key, nValue, bHeaders, valueKind);
     });
     m_strOut += QLatin1Char('}');
+    m_bContentHeader = bOuterContentHeader;
     return nEnd;
 }
 
@@ -157,6 +181,7 @@ int RequestWriter::WriteMember(QStringView key, int nValue, bool bHeaders, NameK
         int nEnd = 0;
         const QString strName = m_outline.String(nValue, nEnd);
         if (bHeaders) {
+            m_bContentHeader = DescribesContent(strName);
             WriteString(strName);
             return nEnd;
         }

@@ -15,14 +15,15 @@
 namespace {
 
 // A request whose secrets a report server echoes: an address with user info
-// and a query value shaped like a secret, credentials, headers and report
-// parameters, beside ordinary values.
+// and a query value shaped like a secret, credentials, headers (some that only
+// describe content) and report parameters, beside ordinary values.
 const QString kKnownRequest = QStringLiteral(
     R"({"title":"Sales","templateUrl":{"url":"http://rptuser:S3cr3tPw0rd@reports.example.test/t.vxr?)"
     R"(sig=Zk9Qx2Lp7Vb4Nc1M&id=r-2024","key":"tpl-orders"},"reportRequest":{"authId":"Au7hIdV4lue",)"
     R"("sessionKey":"Se55ionK3y","fileKey":"550e8400-e29b-41d4-a716-446655440000"},"requestHeaders":[)"
     R"({"name":"Authorization","value":"Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln"},)"
-    R"({"name":"Cookie","value":"JSESSIONID=C00k1eVal"}],"params":[{"name":"userPassword","value":"p@ss w0rd/+"},)"
+    R"({"name":"Cookie","value":"JSESSIONID=C00k1eVal"},{"name":"content-type","value":"application/json;charset=UTF-8"},)"
+    R"({"name":"Accept-Language","value":"zh-CN"},{"name":"X-Tenant","value":"T3nantRef"}],"params":[{"name":"userPassword","value":"p@ss w0rd/+"},)"
     // Not a raw string: moc reads its \" as an escape and the ' after it as a character's start.
     "{\"name\":\"dbPassword\",\"value\":\"a\\\"b&c<d>e'f\"},{\"name\":\"region\",\"value\":\"East\"},"
     "{\"name\":\"ftpPassword\",\"value\":\"Dom\\\\ain\\\"%41&Key\"}]}");
@@ -512,6 +513,10 @@ void TestSecretMask::knownValues_data()
     QTest::newRow("bearer credentials") << "jwt=eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln, Bearer seen"
                                         << "jwt=***, Bearer seen";
     QTest::newRow("cookie value") << "sid C00k1eVal expired" << "sid *** expired";
+    QTest::newRow("a header of the page's own") << "tenant T3nantRef unknown" << "tenant *** unknown";
+    QTest::newRow("headers that describe content kept")
+        << "Invalid UTF-8 sequence; expected application/json;charset=UTF-8, zh-CN"
+        << "Invalid UTF-8 sequence; expected application/json;charset=UTF-8, zh-CN";
     QTest::newRow("Base64 of name and password")
         << "creds cnB0dXNlcjpTM2NyM3RQdzByZA== used" << "creds *** used";
     QTest::newRow("template key made of the address") << "page settings for key: " + strBase64Key
