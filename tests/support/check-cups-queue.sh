@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check-cups-queue.sh
-# Checks that the private scheduler of cups-queue.sh keeps what it writes to
+# Checks that a start of the private scheduler of cups-queue.sh that fails
+# leaves no scheduler running, and that the scheduler keeps what it writes to
 # itself: its list of queues (printcap) lands in its own folder, nothing in
 # the system's /run. It runs in a mount namespace of its own whose /run is an
 # empty file system holding the folder cups, where a scheduler writes its
@@ -26,8 +27,14 @@ mount -t tmpfs vogtest /run
 mkdir /run/cups
 # Outside the test's sandbox, as run-cups.sh makes it.
 dir="$(mktemp -d /tmp/vog-cups.XXXXXX)"
-chmod 755 "$dir"
-trap '"$here/cups-queue.sh" stop "$dir"; rm -rf "$dir"' EXIT
+failed="$(mktemp -d /tmp/vog-cups.XXXXXX)"
+chmod 755 "$dir" "$failed"
+trap 'for d in "$dir" "$failed"; do "$here/cups-queue.sh" stop "$d"; rm -rf "$d"; done' EXIT
+
+# A start that fails once its scheduler runs (a default queue no scheduler
+# takes) leaves none running.
+! "$here/cups-queue.sh" start "$failed" "no/such queue" >/dev/null 2>&1 || fail "a queue named no/such queue was taken"
+! pgrep -f "$failed/conf/cupsd.conf" >/dev/null || fail "a start that failed left its scheduler running"
 "$here/cups-queue.sh" start "$dir" >/dev/null || fail "cups-queue.sh could not start a scheduler"
 pid="$(cat "$dir/cupsd.pid")"
 # The scheduler writes its list at the latest when it ends.

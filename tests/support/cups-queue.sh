@@ -258,9 +258,15 @@ start_empty() {
     echo "export CUPS_SERVER=$(socket)" > "$dir/env"
 }
 
+# A start that fails half way (a queue lpadmin refuses) leaves no scheduler running.
+stop_on_failure() {
+    local status=$?
+    [ "$status" -eq 0 ] || stop_queue
+}
+
 case "$command" in
-start) start_queue ;;
-start-empty) start_empty ;;
+start) trap stop_on_failure EXIT; start_queue ;;
+start-empty) trap stop_on_failure EXIT; start_empty ;;
 stop) stop_queue ;;
 *) usage ;;
 esac
