@@ -21,7 +21,6 @@ namespace {
 
 const QStringList kHeaderLabels{QStringLiteral("序号"), QStringLiteral("任务类型"), QStringLiteral("任务状态"),
                                 QStringLiteral("开始时间")};
-const QString kShownTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 constexpr int kFixedWidth = 480;
 constexpr int kFixedHeight = 640;
 constexpr int kHeaderFontWeight = 75;
@@ -207,7 +206,7 @@ void CTaskViewerWin::AddTaskRow(int nRow, const CRequestInfo& info)
         QString::number(nRow + 1),
         info.GetTaskMode() == 0 ? QStringLiteral("打印") : QStringLiteral("打印预览"),
         info.GetStatusString(),
-        info.GetStartTime().toString(kShownTimeFormat),
+        TaskRecordFile::ShownTime(info.GetStartTime()),
     };
     for (int nColumn = 0; nColumn < texts.size(); ++nColumn) {
         auto* pItem = new QTableWidgetItem(texts[nColumn]);

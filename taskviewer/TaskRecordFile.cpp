@@ -14,6 +14,11 @@ const QString kShownTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 
 }  // namespace
 
+QString TaskRecordFile::ShownTime(const QDateTime& time)
+{
+    return time.toString(kShownTimeFormat);
+}
+
 QString TaskRecordFile::ProposedName(const CRequestInfo& info)
 {
     return QStringLiteral("%1.log").arg(info.GetStartTime().toString(QStringLiteral("yyyy-MM-dd hhmmsszzz")));
@@ -40,8 +45,8 @@ bool TaskRecordFile::Write(const QString& strPath, const CRequestInfo& info)
     settings.setValue(QStringLiteral("serviceUUID"), info.getServiceUUID());
     settings.setValue(QStringLiteral("taskUUID"), info.getTaskUUID());
     settings.setValue(QStringLiteral("status"), info.GetStatusString());
-    settings.setValue(QStringLiteral("startTime"), info.GetStartTime().toString(kShownTimeFormat));
-    settings.setValue(QStringLiteral("endTime"), info.getEndTime().toString(kShownTimeFormat));
+    settings.setValue(QStringLiteral("startTime"), ShownTime(info.GetStartTime()));
+    settings.setValue(QStringLiteral("endTime"), ShownTime(info.getEndTime()));
     settings.setValue(QStringLiteral("taskMode"), info.GetTaskMode());
     settings.setValue(QStringLiteral("errorID"), info.GetErrorId());
     // The request's credentials are not for a file a person passes around.

@@ -4,11 +4,14 @@
 
 #include "CRequestInfo.h"
 
+#include <QDateTime>
 #include <QString>
 
 class TaskRecordFile
 {
 public:
+    // A task's time as the viewer lists it and the record file holds it.
+    static QString ShownTime(const QDateTime& time);
     // "<start time as yyyy-MM-dd hhmmsszzz>.log", without a folder.
     static QString ProposedName(const CRequestInfo& info);
     // Where the save dialog opens: the user's documents folder, or the home

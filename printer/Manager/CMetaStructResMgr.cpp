@@ -72,6 +72,8 @@ QImage* KeepForTheProcess(std::unique_ptr<QImage> pImage)
 
 }  // namespace
 
+const QString CMetaStructResMgr::kPictureContentType = QStringLiteral("application/json");
+
 CMetaStructResMgr::CMetaStructResMgr() : m_pHttp(new VogHttp) {}
 
 CMetaStructResMgr::~CMetaStructResMgr()

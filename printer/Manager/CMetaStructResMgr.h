@@ -55,6 +55,9 @@ public:
     // Address of the latest result request, with its authId and session key hidden.
     const QString& getUrl() const;
 
+    // The content type every picture is asked for with.
+    static const QString kPictureContentType;
+
     QImage* FindResByURL(const QString& strKey);
     // The image at strUrl, from the cache or downloaded once. The authId goes only
     // to the report server of the latest result request; an address that failed

@@ -1,5 +1,7 @@
 #include "CExcelRptSheetPage.h"
 
+#include <algorithm>
+
 _SpanCellsRow::~_SpanCellsRow()
 {
     for (_SpanCell* p : cells)
@@ -74,6 +76,13 @@ void CExcelRptSheetPage::CloneTo(void** ppPage) const
     if (!pTarget)
         pTarget = new CExcelRptSheetPage;
     pTarget->Copy(*this);
+}
+
+bool CExcelRptSheetPage::HoldsSheet(const std::string& strName)
+{
+    const CExcelRptSheetPageSections* pSections = GetSheetPageSections();
+    return std::any_of(pSections->begin(), pSections->end(),
+                       [&strName](const CExcelRptSheetPageSection* p) { return p && p->GetSheetName() == strName; });
 }
 
 CExcelRptSheetPageSections* CExcelRptSheetPage::GetSheetPageSections()

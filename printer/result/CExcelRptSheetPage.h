@@ -93,6 +93,8 @@ public:
 
     CExcelRptSheetPageSections* GetSheetPageSections();
     CExcelRptSheetPageSection* GetSheetPageSection(const QjSectionType& eType) const;
+    // Whether a section of the sheet of that name lies on the page.
+    bool HoldsSheet(const std::string& strName);
     // Replaces the sections by deep copies of the source's; isBandCopy stays.
     void Copy(const CExcelRptSheetPage& source);
 

@@ -1,15 +1,11 @@
 // Pages the report server computed: "Pages", "CRegions" and "CPages" of a sheet.
 
 #include "ReadXml.h"
+#include "XmlElementName.h"
 
 #include <QXmlStreamReader>
 
 namespace {
-
-bool Is(const QXmlStreamReader& reader, const char* pszName)
-{
-    return reader.name() == QLatin1String(pszName);
-}
 
 using SlotGetter = CExcelRptCombinedPageSection* (CExcelRptCombinedPage::*)() const;
 using SlotSetter = void (CExcelRptCombinedPage::*)(CExcelRptCombinedPageSection*);
@@ -66,16 +62,16 @@ bool ReadXml::ReadSheetPage(QXmlStreamReader& reader, CExcelRptSheet* pSheet, CE
         return false;
     while (reader.readNextStartElement()) {
         QjSectionType eType = QjSectionReportHeader;
-        if (Is(reader, "ReportHeader")) {
+        if (IsElement(reader, "ReportHeader")) {
             eType = QjSectionReportHeader;
-        } else if (Is(reader, "Body")) {
+        } else if (IsElement(reader, "Body")) {
             eType = QjSectionBody;
-        } else if (Is(reader, "ReportFooter")) {
+        } else if (IsElement(reader, "ReportFooter")) {
             eType = QjSectionReportFooter;
-        } else if (Is(reader, "DetailHeader")) {
+        } else if (IsElement(reader, "DetailHeader")) {
             ReadPageDetailSection(reader, pSheet, pPage, QjSectionDetailHeader, maxCols);
             continue;
-        } else if (Is(reader, "DetailFooter")) {
+        } else if (IsElement(reader, "DetailFooter")) {
             ReadPageDetailSection(reader, pSheet, pPage, QjSectionDetailFooter, maxCols);
             continue;
         } else {
@@ -120,12 +116,12 @@ bool ReadXml::ReadSheetPageSection(QXmlStreamReader& reader, CExcelRptSheetPageS
     long long nBase = 0;
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "StartIndex")) {
+        if (IsElement(reader, "StartIndex")) {
             nBase = ReadNodeFormInt(reader, strName, 0);
             pSection->SetStartRow(nBase);
-        } else if (Is(reader, "EndIndex")) {
+        } else if (IsElement(reader, "EndIndex")) {
             pSection->SetEndRow(ReadNodeFormInt(reader, strName, 0));
-        } else if (Is(reader, "Row")) {
+        } else if (IsElement(reader, "Row")) {
             const long long nRow = nBase + ReadAttributteFormInt(reader, QStringLiteral("Index"), 0) - 1;
             // Any element inside the row may hold cells; the depth finds the row's end.
             int nDepth = 1;
@@ -138,16 +134,16 @@ bool ReadXml::ReadSheetPageSection(QXmlStreamReader& reader, CExcelRptSheetPageS
                 if (reader.hasError())
                     break;
                 if (token == QXmlStreamReader::StartElement) {
-                    if (nCellDepth == 0 && Is(reader, "Cell")) {
+                    if (nCellDepth == 0 && IsElement(reader, "Cell")) {
                         nCellDepth = nDepth + 1;
                         nCol = ReadAttributteFormInt(reader, QStringLiteral("Index"), 0);
                         nSourceRow = 0;
                         nSpanRows = 0;
-                    } else if (nCellDepth > 0 && Is(reader, "Source")) {
+                    } else if (nCellDepth > 0 && IsElement(reader, "Source")) {
                         nSourceRow = ReadAttributteFormInt(reader, QStringLiteral("RowIndex"), 0);
                         reader.skipCurrentElement();
                         continue;
-                    } else if (nCellDepth > 0 && Is(reader, "SpanRows")) {
+                    } else if (nCellDepth > 0 && IsElement(reader, "SpanRows")) {
                         nSpanRows = ReadNodeFormInt(reader, QStringLiteral("SpanRows"), 0);
                         continue;
                     }
@@ -181,17 +177,17 @@ bool ReadXml::ReadSheetCRegions(QXmlStreamReader& reader, CExcelRptSheet* pSheet
         return true;
     }
     while (reader.readNextStartElement()) {
-        if (!Is(reader, "CRegion")) {
+        if (!IsElement(reader, "CRegion")) {
             reader.skipCurrentElement();
             continue;
         }
         auto* pRegion = new CExcelRptCombinedRegion;
         while (reader.readNextStartElement()) {
-            if (Is(reader, "Type")) {
+            if (IsElement(reader, "Type")) {
                 pRegion->SetRegionType(static_cast<QjRegionType>(ReadNodeFormInt(reader, QStringLiteral("Type"), 0)));
-            } else if (Is(reader, "Link")) {
+            } else if (IsElement(reader, "Link")) {
                 while (reader.readNextStartElement()) {
-                    if (Is(reader, "SheetName"))
+                    if (IsElement(reader, "SheetName"))
                         pRegion->SetSheetName(ReadNodeFormString(reader, QStringLiteral("SheetName"), std::string()));
                     else
                         reader.skipCurrentElement();
@@ -212,7 +208,7 @@ bool ReadXml::ReadSheetCPages(QXmlStreamReader& reader, CExcelRptSheet* pSheet)
         return true;
     }
     while (reader.readNextStartElement()) {
-        if (!Is(reader, "CPage")) {
+        if (!IsElement(reader, "CPage")) {
             reader.skipCurrentElement();
             continue;
         }
@@ -243,13 +239,13 @@ void ReadXml::ReadCPageSlots(QXmlStreamReader& reader, CExcelRptSheet* pSheet, C
 
     const SlotRule* pRules = nullptr;
     int nRules = 0;
-    if (Is(reader, "ReportHeader")) {
+    if (IsElement(reader, "ReportHeader")) {
         pRules = kReportHeader;
         nRules = 1;
-    } else if (Is(reader, "Body")) {
+    } else if (IsElement(reader, "Body")) {
         pRules = kBody;
         nRules = 3;
-    } else if (Is(reader, "ReportFooter")) {
+    } else if (IsElement(reader, "ReportFooter")) {
         pRules = kReportFooter;
         nRules = 1;
     } else {
@@ -257,7 +253,7 @@ void ReadXml::ReadCPageSlots(QXmlStreamReader& reader, CExcelRptSheet* pSheet, C
         return;
     }
     while (reader.readNextStartElement()) {
-        if (!Is(reader, "SheetPageNO")) {
+        if (!IsElement(reader, "SheetPageNO")) {
             reader.skipCurrentElement();
             continue;
         }

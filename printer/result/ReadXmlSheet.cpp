@@ -4,6 +4,7 @@
 
 #include "ResultDataChunks.h"
 #include "ResultRowReader.h"
+#include "XmlElementName.h"
 
 #include "model/CVXPaper.h"
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace {
-
-bool Is(const QXmlStreamReader& reader, const char* pszName)
-{
-    return reader.name() == QLatin1String(pszName);
-}
 
 // Values read directly, without a log line.
 QString DirectText(QXmlStreamReader& reader)
@@ -33,7 +29,7 @@ bool ReadXml::ReadSheets(QXmlStreamReader& reader, CExcelRptSheets* pSheets)
         return false;
     while (reader.readNextStartElement()) {
         // Only "Sheet" makes a sheet; anything else is passed over whole.
-        if (!Is(reader, "Sheet")) {
+        if (!IsElement(reader, "Sheet")) {
             reader.skipCurrentElement();
             continue;
         }
@@ -53,9 +49,9 @@ bool ReadXml::ReadSheet(QXmlStreamReader& reader, CExcelRptSheet* pSheet)
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
         qInfo().noquote() << "读取 " + strName;
-        if (Is(reader, "Type")) {
+        if (IsElement(reader, "Type")) {
             pSheet->SetType(static_cast<QjSheetType>(DirectText(reader).toInt()));
-        } else if (Is(reader, "Option")) {
+        } else if (IsElement(reader, "Option")) {
             if (ReadSheetOption(reader, pSheet) && pSheet->GetCols()->isEmpty()) {
                 for (long long i = 1; i <= pSheet->GetMaxCols(); ++i) {
                     auto* pCol = new CExcelRptCol;
@@ -63,36 +59,36 @@ bool ReadXml::ReadSheet(QXmlStreamReader& reader, CExcelRptSheet* pSheet)
                     pSheet->GetCols()->append(pCol);
                 }
             }
-        } else if (Is(reader, "Paper")) {
+        } else if (IsElement(reader, "Paper")) {
             ReadSheetPaper(reader, pSheet);
-        } else if (Is(reader, "Pages")) {
+        } else if (IsElement(reader, "Pages")) {
             ReadSheetPages(reader, pSheet, pSheet->GetMaxCols());
-        } else if (Is(reader, "CRegions")) {
+        } else if (IsElement(reader, "CRegions")) {
             ReadSheetCRegions(reader, pSheet);
-        } else if (Is(reader, "CPages")) {
+        } else if (IsElement(reader, "CPages")) {
             ReadSheetCPages(reader, pSheet);
-        } else if (Is(reader, "Column")) {
+        } else if (IsElement(reader, "Column")) {
             ReadSheetColumn(reader, pSheet->GetCols());
-        } else if (Is(reader, "ReportHeader")) {
+        } else if (IsElement(reader, "ReportHeader")) {
             ReadSectionInto(reader, pSheet, QjSectionReportHeader);
-        } else if (Is(reader, "PageHeader")) {
+        } else if (IsElement(reader, "PageHeader")) {
             ReadSectionInto(reader, pSheet, QjSectionPageHeader);
-        } else if (Is(reader, "PageFooter")) {
+        } else if (IsElement(reader, "PageFooter")) {
             ReadSectionInto(reader, pSheet, QjSectionPageFooter);
-        } else if (Is(reader, "ReportFooter")) {
+        } else if (IsElement(reader, "ReportFooter")) {
             ReadSectionInto(reader, pSheet, QjSectionReportFooter);
-        } else if (Is(reader, "DetailHeader") || Is(reader, "DetailFooter")) {
+        } else if (IsElement(reader, "DetailHeader") || IsElement(reader, "DetailFooter")) {
             CExcelRptResults* pResults = m_pMeta->GetReports();
             if (!pResults->isEmpty() && pResults->first())
                 pResults->first()->SetHaveDetailHeaderFooter(true);
             reader.skipCurrentElement();
-        } else if (Is(reader, "Body")) {
+        } else if (IsElement(reader, "Body")) {
             ReadSheetBody(reader, pSheet->GetSections());
-        } else if (Is(reader, "StyleId")) {
+        } else if (IsElement(reader, "StyleId")) {
             pSheet->SetStyleId(ReadNodeFormString(reader, strName, std::string()));
-        } else if (Is(reader, "TabStyleId")) {
+        } else if (IsElement(reader, "TabStyleId")) {
             pSheet->SetTabStyleId(ReadNodeFormString(reader, strName, std::string()));
-        } else if (Is(reader, "FloatElements")) {
+        } else if (IsElement(reader, "FloatElements")) {
             ReadSheetFloatElements(reader, pSheet);
         } else {
             reader.skipCurrentElement();
@@ -107,27 +103,27 @@ bool ReadXml::ReadSheetOption(QXmlStreamReader& reader, CExcelRptSheet* pSheet)
         return false;
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "RunState"))
+        if (IsElement(reader, "RunState"))
             pSheet->SetRuned(ReadNodeFormLong(reader, strName, 0) != 0);
-        else if (Is(reader, "ExpandedColumnCount"))
+        else if (IsElement(reader, "ExpandedColumnCount"))
             pSheet->SetMaxCols(ReadNodeFormLong(reader, strName, 0));
-        else if (Is(reader, "TableLockedCols"))
+        else if (IsElement(reader, "TableLockedCols"))
             pSheet->SetLockCol(ReadNodeFormLong(reader, strName, 0));
-        else if (Is(reader, "TableLockedRows"))
+        else if (IsElement(reader, "TableLockedRows"))
             pSheet->SetLockRow(ReadNodeFormLong(reader, strName, 0));
-        else if (Is(reader, "Hide"))
+        else if (IsElement(reader, "Hide"))
             pSheet->SetHide(ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "Writeable"))
+        else if (IsElement(reader, "Writeable"))
             pSheet->SetWirteable(ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "ShowColRowHeader"))
+        else if (IsElement(reader, "ShowColRowHeader"))
             pSheet->SetShowColRowHeader(ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "StyleId"))
+        else if (IsElement(reader, "StyleId"))
             pSheet->SetStyleId(ReadNodeFormString(reader, strName, std::string()));
-        else if (Is(reader, "TabStyleId"))
+        else if (IsElement(reader, "TabStyleId"))
             pSheet->SetTabStyleId(ReadNodeFormString(reader, strName, std::string()));
-        else if (Is(reader, "ExportBg"))
+        else if (IsElement(reader, "ExportBg"))
             pSheet->SetExportBg(ReadNodeFormBoolean(reader, strName, true));
-        else if (Is(reader, "PrintBg"))
+        else if (IsElement(reader, "PrintBg"))
             pSheet->SetPrintBg(ReadNodeFormBoolean(reader, strName, true));
         else
             reader.skipCurrentElement();
@@ -160,19 +156,19 @@ bool ReadXml::ReadSheetColumn(QXmlStreamReader& reader, CExcelRptCols* pCols)
     }
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Width"))
+        if (IsElement(reader, "Width"))
             pCol->SetWidth(ReadNodeFormInt(reader, strName, 0));
-        else if (Is(reader, "MinWidth"))
+        else if (IsElement(reader, "MinWidth"))
             pCol->SetMinWidth(ReadNodeFormInt(reader, strName, 0));
-        else if (Is(reader, "MaxWidth"))
+        else if (IsElement(reader, "MaxWidth"))
             pCol->SetMaxWidth(ReadNodeFormInt(reader, strName, 0));
-        else if (Is(reader, "Hide"))
+        else if (IsElement(reader, "Hide"))
             pCol->SetHide(ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "IsExport"))
+        else if (IsElement(reader, "IsExport"))
             pCol->SetIsExport(ReadNodeFormBoolean(reader, strName, true));
-        else if (Is(reader, "AdaptiveWidth"))
+        else if (IsElement(reader, "AdaptiveWidth"))
             pCol->SetAdaptiveWidth(ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "PrintHide"))
+        else if (IsElement(reader, "PrintHide"))
             pCol->SetPrintHide(ReadNodeFormBoolean(reader, strName, false));
         else
             reader.skipCurrentElement();
@@ -204,11 +200,11 @@ bool ReadXml::ReadSheetBody(QXmlStreamReader& reader, CExcelRptSections* pSectio
 bool ReadXml::ReadSheetMetaSection(QXmlStreamReader& reader, CExcelRptSection* pSection)
 {
     while (reader.readNextStartElement()) {
-        if (Is(reader, "RowCount"))
+        if (IsElement(reader, "RowCount"))
             pSection->SetRowCount(DirectText(reader).toLongLong());
-        else if (Is(reader, "Visible"))
+        else if (IsElement(reader, "Visible"))
             pSection->SetVisible(DirectText(reader).toUInt() != 0);
-        else if (Is(reader, "Data"))
+        else if (IsElement(reader, "Data"))
             ReadSheetData(reader, pSection);
         else
             reader.skipCurrentElement();
@@ -238,7 +234,7 @@ bool ReadXml::ReadSheetData(QXmlStreamReader& reader, CExcelRptSection* pSection
             PlaceRows(*pRead, pSection);
     }
     while (reader.readNextStartElement()) {
-        if (!Is(reader, "Row")) {
+        if (!IsElement(reader, "Row")) {
             reader.skipCurrentElement();
             continue;
         }
@@ -316,30 +312,30 @@ void ReadXml::ReadFloatElement(QXmlStreamReader& reader, CFloatElement* pElement
 {
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Location")) {
+        if (IsElement(reader, "Location")) {
             while (reader.readNextStartElement()) {
                 const QString strChild = reader.name().toString();
-                if (Is(reader, "RelativeCell"))
+                if (IsElement(reader, "RelativeCell"))
                     pElement->SetRelativeCell(ReadNodeFormString(reader, strChild, std::string()));
-                else if (Is(reader, "Left"))
+                else if (IsElement(reader, "Left"))
                     pElement->SetLeft(ReadNodeFormLong(reader, strChild, 0));
-                else if (Is(reader, "Top"))
+                else if (IsElement(reader, "Top"))
                     pElement->SetTop(ReadNodeFormLong(reader, strChild, 0));
                 else
                     reader.skipCurrentElement();
             }
-        } else if (Is(reader, "Width")) {
+        } else if (IsElement(reader, "Width")) {
             pElement->SetWidth(ReadNodeFormLong(reader, strName, 100));
-        } else if (Is(reader, "Height")) {
+        } else if (IsElement(reader, "Height")) {
             pElement->SetHeight(ReadNodeFormLong(reader, strName, 100));
-        } else if (Is(reader, "ImageObject")) {
+        } else if (IsElement(reader, "ImageObject")) {
             CImageObject* pImage = pElement->GetImageObject();
             while (reader.readNextStartElement()) {
                 const QString strChild = reader.name().toString();
-                if (Is(reader, "Url"))
+                if (IsElement(reader, "Url"))
                     pImage->setPath(QString::fromStdString(m_pMeta->GetHostPath())
                                     + ReadNodeFormQString(reader, strChild, QString()));
-                else if (Is(reader, "AllowBigView"))
+                else if (IsElement(reader, "AllowBigView"))
                     pImage->setAllowBigView(ReadNodeFormBoolean(reader, strChild, true));
                 else
                     reader.skipCurrentElement();

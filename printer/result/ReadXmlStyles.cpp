@@ -1,15 +1,11 @@
 // The "Styles" element: row, cell and sheet styles.
 
 #include "ReadXml.h"
+#include "XmlElementName.h"
 
 #include <QXmlStreamReader>
 
 namespace {
-
-bool Is(const QXmlStreamReader& reader, const char* pszName)
-{
-    return reader.name() == QLatin1String(pszName);
-}
 
 // The background's colours: alpha 1 over black is how the server writes "none".
 long long BackgroundColor(long long nValue)
@@ -27,21 +23,21 @@ void ReadFont(QXmlStreamReader& reader, StyleFont* pFont)
 {
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Name"))
+        if (IsElement(reader, "Name"))
             pFont->setName(ReadXml::ReadNodeFormString(reader, strName, std::string()));
-        else if (Is(reader, "Bold"))
+        else if (IsElement(reader, "Bold"))
             pFont->setBold(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "Italic"))
+        else if (IsElement(reader, "Italic"))
             pFont->setItalic(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "Size"))
+        else if (IsElement(reader, "Size"))
             pFont->setSize(ReadXml::ReadNodeFormLong(reader, strName, 9));
-        else if (Is(reader, "Color"))
+        else if (IsElement(reader, "Color"))
             pFont->setDwColor(ReadColor(reader));
-        else if (Is(reader, "StrikeThrough"))
+        else if (IsElement(reader, "StrikeThrough"))
             pFont->setStrikethrough(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "Underline"))
+        else if (IsElement(reader, "Underline"))
             pFont->setQjUnderline(static_cast<QjUnderline>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
-        else if (Is(reader, "SizeZoomMethod"))
+        else if (IsElement(reader, "SizeZoomMethod"))
             pFont->setQjZoomMethod(static_cast<QjFontZoomMethodType>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
         else
             reader.skipCurrentElement();
@@ -61,21 +57,21 @@ StylePicture* ReadPicture(QXmlStreamReader& reader, const QString& strHostPath)
     QString strImageId;
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "CDATA")) {
+        if (IsElement(reader, "CDATA")) {
             strData = ReadXml::ReadNodeFormQString(reader, strName, QString());
             pPicture->setData(strData.toStdString());
-        } else if (Is(reader, "Type")) {
+        } else if (IsElement(reader, "Type")) {
             pPicture->setType(static_cast<QjStylePictureType>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
-        } else if (Is(reader, "Path")) {
+        } else if (IsElement(reader, "Path")) {
             strPath = ReadXml::ReadNodeFormQString(reader, strName, QString());
             if (!strPath.isEmpty()) {
                 const bool bAbsolute = ContainsWebScheme(strPath, Qt::CaseInsensitive);
                 pPicture->setPath((bAbsolute ? strPath : strHostPath + strPath).toStdString());
             }
-        } else if (Is(reader, "ImageId")) {
+        } else if (IsElement(reader, "ImageId")) {
             strImageId = ReadXml::ReadNodeFormQString(reader, strName, QString());
             pPicture->setImageId(strImageId.toStdString());
-        } else if (Is(reader, "AllowBigView")) {
+        } else if (IsElement(reader, "AllowBigView")) {
             pPicture->setAllowBigView(ReadXml::ReadNodeFormBoolean(reader, strName, false));
         } else {
             reader.skipCurrentElement();
@@ -95,24 +91,24 @@ void ReadBg(QXmlStreamReader& reader, StyleBg* pBg, const QString& strHostPath)
     int nColorStyle = 0;
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Color")) {
+        if (IsElement(reader, "Color")) {
             pBg->setDwColor(BackgroundColor(ReadXml::ReadNodeFormLong(reader, strName, 0)));
             nColorStyle = 1;
-        } else if (Is(reader, "Style")) {
+        } else if (IsElement(reader, "Style")) {
             pBg->setQjStyle(static_cast<QjBackStyle>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
-        } else if (Is(reader, "Picture")) {
+        } else if (IsElement(reader, "Picture")) {
             pBg->setPicture(ReadPicture(reader, strHostPath));
-        } else if (Is(reader, "PictureShowType")) {
+        } else if (IsElement(reader, "PictureShowType")) {
             pBg->setQjPictureShowType(
                 static_cast<QjStylePictureShowType>(ReadXml::ReadNodeFormLong(reader, strName, 0)));
-        } else if (Is(reader, "FillBackGround")) {
+        } else if (IsElement(reader, "FillBackGround")) {
             while (reader.readNextStartElement()) {
                 const QString strChild = reader.name().toString();
-                if (Is(reader, "Color1"))
+                if (IsElement(reader, "Color1"))
                     pBg->setColor1(BackgroundColor(ReadXml::ReadNodeFormLong(reader, strChild, 0)));
-                else if (Is(reader, "Color2"))
+                else if (IsElement(reader, "Color2"))
                     pBg->setColor2(BackgroundColor(ReadXml::ReadNodeFormLong(reader, strChild, 0)));
-                else if (Is(reader, "Direction"))
+                else if (IsElement(reader, "Direction"))
                     pBg->setDirection(ReadXml::ReadNodeFormInt(reader, strChild, 0));
                 else
                     reader.skipCurrentElement();
@@ -132,13 +128,13 @@ StyleBorder* ReadBorder(QXmlStreamReader& reader)
     auto* pLine = new StyleLine;
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Size"))
+        if (IsElement(reader, "Size"))
             pLine->setSize(static_cast<short>(ReadXml::ReadNodeFormInt(reader, strName, 1)));
-        else if (Is(reader, "Style"))
+        else if (IsElement(reader, "Style"))
             pLine->setStyle(static_cast<QjLineStyle>(ReadXml::ReadNodeFormInt(reader, strName, 1)));
-        else if (Is(reader, "Color"))
+        else if (IsElement(reader, "Color"))
             pLine->setColor(static_cast<unsigned long long>(ReadColor(reader)));
-        else if (Is(reader, "Position"))
+        else if (IsElement(reader, "Position"))
             pBorder->setBorderPos(static_cast<QjBorderPos>(ReadXml::ReadNodeFormInt(reader, strName, 1)));
         else
             reader.skipCurrentElement();
@@ -151,15 +147,15 @@ void ReadAlign(QXmlStreamReader& reader, StyleAlign* pAlign)
 {
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "HAlign"))
+        if (IsElement(reader, "HAlign"))
             pAlign->setHAlign(static_cast<_QjAlign>(ReadXml::ReadNodeFormInt(reader, strName, 1)));
-        else if (Is(reader, "VAlign"))
+        else if (IsElement(reader, "VAlign"))
             pAlign->setVAlign(static_cast<_QjAlign>(ReadXml::ReadNodeFormInt(reader, strName, 32)));
-        else if (Is(reader, "AutoWrap"))
+        else if (IsElement(reader, "AutoWrap"))
             pAlign->setAutoWrap(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        else if (Is(reader, "TextAngle"))
+        else if (IsElement(reader, "TextAngle"))
             pAlign->setTextAngle(ReadXml::ReadNodeFormFloat(reader, strName, 0.0f));
-        else if (Is(reader, "PicLayout"))
+        else if (IsElement(reader, "PicLayout"))
             pAlign->setPicLayout(static_cast<_QjPicLayoutType>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
         else
             reader.skipCurrentElement();
@@ -170,17 +166,17 @@ void ReadMargin(QXmlStreamReader& reader, StyleMargin* pMargin)
 {
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Left"))
+        if (IsElement(reader, "Left"))
             pMargin->setLeft(ReadXml::ReadNodeFormLong(reader, strName, 1));
-        else if (Is(reader, "Right"))
+        else if (IsElement(reader, "Right"))
             pMargin->setRight(ReadXml::ReadNodeFormLong(reader, strName, 1));
-        else if (Is(reader, "Top"))
+        else if (IsElement(reader, "Top"))
             pMargin->setTop(ReadXml::ReadNodeFormLong(reader, strName, 1));
-        else if (Is(reader, "Bottom"))
+        else if (IsElement(reader, "Bottom"))
             pMargin->setBottom(ReadXml::ReadNodeFormLong(reader, strName, 1));
-        else if (Is(reader, "TextSpacing"))
+        else if (IsElement(reader, "TextSpacing"))
             pMargin->setTextSpacing(ReadXml::ReadNodeFormLong(reader, strName, 0));
-        else if (Is(reader, "LineSpacing"))
+        else if (IsElement(reader, "LineSpacing"))
             pMargin->setLineSpacing(ReadXml::ReadNodeFormLong(reader, strName, 0));
         else
             reader.skipCurrentElement();
@@ -191,9 +187,9 @@ void ReadNumberFormat(QXmlStreamReader& reader, StyleNumberFormat* pFormat)
 {
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Type"))
+        if (IsElement(reader, "Type"))
             pFormat->setType(static_cast<QjFormatType>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
-        else if (Is(reader, "Pattern"))
+        else if (IsElement(reader, "Pattern"))
             pFormat->setPattern(ReadXml::ReadNodeFormString(reader, strName, std::string()));
         else
             reader.skipCurrentElement();
@@ -204,11 +200,11 @@ void ReadRowStyle(QXmlStreamReader& reader, RowStyle* pStyle)
 {
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Height"))
+        if (IsElement(reader, "Height"))
             pStyle->setHeight(ReadXml::ReadNodeFormDouble(reader, strName, 0.0));
-        else if (Is(reader, "MinHeight"))
+        else if (IsElement(reader, "MinHeight"))
             pStyle->setMinHeight(ReadXml::ReadNodeFormDouble(reader, strName, 0.0));
-        else if (Is(reader, "MaxHeight"))
+        else if (IsElement(reader, "MaxHeight"))
             pStyle->setMaxHeight(ReadXml::ReadNodeFormDouble(reader, strName, 0.0));
         else
             reader.skipCurrentElement();
@@ -226,24 +222,24 @@ bool CStyle::ReadXml(QXmlStreamReader& reader, const QString& strHostPath)
         setName(attributes.value(QLatin1String("Name")).toString().toStdString());
     while (reader.readNextStartElement()) {
         const QString strName = reader.name().toString();
-        if (Is(reader, "Font")) {
+        if (IsElement(reader, "Font")) {
             ReadFont(reader, m_pFont);
-        } else if (Is(reader, "Bg")) {
+        } else if (IsElement(reader, "Bg")) {
             ReadBg(reader, m_pBg, strHostPath);
-        } else if (Is(reader, "Borders")) {
+        } else if (IsElement(reader, "Borders")) {
             while (reader.readNextStartElement()) {
-                if (Is(reader, "Border"))
+                if (IsElement(reader, "Border"))
                     m_pBorders->push_back(ReadBorder(reader));
                 else
                     reader.skipCurrentElement();
             }
-        } else if (Is(reader, "Align")) {
+        } else if (IsElement(reader, "Align")) {
             ReadAlign(reader, m_pAlign);
-        } else if (Is(reader, "NumberFormat")) {
+        } else if (IsElement(reader, "NumberFormat")) {
             ReadNumberFormat(reader, m_pNumberFormat);
-        } else if (Is(reader, "Margin")) {
+        } else if (IsElement(reader, "Margin")) {
             ReadMargin(reader, m_pMargin);
-        } else if (Is(reader, "Type")) {
+        } else if (IsElement(reader, "Type")) {
             m_eType = static_cast<QjStyleType>(static_cast<int>(::ReadXml::ReadNodeFormLong(reader, strName, 0)));
             // The server's default style of this type keeps the narrow margins.
             if (m_eType == 2 && getID() == "default") {
@@ -252,9 +248,9 @@ bool CStyle::ReadXml(QXmlStreamReader& reader, const QString& strHostPath)
                 m_pMargin->setTop(1);
                 m_pMargin->setBottom(1);
             }
-        } else if (Is(reader, "Description")) {
+        } else if (IsElement(reader, "Description")) {
             m_strDescription = ::ReadXml::ReadNodeFormString(reader, strName, std::string());
-        } else if (Is(reader, "CSSClassName")) {
+        } else if (IsElement(reader, "CSSClassName")) {
             m_strCssClass = ::ReadXml::ReadNodeFormString(reader, strName, std::string());
         } else {
             reader.skipCurrentElement();
@@ -277,10 +273,11 @@ bool ReadXml::ReadStyles(QXmlStreamReader& reader)
     const QString strHostPath = QString::fromStdString(m_pMeta->GetHostPath());
     while (reader.readNextStartElement()) {
         const QString strId = ReadAttributteFormString(reader, QStringLiteral("ID"), QString());
-        const bool bKnown = Is(reader, "RowStyle") || Is(reader, "CellStyle") || Is(reader, "SheetStyle");
+        const bool bKnown =
+            IsElement(reader, "RowStyle") || IsElement(reader, "CellStyle") || IsElement(reader, "SheetStyle");
         if (!bKnown || strId.isEmpty()) {
             reader.skipCurrentElement();
-        } else if (Is(reader, "RowStyle")) {
+        } else if (IsElement(reader, "RowStyle")) {
             auto* pStyle = new RowStyle;
             pStyle->setStyleClass(QjStyleClassRow);
             pStyle->setHeight(m_pMeta->GetDefaultRowHeight());
@@ -290,7 +287,7 @@ bool ReadXml::ReadStyles(QXmlStreamReader& reader)
             ReadRowStyle(reader, pStyle);
             pRowStyles->append(pStyle);
         } else {
-            const bool bCellStyle = Is(reader, "CellStyle");
+            const bool bCellStyle = IsElement(reader, "CellStyle");
             auto* pStyle = new CStyle;
             pStyle->ReadXml(reader, strHostPath);
             if (bCellStyle)

@@ -5,15 +5,11 @@
 #include "DayLog.h"
 #include "GlobalData.h"
 #include "ReadXml.h"
+#include "XmlElementName.h"
 
 #include <QXmlStreamReader>
 
 namespace {
-
-bool Is(const QXmlStreamReader& reader, const char* pszName)
-{
-    return reader.name() == QLatin1String(pszName);
-}
 
 // The element's name for the value's log line; made only when the line is written.
 QString LogName(const QXmlStreamReader& reader)
@@ -30,27 +26,27 @@ long long ReadCellColor(QXmlStreamReader& reader)
 // The cell made for a cell element of a row, or null for another element.
 CExcelRptCellBase1* MakeCell(const QXmlStreamReader& reader, QjCellType& eType)
 {
-    if (Is(reader, "Cell")) {
+    if (IsElement(reader, "Cell")) {
         eType = QjCellNormal;
         return new CExcelRptCell;
     }
-    if (Is(reader, "Pict")) {
+    if (IsElement(reader, "Pict")) {
         eType = QjCellPicture;
         return new CExcelRptCellPic;
     }
-    if (Is(reader, "Bias")) {
+    if (IsElement(reader, "Bias")) {
         eType = QjCellBias;
         return new CExcelRptCellBias;
     }
-    if (Is(reader, "Chart")) {
+    if (IsElement(reader, "Chart")) {
         eType = QjCellChart;
         return new CExcelRptCellChart;
     }
-    if (Is(reader, "Barcode")) {
+    if (IsElement(reader, "Barcode")) {
         eType = QjCellBarcode;
         return new CExcelRptCellBarcode;
     }
-    if (Is(reader, "Html")) {
+    if (IsElement(reader, "Html")) {
         eType = QjCellHtml;
         return new CExcelRptCellHtml;
     }
@@ -81,19 +77,19 @@ void ResultRowReader::ReadRow(QXmlStreamReader& reader, long long nIndex, CExcel
     while (reader.readNextStartElement()) {
         const QString strName = LogName(reader);
         QjCellType eType = QjCellNormal;
-        if (Is(reader, "Hide")) {
+        if (IsElement(reader, "Hide")) {
             pRow->SetHide(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "AdaptiveHeight")) {
+        } else if (IsElement(reader, "AdaptiveHeight")) {
             pRow->SetAdaptiveHeight(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "MaxHeight")) {
+        } else if (IsElement(reader, "MaxHeight")) {
             pRow->SetMaxHeight(ReadXml::ReadNodeFormLong(reader, strName, 0));
-        } else if (Is(reader, "PageBreak")) {
+        } else if (IsElement(reader, "PageBreak")) {
             pRow->SetPageBreak(static_cast<QjPageBreak>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
-        } else if (Is(reader, "PrintHide")) {
+        } else if (IsElement(reader, "PrintHide")) {
             pRow->SetPrintHide(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "HasBottom")) {
+        } else if (IsElement(reader, "HasBottom")) {
             pRow->SetHasBottom(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "StyleId")) {
+        } else if (IsElement(reader, "StyleId")) {
             pRow->SetStyleId(ReadXml::ReadNodeFormString(reader, strName, std::string()));
         } else if (CExcelRptCellBase1* pCell = MakeCell(reader, eType)) {
             const int nCol = ReadXml::ReadAttributteFormInt(reader, QStringLiteral("Index"), 0);
@@ -135,33 +131,33 @@ void ResultRowReader::ReadCell(QXmlStreamReader& reader, const QjCellType& eType
     pCell->SetPrintBg(true);
     while (reader.readNextStartElement()) {
         const QString strName = LogName(reader);
-        if (Is(reader, "Text")) {
+        if (IsElement(reader, "Text")) {
             pCell->SetText(ReadXml::ReadNodeFormString(reader, strName, std::string()));
-        } else if (Is(reader, "HasText")) {
+        } else if (IsElement(reader, "HasText")) {
             pCell->SetHasText(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "Value")) {
+        } else if (IsElement(reader, "Value")) {
             pCell->SetValue(ReadXml::ReadNodeFormString(reader, strName, std::string()));
-        } else if (Is(reader, "SpanRows")) {
+        } else if (IsElement(reader, "SpanRows")) {
             pCell->SetSpanRows(ReadXml::ReadNodeFormInt(reader, strName, 1));
-        } else if (Is(reader, "SpanCols")) {
+        } else if (IsElement(reader, "SpanCols")) {
             pCell->SetSpanCols(ReadXml::ReadNodeFormInt(reader, strName, 1));
-        } else if (Is(reader, "EnableCrossPage")) {
+        } else if (IsElement(reader, "EnableCrossPage")) {
             pCell->SetEnableCrossPage(ReadXml::ReadNodeFormBoolean(reader, strName, true));
-        } else if (Is(reader, "StyleId")) {
+        } else if (IsElement(reader, "StyleId")) {
             pCell->ShareStyleId(SharedStyleId(ReadXml::ReadNodeFormQString(reader, strName, QString())));
-        } else if (Is(reader, "SectionAlign")) {
+        } else if (IsElement(reader, "SectionAlign")) {
             pCell->SetSectionAlignType(static_cast<QjSectionAlignType>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
-        } else if (Is(reader, "Hide")) {
+        } else if (IsElement(reader, "Hide")) {
             pCell->SetHide(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "PrintHide")) {
+        } else if (IsElement(reader, "PrintHide")) {
             pCell->SetPrintHide(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "PrintAutoZoom")) {
+        } else if (IsElement(reader, "PrintAutoZoom")) {
             pCell->SetPrintAutoZoom(ReadXml::ReadNodeFormBoolean(reader, strName, false));
-        } else if (Is(reader, "ContentDisplayMode")) {
+        } else if (IsElement(reader, "ContentDisplayMode")) {
             pCell->SetContentDisplayMode(static_cast<QjCellContentDisplayMode>(ReadXml::ReadNodeFormInt(reader, strName, 0)));
-        } else if (Is(reader, "PrintBg")) {
+        } else if (IsElement(reader, "PrintBg")) {
             pCell->SetPrintBg(ReadXml::ReadNodeFormBoolean(reader, strName, true));
-        } else if (Is(reader, "Progressbar")) {
+        } else if (IsElement(reader, "Progressbar")) {
             if (eType == QjCellNormal)
                 ReadProgressbar(reader, static_cast<CExcelRptCell*>(pCell));
             else
@@ -176,27 +172,27 @@ void ResultRowReader::ReadProgressbar(QXmlStreamReader& reader, CExcelRptCell* p
 {
     while (reader.readNextStartElement()) {
         const QString strName = LogName(reader);
-        if (Is(reader, "MaxValue"))
+        if (IsElement(reader, "MaxValue"))
             pCell->setProgressbarMaxValue(ReadXml::ReadNodeFormFloat(reader, strName, 100.0f));
-        else if (Is(reader, "MinValue"))
+        else if (IsElement(reader, "MinValue"))
             pCell->setProgressbarMinValue(ReadXml::ReadNodeFormFloat(reader, strName, 0.0f));
-        else if (Is(reader, "UnitValue"))
+        else if (IsElement(reader, "UnitValue"))
             pCell->setProgressbarUnitValue(ReadXml::ReadNodeFormFloat(reader, strName, 1.0f));
-        else if (Is(reader, "BgColor"))
+        else if (IsElement(reader, "BgColor"))
             pCell->setProgressbarBgColor(static_cast<unsigned long long>(ReadCellColor(reader)));
-        else if (Is(reader, "Color"))
+        else if (IsElement(reader, "Color"))
             pCell->setProgressbarColor(static_cast<unsigned long long>(ReadCellColor(reader)));
-        else if (Is(reader, "PlaceType"))
+        else if (IsElement(reader, "PlaceType"))
             pCell->setProgressbarPlaceType(static_cast<int>(ReadXml::ReadNodeFormLong(reader, strName, 0)));
-        else if (Is(reader, "Width"))
+        else if (IsElement(reader, "Width"))
             pCell->setProgressbarWidth(static_cast<int>(ReadXml::ReadNodeFormLong(reader, strName, 15)));
-        else if (Is(reader, "Height"))
+        else if (IsElement(reader, "Height"))
             pCell->setProgressbarHeight(static_cast<int>(ReadXml::ReadNodeFormLong(reader, strName, 15)));
-        else if (Is(reader, "ShowLabel"))
+        else if (IsElement(reader, "ShowLabel"))
             pCell->setProgressbarShowLabel(ReadXml::ReadNodeFormBoolean(reader, strName, true));
-        else if (Is(reader, "FillType"))
+        else if (IsElement(reader, "FillType"))
             pCell->setProgressbarFillType(static_cast<int>(ReadXml::ReadNodeFormLong(reader, strName, 0)));
-        else if (Is(reader, "BorderRadius"))
+        else if (IsElement(reader, "BorderRadius"))
             pCell->setProgressbarBorderRadius(static_cast<int>(ReadXml::ReadNodeFormLong(reader, strName, 0)));
         else
             reader.skipCurrentElement();
@@ -207,7 +203,8 @@ void ResultRowReader::ReadProgressbar(QXmlStreamReader& reader, CExcelRptCell* p
 bool ResultRowReader::ReadCellKindValue(QXmlStreamReader& reader, const QjCellType& eType, CExcelRptCellBase1* pCell)
 {
     const QString strName = LogName(reader);
-    const bool bPathElement = (eType == QjCellPicture && Is(reader, "Path")) || (eType == QjCellChart && Is(reader, "PicPath"));
+    const bool bPathElement =
+        (eType == QjCellPicture && IsElement(reader, "Path")) || (eType == QjCellChart && IsElement(reader, "PicPath"));
     if (bPathElement) {
         const QString strPath = ReadXml::ReadNodeFormQString(reader, strName, QString());
         if (!strPath.isEmpty()) {
@@ -220,15 +217,15 @@ bool ResultRowReader::ReadCellKindValue(QXmlStreamReader& reader, const QjCellTy
     }
     if (eType == QjCellBias) {
         auto* pBias = static_cast<CExcelRptCellBias*>(pCell);
-        if (Is(reader, "Items"))
+        if (IsElement(reader, "Items"))
             pBias->SetItems(ReadXml::ReadNodeFormString(reader, strName, std::string()));
-        else if (Is(reader, "BarData"))
+        else if (IsElement(reader, "BarData"))
             pBias->SetBarData(ReadXml::ReadNodeFormString(reader, strName, std::string()));
-        else if (Is(reader, "Direction"))
+        else if (IsElement(reader, "Direction"))
             pBias->SetDirection(ReadXml::ReadNodeFormInt(reader, strName, 0));
-        else if (Is(reader, "Width"))
+        else if (IsElement(reader, "Width"))
             pBias->SetWidth(static_cast<int>(ReadXml::CutToLong(ReadXml::ReadNodeFormDouble(reader, strName, 0.0))));
-        else if (Is(reader, "Height"))
+        else if (IsElement(reader, "Height"))
             pBias->SetHeight(static_cast<int>(ReadXml::CutToLong(ReadXml::ReadNodeFormDouble(reader, strName, 0.0))));
         else
             return false;
@@ -236,9 +233,9 @@ bool ResultRowReader::ReadCellKindValue(QXmlStreamReader& reader, const QjCellTy
     }
     if (eType == QjCellChart) {
         auto* pChart = static_cast<CExcelRptCellChart*>(pCell);
-        if (Is(reader, "ChartID"))
+        if (IsElement(reader, "ChartID"))
             pChart->SetChartID(ReadXml::ReadNodeFormString(reader, strName, std::string()));
-        else if (Is(reader, "ChartData"))
+        else if (IsElement(reader, "ChartData"))
             pChart->SetChartData(ReadXml::ReadNodeFormString(reader, strName, std::string()));
         else
             return false;   // "Key" included: skipped with its content
@@ -246,19 +243,19 @@ bool ResultRowReader::ReadCellKindValue(QXmlStreamReader& reader, const QjCellTy
     }
     if (eType == QjCellBarcode) {
         auto* pBarcode = static_cast<CExcelRptCellBarcode*>(pCell);
-        if (Is(reader, "Height"))
+        if (IsElement(reader, "Height"))
             pBarcode->setHeight(static_cast<int>(ReadXml::CutToLong(ReadXml::ReadNodeFormDouble(reader, strName, 15.0))));
-        else if (Is(reader, "ModuleWidth"))
+        else if (IsElement(reader, "ModuleWidth"))
             pBarcode->setModuleWidth(ReadXml::ReadNodeFormDouble(reader, strName, 0.21));
-        else if (Is(reader, "Orientation"))
+        else if (IsElement(reader, "Orientation"))
             pBarcode->setOrientation(ReadXml::ReadNodeFormLong(reader, strName, 0));
-        else if (Is(reader, "ErrorCorrect"))
+        else if (IsElement(reader, "ErrorCorrect"))
             pBarcode->setErrorCorrect(ReadXml::ReadNodeFormQString(reader, strName, QString()));
-        else if (Is(reader, "Size"))
+        else if (IsElement(reader, "Size"))
             pBarcode->setSize(ReadXml::ReadNodeFormLong(reader, strName, 100));
-        else if (Is(reader, "ShowText"))
+        else if (IsElement(reader, "ShowText"))
             pBarcode->setShowText(ReadXml::ReadNodeFormBoolean(reader, strName, true));
-        else if (Is(reader, "BarType"))
+        else if (IsElement(reader, "BarType"))
             pBarcode->setBarType(ReadXml::ReadNodeFormQString(reader, strName, QString()));
         else
             return false;

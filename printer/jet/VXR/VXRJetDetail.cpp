@@ -232,7 +232,7 @@ short CVXRJet::JET_Making_Detail(CVXRJetInfo* pJetInfo, long& lPage, long& lDeta
             } else if (!bLast) {
                 pDb->MoveNext();
                 bLast = pDb->IsEOF();
-                if (!bLast && (detail.GetPageBreak() == 2 || detail.GetPageBreak() == 3))
+                if (!bLast && detail.NeedBreakPageAfterSection())
                     JET_Making_NewPage_NoMove(pJetInfo, lPage, lDetailTop, lColumnOffset, false);   // status: next record tests
             }
         }

@@ -33,11 +33,6 @@ VXPCol* ColumnAt(CVXRJetInfo* pJetInfo, int i)
     return dynamic_cast<VXPCol*>(pJetInfo->m_DetailCols.m_Items.at(i));
 }
 
-bool BreaksBefore(const JETSectionLayout& band)
-{
-    return band.GetPageBreak() == 1 || band.GetPageBreak() == 3;
-}
-
 }  // namespace
 
 short CVXRJet::JET_Making_Detail_PageBreaks(CVXRJetInfo* pJetInfo, long& lPage, long& lDetailTop,
@@ -75,7 +70,7 @@ short CVXRJet::JET_Making_Detail_PageBreaks(CVXRJetInfo* pJetInfo, long& lPage, 
             moveWorkingObjects();
         }
 
-        if (BreaksBefore(detail)) {
+        if (detail.NeedBreakPageBeforeSection()) {
             JET_Making_NewPage(pJetInfo, 0, lPage, lDetailTop, lColumnOffset);   // status: the loop tests later
             moveWorkingObjects();
         }

@@ -17,16 +17,6 @@
 
 namespace {
 
-bool BreaksBefore(const JETSectionLayout& band)
-{
-    return band.GetPageBreak() == 1 || band.GetPageBreak() == 3;
-}
-
-bool BreaksAfter(const JETSectionLayout& band)
-{
-    return band.GetPageBreak() == 2 || band.GetPageBreak() == 3;
-}
-
 // The slice bottom of slice k: the next mark's top, 0 for the last slice.
 long SliceBottom(const JETSectionLayout& band, int k)
 {
@@ -52,7 +42,7 @@ short CVXRJet::JET_Making_ReportHeader(CVXRJetInfo* pJetInfo, long& lPage)
     // Aggregates in the report header cover all records.
     if (pParser)
         pParser->m_strGroupWhere.clear();
-    if (band.GetHeight() != 0 && BreaksBefore(band)) {
+    if (band.GetHeight() != 0 && band.NeedBreakPageBeforeSection()) {
         ++lPage;   // the skipped number gets no page
         if (pParser)
             pParser->setPage(lPage);
@@ -92,7 +82,7 @@ short CVXRJet::JET_Making_ReportHeader(CVXRJetInfo* pJetInfo, long& lPage)
         }
     }
 
-    if (band.GetHeight() != 0 && BreaksAfter(band)) {
+    if (band.GetHeight() != 0 && band.NeedBreakPageAfterSection()) {
         VXPObjectList pageList;
         appendObjects(band.m_Content, pageList);
         JET_Making_NewPage_MakeContent_PageFooter(pJetInfo, 1, pageList, 0, true, 0);
@@ -154,7 +144,7 @@ short CVXRJet::JET_Making_ReportFooter(CVXRJetInfo* pJetInfo, long& lPage, long&
         if (!pageList.m_Items.isEmpty()) {
             if (!band.GetEnabled())
                 return JET_Making_ReportFooter_Remainder(pJetInfo, lPage, lDetailTop, pageList);
-            if (BreaksBefore(band) || pJetInfo->m_lPageHeight - lDetailTop < lNeeded) {
+            if (band.NeedBreakPageBeforeSection() || pJetInfo->m_lPageHeight - lDetailTop < lNeeded) {
                 const short nStatus = JET_Making_ReportFooter_Remainder(pJetInfo, lPage, lDetailTop, pageList);
                 if (nStatus != 0)
                     return nStatus;

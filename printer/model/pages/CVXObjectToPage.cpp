@@ -23,13 +23,12 @@ const int g_nNeutralAlign = 17;   // left and top
 const unsigned long g_ulNeutralBackColor = 0xFFFFFF;
 const int g_nNeutralBackStyle = 1;
 const int g_nNeutralBorderWidth = 12;
-const int g_nTwipsPerPixel = 15;   // at 96 dots per inch
 
 // Template margins are twips, page margins pixels; integer division truncates
 // toward zero, so 1 to 14 twips give 0.
 long MarginToPixels(int nTwips)
 {
-    return nTwips / g_nTwipsPerPixel;
+    return nTwips / TWIP;
 }
 
 // Page properties stored as 16 bits keep the low 16 bits of larger values.

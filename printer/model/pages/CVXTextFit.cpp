@@ -1,6 +1,7 @@
 #include "model/pages/CVXTextFit.h"
 
 #include "model/VXReport/VXRReport/CVXObject.h"
+#include "GlobalData.h"
 
 #include <QVector>
 #include <algorithm>
@@ -11,7 +12,6 @@ static_assert(sizeof(wchar_t) == sizeof(uint), "text is handled as 32-bit code p
 
 namespace {
 
-const int g_nTwipsPerPixel = 15;
 const wchar_t g_cLineFeed = 10;
 const wchar_t g_cSpace = 32;
 
@@ -83,8 +83,8 @@ CVXTextFit::Size CVXTextFit::Measure(const wchar_t* pText, long lCount, int nSpa
         return size;
     const QString strLine = QString::fromUcs4(reinterpret_cast<const uint*>(pText), static_cast<int>(lCount));
     const QRect bounds = m_metrics.boundingRect(QRect(0, 0, 0, m_metrics.height()), Qt::TextSingleLine, strLine);
-    size.lWidth = static_cast<long>(bounds.width()) * g_nTwipsPerPixel + static_cast<long>(nSpacing) * (lCount - 1);
-    size.lHeight = static_cast<long>(bounds.height() + m_metrics.leading()) * g_nTwipsPerPixel;
+    size.lWidth = static_cast<long>(bounds.width()) * TWIP + static_cast<long>(nSpacing) * (lCount - 1);
+    size.lHeight = static_cast<long>(bounds.height() + m_metrics.leading()) * TWIP;
     return size;
 }
 

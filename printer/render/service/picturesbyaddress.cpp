@@ -31,7 +31,7 @@ void PicturesByAddress::FetchShown(VXPBase* pNode, const bool* pColumnVisible, C
             // A failed download leaves the object without an image.
             if (IsAddress(strSource) && !m_images.contains(strSource))
                 m_images.insert(strSource, manager.GetResByURL(strSource, EmMetaResourcePicture,
-                                                               QStringLiteral("application/json"), QString()));
+                                                               CMetaStructResMgr::kPictureContentType, QString()));
         }
         for (VXPBase* pChild : PageChildren(pObject))
             FetchShown(pChild, nullptr, manager);

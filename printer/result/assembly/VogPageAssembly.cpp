@@ -27,8 +27,6 @@ namespace {
 // Off unless asked for (QT_LOGGING_RULES): one line per assembled row.
 Q_LOGGING_CATEGORY(lcAssemblyRows, "vog.paging.rows", QtWarningMsg)
 
-const QString kJson = QStringLiteral("application/json");
-
 CExcelRptSheet* findSheet(CExcelRptSheets* sheets, const std::string& name)
 {
     for (CExcelRptSheet* sheet : *sheets) {
@@ -185,7 +183,9 @@ void VogMetaStructPaging::addSheetBG(CExcelRptSheet* sheet, VXPPicture*& colorBa
             pictureBackground = newBackground();
             applyPictureShowType(*pictureBackground, static_cast<int>(bg->getQjPictureShowType()));
             pictureBackground->setImage(
-                resMgr ? resMgr->GetResByURL(picture->getPath(), EmMetaResourcePicture, kJson, QString()) : nullptr);
+                resMgr ? resMgr->GetResByURL(picture->getPath(), EmMetaResourcePicture,
+                                             CMetaStructResMgr::kPictureContentType, QString())
+                       : nullptr);
         }
     }
     if (colorBackground) {
@@ -335,7 +335,7 @@ void VogMetaStructPaging::addFloatElement(CExcelRptSheet* sheet)
         picture->setHAlign(QjAlignLeft);
         picture->setVAlign(QjAlignTop);
         picture->setImage(resMgr ? resMgr->GetResByURL(element->GetImageObject()->getPath(), EmMetaResourcePicture,
-                                                       kJson, QString())
+                                                       CMetaStructResMgr::kPictureContentType, QString())
                                  : nullptr);
         pageObjects->m_Items.append(picture);
     }

@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kJson = QStringLiteral("application/json");
-
 // Display modes of a cell's content.
 const int kModeHtml = 1;
 const int kModeProgressBar = 2;
@@ -150,7 +148,9 @@ void VogMetaStructPaging::addCell(CExcelRptCellBase1* cell, double left, double 
     // that fetch or render something: most cells are plain text.
     CMetaStructResMgr* resMgr = meta->GetMetaStructSrcMgr();
     auto download = [&](const std::string& strPath, const QString& strAuth) -> QImage* {
-        return resMgr ? resMgr->GetResByURL(strPath, EmMetaResourcePicture, kJson, strAuth) : nullptr;
+        return resMgr ? resMgr->GetResByURL(strPath, EmMetaResourcePicture, CMetaStructResMgr::kPictureContentType,
+                                            strAuth)
+                      : nullptr;
     };
     auto renderHtml = [&](const QString& strCss) -> QImage* {
         return resMgr ? resMgr->GetHTMLRes(QString::fromStdString(meta->GetHostPath()),

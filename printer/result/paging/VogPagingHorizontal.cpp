@@ -9,15 +9,6 @@
 
 namespace {
 
-bool HoldsSheet(CExcelRptSheetPage* page, const std::string& name)
-{
-    for (const CExcelRptSheetPageSection* p : *page->GetSheetPageSections()) {
-        if (p && p->GetSheetName() == name)
-            return true;
-    }
-    return false;
-}
-
 void SetBand(CExcelRptSheetPage* page, const std::string& name, const VogMetaStructPaging::Band& band)
 {
     for (CExcelRptSheetPageSection* p : *page->GetSheetPageSections()) {
@@ -115,12 +106,12 @@ void VogMetaStructPaging::calcHPageing(CExcelRptSheet* sheet)
         return;
     }
     const std::vector<Band> bands = calcColumnBands(sheet);
-    DeleteBandCopies(pages, [&name](CExcelRptSheetPage* page) { return HoldsSheet(page, name); });
+    DeleteBandCopies(pages, [&name](CExcelRptSheetPage* page) { return page->HoldsSheet(name); });
 
     std::vector<int> own;   // positions of the sheet's pages
     for (int k = 0; k < pages->size(); ++k) {
         CExcelRptSheetPage* page = pages->at(k);
-        if (page && HoldsSheet(page, name)) {
+        if (page && page->HoldsSheet(name)) {
             SetBand(page, name, bands.front());
             own.push_back(k);
         }

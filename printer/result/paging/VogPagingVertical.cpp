@@ -7,13 +7,6 @@
 
 namespace {
 
-bool HoldsSheet(CExcelRptSheetPage* page, const std::string& name)
-{
-    const CExcelRptSheetPageSections* sections = page->GetSheetPageSections();
-    return std::any_of(sections->begin(), sections->end(),
-                       [&name](const CExcelRptSheetPageSection* p) { return p && p->GetSheetName() == name; });
-}
-
 // Whether a row of a report header, body or report footer already lies on the page.
 bool HoldsRows(CExcelRptSheetPage* page)
 {
@@ -54,7 +47,7 @@ void VogMetaStructPaging::calcVPageing(CExcelRptSheet* sheet, int& height)
     }
     const std::string name = sheet->GetName();
     const bool hasPages = std::any_of(pages->begin(), pages->end(),
-                                      [&name](CExcelRptSheetPage* p) { return p && HoldsSheet(p, name); });
+                                      [&name](CExcelRptSheetPage* p) { return p && p->HoldsSheet(name); });
     if (hasPages)
         addPageHeaderFooterMarkers(sheet, pages);
     else
@@ -67,7 +60,7 @@ void VogMetaStructPaging::addPageHeaderFooterMarkers(CExcelRptSheet* sheet, CExc
     const CExcelRptSection* header = sheet->GetSection(QjSectionPageHeader);
     const CExcelRptSection* footer = sheet->GetSection(QjSectionPageFooter);
     for (CExcelRptSheetPage* page : *pages) {
-        if (!page || !HoldsSheet(page, sheet->GetName()))
+        if (!page || !page->HoldsSheet(sheet->GetName()))
             continue;
         if (header && !page->GetSheetPageSection(QjSectionPageHeader))
             appendSection(sheet, page, QjSectionPageHeader, 1, header->GetRowCount());

@@ -21,16 +21,6 @@ bool HasOneArgument(lua_State* L)
     return false;
 }
 
-QString TextLiteral(lua_State* L, int nIndex)
-{
-    return LuaStringLiteral(Parser::getParameterValue(L, nIndex));
-}
-
-QString Call(const char* szFunction, const QString& strArguments)
-{
-    return QLatin1String(szFunction) + QLatin1Char('(') + strArguments + QLatin1Char(')');
-}
-
 }  // namespace
 
 int CVXRScriptParser::IsNull(lua_State* L)
@@ -50,9 +40,9 @@ int CVXRScriptParser::StrComp(lua_State* L)
         qInfo() << "\r\nTwo compare content must be string and non-empty. " << "\n";
         return Parser::ReturnText(L, QStringLiteral("Two compare content must be string and non-empty."));
     }
-    const QString strFirst = TextLiteral(L, 1);
-    const QString strSecond = TextLiteral(L, 2);
-    return Parser::ExecResultChunk(L, Call("string.compare", strFirst + QLatin1String(", ") + strSecond), "StrComp");
+    const QString strFirst = ParameterTextLiteral(L, 1);
+    const QString strSecond = ParameterTextLiteral(L, 2);
+    return Parser::ExecResultChunk(L, LuaCall("string.compare", strFirst + QLatin1String(", ") + strSecond), "StrComp");
 }
 
 int CVXRScriptParser::IsNumeric(lua_State* L)
@@ -63,7 +53,7 @@ int CVXRScriptParser::IsNumeric(lua_State* L)
         qInfo() << "\r\nParameter Type " << lua_type(L, 1) << "\r\n";
         return Parser::ReturnText(L, QStringLiteral("Paramter must be a valid expr."));
     }
-    return Parser::ExecConditionChunk(L, Call("isnumeric", TextLiteral(L, 1)), "IsNumeric");
+    return Parser::ExecConditionChunk(L, LuaCall("isnumeric", ParameterTextLiteral(L, 1)), "IsNumeric");
 }
 
 int CVXRScriptParser::IsArray(lua_State* L)
@@ -78,7 +68,7 @@ int CVXRScriptParser::IsArray(lua_State* L)
         qInfo() << "\r\nParameter must be string or array. " << "\n";
         return Parser::ReturnText(L, QStringLiteral("Parameter must be string or array."));
     }
-    return Parser::ExecConditionChunk(L, Call("isarray", TextLiteral(L, 1)), "IsArray");
+    return Parser::ExecConditionChunk(L, LuaCall("isarray", ParameterTextLiteral(L, 1)), "IsArray");
 }
 
 int CVXRScriptParser::IsEmpty(lua_State* L)
@@ -100,12 +90,12 @@ int CVXRScriptParser::IsEmpty(lua_State* L)
     } else if (lua_isboolean(L, 1)) {
         strArgument = lua_toboolean(L, 1) ? QStringLiteral("1") : QStringLiteral("0");
     } else if (lua_isstring(L, 1)) {
-        strArgument = TextLiteral(L, 1);
+        strArgument = ParameterTextLiteral(L, 1);
     } else if (lua_iscfunction(L, 1) || lua_isuserdata(L, 1) || lua_isthread(L, 1)) {
         lua_pushboolean(L, 0);
         return 1;
     } else {
         return Parser::ReturnText(L, QStringLiteral("Unknown parameter type."));
     }
-    return Parser::ExecConditionChunk(L, Call("isempty", strArgument), "IsEmpty");
+    return Parser::ExecConditionChunk(L, LuaCall("isempty", strArgument), "IsEmpty");
 }

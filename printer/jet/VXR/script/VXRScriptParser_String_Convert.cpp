@@ -37,18 +37,13 @@ bool HasTextArgument(lua_State* L)
     return true;
 }
 
-QString TextLiteral(lua_State* L, int nIndex)
-{
-    return LuaStringLiteral(Parser::getParameterValue(L, nIndex));
-}
-
 // An integer as a numeral; anything else as a string that the Lua function
 // converts itself (or rejects).
 QString IntegerOrTextSource(lua_State* L, int nIndex)
 {
     if (lua_isinteger(L, nIndex))
         return LuaIntegerNumeral(lua_tointeger(L, nIndex));
-    return TextLiteral(L, nIndex);
+    return ParameterTextLiteral(L, nIndex);
 }
 
 // retValue = <function>(<prefix><first argument>).
@@ -63,7 +58,7 @@ int TextFunction(lua_State* L, const char* szFunction, const char* szMember)
 {
     if (!HasTextArgument(L))
         return 1;
-    return OneArgument(L, szFunction, QString(), TextLiteral(L, 1), szMember);
+    return OneArgument(L, szFunction, QString(), ParameterTextLiteral(L, 1), szMember);
 }
 
 int NumberFunction(lua_State* L, const char* szFunction, const QString& strPrefix, const char* szMember)
@@ -89,7 +84,7 @@ int CVXRScriptParser::String(lua_State* L)
     }
     const QString strCount = LuaIntegerNumeral(lua_tointeger(L, 1));
     return Parser::ExecResultChunk(
-        L, QLatin1String("string.rep(") + TextLiteral(L, 2) + QLatin1String(", ") + strCount + QLatin1Char(')'), nullptr);
+        L, LuaCall("string.rep", ParameterTextLiteral(L, 2) + QLatin1String(", ") + strCount), nullptr);
 }
 
 int CVXRScriptParser::Hex(lua_State* L)

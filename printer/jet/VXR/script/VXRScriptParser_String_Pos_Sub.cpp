@@ -32,7 +32,7 @@ QString ArgumentText(lua_State* L, int nIndex)
     return szText ? QString::fromUtf8(szText) : QString();
 }
 
-QString TextLiteral(lua_State* L, int nIndex)
+QString ArgumentTextLiteral(lua_State* L, int nIndex)
 {
     return LuaStringLiteral(ArgumentText(L, nIndex));
 }
@@ -72,11 +72,6 @@ int RefuseNotValid(lua_State* L)
     return Refuse("\r\nParamter must be a valid expr.", L, "Paramter must be a valid expr.");
 }
 
-QString Call(const char* szFunction, const QString& strArguments)
-{
-    return QLatin1String(szFunction) + QLatin1Char('(') + strArguments + QLatin1Char(')');
-}
-
 QString Arguments(std::initializer_list<QString> arguments)
 {
     QString strResult;
@@ -94,7 +89,7 @@ int TrimFunction(lua_State* L, const char* szFunction, const char* szMember)
         return Answer(L, "At least one parameter.");
     if (!IsText(L, 1))
         return RefuseType(L, 1, "Paramter must be a valid expr.");
-    return Parser::ExecResultChunk(L, Call(szFunction, TextLiteral(L, 1)), szMember);
+    return Parser::ExecResultChunk(L, LuaCall(szFunction, ArgumentTextLiteral(L, 1)), szMember);
 }
 
 }  // namespace
@@ -113,8 +108,8 @@ int CVXRScriptParser::Fix(lua_State* L)
         // Its 14-digit text, as a numeral: a float just below 3 whose text is 3.0 gives 3.
         strValue = LuaNumeralOrStringLiteral(L, ArgumentText(L, 1));
     else
-        strValue = TextLiteral(L, 1);
-    return Parser::ExecResultChunk(L, Call("math.modf", strValue), "Fix");
+        strValue = ArgumentTextLiteral(L, 1);
+    return Parser::ExecResultChunk(L, LuaCall("math.modf", strValue), "Fix");
 }
 
 int CVXRScriptParser::Trim(lua_State* L)
@@ -138,7 +133,7 @@ int CVXRScriptParser::Len(lua_State* L)
         return Answer(L, "At least one parameter.");
     if (!IsText(L, 1))
         return RefuseType(L, 1, "Paramter must be a string.");
-    return Parser::ExecResultChunk(L, Call("string.len", TextLiteral(L, 1)), "Len");
+    return Parser::ExecResultChunk(L, LuaCall("string.len", ArgumentTextLiteral(L, 1)), "Len");
 }
 
 int CVXRScriptParser::Join(lua_State* L)
@@ -159,8 +154,8 @@ int CVXRScriptParser::Join(lua_State* L)
     // in the sandboxed state like any template expression. The separator is data.
     QString strArguments = ArgumentText(L, 1);
     if (nCount >= 2)
-        strArguments += QLatin1String(", ") + TextLiteral(L, 2);
-    return Parser::ExecResultChunk(L, Call("table.concat", strArguments), nullptr);
+        strArguments += QLatin1String(", ") + ArgumentTextLiteral(L, 2);
+    return Parser::ExecResultChunk(L, LuaCall("table.concat", strArguments), nullptr);
 }
 
 int CVXRScriptParser::Space(lua_State* L)
@@ -170,7 +165,7 @@ int CVXRScriptParser::Space(lua_State* L)
     if (!IsInteger(L, 1))
         return RefuseType(L, 1, "Paramter must be a valid expr.");
     const QString strCount = LuaIntegerNumeral(lua_tointeger(L, 1));
-    return Parser::ExecResultChunk(L, Call("string.rep", Arguments({QStringLiteral("\" \""), strCount})), "Space");
+    return Parser::ExecResultChunk(L, LuaCall("string.rep", Arguments({QStringLiteral("\" \""), strCount})), "Space");
 }
 
 int CVXRScriptParser::Replace(lua_State* L)
@@ -200,11 +195,11 @@ int CVXRScriptParser::Replace(lua_State* L)
     }
     const QString strStart = nCount >= 4 ? LuaIntegerNumeral(lua_tointeger(L, 4)) : QStringLiteral("1");
     const QString strNumber = nCount >= 5 ? LuaIntegerNumeral(lua_tointeger(L, 5)) : QStringLiteral("-1");
-    const QString strText = TextLiteral(L, 1);
-    const QString strFind = TextLiteral(L, 2);
-    const QString strReplacement = TextLiteral(L, 3);
+    const QString strText = ArgumentTextLiteral(L, 1);
+    const QString strFind = ArgumentTextLiteral(L, 2);
+    const QString strReplacement = ArgumentTextLiteral(L, 3);
     return Parser::ExecResultChunk(
-        L, Call("string.replace", Arguments({strText, strFind, strReplacement, strStart, strNumber})), "Replace");
+        L, LuaCall("string.replace", Arguments({strText, strFind, strReplacement, strStart, strNumber})), "Replace");
 }
 
 int CVXRScriptParser::InStr(lua_State* L)
@@ -241,10 +236,10 @@ int CVXRScriptParser::InStr(lua_State* L)
         strStart = LuaIntegerNumeral(lua_tointegerx(L, 1, nullptr));
     }
 
-    const QString strText = TextLiteral(L, nText);
-    const QString strFind = TextLiteral(L, nText + 1);
+    const QString strText = ArgumentTextLiteral(L, nText);
+    const QString strFind = ArgumentTextLiteral(L, nText + 1);
     const QString strArguments = strStart.isEmpty() ? Arguments({strText, strFind}) : Arguments({strText, strFind, strStart});
-    return Parser::ExecResultChunk(L, Call("string.find", strArguments), "InStr");
+    return Parser::ExecResultChunk(L, LuaCall("string.find", strArguments), "InStr");
 }
 
 int CVXRScriptParser::InStrRev(lua_State* L)
@@ -253,8 +248,8 @@ int CVXRScriptParser::InStrRev(lua_State* L)
         return Answer(L, "At least two parameter.");
     if (!IsText(L, 1) || !IsText(L, 2))
         return RefuseInvalidSearch(L);
-    const QString strText = TextLiteral(L, 1);
-    const QString strFind = TextLiteral(L, 2);
+    const QString strText = ArgumentTextLiteral(L, 1);
+    const QString strFind = ArgumentTextLiteral(L, 2);
     // The first match of the reversed find in the reversed text is the last
     // match in the text. Templates may read m, s, ff and ss afterwards. One
     // expression, so that retValue keeps its value when the search fails.
@@ -277,8 +272,8 @@ int CVXRScriptParser::Left(lua_State* L)
     if (!IsText(L, 1) || !IsInteger(L, 2))
         return RefuseNotValid(L);
     const QString strCount = LuaIntegerNumeral(lua_tointeger(L, 2));
-    return Parser::ExecResultChunk(L, Call("string.sub", Arguments({TextLiteral(L, 1), QStringLiteral("1"), strCount})),
-                                   "Left");
+    const QString strArguments = Arguments({ArgumentTextLiteral(L, 1), QStringLiteral("1"), strCount});
+    return Parser::ExecResultChunk(L, LuaCall("string.sub", strArguments), "Left");
 }
 
 int CVXRScriptParser::Mid(lua_State* L)
@@ -291,11 +286,11 @@ int CVXRScriptParser::Mid(lua_State* L)
 
     const QString strStart = LuaIntegerNumeral(Integer32(L, 2));
     const bool bToEnd = nCount == 2 || Integer32(L, 3) == -1;
-    const QString strText = TextLiteral(L, 1);
+    const QString strText = ArgumentTextLiteral(L, 1);
     if (bToEnd)
-        return Parser::ExecResultChunk(L, Call("string.sub", Arguments({strText, strStart})), "Mid");
+        return Parser::ExecResultChunk(L, LuaCall("string.sub", Arguments({strText, strStart})), "Mid");
     const QString strEnd = strStart + QLatin1String(" + (") + LuaIntegerNumeral(Integer32(L, 3)) + QLatin1String(" - 1)");
-    return Parser::ExecResultChunk(L, Call("string.sub", Arguments({strText, strStart, strEnd})), "Mid");
+    return Parser::ExecResultChunk(L, LuaCall("string.sub", Arguments({strText, strStart, strEnd})), "Mid");
 }
 
 int CVXRScriptParser::Right(lua_State* L)
@@ -305,7 +300,7 @@ int CVXRScriptParser::Right(lua_State* L)
     if (!IsText(L, 1) || !IsInteger(L, 2))
         return RefuseNotValid(L);
     const QString strCount = LuaIntegerNumeral(Integer32(L, 2));
-    const QString strText = TextLiteral(L, 1);
-    const QString strStart = Call("string.len", strText) + QLatin1String(" - ") + strCount + QLatin1String(" + 1");
-    return Parser::ExecResultChunk(L, Call("string.sub", Arguments({strText, strStart})), nullptr);
+    const QString strText = ArgumentTextLiteral(L, 1);
+    const QString strStart = LuaCall("string.len", strText) + QLatin1String(" - ") + strCount + QLatin1String(" + 1");
+    return Parser::ExecResultChunk(L, LuaCall("string.sub", Arguments({strText, strStart})), nullptr);
 }

@@ -10,3 +10,9 @@
 // operator before it; the smallest integer by name, since it has no positive
 // counterpart to negate.
 QString LuaIntegerNumeral(lua_Integer nValue);
+
+// The parameter at nIndex, read as the parser reads parameters, as a Lua string literal.
+QString ParameterTextLiteral(lua_State* L, int nIndex);
+
+// The source of a call of the Lua function on the arguments' source.
+QString LuaCall(const char* szFunction, const QString& strArguments);
