@@ -66,12 +66,10 @@ generate_test_locales() {
 # Further CMake options may be given, e.g. -DVOG_SANITIZE=ON.
 configure_project() {
     # A compiler cache, where one is installed, makes a rebuild in a fresh clone
-    # quick. It keeps what compiles with a precompiled header only with these
-    # two checks relaxed (the header's macros, and __TIME__ in it).
+    # quick.
     local launcher=()
     if command -v ccache >/dev/null; then
-        local ccache="env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache"
-        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$ccache" -DCMAKE_C_COMPILER_LAUNCHER="$ccache")
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@"
 }
