@@ -40,14 +40,6 @@ const int kPieceGapMs = 200;
 const QString kBudgetRefusal = QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests");
 const QString kDeadlineRefusal = QStringLiteral("Request not complete within 10 s");
 
-void WriteServiceSettings(const QByteArray& ini)
-{
-    QDir().mkpath(VogDB::DefaultFolder());
-    QFile file(VogDB::DefaultFolder() + "/VogServer.ini");
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(ini);
-}
-
 QProcessEnvironment ServiceEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -224,25 +216,6 @@ public:
     }
 };
 
-// Bytes that reached the service's open connections and that it has not read
-// yet: the receive queues of /proc/net/tcp, -1 when it cannot be read.
-qint64 UnreadByService()
-{
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 nUnread = 0;
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        // Local address (127.0.0.1:20200), remote address, state (01:
-        // established), then the queues "sent:received", all in hexadecimal.
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 4 && fields[1] == "0100007F:4EE8" && fields[3] == "01")
-            nUnread += fields[4].split(':').value(1).toLongLong(nullptr, 16);
-    }
-    return nUnread;
-}
-
 // Waits until the service has read everything the clients sent; false when
 // the wait runs out.
 bool WaitUntilServiceRead(const Clients& clients)
@@ -255,18 +228,6 @@ bool WaitUntilServiceRead(const Clients& clients)
         QTest::qWait(10);
     }
     return true;
-}
-
-// A connection test padded to exactly nBytes.
-QByteArray ConnectionTestOfSize(qint64 nBytes)
-{
-    const auto padded = [](qint64 nPad) {
-        return PostRequest(R"({"mode": 9999, "pad": ")" + QByteArray(nPad, 'x') + R"("})");
-    };
-    qint64 nPad = nBytes - padded(0).size();
-    // The long pad's Content-Length has more digits than the empty pad's.
-    nPad -= padded(nPad).size() - nBytes;
-    return padded(nPad);
 }
 
 }  // namespace
