@@ -385,9 +385,10 @@ void TestLocalPeers::senderThatClosedFirstIsRefused()
         pSocket->close();
     }
     QCOMPARE(::kill(pid_t(service.Pid()), SIGCONT), 0);
-    QVERIFY2(service.WaitForOutput(QStringLiteral("Request refused: ") + kUnknownSender, kWaitMs)
-                 && service.Output().contains(QStringLiteral("has closed its end")),
-             qPrintable(service.Output()));
+    QVERIFY2(service.WaitForOutput(QStringLiteral("Request refused: "), kWaitMs), qPrintable(service.Output()));
+    const QString strRefused = LinesWith(service.Output(), QStringLiteral("Request refused: ")).first();
+    QVERIFY2(strRefused.contains(kUnknownSender) && strRefused.endsWith(QStringLiteral("has closed its end")),
+             qPrintable(strRefused));
     QCOMPARE(user.StoredTasks(), 0);
 
     const RequestsFrom fromUser(user.Uid());
@@ -609,13 +610,16 @@ void TestLocalPeers::missingAddressIsTriedAgain()
         if (fd >= 0)
             ::close(fd);
     });
-    const QString strNamed =
-        QStringLiteral("Port 20200 is in use at [::1] by a program of another user (uid %1)").arg(kOtherUser);
+    const QString strTry = QStringLiteral("Port 20200 is in use at [::1]");
     const QString strTold =
         QStringLiteral("Tray message: 端口 20200 在 [::1] 被其他用户（uid %1）的程序占用").arg(kOtherUser);
     // Two tries: the tray tells once for the holder, however often the log does.
-    QVERIFY2(service.WaitForOutput(strNamed, kWaitMs, 2) && service.WaitForOutput(strTold, kWaitMs),
-             qPrintable(service.Output()));
+    QVERIFY2(service.WaitForOutput(strTry, kWaitMs, 2), qPrintable(service.Output()));
+    for (const QString& strLine : LinesWith(service.Output(), strTry)) {
+        QVERIFY2(strLine.startsWith(strTry + QStringLiteral(" by a program of another user (uid %1)").arg(kOtherUser)),
+                 qPrintable(strLine));
+    }
+    QVERIFY2(service.WaitForOutput(strTold, kWaitMs), qPrintable(service.Output()));
     QCOMPARE(service.Output().count(strTold), 1);
 
     ::close(fd);
@@ -655,18 +659,21 @@ void TestLocalPeers::closedConnectionOnThePortIsNamed()
     WriteServiceSettings(kQuickRetry);
     ServiceProcess service;
     QVERIFY2(service.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
+    const QString strTry = QStringLiteral("Port 20200 is in use at [::1]");
     const QString strConnection =
-        QStringLiteral("Port 20200 is in use at [::1] by a connection from ::1 port 20200 to ::1 port %1 that its "
-                       "program has closed (%2)")
-            .arg(nServerPort);
-    QVERIFY2(service.WaitForOutput(strConnection.arg(QStringLiteral("FIN_WAIT2"))
-                                       + QStringLiteral(", whose other end a program of uid %1 holds").arg(kOtherUser),
-                                   kWaitMs),
-             qPrintable(service.Output()));
+        strTry + QStringLiteral(" by a connection from ::1 port 20200 to ::1 port %1 that its program has closed (%2)")
+                     .arg(nServerPort);
+    QVERIFY2(service.WaitForOutput(strTry, kWaitMs), qPrintable(service.Output()));
+    const QString strHalfClosed = strConnection.arg(QStringLiteral("FIN_WAIT2"))
+                                  + QStringLiteral(", whose other end a program of uid %1 holds").arg(kOtherUser);
+    QVERIFY2(LinesWith(service.Output(), strTry).first().startsWith(strHalfClosed), qPrintable(service.Output()));
     ::close(accepted);
     accepted = -1;
-    QVERIFY2(service.WaitForOutput(strConnection.arg(QStringLiteral("TIME_WAIT")), kWaitMs),
+    const QString strWaiting = strConnection.arg(QStringLiteral("TIME_WAIT"));
+    QVERIFY2(QTest::qWaitFor([&] { return !LinesWith(service.Output(), strTry).last().startsWith(strHalfClosed); },
+                             kWaitMs),
              qPrintable(service.Output()));
+    QVERIFY2(LinesWith(service.Output(), strTry).last().startsWith(strWaiting), qPrintable(service.Output()));
     QCOMPARE(service.Output().count(QStringLiteral("Tray message: 端口 20200 在 [::1]")), 0);
 }
 
@@ -729,10 +736,10 @@ void TestLocalPeers::holderFromListedTables()
     const QStringList sandbox{QStringLiteral(VOG_SANDBOXED_PROGRAM), "--no-netlink", "--net-tables", tables.path(), "--"};
     QVERIFY2(service.Start(true, strError, QProcessEnvironment::systemEnvironment(), false, sandbox),
              qPrintable(strError));
-    const QString strLogged = QStringLiteral("Port 20200 is in use at 127.0.0.1 ") + logged;
-    QVERIFY2(service.WaitForOutput(strLogged, kWaitMs, 2), qPrintable(service.Output()));
-    const QStringList tries = LinesWith(service.Output(), QStringLiteral("Port 20200 is in use at 127.0.0.1"));
-    QVERIFY2(tries.filter(strLogged).size() == tries.size(), qPrintable(tries.join(QLatin1Char('\n'))));
+    const QString strTry = QStringLiteral("Port 20200 is in use at 127.0.0.1");
+    QVERIFY2(service.WaitForOutput(strTry, kWaitMs, 2), qPrintable(service.Output()));
+    for (const QString& strLine : LinesWith(service.Output(), strTry))
+        QVERIFY2(strLine.startsWith(strTry + QLatin1Char(' ') + logged), qPrintable(strLine));
 }
 
 QTEST_GUILESS_MAIN(TestLocalPeers)
