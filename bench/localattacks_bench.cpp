@@ -10,6 +10,7 @@
 // Needs root: runs in a network namespace of its own, and makes the other
 // user's sockets with their ids.
 
+#include "ProcessStat.h"
 #include "otheruser.h"
 #include "servicetestutil.h"
 
@@ -125,12 +126,8 @@ std::vector<int> FillSocketTable(int nConnections)
 // User plus system CPU time of a process, in clock ticks.
 qint64 CpuTicks(qint64 nPid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() < 13 ? -1 : fields[11].toLongLong() + fields[12].toLongLong();
+    ProcessStat stat;
+    return ProcessStat::Read(nPid, stat) ? stat.nCpuTicks : -1;
 }
 
 struct Figures
