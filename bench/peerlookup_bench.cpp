@@ -100,13 +100,11 @@ void Measure(int nIdle)
     std::vector<double> lookups;
     QElapsedTimer timer;
     for (int i = 0; i < kLookups; ++i) {
-        uid_t uid = 0;
-        QString strError;
         timer.start();
-        const bool bFound = SocketOwner::OfPeer(connection, uid, strError) == SocketOwner::Peer::Held;
+        const SocketOwner::PeerAnswer answer = SocketOwner::OfPeer(SocketOwner::EndsOf(connection));
         lookups.push_back(timer.nsecsElapsed() / 1000.0);
-        if (!bFound) {
-            std::printf("lookup failed: %s\n", qPrintable(strError));
+        if (answer.peer != SocketOwner::Peer::Held) {
+            std::printf("lookup failed: %s\n", qPrintable(answer.strError));
             return;
         }
     }

@@ -5,6 +5,8 @@
 //   build/bench/bench_serviceload 128 20     (connections, seconds)
 // Binds 127.0.0.1:20200: run it while no other print service runs.
 
+#include "ProcessStat.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,15 +35,8 @@ QString ResidentKb(qint64 nPid)
 // User plus system CPU time of a process, in microseconds.
 qint64 CpuMicros(qint64 nPid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(nPid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the command name, which may hold blanks: utime and stime are the 12th and 13th.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000000 / sysconf(_SC_CLK_TCK);
+    ProcessStat stat;
+    return ProcessStat::Read(nPid, stat) ? stat.nCpuTicks * 1000000 / sysconf(_SC_CLK_TCK) : -1;
 }
 
 // One request on its own connection; the answer's body.

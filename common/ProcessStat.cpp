@@ -6,8 +6,11 @@
 namespace {
 
 // Fields after the command name, which is in parentheses and may itself hold
-// spaces and parentheses: the state is field 3, the start time field 22.
+// spaces and parentheses: the state is field 3, the user and kernel times
+// fields 14 and 15, the start time field 22.
 constexpr int kFirstFieldAfterName = 3;
+constexpr int kUserTimeField = 14;
+constexpr int kKernelTimeField = 15;
 constexpr int kStartTimeField = 22;
 
 }  // namespace
@@ -31,6 +34,8 @@ bool ProcessStat::Read(qint64 nPid, ProcessStat& stat)
     bool bOk = false;
     stat.name = line.mid(nNameStart + 1, nNameEnd - nNameStart - 1);
     stat.cState = fields[0][0];
+    stat.nCpuTicks = fields[kUserTimeField - kFirstFieldAfterName].toLongLong()
+                     + fields[kKernelTimeField - kFirstFieldAfterName].toLongLong();
     stat.nStartTicks = fields[nStartIndex].toLongLong(&bOk);
     return bOk;
 }

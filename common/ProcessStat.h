@@ -13,6 +13,7 @@ struct ProcessStat
     QByteArray name;           // the program name the kernel keeps (comm)
     char cState = 0;           // R, S, D, Z (ended, not reaped), X, ...
     qint64 nStartTicks = 0;    // clock ticks after boot at which it started
+    qint64 nCpuTicks = 0;      // clock ticks it has run, as the user and in the kernel
 
     // False when no such process can be seen now.
     static bool Read(qint64 nPid, ProcessStat& stat);

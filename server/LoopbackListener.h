@@ -2,10 +2,11 @@
 // The print service's endpoint: its port on both loopback addresses,
 // 127.0.0.1 and [::1] (where the machine has IPv6 loopback), since what a web
 // page calls "localhost" may be either. Each address is listened on by
-// itself; one that is taken is tried again every few seconds, and whose
-// program holds it (listening or only bound) is looked up for the log, the
-// tooltip and the tray. A program of another user there would receive what
-// pages send.
+// itself; one that is taken, or missing (IPv6 turned off), is tried again
+// every few seconds, and whose program holds it (listening or only bound),
+// or which closed connection keeps it, is looked up for the log, the tooltip
+// and the tray. A program of another user there would receive what pages
+// send.
 
 #include <QHostAddress>
 #include <QObject>
@@ -19,6 +20,8 @@ class CLoopbackListener : public QObject
 {
     Q_OBJECT
 public:
+    // How often an address not listened on is tried again, unless the
+    // settings (listenRetryMs, ServiceLimits.h) name another.
     static const int kRetryMs = 5000;
 
     struct Address
@@ -26,7 +29,7 @@ public:
         enum State {
             Listening,
             Taken,     // by another socket, or not to be listened on now
-            Missing,   // the machine has no such address
+            Missing,   // the machine has no such address now
         };
         QHostAddress address;
         QTcpServer* pServer = nullptr;   // child of the listener
@@ -34,10 +37,14 @@ public:
         QString strHolder;   // another user's program holding it: "uid 4242"; empty otherwise
     };
 
-    CLoopbackListener(quint16 nPort, QObject* pParent);
+    CLoopbackListener(quint16 nPort, int nRetryMs, QObject* pParent);
 
-    // Listens on every address not listened on yet; those taken are tried
-    // again every kRetryMs. Called once.
+    // The retry the settings file names; kRetryMs when it names none, or no
+    // positive number; at most a minute.
+    static int ConfiguredRetryMs(const QString& strSettingsPath);
+
+    // Listens on every address not listened on yet; those taken or missing
+    // are tried again every nRetryMs. Called once.
     void Listen();
     const QVector<Address>& Addresses() const { return m_addresses; }
     // Listening on every loopback address the machine has.
@@ -59,7 +66,10 @@ private:
     void ListenOn(Address& address);
     // The address is taken: logs by whom, and names another user's program.
     void NameHolder(Address& address);
+    // "trying again in 5 s"
+    QString RetryText() const;
 
     const quint16 m_nPort;
+    const int m_nRetryMs;
     QVector<Address> m_addresses;
 };

@@ -2,7 +2,7 @@
 
 #include "PrivateFiles.h"
 #include "RequestConnection.h"
-#include "SocketOwner.h"
+#include "SenderGate.h"
 #include "TaskDispatch.h"
 #include "VogDB.h"
 #include "qtsingleapplication/QtSingleApplication.h"
@@ -45,10 +45,14 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     // takes no running copy's lock along unnoticed.
     PrivateFiles::JudgeFolders();
 
-    m_pListener = new CLoopbackListener(kPort, this);
+    m_pListener =
+        new CLoopbackListener(kPort, CLoopbackListener::ConfiguredRetryMs(COriginGuard::DefaultSettingsPath()), this);
     connect(m_pListener, &CLoopbackListener::newConnection, this, &NetMgrWidget::newConnection);
     connect(m_pListener, &CLoopbackListener::changed, this, &NetMgrWidget::ShowListenState);
     connect(m_pListener, &CLoopbackListener::heldByOther, this, &NetMgrWidget::TellPortHolder);
+    m_pSenderGate = new CSenderGate(m_nRequestDeadlineMs, this);
+    connect(m_pSenderGate, &CSenderGate::admitted, this, &NetMgrWidget::admitted);
+    connect(m_pSenderGate, &CSenderGate::sendersUnknown, this, &NetMgrWidget::TellSendersUnknown);
 
     InitSystemTrayIcon();
     m_strServiceUUID = CreateUUID();
@@ -87,7 +91,9 @@ void NetMgrWidget::ShowListenState()
                       ? tr("端口 20200 在 %1 已被占用，无法接收打印请求").arg(strAddress)
                       : tr("端口 20200 在 %1 被其他用户（%2）占用，无法接收打印请求").arg(strAddress, address.strHolder));
     }
-    m_pSysTrayIcon->setToolTip(bEverywhere ? tr("打印服务") : lines.join(QLatin1Char('\n')));
+    if (m_bSendersUnknown)
+        lines << tr("无法查明请求来自哪个用户的程序，所有请求都被拒绝");
+    m_pSysTrayIcon->setToolTip(lines.isEmpty() ? tr("打印服务") : lines.join(QLatin1Char('\n')));
 }
 
 void NetMgrWidget::TellPortHolder(const QHostAddress& address, const QString& strHolder)
@@ -108,37 +114,30 @@ NetMgrWidget::~NetMgrWidget()
 void NetMgrWidget::newConnection()
 {
     qDebug().noquote() << "\r\nNew Connection.\r\n";
-    while (QTcpSocket* pSocket = m_pListener->NextPendingConnection()) {
-        auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this, m_nBodyPauseMs);
-        // Looked up at once, while the sender's end is surely there.
-        QString strRefusal;
-        const SocketOwner::Sender sender = SocketOwner::SenderOf(*pSocket, strRefusal);
-        if (sender != SocketOwner::Sender::User) {
-            qInfo().noquote() << "\r\nRequest refused: " + strRefusal;
-            if (sender == SocketOwner::Sender::Unknown && !m_bToldSenderUnknown) {
-                m_bToldSenderUnknown = true;
-                ShowTrayWarning(tr("打印服务无法查明请求来自哪个用户的程序（内核的套接字表和 /proc/net/tcp 都无法读取），"
-                                   "因此拒绝所有请求。请管理员处理。"));
-            }
-            Refuse(pConnection, strRefusal);
-            continue;
-        }
-        connect(pConnection, &CRequestConnection::headReceived, this, &NetMgrWidget::requestHeadReceived);
-        connect(pConnection, &CRequestConnection::received, this, &NetMgrWidget::requestReceived);
-        connect(pConnection, &CRequestConnection::failed, this, &NetMgrWidget::requestFailed);
-        pConnection->Start();
-    }
+    while (QTcpSocket* pSocket = m_pListener->NextPendingConnection())
+        m_pSenderGate->Check(pSocket);
 }
 
-void NetMgrWidget::Refuse(CRequestConnection* pConnection, const QString& strRefusal)
+void NetMgrWidget::admitted(QTcpSocket* pSocket)
 {
-    const auto refuse = [strRefusal](CRequestConnection* pRefused) {
-        RequestRouter::Service::WriteHttpErrorResponse(pRefused, RespParamInvalid, strRefusal);
-    };
-    connect(pConnection, &CRequestConnection::headReceived, this, refuse);
-    connect(pConnection, &CRequestConnection::received, this, refuse);
-    connect(pConnection, &CRequestConnection::failed, this, [refuse](CRequestConnection* pRefused) { refuse(pRefused); });
+    auto* pConnection = new CRequestConnection(pSocket, m_pRequestBudget, this, m_nBodyPauseMs, m_nRequestDeadlineMs);
+    connect(pConnection, &CRequestConnection::headReceived, this, &NetMgrWidget::requestHeadReceived);
+    connect(pConnection, &CRequestConnection::received, this, &NetMgrWidget::requestReceived);
+    connect(pConnection, &CRequestConnection::failed, this, &NetMgrWidget::requestFailed);
     pConnection->Start();
+}
+
+void NetMgrWidget::TellSendersUnknown(bool bUnknown, const QString& strWhy)
+{
+    m_bSendersUnknown = bUnknown;
+    ShowListenState();
+    if (bUnknown) {
+        qWarning().noquote() << "Whose programs send requests cannot be told: " + strWhy;
+        ShowTrayWarning(tr("打印服务无法查明请求来自哪个用户的程序（内核的套接字表和 /proc/net/tcp 都无法读取），"
+                           "因此拒绝所有请求。请管理员处理。"));
+    } else {
+        qInfo().noquote() << "Whose programs send requests can be told again; the tray's warning is withdrawn.";
+    }
 }
 
 void NetMgrWidget::requestFailed(CRequestConnection* pConnection, const QString& strMessage)

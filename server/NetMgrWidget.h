@@ -1,7 +1,7 @@
 #pragma once
 // The print service's hidden main window: the local endpoint on port 20200
 // of both loopback addresses (CLoopbackListener), for programs of the user it
-// runs as alone (SocketOwner),
+// runs as alone (CSenderGate),
 // what each mode does with the task store and the print
 // client, the synchronous task's polling, the question about a new web page,
 // and the tray icon with its menu (NetMgrWidgetTray.cpp). Which request gets
@@ -17,6 +17,7 @@
 #include "RequestBudget.h"
 #include "RequestConnection.h"
 #include "RequestRouter.h"
+#include "SenderGate.h"
 #include "ServerAnswer.h"
 #include "StoreWatch.h"
 #include "TaskDispatch.h"
@@ -65,6 +66,8 @@ private slots:
     void requestHeadReceived(CRequestConnection* pConnection);
     void requestReceived(CRequestConnection* pConnection);
     void requestFailed(CRequestConnection* pConnection, const QString& strMessage);
+    // The sender gate let in a connection of the user's own program.
+    void admitted(QTcpSocket* pSocket);
     void originAnswered();
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
     void on_aboutAction();
@@ -76,10 +79,8 @@ private:
     void ShowListenState();
     // A program of another user holds the port at the address.
     void TellPortHolder(const QHostAddress& address, const QString& strHolder);
-    // A request whose sender is refused is answered once its head has come,
-    // with the refusal: a sender still writing its request reads it, rather
-    // than a reset connection.
-    void Refuse(CRequestConnection* pConnection, const QString& strRefusal);
+    // Whose programs send requests cannot be told (bUnknown), or can again.
+    void TellSendersUnknown(bool bUnknown, const QString& strWhy);
 
     // What the router leaves to the service.
     bool IsBusy() const override { return m_bBusy; }
@@ -122,7 +123,8 @@ private:
 
     std::unique_ptr<Ui_MainWindow> m_pUi;
     CLoopbackListener* m_pListener = nullptr;   // child
-    bool m_bToldSenderUnknown = false;   // the tray said once that no request's sender can be known
+    CSenderGate* m_pSenderGate = nullptr;   // child
+    bool m_bSendersUnknown = false;   // no request's sender can be known now
     bool m_bBusy = false;
     QSystemTrayIcon* m_pSysTrayIcon = nullptr;   // children from here on
     QMenu* m_pTrayMenu = nullptr;
@@ -136,6 +138,7 @@ private:
     std::shared_ptr<CRequestBudget> m_pRequestBudget =
         std::make_shared<CRequestBudget>(CRequestBudget::ConfiguredBytes(COriginGuard::DefaultSettingsPath()));
     const int m_nBodyPauseMs = CRequestConnection::ConfiguredPauseMs(COriginGuard::DefaultSettingsPath());
+    const int m_nRequestDeadlineMs = CRequestConnection::ConfiguredDeadlineMs(COriginGuard::DefaultSettingsPath());
     CTaskLiveness m_liveness{m_dispatch};
 
     // The synchronous request.

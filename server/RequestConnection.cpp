@@ -22,10 +22,11 @@ const qint64 kSocketBufferBytes = 1024 * 1024;
 }  // namespace
 
 CRequestConnection::CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CRequestBudget> pBudget,
-                                       QObject* pParent, int nPauseMs)
+                                       QObject* pParent, int nPauseMs, int nDeadlineMs)
     : QObject(pParent)
     , m_pSocket(pSocket)
     , m_nPauseMs(nPauseMs)
+    , m_nDeadlineMs(nDeadlineMs)
     , m_budgetShare(std::move(pBudget))
 {
     m_pSocket->setParent(this);
@@ -39,9 +40,14 @@ int CRequestConnection::ConfiguredPauseMs(const QString& strSettingsPath)
     return static_cast<int>(ConfiguredLimit(strSettingsPath, QStringLiteral("bodyPauseMs"), kPauseMs, kDeadlineMs));
 }
 
+int CRequestConnection::ConfiguredDeadlineMs(const QString& strSettingsPath)
+{
+    return static_cast<int>(ConfiguredLimit(strSettingsPath, QStringLiteral("requestDeadlineMs"), kDeadlineMs, 600000));
+}
+
 void CRequestConnection::Start()
 {
-    m_deadlineTimer.start(kDeadlineMs, this);
+    m_deadlineTimer.start(m_nDeadlineMs, this);
     // Bytes may have come before the signal was connected.
     if (m_pSocket->bytesAvailable() > 0)
         readyRead();
@@ -148,7 +154,7 @@ void CRequestConnection::timerEvent(QTimerEvent* pEvent)
             m_pSocket->abort();
             deleteLater();
         } else {
-            Fail(QStringLiteral("Request not complete within 10 s"));
+            Fail(QStringLiteral("Request not complete within %1 s").arg(QString::number(m_nDeadlineMs / 1000.0)));
         }
     } else if (pEvent->timerId() == m_reserveTimer.timerId()) {
         m_reserveTimer.stop();

@@ -31,6 +31,7 @@ class CRequestConnection : public QObject
 public:
     // The pause that ends a body of no readable length, unless the settings name another.
     static const int kPauseMs = 20;
+    // The time a request may take to arrive, unless the settings name another.
     static const int kDeadlineMs = 10000;
     // How long a small request may hold the reserve: a page's status query or
     // connection test arrives at once.
@@ -40,11 +41,14 @@ public:
     // Takes the socket over (it becomes a child of this object). The budget
     // is shared with the service, which may go before its connections.
     CRequestConnection(QTcpSocket* pSocket, std::shared_ptr<CRequestBudget> pBudget, QObject* pParent,
-                       int nPauseMs = kPauseMs);
+                       int nPauseMs = kPauseMs, int nDeadlineMs = kDeadlineMs);
 
     // The pause the settings file names; kPauseMs when it names none, or no
-    // positive number; at most the deadline, which ends any request.
+    // positive number; at most the default deadline.
     static int ConfiguredPauseMs(const QString& strSettingsPath);
+    // The deadline the settings file names; kDeadlineMs when it names none,
+    // or no positive number; at most ten minutes.
+    static int ConfiguredDeadlineMs(const QString& strSettingsPath);
 
     // Begins reading, once the signals are connected.
     void Start();
@@ -93,6 +97,7 @@ private:
 
     QTcpSocket* m_pSocket;   // child
     const int m_nPauseMs;
+    const int m_nDeadlineMs;
     CBudgetShare m_budgetShare;   // as many bytes as m_data holds
     QByteArray m_data;
     int m_nBodyStart = -1;        // past the head; -1 while the head is arriving

@@ -4,6 +4,8 @@
 //   [Limits]
 //   requestBufferMiB=128   the bytes of requests the service buffers (CRequestBudget)
 //   bodyPauseMs=20         the pause that ends a body of no readable length (CRequestConnection)
+//   requestDeadlineMs=10000  the time a request may take to arrive (CRequestConnection)
+//   listenRetryMs=5000     how often a loopback address not listened on is tried again (CLoopbackListener)
 
 #include <QString>
 #include <QtGlobal>

@@ -2,11 +2,13 @@
 
 #include "PrivateFiles.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <linux/inet_diag.h>
@@ -107,11 +109,11 @@ int Ask(const inet_diag_req_v2& request, bool bDump, const std::function<void(co
     }
 }
 
-QHostAddress AddressOf(const inet_diag_msg& socket)
+QHostAddress AddressOf(const __be32 (&bytes)[4], int nFamily)
 {
-    if (socket.idiag_family == AF_INET)
-        return QHostAddress(ntohl(socket.id.idiag_src[0]));
-    return QHostAddress(reinterpret_cast<const quint8*>(socket.id.idiag_src));
+    if (nFamily == AF_INET)
+        return QHostAddress(ntohl(bytes[0]));
+    return QHostAddress(reinterpret_cast<const quint8*>(bytes));
 }
 
 // The address's bytes as the kernel's tables hold them (network order), and its family.
@@ -136,14 +138,51 @@ bool Blocks(const QHostAddress& address, const QHostAddress& target)
            && address.isEqual(QHostAddress::AnyIPv4, QHostAddress::ConvertV4MappedToIPv4);
 }
 
+QString EndText(const QHostAddress& address, quint16 nPort)
+{
+    return QStringLiteral("%1 port %2").arg(address.toString()).arg(nPort);
+}
+
+QString StateName(int nState)
+{
+    static const char* const kNames[] = {"", "ESTABLISHED", "SYN_SENT", "SYN_RECV", "FIN_WAIT1", "FIN_WAIT2",
+                                         "TIME_WAIT", "CLOSE", "CLOSE_WAIT", "LAST_ACK", "LISTEN", "CLOSING",
+                                         "NEW_SYN_RECV", "BOUND"};
+    static_assert(sizeof kNames / sizeof kNames[0] == kBoundInactive + 1, "a name for every state");
+    return nState > 0 && nState <= kBoundInactive ? QString::fromLatin1(kNames[nState])
+                                                  : QStringLiteral("state %1").arg(nState);
+}
+
+// Whether sock_diag answers for TCP here: a kernel without its TCP part
+// answers every question "no such socket", as it does for a socket that is
+// gone. Asked once (a listing of the listening sockets); a lack of
+// descriptors or memory decides nothing and is asked again.
+bool TcpDiagAnswers()
+{
+    enum { NotAsked, Answers, Silent };
+    static std::atomic<int> s_state{NotAsked};
+    if (s_state == NotAsked) {
+        inet_diag_req_v2 request{};
+        request.sdiag_family = AF_INET;
+        request.sdiag_protocol = IPPROTO_TCP;
+        request.idiag_states = 1U << TCP_LISTEN;
+        const int nError = Ask(request, true, [](const inet_diag_msg&) {});
+        if (nError == 0)
+            s_state = Answers;
+        else if (nError != EMFILE && nError != ENFILE && nError != ENOBUFS && nError != ENOMEM)
+            s_state = Silent;
+    }
+    return s_state == Answers;
+}
+
 // One row of /proc/net/tcp or tcp6.
 struct ListedSocket
 {
-    QByteArray local;    // "<address>:<port>" as the tables write them
-    QByteArray remote;
+    char local[64] = {};    // "<address>:<port>" as the tables write them
+    char remote[64] = {};
     int nState = 0;
-    uid_t uid = 0;
-    QByteArray inode;    // "0": no program holds it
+    unsigned long nUid = 0;
+    unsigned long nInode = 0;   // 0: no program holds it
 };
 
 // An address and port as /proc/net/tcp and tcp6 write them: each four bytes
@@ -164,162 +203,336 @@ QByteArray ListedText(const QHostAddress& address, quint16 nPort, bool bSixTable
     return text + ':' + QByteArray::number(nPort, 16).rightJustified(4, '0').toUpper();
 }
 
-// Every socket /proc/net/tcp and tcp6 list, each with whether it came from
-// tcp6; false with why when neither can be read.
-bool ReadListedSockets(std::vector<std::pair<ListedSocket, bool>>& sockets, QString& strError)
+// The address and port of a table's "<address>:<port>"; false for a text
+// that is none.
+bool ReadListedText(const char* pText, QHostAddress& address, quint16& nPort)
+{
+    const QList<QByteArray> parts = QByteArray(pText).split(':');
+    if (parts.size() != 2 || (parts[0].size() != 8 && parts[0].size() != 32))
+        return false;
+    __be32 bytes[4] = {};
+    for (int nWord = 0; nWord < parts[0].size() / 8; ++nWord)
+        bytes[nWord] = static_cast<__be32>(parts[0].mid(nWord * 8, 8).toUInt(nullptr, 16));
+    address = AddressOf(bytes, parts[0].size() == 8 ? AF_INET : AF_INET6);
+    nPort = static_cast<quint16>(parts[1].toUInt(nullptr, 16));
+    return true;
+}
+
+// /proc/net/tcp or tcp6, read a row at a time: what is passed over costs no memory.
+class ListedTable
+{
+public:
+    ListedTable(const ListedTable&) = delete;
+    ListedTable& operator=(const ListedTable&) = delete;
+    explicit ListedTable(bool bSix)
+        : m_strPath(bSix ? QStringLiteral("/proc/net/tcp6") : QStringLiteral("/proc/net/tcp"))
+        , m_pFile(std::fopen(bSix ? "/proc/net/tcp6" : "/proc/net/tcp", "re"))
+        , m_nError(m_pFile ? 0 : errno)
+    {
+        char heading[256];
+        if (m_pFile && !std::fgets(heading, sizeof heading, m_pFile))
+            m_nError = errno != 0 ? errno : EIO;
+    }
+    ~ListedTable()
+    {
+        if (m_pFile)
+            std::fclose(m_pFile);
+    }
+
+    // 0, or the errno of the failed open; the text says which table and why.
+    int Error() const { return m_nError; }
+    QString ErrorText() const
+    {
+        return QStringLiteral("%1: %2").arg(m_strPath, QString::fromLocal8Bit(std::strerror(m_nError)));
+    }
+
+    // The next row; false at the end.
+    bool Next(ListedSocket& row)
+    {
+        // After the heading: "sl local remote st queues timer retransmits uid timeout inode ..."
+        char line[512];
+        while (m_nError == 0 && std::fgets(line, sizeof line, m_pFile)) {
+            if (std::sscanf(line, " %*s %63s %63s %x %*s %*s %*s %lu %*s %lu", row.local, row.remote, &row.nState,
+                            &row.nUid, &row.nInode)
+                == 5)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const QString m_strPath;
+    std::FILE* m_pFile;
+    int m_nError;
+};
+
+// What keeps the port at the address, from every socket the kernel lists:
+// the first held socket wins; a closed connection counts only while none is.
+class HolderSearch
+{
+public:
+    HolderSearch(const QHostAddress& target, quint16 nPort) : m_target(target), m_nPort(nPort) {}
+
+    void See(const QHostAddress& local, quint16 nLocalPort, const QHostAddress& remote, quint16 nRemotePort,
+             int nState, unsigned long nInode, uid_t uid)
+    {
+        if (m_bHeld || nLocalPort != m_nPort || !Blocks(local, m_target))
+            return;
+        // A socket no program holds any more (inode 0, a TIME_WAIT among
+        // them) reports uid 0: that is nobody's word.
+        if (nInode != 0 && nState != TCP_TIME_WAIT) {
+            m_bHeld = true;
+            m_uid = uid;
+        } else if (!m_bClosed) {
+            m_bClosed = true;
+            m_closedEnds = Ends{remote, nRemotePort, local, nLocalPort};
+            m_nClosedState = nState;
+        }
+    }
+
+    bool Held() const { return m_bHeld; }
+    bool Found() const { return m_bHeld || m_bClosed; }
+    uid_t Uid() const { return m_uid; }
+    // The closed connection: its ends seen from the port, as a peer is seen from the service.
+    const Ends& ClosedEnds() const { return m_closedEnds; }
+    QString ClosedText() const
+    {
+        return QStringLiteral("a connection from %1 to %2 that its program has closed (%3)")
+            .arg(EndText(m_closedEnds.local, m_closedEnds.nLocalPort),
+                 EndText(m_closedEnds.peer, m_closedEnds.nPeerPort), StateName(m_nClosedState));
+    }
+
+private:
+    const QHostAddress m_target;
+    const quint16 m_nPort;
+    bool m_bHeld = false;
+    uid_t m_uid = 0;
+    bool m_bClosed = false;
+    Ends m_closedEnds;
+    int m_nClosedState = 0;
+};
+
+// Feeds every TCP socket the kernel's socket table lists to the search: 0,
+// or the errno of the failed question.
+int SearchSocketTable(HolderSearch& search)
+{
+    inet_diag_req_v2 request{};
+    request.sdiag_protocol = IPPROTO_TCP;
+    request.idiag_states = ~0U;
+    const auto visit = [&search](const inet_diag_msg& socket) {
+        search.See(AddressOf(socket.id.idiag_src, socket.idiag_family), ntohs(socket.id.idiag_sport),
+                   AddressOf(socket.id.idiag_dst, socket.idiag_family), ntohs(socket.id.idiag_dport),
+                   socket.idiag_state, socket.idiag_inode, socket.idiag_uid);
+    };
+    for (const int nFamily : {AF_INET, AF_INET6}) {
+        request.sdiag_family = static_cast<__u8>(nFamily);
+        const int nError = Ask(request, true, visit);
+        if (nError != 0)
+            return nError;
+    }
+    return 0;
+}
+
+// The same from /proc/net/tcp and tcp6, where netlink cannot answer; false
+// with why when neither table can be read.
+bool SearchListedTables(HolderSearch& search, QString& strError)
 {
     bool bRead = false;
     for (const bool bSix : {false, true}) {
-        QFile table(bSix ? QStringLiteral("/proc/net/tcp6") : QStringLiteral("/proc/net/tcp"));
-        if (!table.open(QIODevice::ReadOnly)) {
-            strError += (strError.isEmpty() ? QString() : QStringLiteral("; ")) + table.fileName()
-                        + QStringLiteral(": ") + table.errorString();
+        ListedTable table(bSix);
+        if (table.Error() != 0) {
+            strError += (strError.isEmpty() ? QString() : QStringLiteral("; ")) + table.ErrorText();
             continue;
         }
         bRead = true;
-        const QList<QByteArray> lines = table.readAll().split('\n');
-        // After the heading: "sl local remote st queues timer retransmits uid timeout inode ..."
-        for (int nLine = 1; nLine < lines.size(); ++nLine) {
-            const QList<QByteArray> fields = lines[nLine].simplified().split(' ');
-            if (fields.size() < 10)
-                continue;
-            ListedSocket listed;
-            listed.local = fields[1];
-            listed.remote = fields[2];
-            listed.nState = fields[3].toInt(nullptr, 16);
-            listed.uid = static_cast<uid_t>(fields[7].toULong());
-            listed.inode = fields[9];
-            sockets.emplace_back(listed, bSix);
+        ListedSocket row;
+        while (table.Next(row)) {
+            QHostAddress local;
+            QHostAddress remote;
+            quint16 nLocalPort = 0;
+            quint16 nRemotePort = 0;
+            if (ReadListedText(row.local, local, nLocalPort) && ReadListedText(row.remote, remote, nRemotePort))
+                search.See(local, nLocalPort, remote, nRemotePort, row.nState, row.nInode,
+                           static_cast<uid_t>(row.nUid));
         }
     }
     return bRead;
 }
 
+// The connections whose peers are looked for in one table: the peer's end and
+// ours as that table writes them.
+struct ListedLookup
+{
+    int nIndex;
+    QByteArray peer;
+    QByteArray local;
+};
+
 }  // namespace
 
-Peer OfPeer(const QTcpSocket& connection, uid_t& uid, QString& strError)
+Ends EndsOf(const QTcpSocket& connection)
 {
-    const QHostAddress peer = connection.peerAddress();
-    const QHostAddress local = connection.localAddress();
+    return Ends{connection.peerAddress(), connection.peerPort(), connection.localAddress(), connection.localPort()};
+}
+
+PeerAnswer OfPeer(const Ends& ends)
+{
+    PeerAnswer answer;
+    if (ends.peer.isNull() || ends.nPeerPort == 0) {
+        // The kernel gave the connection to the service already reset: no end is left to ask about.
+        answer.peer = Peer::Gone;
+        answer.strError = QStringLiteral("the program that connected has gone (its connection was reset)");
+        return answer;
+    }
     inet_diag_req_v2 request{};
     request.sdiag_protocol = IPPROTO_TCP;
     request.idiag_states = ~0U;
     // The peer's own socket: its local end is the remote end of ours. The
     // kernel looks it up by these four, also where it is an IPv6 socket
     // speaking IPv4.
-    request.sdiag_family = static_cast<__u8>(FillAddress(peer, request.id.idiag_src));
-    FillAddress(local, request.id.idiag_dst);
-    request.id.idiag_sport = htons(connection.peerPort());
-    request.id.idiag_dport = htons(connection.localPort());
+    request.sdiag_family = static_cast<__u8>(FillAddress(ends.peer, request.id.idiag_src));
+    FillAddress(ends.local, request.id.idiag_dst);
+    request.id.idiag_sport = htons(ends.nPeerPort);
+    request.id.idiag_dport = htons(ends.nLocalPort);
     request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     bool bAnswered = false;
-    bool bHeld = false;
     const int nError = Ask(request, false, [&](const inet_diag_msg& socket) {
         // A socket no program holds any more (inode 0) reports uid 0: that is nobody's word.
         bAnswered = true;
-        bHeld = socket.idiag_inode != 0 && socket.idiag_state != TCP_LISTEN;
-        uid = socket.idiag_uid;
+        answer.peer = socket.idiag_inode != 0 && socket.idiag_state != TCP_LISTEN ? Peer::Held : Peer::Closed;
+        answer.uid = socket.idiag_uid;
     });
-    const QString strPeer = QStringLiteral("%1 port %2").arg(peer.toString()).arg(connection.peerPort());
-    const QString strClosed = QStringLiteral("the program at %1 has closed its end").arg(strPeer);
+    const QString strPeer = EndText(ends.peer, ends.nPeerPort);
     if (nError == 0 && bAnswered) {
-        if (!bHeld)
-            strError = strClosed;
-        return bHeld ? Peer::Held : Peer::Closed;
+        if (answer.peer == Peer::Closed)
+            answer.strError = QStringLiteral("the program at %1 has closed its end").arg(strPeer);
+        return answer;
     }
-    // No such socket, or no answer at all: a kernel without the TCP part of
-    // sock_diag answers ENOENT as well. The listed tables tell.
-    const QString strNetlink = TableUnreadable(nError);
-    std::vector<std::pair<ListedSocket, bool>> sockets;
-    QString strListed;
-    if (!ReadListedSockets(sockets, strListed)) {
-        strError = QStringLiteral("whose program holds %1 is unknown: %2; %3").arg(strPeer, strNetlink, strListed);
-        return Peer::Unknown;
+    if ((nError == ENOENT || nError == 0) && TcpDiagAnswers()) {
+        answer.peer = Peer::Gone;
+        answer.strError = QStringLiteral("the program at %1 has gone").arg(strPeer);
+        return answer;
     }
-    // The two ends as each table writes them (tcp, tcp6), written once for all its rows.
-    const QByteArray peerListed[] = {ListedText(peer, connection.peerPort(), false),
-                                     ListedText(peer, connection.peerPort(), true)};
-    const QByteArray localListed[] = {ListedText(local, connection.localPort(), false),
-                                      ListedText(local, connection.localPort(), true)};
-    for (const auto& [listed, bSix] : sockets) {
-        if (listed.local != peerListed[bSix] || listed.remote != localListed[bSix] || listed.nState == TCP_LISTEN)
-            continue;
-        uid = listed.uid;
-        if (listed.inode != "0")
-            return Peer::Held;
-    }
-    strError = strClosed;
-    return Peer::Closed;
+    answer.peer = Peer::Unknown;
+    answer.nError = nError != 0 ? nError : ENOENT;
+    answer.strError = QStringLiteral("whose program holds %1 is unknown: %2").arg(strPeer, TableUnreadable(answer.nError));
+    return answer;
 }
 
-bool OfHolder(const QHostAddress& address, quint16 nPort, uid_t& uid, QString& strError)
+QVector<PeerAnswer> OfListedPeers(const QVector<Ends>& connections)
 {
-    inet_diag_req_v2 request{};
-    request.sdiag_protocol = IPPROTO_TCP;
-    // Listening, only bound, or connected from the port (a client that chose
-    // it as its own end): each keeps a listener off it. A closed connection
-    // that waits out its end (TIME_WAIT), or one no program holds any more
-    // (inode 0), keeps none off and has nobody to name.
-    request.idiag_states = ~(1U << TCP_TIME_WAIT);
-    bool bFound = false;
-    const auto visit = [&](const inet_diag_msg& socket) {
-        if (!bFound && socket.idiag_inode != 0 && ntohs(socket.id.idiag_sport) == nPort
-            && Blocks(AddressOf(socket), address)) {
-            bFound = true;
-            uid = socket.idiag_uid;
+    QVector<PeerAnswer> answers(connections.size());
+    // An IPv6 peer is listed in tcp6 alone; an IPv4 peer in tcp, or in tcp6
+    // where an IPv6 socket speaks IPv4.
+    std::vector<ListedLookup> lookups[2];
+    for (int i = 0; i < connections.size(); ++i) {
+        const Ends& ends = connections[i];
+        answers[i].peer = Peer::Gone;
+        answers[i].strError = QStringLiteral("the program at %1 has gone").arg(EndText(ends.peer, ends.nPeerPort));
+        if (ends.peer.isNull() || ends.nPeerPort == 0)
+            continue;
+        for (const bool bSix : {false, true}) {
+            if (bSix || ends.peer.protocol() == QAbstractSocket::IPv4Protocol)
+                lookups[bSix].push_back(ListedLookup{i, ListedText(ends.peer, ends.nPeerPort, bSix),
+                                                     ListedText(ends.local, ends.nLocalPort, bSix)});
         }
-    };
-    int nError = 0;
-    for (const int nFamily : {AF_INET, AF_INET6}) {
-        request.sdiag_family = static_cast<__u8>(nFamily);
-        if (nError == 0)
-            nError = Ask(request, true, visit);
     }
-    if (nError != 0 && !bFound) {
-        // The listed tables hold no socket that is only bound.
-        std::vector<std::pair<ListedSocket, bool>> sockets;
-        QString strListed;
-        if (!ReadListedSockets(sockets, strListed)) {
-            strError = TableUnreadable(nError) + QStringLiteral("; ") + strListed;
-            return false;
+    QString strUnread;
+    int nUnread = 0;
+    std::vector<bool> found(static_cast<size_t>(connections.size()), false);
+    for (const bool bSix : {false, true}) {
+        std::vector<ListedLookup>& wanted = lookups[bSix];
+        // Those the other table had are not looked for again.
+        wanted.erase(std::remove_if(wanted.begin(), wanted.end(),
+                                    [&found](const ListedLookup& lookup) { return found[lookup.nIndex]; }),
+                     wanted.end());
+        if (wanted.empty())
+            continue;
+        ListedTable table(bSix);
+        if (table.Error() != 0) {
+            nUnread = table.Error();
+            strUnread += (strUnread.isEmpty() ? QString() : QStringLiteral("; ")) + table.ErrorText();
+            for (const ListedLookup& lookup : wanted) {
+                PeerAnswer& answer = answers[lookup.nIndex];
+                answer.peer = Peer::Unknown;
+                answer.nError = nUnread;
+                answer.strError = QStringLiteral("whose program holds %1 is unknown: %2")
+                                      .arg(EndText(connections[lookup.nIndex].peer, connections[lookup.nIndex].nPeerPort),
+                                           strUnread);
+            }
+            continue;
         }
-        const QByteArray port = ':' + QByteArray::number(nPort, 16).rightJustified(4, '0').toUpper();
-        for (const auto& [listed, bSix] : sockets) {
-            if (bFound || listed.nState == TCP_TIME_WAIT || listed.inode == "0" || !listed.local.endsWith(port))
+        size_t nLeft = wanted.size();
+        ListedSocket row;
+        while (nLeft > 0 && table.Next(row)) {
+            if (row.nState == TCP_LISTEN)
                 continue;
-            for (const QHostAddress& candidate : {address, QHostAddress(QHostAddress::AnyIPv4),
-                                                  QHostAddress(QHostAddress::AnyIPv6)}) {
-                if (!bFound && Blocks(candidate, address) && listed.local == ListedText(candidate, nPort, bSix)) {
-                    bFound = true;
-                    uid = listed.uid;
-                }
+            for (const ListedLookup& lookup : wanted) {
+                if (found[lookup.nIndex] || lookup.peer != row.local || lookup.local != row.remote)
+                    continue;
+                found[lookup.nIndex] = true;
+                --nLeft;
+                PeerAnswer& answer = answers[lookup.nIndex];
+                const Ends& ends = connections[lookup.nIndex];
+                answer.uid = static_cast<uid_t>(row.nUid);
+                answer.peer = row.nInode != 0 ? Peer::Held : Peer::Closed;
+                answer.strError = row.nInode != 0 ? QString()
+                                                  : QStringLiteral("the program at %1 has closed its end")
+                                                        .arg(EndText(ends.peer, ends.nPeerPort));
             }
         }
     }
-    if (!bFound)
-        strError = QStringLiteral("no socket the kernel lists holds port %1 at %2").arg(nPort).arg(address.toString());
-    return bFound;
+    return answers;
 }
 
-SocketOwner::Sender SenderOf(const QTcpSocket& connection, QString& strRefusal)
+Holding OfHolder(const QHostAddress& address, quint16 nPort, uid_t& uid, QString& strText)
 {
-    uid_t uid = 0;
-    QString strError;
-    const Peer peer = OfPeer(connection, uid, strError);
-    if (peer == Peer::Held && uid == ::geteuid())
+    HolderSearch search(address, nPort);
+    const int nError = SearchSocketTable(search);
+    if (nError != 0) {
+        // Where netlink cannot answer, the listed tables tell; they hold no
+        // socket that is only bound.
+        QString strListed;
+        if (!SearchListedTables(search, strListed)) {
+            strText = TableUnreadable(nError) + QStringLiteral("; ") + strListed;
+            return Holding::Unknown;
+        }
+    }
+    if (search.Held()) {
+        uid = search.Uid();
+        return Holding::Program;
+    }
+    if (!search.Found()) {
+        strText = QStringLiteral("no socket the kernel lists holds port %1 at %2").arg(nPort).arg(address.toString());
+        return Holding::Unknown;
+    }
+    // Whoever holds the other end keeps the connection from ending.
+    strText = search.ClosedText();
+    const Ends& closed = search.ClosedEnds();
+    PeerAnswer other = nError == 0 ? OfPeer(closed) : PeerAnswer();
+    if (nError != 0 || other.peer == Peer::Unknown)
+        other = OfListedPeers({closed}).value(0);
+    if (other.peer == Peer::Held)
+        strText += QStringLiteral(", whose other end a program of %1 holds").arg(UserText(other.uid));
+    return Holding::ClosedConnection;
+}
+
+Sender SenderOf(const PeerAnswer& answer, QString& strRefusal)
+{
+    if (answer.peer == Peer::Held && answer.uid == ::geteuid())
         return Sender::User;
-    if (peer == Peer::Held) {
+    if (answer.peer == Peer::Held) {
         // The uid alone: a name lookup may ask a directory server, once for each connection of a flood.
         strRefusal = QStringLiteral("The print service serves only the user it runs for; this request comes from a "
                                     "program of another user (uid %1)")
-                         .arg(uid);
+                         .arg(answer.uid);
         return Sender::Refused;
     }
     strRefusal = QStringLiteral("The print service serves only the user it runs for, and cannot tell whose "
                                 "program sent this request: %1")
-                     .arg(strError);
-    return peer == Peer::Unknown ? Sender::Unknown : Sender::Refused;
+                     .arg(answer.strError);
+    return answer.peer == Peer::Unknown ? Sender::Unknown : Sender::Refused;
 }
 
 QString UserText(uid_t uid)

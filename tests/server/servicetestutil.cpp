@@ -280,10 +280,31 @@ ServiceAsUser::ServiceAsUser(const OtherUser& user)
 {
 }
 
-bool ServiceAsUser::Start(QString& strError, const QStringList& sandbox)
+bool ServiceAsUser::Place(QString& strError)
 {
     m_bPlaced = m_bPlaced || (m_folder.Make(strError) && m_folder.PlaceServiceWithStandIn(strError));
-    return m_bPlaced
+    return m_bPlaced;
+}
+
+bool ServiceAsUser::WriteSettings(const QByteArray& ini, QString& strError)
+{
+    if (!Place(strError))
+        return false;
+    const QString strFolder = QDir(m_folder.Home()).filePath(QStringLiteral(".vogprint"));
+    QFile file(QDir(strFolder).filePath(QStringLiteral("VogServer.ini")));
+    // The user's own folder, as the service makes it: theirs alone.
+    if (!MakeFolderOf(strFolder, m_user, strError) || !QFile::setPermissions(strFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+        || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ini) != ini.size()
+        || ::fchown(file.handle(), m_user.uid, m_user.gid) != 0) {
+        strError = QStringLiteral("cannot write %1 for the user: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ServiceAsUser::Start(QString& strError, const QStringList& sandbox)
+{
+    return Place(strError)
            && m_service.StartProgram(m_folder.Bin() + QStringLiteral("/vogServer"), sandbox + AsUser(m_user),
                                      m_folder.Environment(), strError);
 }
@@ -303,6 +324,43 @@ bool PortAnswers()
     QTcpSocket probe;
     probe.connectToHost(QStringLiteral("127.0.0.1"), 20200);
     return probe.waitForConnected(1000);
+}
+
+void WriteServiceSettings(const QByteArray& ini)
+{
+    QDir().mkpath(VogDB::DefaultFolder());
+    QFile::setPermissions(VogDB::DefaultFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile file(VogDB::DefaultFolder() + "/VogServer.ini");
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(ini);
+}
+
+qint64 UnreadByService()
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 nUnread = 0;
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        // Local address (127.0.0.1:20200), remote address, state (01:
+        // established), then the queues "sent:received", all in hexadecimal.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 4 && fields[1] == "0100007F:4EE8" && fields[3] == "01")
+            nUnread += fields[4].split(':').value(1).toLongLong(nullptr, 16);
+    }
+    return nUnread;
+}
+
+QByteArray ConnectionTestOfSize(qint64 nBytes)
+{
+    const auto padded = [](qint64 nPad) {
+        return PostRequest(R"({"mode": 9999, "pad": ")" + QByteArray(nPad, 'x') + R"("})");
+    };
+    qint64 nPad = nBytes - padded(0).size();
+    // The long pad's Content-Length has more digits than the empty pad's.
+    nPad -= padded(nPad).size() - nBytes;
+    return padded(nPad);
 }
 
 bool Exchange(const QByteArray& request, QByteArray& answer, QString& strError, int nTimeoutMs)

@@ -112,6 +112,9 @@ public:
     // Starts it and waits until it listens, again after Stop from the same
     // folder; false with why.
     bool Start(QString& strError, const QStringList& sandbox = {});
+    // Writes the service's settings file (~/.vogprint/VogServer.ini) as the
+    // user would, before Start; false with why.
+    bool WriteSettings(const QByteArray& ini, QString& strError);
     ServiceProcess& Process() { return m_service; }
     uid_t Uid() const { return m_user.uid; }
     // The user's HOME, made by the first Start.
@@ -120,6 +123,9 @@ public:
     int StoredTasks() const;
 
 private:
+    // The folder with the programs, made once.
+    bool Place(QString& strError);
+
     OtherUser m_user;
     UserServiceFolder m_folder;
     bool m_bPlaced = false;
@@ -128,6 +134,16 @@ private:
 
 // Whether anything accepts a connection on 127.0.0.1:20200.
 bool PortAnswers();
+
+// Writes the service's settings file of the test's own HOME (~/.vogprint/VogServer.ini).
+void WriteServiceSettings(const QByteArray& ini);
+
+// Bytes that reached the service's open connections at 127.0.0.1 and that it
+// has not read yet: the receive queues of /proc/net/tcp, -1 when it cannot be read.
+qint64 UnreadByService();
+
+// A connection test padded to exactly nBytes.
+QByteArray ConnectionTestOfSize(qint64 nBytes);
 
 // While it lives, the requests this file's functions send come from a program
 // of the user, to the service's port at the address: "127.0.0.1", "::1", or

@@ -27,10 +27,10 @@ using namespace VogTest;
 namespace {
 
 const int kWaitMs = 30000;
-// The service's limit on a request's whole arrival.
-const qint64 kRequestArrivalLimitMs = 10000;
-// How long the service waits for a task whose client it does not know.
-const qint64 kUnknownClientWaitMs = 60000;
+// The service's limit on a request's whole arrival, set short for the
+// tests that wait for it.
+const QByteArray kDeadlineSettings = "[Limits]\nrequestDeadlineMs=3000\n";
+const QString kDeadlineRefusal = QStringLiteral("Request not complete within 3 s");
 
 // A print or preview request the stand-in answers as told.
 QByteArray TaskJson(int nMode, bool bAsync, const QString& strStandIn, const QString& strBatch = QString())
@@ -196,6 +196,7 @@ private:
 
 void TestServerEndpoint::initTestCase()
 {
+    WriteServiceSettings(kDeadlineSettings);
     QString strError;
     QVERIFY2(m_service.Start(true, strError), qPrintable(strError));
 }
@@ -429,18 +430,28 @@ void TestServerEndpoint::oversizedRequest()
 void TestServerEndpoint::unfinishedBody()
 {
     // One body stops half way, the other keeps coming a byte at a time, far
-    // slower than its announced length needs: both are refused at the deadline.
+    // slower than its announced length needs: both are refused at the
+    // deadline, not before it: a request that came after them is answered
+    // while they wait.
     const QByteArray head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:20200\r\nContent-Length: 1000\r\n\r\n";
     QTcpSocket stalled;
     QTcpSocket trickling;
-    QElapsedTimer waited;
-    waited.start();   // before the service can take the connections
     for (QTcpSocket* pSocket : {&stalled, &trickling}) {
         pSocket->connectToHost(QStringLiteral("127.0.0.1"), 20200);
         QVERIFY2(pSocket->waitForConnected(kWaitMs), qPrintable(pSocket->errorString()));
     }
     stalled.write(head + "p=%257B%2522mode");
     trickling.write(head);
+    for (QTcpSocket* pSocket : {&stalled, &trickling})
+        QVERIFY2(pSocket->waitForBytesWritten(kWaitMs), qPrintable(pSocket->errorString()));
+    QVERIFY2(QTest::qWaitFor([] { return UnreadByService() == 0; }, kWaitMs), "the service did not read the heads");
+    QCOMPARE(JsonOf(BodyOf(Ask(GetRequest(R"({"mode": 9999})")))).value("code").toString(), QString("task_accept"));
+    for (QTcpSocket* pSocket : {&stalled, &trickling}) {
+        QVERIFY2(pSocket->state() == QAbstractSocket::ConnectedState && pSocket->bytesAvailable() == 0,
+                 "refused before a request that came later was answered");
+    }
+    QElapsedTimer waited;
+    waited.start();
     while ((stalled.state() != QAbstractSocket::UnconnectedState
             || trickling.state() != QAbstractSocket::UnconnectedState)
            && waited.elapsed() < kWaitMs) {
@@ -452,11 +463,8 @@ void TestServerEndpoint::unfinishedBody()
         QCOMPARE(pSocket->state(), QAbstractSocket::UnconnectedState);
         const QJsonObject obj = JsonOf(BodyOf(pSocket->readAll()));
         QCOMPARE(obj.value("code").toString(), QString("param_invalid"));
-        QCOMPARE(obj.value("msg").toString(), QString("Request not complete within 10 s"));
+        QCOMPARE(obj.value("msg").toString(), kDeadlineRefusal);
     }
-    // Not before the deadline either; Qt's coarse timers may fire up to 5% early.
-    QVERIFY2(waited.elapsed() >= kRequestArrivalLimitMs * 95 / 100,
-             qPrintable(QStringLiteral("refused after %1 ms").arg(waited.elapsed())));
 }
 
 void TestServerEndpoint::asyncPreviewStoresTask()
@@ -697,19 +705,17 @@ void TestServerEndpoint::busyDuringSyncRequest()
 void TestServerEndpoint::clientEndsBeforeRegistering()
 {
     // The service recorded the client as it started it: once that process has
-    // ended, the waiting page is answered, without waiting for a registration
-    // that will never come.
+    // ended, the waiting page is answered on its end, without waiting for a
+    // registration that will never come.
     QByteArray answer;
     QString strError;
-    QElapsedTimer waited;
-    waited.start();
     QVERIFY2(Exchange(GetRequest(TaskJson(0, false, R"({"register": false})")), answer, strError, kWaitMs),
              qPrintable(strError));
-    QVERIFY2(waited.elapsed() < kUnknownClientWaitMs,
-             qPrintable(QStringLiteral("answered only after %1 ms").arg(waited.elapsed())));
     const QJsonObject obj = JsonOf(BodyOf(answer));
     QCOMPARE(obj.value("code").toString(), QString("print_exception"));
-    const auto pTask = ReadTask(obj.value("content").toObject().value("taskId").toString());
+    const QString strTaskId = obj.value("content").toObject().value("taskId").toString();
+    QCOMPARE(AnswerCause(strTaskId), QString("its client ended"));
+    const auto pTask = ReadTask(strTaskId);
     QCOMPARE(pTask->getStatus(), static_cast<int>(CRequestInfo::Failed));
     QVERIFY(pTask->GetPrintPID() > 0);
     QVERIFY(pTask->GetPrintStartTicks() > 0);

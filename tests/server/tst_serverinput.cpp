@@ -25,28 +25,16 @@ using namespace VogTest;
 namespace {
 
 const int kWaitMs = 30000;
-// A stalled small request holds the reserve for half a second from its first
-// byte. Counted from the moment the service has read every stalled request,
-// when each one's half second has begun, the reserve is back within that
-// half second and the time the service and the test wait for a processor;
-// four times the reserve leaves that wait 1.5 s and still tells a reserve
-// held a few seconds.
-const qint64 kReserveFreeMs = 4 * 500;
+// The deadline of a request's arrival, set short where a test waits for it:
+// still many times the gaps a test leaves between the pieces of a request.
+const QByteArray kShortDeadline = "requestDeadlineMs=4000\n";
 
 // Between two pieces of one request, once the service has read the first:
 // ten times the pause after which the service once took a request as whole.
 const int kPieceGapMs = 200;
 
 const QString kBudgetRefusal = QStringLiteral("Request does not fit into the %1 MiB the service buffers for requests");
-const QString kDeadlineRefusal = QStringLiteral("Request not complete within 10 s");
-
-void WriteServiceSettings(const QByteArray& ini)
-{
-    QDir().mkpath(VogDB::DefaultFolder());
-    QFile file(VogDB::DefaultFolder() + "/VogServer.ini");
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(ini);
-}
+const QString kDeadlineRefusal = QStringLiteral("Request not complete within 4 s");
 
 QProcessEnvironment ServiceEnvironment()
 {
@@ -224,25 +212,6 @@ public:
     }
 };
 
-// Bytes that reached the service's open connections and that it has not read
-// yet: the receive queues of /proc/net/tcp, -1 when it cannot be read.
-qint64 UnreadByService()
-{
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 nUnread = 0;
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        // Local address (127.0.0.1:20200), remote address, state (01:
-        // established), then the queues "sent:received", all in hexadecimal.
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 4 && fields[1] == "0100007F:4EE8" && fields[3] == "01")
-            nUnread += fields[4].split(':').value(1).toLongLong(nullptr, 16);
-    }
-    return nUnread;
-}
-
 // Waits until the service has read everything the clients sent; false when
 // the wait runs out.
 bool WaitUntilServiceRead(const Clients& clients)
@@ -255,18 +224,6 @@ bool WaitUntilServiceRead(const Clients& clients)
         QTest::qWait(10);
     }
     return true;
-}
-
-// A connection test padded to exactly nBytes.
-QByteArray ConnectionTestOfSize(qint64 nBytes)
-{
-    const auto padded = [](qint64 nPad) {
-        return PostRequest(R"({"mode": 9999, "pad": ")" + QByteArray(nPad, 'x') + R"("})");
-    };
-    qint64 nPad = nBytes - padded(0).size();
-    // The long pad's Content-Length has more digits than the empty pad's.
-    nPad -= padded(nPad).size() - nBytes;
-    return padded(nPad);
 }
 
 }  // namespace
@@ -306,7 +263,8 @@ void TestServerInput::initTestCase()
 {
     WriteServiceSettings("[Origins]\n"
                          "allowed=http://reports.example:8080\n"
-                         "refused=http://refused.example\n");
+                         "refused=http://refused.example\n"
+                         "[Limits]\n" + kShortDeadline);
     m_pService = std::make_unique<ServiceProcess>();
     QString strError;
     QVERIFY2(m_pService->Start(true, strError, ServiceEnvironment()), qPrintable(strError));
@@ -544,7 +502,7 @@ void TestServerInput::budgetAcrossConnections()
 
 void TestServerInput::budgetFromSettings()
 {
-    RestartService("[Limits]\nrequestBufferMiB=1\n");
+    RestartService("[Limits]\nrequestBufferMiB=1\n" + kShortDeadline);
     if (QTest::currentTestFailed())
         return;
 
@@ -636,26 +594,20 @@ void TestServerInput::reserveWhileRequestsStall()
     // half second has begun by then, however long sending them took.
     auto pStalled = std::make_unique<StalledRequests>(300, nStalledBytes);
     QVERIFY2(WaitUntilServiceRead(*pStalled), "the service did not read the stalled requests");
-    QElapsedTimer sinceStalled;
-    sinceStalled.start();
 
     // A refusal on the budget is asked again, but only while the uploads
     // wait for their last byte: stalled requests that kept the reserve would
-    // keep it until their own deadline, which comes after the uploads'.
+    // keep it until their own deadline, which comes after the uploads'. What
+    // the service does first tells it, not a clock.
     const QString strRefusal = kBudgetRefusal.arg(8);
     const auto uploadsWait = [&pUploads] { return pUploads->CountWaiting() == 3; };
     const QVector<QPair<QByteArray, QByteArray>> queries{{statusQuery, statusAnswer},
                                                          {connectionTest, connectionAnswer}};
     for (const auto& query : queries) {
         const QByteArray answer = AskWhileRefused(query.first, strRefusal, uploadsWait);
-        const qint64 nAnsweredMs = sinceStalled.elapsed();
         QTest::qWait(20);   // an answer to an upload shows at a later turn of the event loop
         QVERIFY2(uploadsWait(), qPrintable("answered only once the uploads met their deadline: " + BodyOf(answer)));
         QCOMPARE(BodyOf(answer), query.second);
-        QVERIFY2(nAnsweredMs < kReserveFreeMs,
-                 qPrintable(QStringLiteral("answered %1 ms after the service read the stalled requests: they "
-                                           "kept the reserve longer than half a second")
-                                .arg(nAnsweredMs)));
     }
     // The stalled requests that kept to the reserve were refused when they
     // left it, which gave its bytes back; those that moved to the large part
@@ -664,11 +616,8 @@ void TestServerInput::reserveWhileRequestsStall()
     waited.start();
     while (pStalled->CountWaiting() > 16 && waited.elapsed() < kWaitMs)
         QTest::qWait(10);
-    const qint64 nReserveBackMs = sinceStalled.elapsed();
     QCOMPARE(pStalled->CountWaiting(), 16);
-    QVERIFY2(nReserveBackMs < kReserveFreeMs,
-             qPrintable(QStringLiteral("the stalled requests gave the reserve back %1 ms after the service read them")
-                            .arg(nReserveBackMs)));
+    QVERIFY2(uploadsWait(), "the stalled requests gave the reserve back only after the uploads met their deadline");
 
     // Everything the closed connections held is given back, from the reserve
     // and from the large part: a request the size of the large part fits once

@@ -180,27 +180,44 @@ bool PlantFifo(const QString& strPath, uid_t owner, QString& strError)
     return true;
 }
 
-int SocketOf(uid_t owner, int nDomain, int nType)
+namespace {
+
+// Runs the step with the owner's file system ids, which are the calling
+// thread's alone: what it returns, or -1 with errno set.
+int AsFileSystemUser(uid_t owner, const std::function<int()>& step)
 {
-    // The file system ids are the calling thread's alone. A switch that was
-    // not allowed changes nothing and says nothing: it is read back.
+    // A switch that was not allowed changes nothing and says nothing: it is read back.
     const int nPrevious = ::setfsuid(owner);
     if (::setfsuid(static_cast<uid_t>(-1)) != static_cast<int>(owner)) {
         ::setfsuid(static_cast<uid_t>(nPrevious));
         errno = EPERM;
         return -1;
     }
-    const int fd = ::socket(nDomain, nType | SOCK_CLOEXEC, 0);
+    const int nResult = step();
     const int nError = errno;
     ::setfsuid(static_cast<uid_t>(nPrevious));
     errno = nError;
-    return fd;
+    return nResult;
 }
 
-int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError, Hold hold)
+}  // namespace
+
+int SocketOf(uid_t owner, int nDomain, int nType)
 {
-    sockaddr_storage address{};
-    socklen_t nLength = 0;
+    return AsFileSystemUser(owner, [=] { return ::socket(nDomain, nType | SOCK_CLOEXEC, 0); });
+}
+
+int AcceptAs(uid_t owner, int listener)
+{
+    return AsFileSystemUser(owner, [=] { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); });
+}
+
+namespace {
+
+// The socket address of "127.0.0.1", "::1", ... and the port; false when the text is no address.
+bool SocketAddressOf(const QString& strAddress, quint16 nPort, sockaddr_storage& address, socklen_t& nLength)
+{
+    address = sockaddr_storage{};
     auto* pV4 = reinterpret_cast<sockaddr_in*>(&address);
     auto* pV6 = reinterpret_cast<sockaddr_in6*>(&address);
     const QByteArray text = strAddress.toLatin1();
@@ -208,11 +225,33 @@ int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& str
         pV4->sin_family = AF_INET;
         pV4->sin_port = htons(nPort);
         nLength = sizeof *pV4;
-    } else if (::inet_pton(AF_INET6, text.constData(), &pV6->sin6_addr) == 1) {
+        return true;
+    }
+    if (::inet_pton(AF_INET6, text.constData(), &pV6->sin6_addr) == 1) {
         pV6->sin6_family = AF_INET6;
         pV6->sin6_port = htons(nPort);
         nLength = sizeof *pV6;
-    } else {
+        return true;
+    }
+    return false;
+}
+
+QString SocketFailure(const QString& strWhat, const QString& strAddress, quint16 nPort, uid_t owner)
+{
+    return QStringLiteral("cannot %1 %2 port %3 as uid %4: %5")
+        .arg(strWhat, strAddress)
+        .arg(nPort)
+        .arg(owner)
+        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+}  // namespace
+
+int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError, Hold hold)
+{
+    sockaddr_storage address{};
+    socklen_t nLength = 0;
+    if (!SocketAddressOf(strAddress, nPort, address, nLength)) {
         strError = QStringLiteral("%1 is no address").arg(strAddress);
         return -1;
     }
@@ -232,11 +271,27 @@ int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& str
         || (hold == Hold::Connect
             && (::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) != 0
                 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), nLength) != 0))) {
-        strError = QStringLiteral("cannot listen on %1 port %2 as uid %3: %4")
-                       .arg(strAddress)
-                       .arg(nPort)
-                       .arg(owner)
-                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        strError = SocketFailure(QStringLiteral("listen on"), strAddress, nPort, owner);
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ConnectAs(uid_t owner, const QString& strAddress, quint16 nFromPort, quint16 nToPort, QString& strError)
+{
+    sockaddr_storage from{};
+    sockaddr_storage to{};
+    socklen_t nLength = 0;
+    if (!SocketAddressOf(strAddress, nFromPort, from, nLength) || !SocketAddressOf(strAddress, nToPort, to, nLength)) {
+        strError = QStringLiteral("%1 is no address").arg(strAddress);
+        return -1;
+    }
+    const int fd = SocketOf(owner, from.ss_family, SOCK_STREAM);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), nLength) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), nLength) != 0) {
+        strError = SocketFailure(QStringLiteral("connect from"), strAddress, nFromPort, owner);
         if (fd >= 0)
             ::close(fd);
         return -1;

@@ -36,6 +36,8 @@ bool PlantFifo(const QString& strPath, uid_t owner, QString& strError);
 // (made with the owner's file system ids; the kernel's socket table names
 // that uid): the descriptor, or -1 with errno set.
 int SocketOf(uid_t owner, int nDomain, int nType);
+// The next connection the listening socket takes, made the owner's as SocketOf makes it.
+int AcceptAs(uid_t owner, int listener);
 
 // How a socket holds a port: listening (at "::" on every address of both
 // kinds), listening at every IPv6 address alone, only bound (without
@@ -48,6 +50,10 @@ enum class Hold { Listen, ListenIPv6Only, Bind, Connect };
 // A TCP socket of the owner's holding the port at the address ("127.0.0.1",
 // "0.0.0.0", "::1", "::") as told: the descriptor, or -1 with why.
 int ListenAs(uid_t owner, const QString& strAddress, quint16 nPort, QString& strError, Hold hold = Hold::Listen);
+
+// A TCP socket of the owner's bound to the port nFromPort at the address and
+// connected to nToPort there: the descriptor, or -1 with why.
+int ConnectAs(uid_t owner, const QString& strAddress, quint16 nFromPort, quint16 nToPort, QString& strError);
 
 // A socket at the path that a process of the other user listens on, answering
 // each connection with the greeting and closing it, or one only bound there.

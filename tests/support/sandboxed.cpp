@@ -1,4 +1,4 @@
-// sandboxed [--no-netlink] [--no-net-tables] -- <program> [arguments...]
+// sandboxed [--no-netlink] [--no-net-tables | --net-tables <folder>] -- <program> [arguments...]
 // Runs the program as some sandboxes run a desktop program:
 //   --no-netlink     every netlink socket is refused (EACCES), so the kernel's
 //                    socket table cannot be asked (a seccomp filter, kept
@@ -6,6 +6,8 @@
 //   --no-net-tables  /proc/net shows nothing to the program (an empty
 //                    file system over its own /proc/<pid>/net, in a mount
 //                    namespace of its own; needs root)
+//   --net-tables     /proc/net shows the folder instead (its tcp and tcp6
+//                    are the rows a test planted; the same way)
 // The program keeps this process's id, so /proc/self is what was hidden.
 
 #include <cerrno>
@@ -50,12 +52,16 @@ bool RefuseNetlink()
            && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
-bool HideNetTables()
+// Mounts over the program's own /proc/<pid>/net: an empty file system, or
+// the folder given.
+bool ReplaceNetTables(const char* pFolder)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/net", static_cast<int>(::getpid()));
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-           && ::mount("sandboxed", path, "tmpfs", MS_RDONLY, "size=4k") == 0;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    return pFolder ? ::mount(pFolder, path, nullptr, MS_BIND, nullptr) == 0
+                   : ::mount("sandboxed", path, "tmpfs", MS_RDONLY, "size=4k") == 0;
 }
 
 }  // namespace
@@ -65,23 +71,28 @@ int main(int argc, char** argv)
     int nArg = 1;
     bool bNetlink = true;
     bool bTables = true;
+    const char* pTables = nullptr;
     for (; nArg < argc && std::strcmp(argv[nArg], "--") != 0; ++nArg) {
         if (std::strcmp(argv[nArg], "--no-netlink") == 0) {
             bNetlink = false;
         } else if (std::strcmp(argv[nArg], "--no-net-tables") == 0) {
             bTables = false;
+        } else if (std::strcmp(argv[nArg], "--net-tables") == 0 && nArg + 1 < argc) {
+            bTables = false;
+            pTables = argv[++nArg];
         } else {
             std::fprintf(stderr, "sandboxed: unknown option %s\n", argv[nArg]);
             return 2;
         }
     }
     if (nArg + 1 >= argc) {
-        std::fprintf(stderr, "usage: sandboxed [--no-netlink] [--no-net-tables] -- <program> [arguments...]\n");
+        std::fprintf(stderr, "usage: sandboxed [--no-netlink] [--no-net-tables | --net-tables <folder>] -- <program> "
+                             "[arguments...]\n");
         return 2;
     }
     // The mount first: no new mount namespace can be made under the filter's no-new-privileges.
-    if (!bTables && !HideNetTables()) {
-        std::perror("sandboxed: cannot hide /proc/net");
+    if (!bTables && !ReplaceNetTables(pTables)) {
+        std::perror("sandboxed: cannot replace /proc/net");
         return 1;
     }
     if (!bNetlink && !RefuseNetlink()) {
