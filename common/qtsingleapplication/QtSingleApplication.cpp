@@ -1,6 +1,7 @@
 #include "qtsingleapplication/QtSingleApplication.h"
 
 #include "PrivateFiles.h"
+#include "ProcessStat.h"
 #include "VogDB.h"
 #include "qtsingleapplication/InstanceWatch.h"
 
@@ -213,7 +214,16 @@ void QtSingleApplication::InitConnection()
                                         .arg(socket.Text(), strWhy);
             return;
         }
-        // The running copy holds the lock whatever happens to the message.
+        // The running copy holds the lock whatever happens to the message. A
+        // copy that is stopped takes nothing until it goes on: the user is
+        // told at once rather than after the wait.
+        ProcessStat holder;
+        const qint64 nHolder =
+            taken == InstanceLock::Taken::HeldElsewhere ? InstanceLock::HolderOf(LockPathFor(m_strExecutableName)) : 0;
+        if (ProcessStat::Read(nHolder, holder) && holder.IsStopped()) {
+            EndStart(false, QStringLiteral("%1; it is stopped (process %2)").arg(strWhy).arg(nHolder));
+            return;
+        }
         if (deadline.hasExpired()) {
             EndStart(false, strWhy);
             return;

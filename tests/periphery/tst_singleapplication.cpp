@@ -363,7 +363,7 @@ void TestSingleApplication::unreachableCopyEndsTheStart()
     QVERIFY(QFile::remove(SocketPath("singleappprobe")));
 
     Probe second(ProbeProgram(), {"second"});
-    // It tries to reach the copy for 10 s before it gives up.
+    // It finds the copy that holds the lock stopped, and gives up at once.
     QVERIFY(second.Process().waitForFinished(2 * kWaitMs));
     QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.Process().exitCode(), 1);
@@ -419,10 +419,16 @@ void TestSingleApplication::laterStartWaitsForTheCopyToListen()
                                               .arg(nTries)
                                               .arg(QString::fromUtf8(second.Process().readAllStandardError()))));
 
-    // As the running copy does: what an earlier copy left at the name goes.
-    QLocalServer::removeServer(SocketPath("singleappprobe"));
+    // As the running copy does: named through its folder (a home may be
+    // longer than a socket's name), and what an earlier copy left at the name goes.
+    const int fdFolder = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fdFolder >= 0);
+    const auto closeFolder = qScopeGuard([fdFolder] { ::close(fdFolder); });
+    const QString strSocket =
+        QStringLiteral("/proc/self/fd/%1/%2").arg(fdFolder).arg(QFileInfo(SocketPath("singleappprobe")).fileName());
+    QLocalServer::removeServer(strSocket);
     QLocalServer copy;
-    QVERIFY2(copy.listen(SocketPath("singleappprobe")), qPrintable(copy.errorString()));
+    QVERIFY2(copy.listen(strSocket), qPrintable(copy.errorString()));
     QVERIFY2(copy.waitForNewConnection(kWaitMs), "the later start never reached the copy once it listened");
     QLocalSocket* pConnection = copy.nextPendingConnection();
     QByteArray message;
