@@ -14,6 +14,7 @@
 // user's part runs with that user's ids, and the home without modes is a
 // bindfs mount.
 
+#include "InstanceLock.h"
 #include "StoreSemaphore.h"
 #include "VogDB.h"
 #include "otheruser.h"
@@ -97,6 +98,29 @@ QStringList FoldersSetAside()
     return QDir::home().entryList({QStringLiteral(".vogprint.open-*")}, QDir::Dirs | QDir::Hidden);
 }
 
+// ~/.vogprint opened to the other user's group, as a chmod while the service
+// runs leaves it.
+bool OpenFolderToOthers()
+{
+    const QByteArray folder = QFile::encodeName(VogDB::DefaultFolder());
+    return ::chmod(folder.constData(), 0770) == 0 && ::chown(folder.constData(), static_cast<uid_t>(-1), kOtherUser) == 0;
+}
+
+// A print whose stand-in client, once registered, waits until the file at
+// the path is made (and makes "<path>.waiting" first).
+QByteArray PrintWaitingFor(const QString& strPath, bool bAsync)
+{
+    return QStringLiteral(R"({"mode": 0, "async": %1, "fileTypeName": "rsx", "standIn": {"end": 0, "waitFor": "%2"}})")
+        .arg(bAsync ? QStringLiteral("true") : QStringLiteral("false"), strPath)
+        .toUtf8();
+}
+
+bool MakeFile(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly);
+}
+
 // The inode at the path; 0 when nothing is there.
 ino_t InodeOf(const QString& strPath)
 {
@@ -104,22 +128,11 @@ ino_t InodeOf(const QString& strPath)
     return ::lstat(QFile::encodeName(strPath).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-// Whether a process holds the lock on the file. Looked at through /proc/locks,
-// so the look takes no lock a running copy could find taken.
+// Whether a process holds the lock on the file. Looked at in the kernel's
+// table of locks, so the look takes no lock a running copy could find taken.
 bool IsLocked(const QString& strPath)
 {
-    const ino_t inode = InodeOf(strPath);
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (inode == 0 || !locks.open(QIODevice::ReadOnly))
-        return false;
-    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": device and inode in the sixth field.
-    const QByteArray node = ':' + QByteArray::number(static_cast<qulonglong>(inode));
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.value(1) == "FLOCK" && fields.value(5).endsWith(node))
-            return true;
-    }
-    return false;
+    return InstanceLock::HolderOf(strPath) != 0;
 }
 
 // The launcher that runs a program in the host name namespace of the process.
@@ -151,6 +164,9 @@ private slots:
     void openFolderIsSetAsideWhole_data();
     void openFolderIsSetAsideWhole();
     void folderOpenedWhileRunningKeepsTheTask();
+    void syncPrintIsAnsweredAtItsClientsEnd();
+    void tasksAtWorkAreCarriedOrToldLost_data();
+    void tasksAtWorkAreCarriedOrToldLost();
     void privateGroupIsTheUsersAlone();
     void groupWithOtherMembersIsOthers();
     void storeOthersCouldReadIsCopied();
@@ -461,8 +477,7 @@ void TestOneService::folderOpenedWhileRunningKeepsTheTask()
     QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
     const QByteArray folder = QFile::encodeName(VogDB::DefaultFolder());
-    QCOMPARE(::chmod(folder.constData(), 0770), 0);
-    QCOMPARE(::chown(folder.constData(), static_cast<uid_t>(-1), kOtherUser), 0);
+    QVERIFY(OpenFolderToOthers());
 
     for (int nPrint = 0; nPrint < 2; ++nPrint) {
         strProblem = PrintDoneProblem();
@@ -484,6 +499,82 @@ void TestOneService::folderOpenedWhileRunningKeepsTheTask()
     QCOMPARE(FoldersSetAside().size(), 1);
     QVERIFY2(service.Output().contains(QStringLiteral("it is not set aside twice")), qPrintable(service.Output()));
     QCOMPARE(ModeOf(VogDB::DefaultFolder()) & 07777, mode_t(0777));
+}
+
+// A synchronous print whose client still works when ~/.vogprint is found open
+// to others: the folder is set aside, the task carried into the new one, and
+// the page answered once the client has written its end there, with that end.
+void TestOneService::syncPrintIsAnsweredAtItsClientsEnd()
+{
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strGo = QDir::temp().filePath(QStringLiteral("sync-go"));
+    const std::unique_ptr<QTcpSocket> pPage = SendRequest(GetRequest(PrintWaitingFor(strGo, false)), strError);
+    QVERIFY2(pPage, qPrintable(strError));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(strGo + QStringLiteral(".waiting")), kWaitMs);
+    QVERIFY(OpenFolderToOthers());
+    // The service reads the task each second while the page waits: it finds the folder.
+    QVERIFY2(service.WaitForOutput(QStringLiteral("Tasks carried from"), kWaitMs), qPrintable(service.Output()));
+    QCOMPARE(FoldersSetAside().size(), 1);
+    QVERIFY(MakeFile(strGo));
+
+    QByteArray answer;
+    QVERIFY2(ReadAnswer(*pPage, answer, strError), qPrintable(strError));
+    const QJsonObject reply = JsonOf(BodyOf(answer));
+    QVERIFY2(reply.value("code").toString() == QLatin1String("task_accept"), BodyOf(answer).constData());
+    const QString strTaskId = reply.value("content").toObject().value("taskId").toString();
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), int(CRequestInfo::Completed));
+    const QString strOutput = service.Output();
+    QVERIFY2(strOutput.contains(QStringLiteral("进行中的任务已带到新的文件夹：%1。").arg(strTaskId)), qPrintable(strOutput));
+    QVERIFY2(!strOutput.contains(QStringLiteral("lost its print client")), qPrintable(strOutput));
+}
+
+void TestOneService::tasksAtWorkAreCarriedOrToldLost_data()
+{
+    QTest::addColumn<bool>("journalPlanted");
+    QTest::addColumn<QString>("endCode");
+    QTest::newRow("carried into the new store") << false << "task_accept";
+    // Read into the new store, it would roll their journal into the user's tasks.
+    QTest::newRow("another user's journal beside the store") << true << "print_exception";
+}
+
+// Tasks at work when ~/.vogprint is found open to others: carried into the new
+// folder with their state, where their clients write their ends, and the tray
+// names them. Where the set-aside store cannot be read as the user's own, a
+// task is stored failed once its client has ended, its result unknown, and
+// the folder named.
+void TestOneService::tasksAtWorkAreCarriedOrToldLost()
+{
+    QFETCH(bool, journalPlanted);
+    QFETCH(QString, endCode);
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strGo = QDir::temp().filePath(QStringLiteral("async-go-%1").arg(int(journalPlanted)));
+    const QString strTaskId = Ask(PrintWaitingFor(strGo, true)).value("content").toObject().value("taskId").toString();
+    QVERIFY(!strTaskId.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(strGo + QStringLiteral(".waiting")), kWaitMs);
+    QVERIFY(OpenFolderToOthers());
+    const QString strJournal = VogDB::DefaultFilePath() + QStringLiteral("-journal");
+    QVERIFY(!journalPlanted || WriteFile(strJournal, kPlanted, 0644, kOtherUser));
+
+    // The service reads the store for the query: it finds the folder first.
+    QCOMPARE(StatusCode(strTaskId), journalPlanted ? QString("waitting") : QString("running"));
+    QCOMPARE(FoldersSetAside().size(), 1);
+    QVERIFY(MakeFile(strGo));
+    QTRY_VERIFY2_WITH_TIMEOUT(StatusCode(strTaskId) == endCode, qPrintable(service.Output()), kWaitMs);
+    const QString strOutput = service.Output();
+    const QString strTold = journalPlanted ? QStringLiteral("没能带到新的文件夹（") : QStringLiteral("已带到新的文件夹：");
+    QVERIFY2(strOutput.contains(kSetAsideTold) && strOutput.contains(strTold) && strOutput.contains(strTaskId),
+             qPrintable(strOutput));
+    if (journalPlanted) {
+        const auto pTask = ReadTask(strTaskId);
+        const QString strKept = QDir::home().filePath(FoldersSetAside().first());
+        QCOMPARE(pTask->GetErrorDesc(),
+                 QStringLiteral("打印服务的文件夹被移到 %1，这个任务的记录没能带到新的文件夹，无从得知任务的结果").arg(strKept));
+        QCOMPARE(pTask->GetErrorId(), CRequestInfo::UnconfirmedPrintId());
+    }
 }
 
 // A umask of 002 with a group that holds the user alone (Debian's user
