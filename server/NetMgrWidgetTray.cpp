@@ -120,9 +120,11 @@ void NetMgrWidget::ReportFailedPrint(qint64 nClientPid)
     const QString strTask = m_dispatch.TaskOfClient(nClientPid);
     auto pTask = std::make_shared<CRequestInfo>();
     if (!strTask.isEmpty() && m_dispatch.ReadTask(m_strServiceUUID, strTask, pTask) == CTaskDispatch::ReadOk) {
-        if (pTask->getTaskUUID().isEmpty())
+        // A task whose row went with its folder is told lost; one whose row
+        // went otherwise (a removed store) may have ended before.
+        if (pTask->getTaskUUID().isEmpty() && m_dispatch.WasLeftBehind(strTask))
             m_dispatch.StoreLostTask(m_strServiceUUID, strTask);
-        else
+        else if (!pTask->getTaskUUID().isEmpty())
             m_liveness.Settle(*pTask);
     }
     // The reason was masked when the client stored it; a tray message holds a few lines.

@@ -56,7 +56,13 @@ CTaskDispatch::EmReadResult CTaskDispatch::ReadResultOf(CServiceStore::EmResult 
 
 void CTaskDispatch::SetStoreNoticeHandler(std::function<void(const StoreNotice&)> handler)
 {
-    m_store.SetNoticeHandler(std::move(handler));
+    m_store.SetNoticeHandler([this, handler](const StoreNotice& notice) {
+        if (notice.kind == StoreNotice::FolderSetAside && !notice.strNotCarried.isEmpty()) {
+            for (const QString& strTask : TasksOfLiveClients())
+                m_leftBehind.insert(strTask);
+        }
+        handler(notice);
+    });
 }
 
 bool CTaskDispatch::WriteOneInfo2SqlDB(const QString& strServiceUUID, const QString& strTaskUUID,

@@ -10,6 +10,7 @@
 #include "ServiceStore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -68,6 +69,9 @@ public:
     bool HasLiveClient(const QString& strTaskUUID) const;
     // The tasks of the print clients this service started that still run.
     QStringList TasksOfLiveClients() const;
+    // Whether the task's client was at work when the store's folder was set
+    // aside and the tasks at work could not be carried into the new store.
+    bool WasLeftBehind(const QString& strTaskUUID) const { return m_leftBehind.contains(strTaskUUID); }
     // Stores a task of this service's whose row the store no longer holds
     // (its folder set aside and the task not carried, its file removed) as
     // failed, its result unknown, with why: once its client has ended, so a
@@ -125,4 +129,5 @@ private:
     };
     // The print clients this service started and that may still run, by pid.
     QHash<qint64, StartedClient> m_startedClients;
+    QSet<QString> m_leftBehind;   // WasLeftBehind
 };
