@@ -40,6 +40,11 @@ public:
     // The locked file's path; empty while no lock is held.
     QString Path() const { return m_bHeld ? m_strPath : QString(); }
 
+    // The process that holds the lock on the file at the path, as the
+    // kernel's table of locks names it; 0 when it names none (nobody holds
+    // it, or the holder lives where this process cannot see it).
+    static qint64 HolderOf(const QString& strPath);
+
 private:
     // Locks the descriptor's file at once or not at all.
     Taken Lock(int fd, QString& strError) const;

@@ -350,6 +350,13 @@ bool IsUsableFolder(const QString& strFolder)
            && OthersBitsOfFolder(info) == 0;
 }
 
+bool IsOpenToOthersWriting(const QString& strFolder)
+{
+    struct stat info {};
+    return ::stat(PathBytes(strFolder).constData(), &info) == 0 && RefusalOf(strFolder, info, true).isEmpty()
+           && (OthersBitsOfFolder(info) & kOthersWriteBits) != 0;
+}
+
 int OpenOwnFolder(const QString& strFolder, QString& strError)
 {
     if (!MakeFolder(strFolder, strError))

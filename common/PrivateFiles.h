@@ -38,6 +38,11 @@ void JudgeFolders();
 // of its store.
 bool IsUsableFolder(const QString& strFolder);
 
+// Whether the folder is this user's and others may write in it: the print
+// service sets such a folder aside once, and carries the tasks at work into
+// the new one.
+bool IsOpenToOthersWriting(const QString& strFolder);
+
 // Makes the folder as UseFolder does when it does not exist, and opens it
 // (O_PATH) when it is a folder of this user, whatever its mode: what it holds
 // is judged by name, file by file (the instance lock). The descriptor, or -1

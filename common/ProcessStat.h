@@ -21,4 +21,6 @@ struct ProcessStat
     static qint64 StartTicksOf(qint64 nPid);
 
     bool HasEnded() const { return cState == 'Z' || cState == 'X'; }
+    // Stopped by a signal (Ctrl+Z) or held by a debugger: it does nothing until it goes on.
+    bool IsStopped() const { return cState == 'T' || cState == 't'; }
 };

@@ -1,5 +1,6 @@
 #include "TaskRecord.h"
 
+#include "PrivateFiles.h"
 #include "VogDB.h"
 
 #include <QDeadlineTimer>
@@ -29,7 +30,10 @@ TaskRecord::Outcome TaskRecord::Attempt(const QString& strTaskId, const Change& 
 {
     VogDB db;
     if (!db.Open()) {
-        refusal = db.FolderRefused() ? Refusal::Folder : db.RefusedWrite() ? Refusal::Writes : Refusal::None;
+        if (!db.FolderRefused())
+            refusal = db.RefusedWrite() ? Refusal::Writes : Refusal::None;
+        else
+            refusal = PrivateFiles::IsOpenToOthersWriting(VogDB::DefaultFolder()) ? Refusal::FolderOpen : Refusal::Folder;
         strError = QStringLiteral("task %1: the task store cannot be opened").arg(strTaskId);
         if (!db.Refusal().isEmpty())
             strError += QStringLiteral(": ") + db.Refusal();
@@ -69,6 +73,12 @@ TaskRecord::Outcome TaskRecord::Attempt(const QString& strTaskId, const Change& 
 TaskRecord::Outcome TaskRecord::UpdateWithin(int nLimitMs, const QString& strTaskId, const Change& change,
                                              QString& strError)
 {
+    return TryWithin(nLimitMs, false, strTaskId, change, strError);
+}
+
+TaskRecord::Outcome TaskRecord::TryWithin(int nLimitMs, bool bEndWaitsForSetAside, const QString& strTaskId,
+                                          const Change& change, QString& strError)
+{
     const QDeadlineTimer deadline(nLimitMs);
     // A store that takes no writes (a read-only folder) is not waited for as
     // one another program holds: its writer, and whoever waits for the
@@ -80,6 +90,8 @@ TaskRecord::Outcome TaskRecord::UpdateWithin(int nLimitMs, const QString& strTas
     for (;;) {
         Refusal refusal = Refusal::None;
         const Outcome outcome = Attempt(strTaskId, change, strError, refusal);
+        if (refusal == Refusal::FolderOpen)
+            refusal = bEndWaitsForSetAside ? Refusal::Writes : Refusal::Folder;
         const QDeadlineTimer& tryUntil = refusal == Refusal::Writes ? refusedDeadline : deadline;
         if (outcome != Outcome::NotWritten || refusal == Refusal::Folder || tryUntil.hasExpired())
             return outcome;
@@ -95,5 +107,5 @@ TaskRecord::Outcome TaskRecord::UpdateWithin(int nLimitMs, const QString& strTas
 
 TaskRecord::Outcome TaskRecord::WriteEnd(const QString& strTaskId, const Change& change, QString& strError)
 {
-    return UpdateWithin(kEndLimitMs, strTaskId, change, strError);
+    return TryWithin(kEndLimitMs, true, strTaskId, change, strError);
 }

@@ -42,12 +42,20 @@ public:
     // print service mends that.
     static Outcome UpdateWithin(int nLimitMs, const QString& strTaskId, const Change& change, QString& strError);
     // An end state (done, failed, cancelled), tried for as long as kEndLimitMs.
+    // A store whose folder others may write in is tried within the store's
+    // wait limit too: the print service sets that folder aside and carries
+    // the task into the new one, where its end is then written.
     static Outcome WriteEnd(const QString& strTaskId, const Change& change, QString& strError);
 
 private:
     // Why a write was not made: the store held by another program, taking no
-    // writes at all (a read-only folder), or its folder refused.
-    enum class Refusal { None, Writes, Folder };
+    // writes at all (a read-only folder), its folder open to others' writing
+    // (which the print service sets aside), or refused for another reason.
+    enum class Refusal { None, Writes, FolderOpen, Folder };
+    // UpdateWithin; with bEndWaitsForSetAside, a folder open to others is
+    // waited for as a store that takes no writes.
+    static Outcome TryWithin(int nLimitMs, bool bEndWaitsForSetAside, const QString& strTaskId, const Change& change,
+                             QString& strError);
     // Update, with why it was not written.
     static Outcome Attempt(const QString& strTaskId, const Change& change, QString& strError, Refusal& refusal);
 };

@@ -231,24 +231,10 @@ bool VogDB::Open(QString strPath)
         }
         strPath = DefaultFilePath();
     }
-    // SQLite would follow a link there and make a missing target with the
-    // umask's mode, wherever it points.
-    if (PrivateFiles::IsSymbolicLink(strPath)) {
-        m_strRefusal = QStringLiteral("the task store %1 is a symbolic link, which is not followed").arg(strPath);
-        qCritical().noquote() << m_strRefusal;
+    if (!IsOwnStore(strPath, m_strRefusal)) {
+        qCritical().noquote() << "the task store is not used:" << m_strRefusal;
         m_bRefusedWrite = true;
         return false;
-    }
-    // Another user's store would receive the user's tasks, and another
-    // user's journal or write-ahead log would be rolled into the user's store.
-    for (const QString& strFile : {strPath, strPath + QStringLiteral("-journal"), strPath + QStringLiteral("-wal")}) {
-        QString strError;
-        if (!PrivateFiles::CheckOwnFile(strFile, strError)) {
-            qCritical().noquote() << "the task store is not used:" << strError;
-            m_strRefusal = strError;
-            m_bRefusedWrite = true;
-            return false;
-        }
     }
     // Made here with 0600 before SQLite creates it with the umask's mode.
     const int fd = PrivateFiles::CreateFile(strPath);
@@ -278,6 +264,56 @@ bool VogDB::Open(QString strPath)
     // shared-memory file fails on network home folders. Set on every
     // connection, so a file another tool switched to WAL is switched back.
     return Run(QStringLiteral("PRAGMA journal_mode = DELETE"), {}) && EnsureTables();
+}
+
+bool VogDB::IsOwnStore(const QString& strPath, QString& strError)
+{
+    // SQLite would follow a link there and make a missing target with the
+    // umask's mode, wherever it points.
+    if (PrivateFiles::IsSymbolicLink(strPath)) {
+        strError = QStringLiteral("the task store %1 is a symbolic link, which is not followed").arg(strPath);
+        return false;
+    }
+    // Another user's store would receive the user's tasks, and another
+    // user's journal or write-ahead log would be rolled into the user's store.
+    for (const QString& strFile : {strPath, strPath + QStringLiteral("-journal"), strPath + QStringLiteral("-wal")}) {
+        if (!PrivateFiles::CheckOwnFile(strFile, strError))
+            return false;
+    }
+    return true;
+}
+
+bool VogDB::CarryTasksAtWork(const QString& strFromPath, QStringList& carried, QString& strError)
+{
+    if (!IsOwnStore(strFromPath, strError))
+        return false;
+    const QString kColumns = QStringLiteral(
+        "ReqParams, ReqDateTime, StartTime, EndTime, TaskUUID, ServiceUUID, Status, ErrorId, pid, TaskMode, "
+        "ErrorDesc, vogField1, vogField2, vogField3, vogField4, vogField5, vogField6, vogField7, vogField8, "
+        "vogField9, vogField10");
+    const QString kAtWork = QStringLiteral(
+        " FROM carried.vog_printtask WHERE Status IN (?, ?, ?) AND TaskUUID NOT IN (SELECT TaskUUID FROM main.vog_printtask)");
+    const QVariantList atWork{CRequestInfo::Waiting, CRequestInfo::Running, CRequestInfo::Printed};
+    if (!Run(QStringLiteral("ATTACH DATABASE ? AS carried"), {strFromPath})) {
+        strError = QStringLiteral("the task store %1 cannot be read").arg(strFromPath);
+        return false;
+    }
+    QStringList found;
+    const bool bCarried =
+        Run(QStringLiteral("SELECT TaskUUID") + kAtWork, atWork,
+            [&found](QSqlQuery& query) {
+                while (query.next())
+                    found << query.value(0).toString();
+            })
+        && Run(QStringLiteral("INSERT INTO main.vog_printtask (%1) SELECT %1").arg(kColumns) + kAtWork, atWork);
+    if (!Run(QStringLiteral("DETACH DATABASE carried"), {}))
+        qWarning().noquote() << "the task store" << strFromPath << "stays attached to this connection";
+    if (!bCarried) {
+        strError = QStringLiteral("the tasks at work of %1 cannot be copied").arg(strFromPath);
+        return false;
+    }
+    carried = found;
+    return true;
 }
 
 bool VogDB::CopyIfOthersMayRead(const QString& strPath)

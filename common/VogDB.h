@@ -80,6 +80,14 @@ public:
     // Whether that was the folder's: trying again will not help until the
     // print service has judged the folder.
     bool FolderRefused() const { return m_bFolderRefused; }
+    // Copies the tasks at work (waiting, running, printed from a preview that
+    // may still be open) of the store file strFromPath into this store, each
+    // once: their clients go on writing them here when the store's folder
+    // was set aside. That file is read only when it, its journal and its
+    // write-ahead log are the user's own, as Open asks. The identifiers of
+    // the tasks carried; false with why.
+    bool CarryTasksAtWork(const QString& strFromPath, QStringList& carried, QString& strError);
+
     // Closes the connection and renames the file it opened (and its journal)
     // to a name beside it with the moment in it, under the semaphore, so that
     // the next Open makes a new store. Nothing is moved when the path names
@@ -160,6 +168,9 @@ private:
     bool Prepared(const QString& strSql, QSqlQuery*& pQuery, QSqlError& error);
 
     bool EnsureTables();
+    // Whether the store file at the path, its journal and write-ahead log
+    // (those that exist) are the user's own and no link; false with why.
+    static bool IsOwnStore(const QString& strPath, QString& strError);
     // Puts a copy of the user's alone in the place of a store file others may
     // read; false, with the refusal, when that cannot be done now.
     bool CopyIfOthersMayRead(const QString& strPath);

@@ -62,7 +62,12 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     // A client that ended without writing its end is settled at once.
     connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, [this] { PollNow(SyncCause::ClientEnded); });
     connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, &NetMgrWidget::ReportFailedPrint);
-    m_dispatch.SetStoreNoticeHandler([this](const StoreNotice& notice) { ShowStoreNotice(notice); });
+    m_dispatch.SetStoreNoticeHandler([this](const StoreNotice& notice) {
+        ShowStoreNotice(notice);
+        // A synchronous task's client writes in the new folder from now on.
+        if (notice.kind == StoreNotice::FolderSetAside && m_nRespTimerId != -1)
+            WatchStore();
+    });
     // Tasks whose client died while no service watched (or with an earlier service).
     // Their reads scan the whole task table: a damaged store is found and made anew here.
     const int nSettled = m_liveness.SettleAbandonedTasks();
@@ -241,9 +246,8 @@ void NetMgrWidget::ProcSyncReqEvent()
     const bool bStored = m_dispatch.WriteOneInfo2SqlDB(m_strServiceUUID, m_strRunningTaskUUID, m_strFileTypeName,
                                                            m_strReqParams, m_nReqMode, m_strBatchId);
     // Watched before the client starts: its first write may come at once.
-    QString strWatchError;
-    if (bStored && !m_storeWatch.Start(VogDB::DefaultFilePath(), strWatchError))
-        qWarning().noquote() << strWatchError + QStringLiteral("; the request is answered at the poll.");
+    if (bStored)
+        WatchStore();
     if (bStored && m_dispatch.StartPrintClient(m_strRunningTaskUUID, m_nReqMode)) {
         SetTrayStatus(TrayNormal);
         m_nRespTimerId = startTimer(m_nRespInterval);
@@ -259,12 +263,29 @@ void NetMgrWidget::ProcSyncReqEvent()
     ClearSyncRequest();
 }
 
+void NetMgrWidget::WatchStore()
+{
+    QString strWatchError;
+    if (!m_storeWatch.Start(VogDB::DefaultFilePath(), strWatchError))
+        qWarning().noquote() << strWatchError + QStringLiteral("; the request is answered at the poll.");
+}
+
 void NetMgrWidget::ProcSyncRespEvent(SyncCause eCause)
 {
     auto pInfo = std::make_shared<CRequestInfo>();
     // A store that does not open or answer now is asked again at the next tick.
     if (m_dispatch.ReadTask(m_strServiceUUID, m_strRunningTaskUUID, pInfo) != CTaskDispatch::ReadOk)
         return;
+    // The store no longer holds the task (its folder set aside and the task
+    // not carried, its file removed): the page waits for the client's end
+    // all the same, and is then told that its result is unknown.
+    if (pInfo->getTaskUUID().isEmpty()) {
+        if (m_dispatch.HasLiveClient(m_strRunningTaskUUID))
+            return;
+        m_dispatch.StoreLostTask(m_strServiceUUID, m_strRunningTaskUUID);
+        EndSyncRequest(SyncFailure(), eCause);
+        return;
+    }
 
     EmResponseCode emCode = RespTaskAccept;
     if (EndStateAnswer(*pInfo, emCode)) {

@@ -101,6 +101,8 @@ private:
         ClientEnded,   // the reaper reaped the task's client
     };
     void ProcSyncReqEvent();
+    // Watches the store's writes for the synchronous task; the poll answers where it cannot.
+    void WatchStore();
     void ProcSyncRespEvent(SyncCause eCause);
     // The answer to the task's end state; false while the task has not ended.
     bool EndStateAnswer(const CRequestInfo& info, EmResponseCode& emCode) const;

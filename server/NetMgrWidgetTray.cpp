@@ -85,9 +85,16 @@ void NetMgrWidget::ShowStoreNotice(const StoreNotice& notice)
         const QString strLeft = left.isEmpty()
                                     ? tr("其中没有任务记录或设置。")
                                     : tr("留在那里的有：%1。需要时，请检查后从那里取回。").arg(left.join(tr("、")));
+        QString strTasks;
+        if (!notice.carried.isEmpty())
+            strTasks = tr("进行中的任务已带到新的文件夹：%1。").arg(notice.carried.join(tr("、")));
+        const QStringList lost = m_dispatch.TasksOfLiveClients();
+        if (!notice.strNotCarried.isEmpty() && !lost.isEmpty())
+            strTasks = tr("进行中的任务没能带到新的文件夹（%1），它们的结果无从得知：%2。")
+                           .arg(notice.strNotCarried, lost.join(tr("、")));
         ShowTrayWarning(tr("打印服务的文件夹曾允许其他用户写入，其中的文件不再使用：整个文件夹已移到 %1，"
-                           "并新建了只属于您的文件夹。%2")
-                            .arg(notice.strDetail, strLeft));
+                           "并新建了只属于您的文件夹。%2%3")
+                            .arg(notice.strDetail, strLeft, strTasks));
         break;
     }
     case StoreNotice::Unguarded:
@@ -112,8 +119,14 @@ void NetMgrWidget::ReportFailedPrint(qint64 nClientPid)
     // for it, and a direct print's failure is told below like any other.
     const QString strTask = m_dispatch.TaskOfClient(nClientPid);
     auto pTask = std::make_shared<CRequestInfo>();
-    if (!strTask.isEmpty() && m_dispatch.ReadAnyTask(strTask, pTask))
-        m_liveness.Settle(*pTask);
+    if (!strTask.isEmpty() && m_dispatch.ReadTask(m_strServiceUUID, strTask, pTask) == CTaskDispatch::ReadOk) {
+        // A task whose row went with its folder is told lost; one whose row
+        // went otherwise (a removed store) may have ended before.
+        if (pTask->getTaskUUID().isEmpty() && m_dispatch.WasLeftBehind(strTask))
+            m_dispatch.StoreLostTask(m_strServiceUUID, strTask);
+        else if (!pTask->getTaskUUID().isEmpty())
+            m_liveness.Settle(*pTask);
+    }
     // The reason was masked when the client stored it; a tray message holds a few lines.
     const int kShownChars = 300;
     QString strReason;

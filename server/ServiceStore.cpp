@@ -21,10 +21,18 @@ void CServiceStore::SetNoticeHandler(std::function<void(const StoreNotice&)> han
     m_onNotice = std::move(handler);
 }
 
-void CServiceStore::Notify(StoreNotice::Kind kind, const QString& strDetail, const QStringList& left)
+void CServiceStore::Notify(const StoreNotice& notice)
 {
     if (m_onNotice)
-        m_onNotice(StoreNotice{kind, strDetail, left});
+        m_onNotice(notice);
+}
+
+void CServiceStore::Notify(StoreNotice::Kind kind, const QString& strDetail)
+{
+    StoreNotice notice{};
+    notice.kind = kind;
+    notice.strDetail = strDetail;
+    Notify(notice);
 }
 
 QStringList CServiceStore::LeftIn(const QString& strFolder)
@@ -70,8 +78,30 @@ VogDB* CServiceStore::Opened()
         }
         m_strToldRefusal.clear();
         m_pStore = std::move(pStore);
+        TakeFoldersSetAside(m_pStore.get());
     }
     return m_pStore.get();
+}
+
+void CServiceStore::TakeFoldersSetAside(VogDB* pOpened)
+{
+    for (const QString& strKeptAs : PrivateFiles::TakeFoldersSetAside()) {
+        m_strFolderMovedTo = strKeptAs;
+        StoreNotice notice{};
+        notice.kind = StoreNotice::FolderSetAside;
+        notice.strDetail = strKeptAs;
+        notice.left = LeftIn(strKeptAs);
+        const QString strKeptStore = QDir(strKeptAs).filePath(QFileInfo(VogDB::DefaultFilePath()).fileName());
+        if (!pOpened)
+            notice.strNotCarried = QStringLiteral("no task store opened after it");
+        else if (QFileInfo::exists(strKeptStore) && !pOpened->CarryTasksAtWork(strKeptStore, notice.carried, notice.strNotCarried))
+            qWarning().noquote() << QStringLiteral("The tasks at work in %1 are not carried into the new task store: %2")
+                                        .arg(strKeptStore, notice.strNotCarried);
+        else if (!notice.carried.isEmpty())
+            qInfo().noquote() << QStringLiteral("Tasks carried from %1 into the new task store: %2.")
+                                     .arg(strKeptStore, notice.carried.join(QStringLiteral(", ")));
+        m_setAside << notice;
+    }
 }
 
 void CServiceStore::Drop()
@@ -83,8 +113,12 @@ void CServiceStore::Drop()
 
 void CServiceStore::NotifyFolderAndSemaphore()
 {
-    for (const QString& strKeptAs : PrivateFiles::TakeFoldersSetAside())
-        Notify(StoreNotice::FolderSetAside, strKeptAs, LeftIn(strKeptAs));
+    // A folder set aside where no store opened after holds its tasks still.
+    TakeFoldersSetAside(nullptr);
+    QVector<StoreNotice> setAside;
+    setAside.swap(m_setAside);
+    for (const StoreNotice& notice : qAsConst(setAside))
+        Notify(notice);
     const bool bUnguarded = VogDB::m_semSqlite.Unguarded();
     if (bUnguarded && !m_bToldUnguarded)
         Notify(StoreNotice::Unguarded, QString());

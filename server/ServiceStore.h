@@ -10,12 +10,16 @@
 // store folder or file that is not the user's alone is not used: the user is
 // told once, until the store opens again. The folder is looked at before each
 // access, so one opened to others since is judged again before anything is
-// stored there. The user is also told of each folder set aside for being open
-// to others, with what it holds, and once when the store goes on without its
-// semaphore, the system's semaphore sets being used up.
+// stored there. The tasks at work in a folder set aside are carried into the
+// new store before the access that found it runs, so their clients' writes
+// and the service's reads meet again. The user is also told of each folder
+// set aside for being open to others, with what it holds and which tasks were
+// carried, and once when the store goes on without its semaphore, the
+// system's semaphore sets being used up.
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -32,7 +36,9 @@ struct StoreNotice
     };
     Kind kind;
     QString strDetail;
-    QStringList left;   // FolderSetAside: the files of the user's it holds, by name
+    QStringList left;       // FolderSetAside: the files of the user's it holds, by name
+    QStringList carried;    // FolderSetAside: the tasks at work carried into the new store
+    QString strNotCarried;  // FolderSetAside: why its tasks at work could not be carried
 };
 
 class CServiceStore
@@ -60,6 +66,9 @@ public:
     // when it goes on without its semaphore.
     void SetNoticeHandler(std::function<void(const StoreNotice&)> handler);
 
+    // Where the store's folder was last set aside to; empty while it never was.
+    QString FolderMovedTo() const { return m_strFolderMovedTo; }
+
 private:
     // The open store, or null when it cannot be opened now.
     VogDB* Opened();
@@ -68,10 +77,16 @@ private:
     // moved aside now, or by another program before.
     bool Renewed(VogDB& db);
 
-    void Notify(StoreNotice::Kind kind, const QString& strDetail, const QStringList& left = {});
+    void Notify(const StoreNotice& notice);
+    void Notify(StoreNotice::Kind kind, const QString& strDetail);
     // The files of the user's a folder set aside holds: the store, the
     // service's and the print client's settings.
     static QStringList LeftIn(const QString& strFolder);
+    // The notice of the folders set aside since the last call, their tasks
+    // at work carried into the open store (none: they were not). A client's
+    // write that comes between the folder's move and the carry finds no task:
+    // its task is told lost once the client has ended.
+    void TakeFoldersSetAside(VogDB* pOpened);
     // Tells of the folders set aside and of the semaphore, each once.
     void NotifyFolderAndSemaphore();
 
@@ -79,4 +94,6 @@ private:
     std::function<void(const StoreNotice&)> m_onNotice;
     QString m_strToldRefusal;   // the refusal the user was last told of
     bool m_bToldUnguarded = false;
+    QVector<StoreNotice> m_setAside;   // folders set aside, not told yet
+    QString m_strFolderMovedTo;
 };

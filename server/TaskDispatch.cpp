@@ -56,7 +56,13 @@ CTaskDispatch::EmReadResult CTaskDispatch::ReadResultOf(CServiceStore::EmResult 
 
 void CTaskDispatch::SetStoreNoticeHandler(std::function<void(const StoreNotice&)> handler)
 {
-    m_store.SetNoticeHandler(std::move(handler));
+    m_store.SetNoticeHandler([this, handler](const StoreNotice& notice) {
+        if (notice.kind == StoreNotice::FolderSetAside && !notice.strNotCarried.isEmpty()) {
+            for (const QString& strTask : TasksOfLiveClients())
+                m_leftBehind.insert(strTask);
+        }
+        handler(notice);
+    });
 }
 
 bool CTaskDispatch::WriteOneInfo2SqlDB(const QString& strServiceUUID, const QString& strTaskUUID,
@@ -170,13 +176,63 @@ bool CTaskDispatch::StartPrintClient(const QString& strTaskUUID, int nMode)
         qWarning().noquote() << strError;
         return false;
     }
-    m_startedClients.insert(nPid, {strTaskUUID, nMode == ModePrint});
+    m_startedClients.insert(nPid, {strTaskUUID, nMode});
     const qint64 nStartTicks = ProcessStat::StartTicksOf(nPid);
     // A client whose record failed here still writes its own as it starts.
     if (m_store.Run([&](VogDB& db) { return db.RecordPrintClient(strTaskUUID, nPid, nStartTicks); })
         != CServiceStore::Ran)
         qWarning().noquote() << "cannot record the print client" << nPid << "of task" << strTaskUUID;
     return true;
+}
+
+bool CTaskDispatch::HasLiveClient(const QString& strTaskUUID) const
+{
+    for (auto it = m_startedClients.constBegin(); it != m_startedClients.constEnd(); ++it) {
+        if (it->strTaskUUID == strTaskUUID && m_reaper.IsWatched(static_cast<pid_t>(it.key())))
+            return true;
+    }
+    return false;
+}
+
+QStringList CTaskDispatch::TasksOfLiveClients() const
+{
+    QStringList tasks;
+    for (auto it = m_startedClients.constBegin(); it != m_startedClients.constEnd(); ++it) {
+        if (m_reaper.IsWatched(static_cast<pid_t>(it.key())))
+            tasks << it->strTaskUUID;
+    }
+    return tasks;
+}
+
+bool CTaskDispatch::StoreLostTask(const QString& strServiceUUID, const QString& strTaskUUID)
+{
+    const QString strMovedTo = m_store.FolderMovedTo();
+    const QString strWhy = strMovedTo.isEmpty()
+        ? QStringLiteral("任务存储里已没有这个任务的记录（存储文件被删除或替换），无从得知任务的结果")
+        : QStringLiteral("打印服务的文件夹被移到 %1，这个任务的记录没能带到新的文件夹，无从得知任务的结果").arg(strMovedTo);
+    CRequestInfo info;
+    info.setServiceUUID(strServiceUUID);
+    info.setTaskUUID(strTaskUUID);
+    info.SetReqParams(QLatin1String(""));   // gone with the row; the column takes no null
+    for (auto it = m_startedClients.constBegin(); it != m_startedClients.constEnd(); ++it) {
+        if (it->strTaskUUID == strTaskUUID) {
+            info.SetTaskMode(it->nMode);
+            info.SetPrintPID(it.key());
+        }
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    info.SetReqDateTime(now);
+    info.SetStartTime(now);
+    info.setEndTime(now);
+    info.setStatus(CRequestInfo::Failed);
+    info.SetErrorId(CRequestInfo::UnconfirmedPrintId());
+    info.SetErrorDesc(strWhy);
+    const bool bStored = m_store.Run([&info](VogDB& db) { return db.WriteRequestInfo(info); }) == CServiceStore::Ran;
+    qWarning().noquote() << QStringLiteral("Task %1 is no longer in the task store; %2: %3")
+                                .arg(strTaskUUID,
+                                     bStored ? QStringLiteral("it is stored failed") : QStringLiteral("it cannot be stored"),
+                                     strWhy);
+    return bStored;
 }
 
 QString CTaskDispatch::TaskOfClient(qint64 nClientPid) const
@@ -186,10 +242,10 @@ QString CTaskDispatch::TaskOfClient(qint64 nClientPid) const
 
 bool CTaskDispatch::ReadFailedPrint(qint64 nClientPid, QString& strReason, QString& strErrorId)
 {
-    const StartedClient client = m_startedClients.value(nClientPid);
-    if (!client.bDirectPrint)
+    const auto client = m_startedClients.constFind(nClientPid);
+    if (client == m_startedClients.constEnd() || client->nMode != ModePrint)
         return false;
-    const QString& strTaskUUID = client.strTaskUUID;
+    const QString strTaskUUID = client->strTaskUUID;
     // The whole row, error text too: read only for a client that has ended.
     auto pInfo = std::make_shared<CRequestInfo>();
     const bool bRead = m_store.Run([&](VogDB& db) {

@@ -10,7 +10,9 @@
 #include "ServiceStore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -62,6 +64,20 @@ public:
     // Writes the columns of the record that change during a task's life.
     bool UpdateTask(const CRequestInfo& info);
 
+    // Whether a print client this service started for the task still runs:
+    // the reaper has not reaped it.
+    bool HasLiveClient(const QString& strTaskUUID) const;
+    // The tasks of the print clients this service started that still run.
+    QStringList TasksOfLiveClients() const;
+    // Whether the task's client was at work when the store's folder was set
+    // aside and the tasks at work could not be carried into the new store.
+    bool WasLeftBehind(const QString& strTaskUUID) const { return m_leftBehind.contains(strTaskUUID); }
+    // Stores a task of this service's whose row the store no longer holds
+    // (its folder set aside and the task not carried, its file removed) as
+    // failed, its result unknown, with why: once its client has ended, so a
+    // page and the viewer read why. The request's text went with the row.
+    bool StoreLostTask(const QString& strServiceUUID, const QString& strTaskUUID);
+
     // The task of a print client this service started; empty for any other child.
     QString TaskOfClient(qint64 nClientPid) const;
 
@@ -109,8 +125,9 @@ private:
     struct StartedClient
     {
         QString strTaskUUID;
-        bool bDirectPrint = false;
+        int nMode = 0;
     };
     // The print clients this service started and that may still run, by pid.
     QHash<qint64, StartedClient> m_startedClients;
+    QSet<QString> m_leftBehind;   // WasLeftBehind
 };

@@ -26,7 +26,8 @@ bool CTaskLiveness::IsClientGone(const CRequestInfo& info, const QDateTime& now)
 
 CTaskLiveness::Settled CTaskLiveness::Settle(CRequestInfo& info)
 {
-    if (!IsClientGone(info, QDateTime::currentDateTime()))
+    // A record the store filled no row into is no task: nothing to settle.
+    if (info.getTaskUUID().isEmpty() || !IsClientGone(info, QDateTime::currentDateTime()))
         return Settled::No;
     // The client may have ended the task between the read and the test; a
     // client found gone writes no more, so the row read now is its last word.

@@ -1,6 +1,7 @@
 #include "qtsingleapplication/QtSingleApplication.h"
 
 #include "PrivateFiles.h"
+#include "ProcessStat.h"
 #include "VogDB.h"
 #include "qtsingleapplication/InstanceWatch.h"
 
@@ -47,7 +48,7 @@ bool IsOwnPeer(int fd)
 
 // This machine's name as a file name takes it: what is not a letter, a digit,
 // ".", "-" or "_" becomes "_".
-QString HostName()
+QString ReadHostName()
 {
     QString strName = QSysInfo::machineHostName().left(kHostNameChars);
     for (QChar& ch : strName) {
@@ -57,6 +58,27 @@ QString HostName()
             ch = QLatin1Char('_');
     }
     return strName.isEmpty() ? QStringLiteral("localhost") : strName;
+}
+
+// The host name as the process found it at its start: a host renamed while
+// the copy runs must not move its lock and socket to names a later start
+// could find free.
+QString HostName()
+{
+    static const QString strName = ReadHostName();
+    return strName;
+}
+
+// This machine as the kernel tells it apart: its host name's namespace, which
+// a rename leaves as it is (another namespace, a container's, is another
+// machine, as its host name is another). The host name where /proc does not
+// show it.
+QString MachineOfThisKernel()
+{
+    struct stat info {};
+    if (::stat("/proc/self/ns/uts", &info) == 0)
+        return QStringLiteral("uts%1").arg(info.st_ino);
+    return HostName();
 }
 
 // What has the name in the folder the descriptor opens, as "device:inode";
@@ -91,8 +113,10 @@ QtSingleApplication::QtSingleApplication(int& argc, char** argv)
 
 QtSingleApplication::~QtSingleApplication()
 {
-    if (m_nListening >= 0)
-        ::close(m_nListening);
+    for (const int fd : {m_nListening, m_nPresence}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 bool QtSingleApplication::IsRunning() const
@@ -123,8 +147,12 @@ QString QtSingleApplication::SocketName() const
 
 InstanceSocket QtSingleApplication::Socket(int nFolder) const
 {
-    return nFolder >= 0 ? InstanceSocket::InFolder(nFolder, SocketName())
-                        : InstanceSocket::Abstract(VogDB::DefaultFolder(), SocketName());
+    return nFolder >= 0 ? InstanceSocket::InFolder(nFolder, SocketName()) : Presence();
+}
+
+InstanceSocket QtSingleApplication::Presence() const
+{
+    return InstanceSocket::Abstract(VogDB::DefaultFolder(), m_strExecutableName + QLatin1Char('-') + MachineOfThisKernel());
 }
 
 void QtSingleApplication::InitConnection()
@@ -140,16 +168,18 @@ void QtSingleApplication::InitConnection()
         folder.fd = -1;
         qWarning().noquote() << QStringLiteral("No lock can be had in this user's folder (%1): the local socket %2 "
                                                "keeps another start of this program out.")
-                                    .arg(strError, Socket(-1).Text());
+                                    .arg(strError, Presence().Text());
     }
     const InstanceSocket socket = Socket(folder.fd);
     const QDeadlineTimer deadline(kHandOverMs);
     QString strWhy;
     for (;;) {
-        // A copy started while the folder could not be used runs without the
-        // lock, listening at the abstract name alone: it is the one that runs.
+        // The lock's file may have gone from under the copy that runs (its
+        // folder removed, before that copy made its lock anew), or that copy
+        // runs without the lock, started while the folder could not be used:
+        // the copy that answers at the abstract name is the one that runs.
         QString strNoCopy;
-        if (taken == InstanceLock::Taken::Yes && SendArguments(Socket(-1), strNoCopy) == HandOver::Done) {
+        if (taken == InstanceLock::Taken::Yes && SendArguments(Presence(), strNoCopy) == HandOver::Done) {
             EndStart(true, QString());
             return;
         }
@@ -161,6 +191,7 @@ void QtSingleApplication::InitConnection()
                                                            "arguments.")
                                                 .arg(strWhy);
                 if (taken == InstanceLock::Taken::Yes) {
+                    ListenAtPresence();
                     m_strListeningAt = IdentityIn(folder.fd, SocketName());
                     m_pWatch = new InstanceWatch(this);
                     connect(m_pWatch, &InstanceWatch::mayHaveMoved, this, &QtSingleApplication::KeepInstance);
@@ -183,7 +214,16 @@ void QtSingleApplication::InitConnection()
                                         .arg(socket.Text(), strWhy);
             return;
         }
-        // The running copy holds the lock whatever happens to the message.
+        // The running copy holds the lock whatever happens to the message. A
+        // copy that is stopped takes nothing until it goes on: the user is
+        // told at once rather than after the wait.
+        ProcessStat holder;
+        const qint64 nHolder =
+            taken == InstanceLock::Taken::HeldElsewhere ? InstanceLock::HolderOf(LockPathFor(m_strExecutableName)) : 0;
+        if (ProcessStat::Read(nHolder, holder) && holder.IsStopped()) {
+            EndStart(false, QStringLiteral("%1; it is stopped (process %2)").arg(strWhy).arg(nHolder));
+            return;
+        }
         if (deadline.hasExpired()) {
             EndStart(false, strWhy);
             return;
@@ -245,13 +285,31 @@ bool QtSingleApplication::CreateServer(const InstanceSocket& socket, QString& st
     const int fd = socket.Listen(strWhy);
     if (fd < 0)
         return false;
-    delete m_pListening;
-    if (m_nListening >= 0)
-        ::close(m_nListening);
-    m_nListening = fd;
-    m_pListening = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_pListening, &QSocketNotifier::activated, this, &QtSingleApplication::newConnection);
+    TakeConnectionsAt(fd, m_nListening, m_pListening);
     return true;
+}
+
+void QtSingleApplication::ListenAtPresence()
+{
+    QString strWhy;
+    const int fd = Presence().Listen(strWhy);
+    if (fd >= 0) {
+        TakeConnectionsAt(fd, m_nPresence, m_pPresence);
+        return;
+    }
+    // Anyone may take a name in the abstract space first.
+    qWarning().noquote() << QStringLiteral("%1: later starts are kept out by the lock %2 alone.")
+                                .arg(strWhy, m_lock.Path());
+}
+
+void QtSingleApplication::TakeConnectionsAt(int fd, int& nListening, QSocketNotifier*& pNotifier)
+{
+    delete pNotifier;
+    if (nListening >= 0)
+        ::close(nListening);
+    nListening = fd;
+    pNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(pNotifier, &QSocketNotifier::activated, this, &QtSingleApplication::newConnection);
 }
 
 void QtSingleApplication::KeepInstance()
@@ -286,8 +344,14 @@ void QtSingleApplication::KeepInstance()
 
 void QtSingleApplication::newConnection()
 {
+    for (const int nListening : {m_nListening, m_nPresence})
+        AcceptAt(nListening);
+}
+
+void QtSingleApplication::AcceptAt(int nListening)
+{
     for (;;) {
-        const int fd = ::accept4(m_nListening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = nListening < 0 ? -1 : ::accept4(nListening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;   // EAGAIN: every waiting connection is taken
         if (!IsOwnPeer(fd)) {

@@ -1,14 +1,14 @@
 // A program built on QtSingleApplication, started by tst_singleapplication.
-// Prints "started" once it is the copy that runs, then, after "--stall-ms N"
-// milliseconds of work before its event loop (as the service's store
-// statements may take), "ready". Each later start's arguments come out as
+// Prints "started" once it is the copy that runs, then, with "--stall", works
+// before its event loop (as the service's store statements may take) until a
+// line comes on its standard input, and then prints "ready". Each later
+// start's arguments come out as
 // "message: <arguments joined by |>"; with "--activate" it also prints
 // "activated" each time a later start brings its window forward.
 
 #include "qtsingleapplication/QtSingleApplication.h"
 
 #include <QEvent>
-#include <QThread>
 #include <QWidget>
 
 #include <cstdio>
@@ -44,9 +44,12 @@ int main(int argc, char** argv)
     if (app.IsRunning())
         return app.ExitCode();
     Say(QStringLiteral("started"));
-    const int nStallAt = app.arguments().indexOf(QStringLiteral("--stall-ms"));
-    if (nStallAt > 0)
-        QThread::msleep(app.arguments().value(nStallAt + 1).toULong());
+    if (app.arguments().contains(QStringLiteral("--stall"))) {
+        char line[16];
+        // The test says when the work is done: for as long as its later starts take.
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
+    }
 
     QWidget window;
     ShowReporter reporter;

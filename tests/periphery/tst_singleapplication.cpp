@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
@@ -17,7 +19,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +51,9 @@ public:
     }
 
     QProcess& Process() { return m_process; }
+
+    // Ends the work a probe started with "--stall" does before its event loop.
+    void EndStall() { m_process.write("go on\n"); }
 
     // Waits until the probe has printed the line; false when it ended or the wait ran out.
     bool WaitForLine(const QString& strLine)
@@ -124,6 +131,7 @@ private slots:
     void messageOfFourKiB_data();
     void messageOfFourKiB();
     void unreachableCopyEndsTheStart();
+    void laterStartWaitsForTheCopyToListen();
     void lockIsKeptAtItsName_data();
     void lockIsKeptAtItsName();
 };
@@ -232,11 +240,11 @@ void TestSingleApplication::runningCopyDecidesWhateverTimingAndEnvironment_data(
 {
     QTest::addColumn<bool>("firstWithRuntimeFolder");
     QTest::addColumn<bool>("secondWithRuntimeFolder");
-    QTest::addColumn<int>("firstStallMs");
-    // Longer than a later start once waited for the running copy to answer.
-    QTest::newRow("running copy busy before its event loop runs") << true << true << 4000;
-    QTest::newRow("first with a runtime folder, second without") << true << false << 0;
-    QTest::newRow("first without a runtime folder, second with") << false << true << 0;
+    QTest::addColumn<bool>("firstStalls");
+    // Busy until the later start has ended, however long that takes.
+    QTest::newRow("running copy busy before its event loop runs") << true << true << true;
+    QTest::newRow("first with a runtime folder, second without") << true << false << false;
+    QTest::newRow("first without a runtime folder, second with") << false << true << false;
 }
 
 // The copy that started first runs, whatever it is doing and whatever
@@ -245,8 +253,9 @@ void TestSingleApplication::runningCopyDecidesWhateverTimingAndEnvironment()
 {
     QFETCH(bool, firstWithRuntimeFolder);
     QFETCH(bool, secondWithRuntimeFolder);
-    QFETCH(int, firstStallMs);
-    Probe first(ProbeProgram(), {"--stall-ms", QString::number(firstStallMs)}, WithRuntimeFolder(firstWithRuntimeFolder));
+    QFETCH(bool, firstStalls);
+    Probe first(ProbeProgram(), firstStalls ? QStringList{"--stall"} : QStringList(),
+                WithRuntimeFolder(firstWithRuntimeFolder));
     QVERIFY2(first.WaitForLine("started"), qPrintable(first.Process().readAllStandardError()));
 
     Probe second(ProbeProgram(), {"second"}, WithRuntimeFolder(secondWithRuntimeFolder));
@@ -254,18 +263,22 @@ void TestSingleApplication::runningCopyDecidesWhateverTimingAndEnvironment()
     QCOMPARE(second.Process().exitCode(), 0);
     QVERIFY2(!second.Output().contains("started"), "the second start runs beside the first");
     QVERIFY(QString::fromUtf8(second.Process().readAllStandardError()).contains("already running."));
+    if (firstStalls) {
+        QVERIFY2(!first.Output().contains("ready"), "the first copy's work ended before the second start");
+        first.EndStall();
+    }
     QVERIFY2(first.WaitForLine("message: second"), qPrintable(first.Output()));
     QCOMPARE(first.Process().state(), QProcess::Running);
 }
 
-// Five starts at once, each busy a while before its event loop runs: one
-// runs, the others end.
+// Five starts at once, each busy before its event loop runs until the others
+// have ended: one runs, the others end.
 void TestSingleApplication::startsAtTheSameMomentRunOnce()
 {
     const int kStarts = 5;
     std::vector<std::unique_ptr<Probe>> probes;
     for (int nStart = 0; nStart < kStarts; ++nStart)
-        probes.push_back(std::make_unique<Probe>(ProbeProgram(), QStringList{"--stall-ms", "2000"}));
+        probes.push_back(std::make_unique<Probe>(ProbeProgram(), QStringList{"--stall"}));
     QDeadlineTimer deadline(2 * kWaitMs);
     auto running = [&probes] {
         std::vector<Probe*> left;
@@ -282,6 +295,8 @@ void TestSingleApplication::startsAtTheSameMomentRunOnce()
     }
     const std::vector<Probe*> left = running();
     QVERIFY2(left.size() == 1, qPrintable(QStringLiteral("%1 starts run at once").arg(left.size())));
+    QVERIFY(!left.front()->Output().contains("ready"));
+    left.front()->EndStall();
     QVERIFY(left.front()->WaitForLine("ready"));
     for (const auto& pProbe : probes) {
         if (pProbe.get() != left.front())
@@ -348,7 +363,7 @@ void TestSingleApplication::unreachableCopyEndsTheStart()
     QVERIFY(QFile::remove(SocketPath("singleappprobe")));
 
     Probe second(ProbeProgram(), {"second"});
-    // It tries to reach the copy for 10 s before it gives up.
+    // It finds the copy that holds the lock stopped, and gives up at once.
     QVERIFY(second.Process().waitForFinished(2 * kWaitMs));
     QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.Process().exitCode(), 1);
@@ -365,6 +380,65 @@ void TestSingleApplication::unreachableCopyEndsTheStart()
     QVERIFY(third.Process().waitForFinished(kWaitMs));
     QCOMPARE(third.Process().exitCode(), 0);
     QVERIFY2(first.WaitForLine("message: third"), qPrintable(first.Output()));
+}
+
+// A later start that finds the lock held while nothing listens yet, as
+// between the running copy's lock and its listening, keeps trying to hand its
+// arguments over: here the test plays that copy, holds the lock, counts the
+// later start's tries (each opens the lock file to look at it) and listens
+// only after the twentieth.
+void TestSingleApplication::laterStartWaitsForTheCopyToListen()
+{
+    const QString strLock = QtSingleApplication::LockPathFor("singleappprobe");
+    const QByteArray folder = QFile::encodeName(QFileInfo(strLock).absolutePath());
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST);
+    const int fdLock = ::open(QFile::encodeName(strLock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(fdLock >= 0);
+    const auto closeLock = qScopeGuard([fdLock] { ::close(fdLock); });
+    QCOMPARE(::flock(fdLock, LOCK_EX | LOCK_NB), 0);
+    const int fdWatch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(fdWatch >= 0);
+    const auto closeWatch = qScopeGuard([fdWatch] { ::close(fdWatch); });
+    QVERIFY(::inotify_add_watch(fdWatch, QFile::encodeName(strLock).constData(), IN_OPEN) >= 0);
+
+    Probe second(ProbeProgram(), {"second"});
+    const int kTries = 20;
+    int nTries = 0;
+    alignas(inotify_event) char events[4096];
+    const QDeadlineTimer deadline(kWaitMs);
+    while (nTries < kTries && second.Process().state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        pollfd watch{fdWatch, POLLIN, 0};
+        if (::poll(&watch, 1, 100) == 1) {
+            const ssize_t nRead = ::read(fdWatch, events, sizeof events);
+            for (ssize_t nAt = 0; nAt < nRead; ++nTries)
+                nAt += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(events + nAt)->len);
+        }
+        second.Process().waitForFinished(0);   // a QProcess learns of its end only when it waits
+    }
+    QVERIFY2(nTries >= kTries, qPrintable(QStringLiteral("the later start gave up after %1 tries: %2")
+                                              .arg(nTries)
+                                              .arg(QString::fromUtf8(second.Process().readAllStandardError()))));
+
+    // As the running copy does: named through its folder (a home may be
+    // longer than a socket's name), and what an earlier copy left at the name goes.
+    const int fdFolder = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fdFolder >= 0);
+    const auto closeFolder = qScopeGuard([fdFolder] { ::close(fdFolder); });
+    const QString strSocket =
+        QStringLiteral("/proc/self/fd/%1/%2").arg(fdFolder).arg(QFileInfo(SocketPath("singleappprobe")).fileName());
+    QLocalServer::removeServer(strSocket);
+    QLocalServer copy;
+    QVERIFY2(copy.listen(strSocket), qPrintable(copy.errorString()));
+    QVERIFY2(copy.waitForNewConnection(kWaitMs), "the later start never reached the copy once it listened");
+    QLocalSocket* pConnection = copy.nextPendingConnection();
+    QByteArray message;
+    while (pConnection->state() == QLocalSocket::ConnectedState && pConnection->waitForReadyRead(kWaitMs))
+        message += pConnection->readAll();
+    message += pConnection->readAll();
+    QCOMPARE(message, QByteArray("second", 7));
+    QVERIFY(second.Process().waitForFinished(kWaitMs));
+    QCOMPARE(second.Process().exitCode(), 0);
+    QVERIFY(!second.Output().contains("started"));
 }
 
 void TestSingleApplication::lockIsKeptAtItsName_data()

@@ -19,7 +19,10 @@
 #include <csignal>
 #include <cstring>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,9 +186,9 @@ bool ServiceProcess::StartBuilt(QString& strError, const QProcessEnvironment& en
 }
 
 bool ServiceProcess::StartProgram(const QString& strProgram, const QStringList& launcher,
-                                  const QProcessEnvironment& environment, QString& strError)
+                                  const QProcessEnvironment& environment, QString& strError, bool bWaitForListening)
 {
-    return Launch(strProgram, strError, environment, true, launcher);
+    return Launch(strProgram, strError, environment, bWaitForListening, launcher);
 }
 
 bool ServiceProcess::Launch(const QString& strProgram, QString& strError, const QProcessEnvironment& environment,
@@ -309,6 +312,13 @@ bool ServiceAsUser::Start(QString& strError, const QStringList& sandbox)
                                      m_folder.Environment(), strError);
 }
 
+bool ServiceAsUser::StartAnother(ServiceProcess& another, QString& strError)
+{
+    return m_bPlaced
+           && another.StartProgram(m_folder.Bin() + QStringLiteral("/vogServer"), AsUser(m_user), m_folder.Environment(),
+                                   strError, false);
+}
+
 int ServiceAsUser::StoredTasks() const
 {
     // The store lies in the user's HOME, read as VogTest::StoredTasks reads this test's.
@@ -317,6 +327,45 @@ int ServiceAsUser::StoredTasks() const
     const int nTasks = VogTest::StoredTasks();
     qputenv("HOME", home);
     return nTasks;
+}
+
+WatchesUsedUp::~WatchesUsedUp()
+{
+    if (m_holder > 0) {
+        ::kill(m_holder, SIGKILL);
+        ::waitpid(m_holder, nullptr, 0);
+    }
+}
+
+bool WatchesUsedUp::Take(uid_t uid, QString& strError)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        strError = QStringLiteral("cannot make a pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_holder = ::fork();
+    if (m_holder == 0) {
+        // The count is the user's: the instances are taken with the user's ids.
+        int nError = ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0
+                         ? 0
+                         : errno;
+        while (nError == 0)
+            nError = ::inotify_init() >= 0 ? 0 : errno;
+        const char said = nError == EMFILE ? 0 : 1;
+        if (::write(report[1], &said, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char said = 1;
+    pollfd reply{report[0], POLLIN, 0};
+    const bool bUsedUp = m_holder > 0 && ::poll(&reply, 1, kWaitMs) == 1 && ::read(report[0], &said, 1) == 1 && said == 0;
+    ::close(report[0]);
+    if (!bUsedUp)
+        strError = QStringLiteral("the inotify instances of uid %1 could not be used up").arg(uid);
+    return bUsedUp;
 }
 
 bool PortAnswers()

@@ -81,9 +81,10 @@ public:
                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     // Starts a service program the test placed itself (beside the client it
     // should start), through the launcher command when one is given (one
-    // that runs it as another user, say).
+    // that runs it as another user, say); with bWaitForListening false only
+    // until it runs.
     bool StartProgram(const QString& strProgram, const QStringList& launcher, const QProcessEnvironment& environment,
-                      QString& strError);
+                      QString& strError, bool bWaitForListening = true);
     void Stop();
     qint64 Pid() const { return m_process.processId(); }
     QString Folder() const { return m_folder.path(); }
@@ -115,6 +116,9 @@ public:
     // Writes the service's settings file (~/.vogprint/VogServer.ini) as the
     // user would, before Start; false with why.
     bool WriteSettings(const QByteArray& ini, QString& strError);
+    // Starts another copy of the user's service beside it, and waits only
+    // until that runs; false with why.
+    bool StartAnother(ServiceProcess& another, QString& strError);
     ServiceProcess& Process() { return m_service; }
     uid_t Uid() const { return m_user.uid; }
     // The user's HOME, made by the first Start.
@@ -130,6 +134,23 @@ private:
     UserServiceFolder m_folder;
     bool m_bPlaced = false;
     ServiceProcess m_service;
+};
+
+// Every inotify instance the user may have, taken by a process of theirs
+// while the object lives: the user's programs get none (EMFILE).
+class WatchesUsedUp
+{
+public:
+    WatchesUsedUp() = default;
+    ~WatchesUsedUp();
+    WatchesUsedUp(const WatchesUsedUp&) = delete;
+    WatchesUsedUp& operator=(const WatchesUsedUp&) = delete;
+
+    // Returns once the user has no instance left; false with why.
+    bool Take(uid_t uid, QString& strError);
+
+private:
+    pid_t m_holder = -1;
 };
 
 // Whether anything accepts a connection on 127.0.0.1:20200.

@@ -7,6 +7,9 @@
 //   "registerDelayMs": N   waits that long before it registers, as a client
 //                          on a loaded machine
 //   "end": 0|2|4|5         the state it writes after "delayMs" before ending
+//   "waitFor": "path"      once registered, makes "path.waiting" and waits
+//                          (at most two minutes) until "path" is there
+//                          before it goes on to its end
 //   "end": -1              stays running until killed (at most two minutes)
 //   "error": "text"        the error text it writes with its end
 //   "hold": 1|3|5          writes its pid with that state instead of 1 and
@@ -19,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -29,6 +34,21 @@
 namespace {
 
 const int kMaxRunningMs = 120000;
+
+// Says that it waits (the file "<path>.waiting"), then waits until the test
+// makes the file at the path; false when it never comes.
+bool WaitForFile(const QString& strPath)
+{
+    QFile waiting(strPath + QStringLiteral(".waiting"));
+    if (!waiting.open(QIODevice::WriteOnly))
+        return false;
+    waiting.close();
+    for (QDeadlineTimer deadline(kMaxRunningMs); !QFile::exists(strPath); QThread::msleep(20)) {
+        if (deadline.hasExpired())
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -61,6 +81,9 @@ int main(int argc, char* argv[])
         QThread::msleep(kMaxRunningMs);
         return 0;
     }
+    const QString strWaitFor = standIn.value(QStringLiteral("waitFor")).toString();
+    if (!strWaitFor.isEmpty() && !WaitForFile(strWaitFor))
+        return 6;
     QThread::msleep(standIn.value(QStringLiteral("delayMs")).toInt(0));
     pInfo->setStatus(static_cast<CRequestInfo::EmPrintStatus>(nEnd));
     pInfo->setEndTime(QDateTime::currentDateTime());

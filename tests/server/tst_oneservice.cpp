@@ -14,6 +14,7 @@
 // user's part runs with that user's ids, and the home without modes is a
 // bindfs mount.
 
+#include "InstanceLock.h"
 #include "StoreSemaphore.h"
 #include "VogDB.h"
 #include "otheruser.h"
@@ -97,6 +98,50 @@ QStringList FoldersSetAside()
     return QDir::home().entryList({QStringLiteral(".vogprint.open-*")}, QDir::Dirs | QDir::Hidden);
 }
 
+// ~/.vogprint opened to the other user's group, as a chmod while the service
+// runs leaves it.
+bool OpenFolderToOthers()
+{
+    const QByteArray folder = QFile::encodeName(VogDB::DefaultFolder());
+    return ::chmod(folder.constData(), 0770) == 0 && ::chown(folder.constData(), static_cast<uid_t>(-1), kOtherUser) == 0;
+}
+
+// A print whose stand-in client, once registered, waits until the file at
+// the path is made (and makes "<path>.waiting" first).
+QByteArray PrintWaitingFor(const QString& strPath, bool bAsync)
+{
+    return QStringLiteral(R"({"mode": 0, "async": %1, "fileTypeName": "rsx", "standIn": {"end": 0, "waitFor": "%2"}})")
+        .arg(bAsync ? QStringLiteral("true") : QStringLiteral("false"), strPath)
+        .toUtf8();
+}
+
+bool MakeFile(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// The inode at the path; 0 when nothing is there.
+ino_t InodeOf(const QString& strPath)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(strPath).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Whether a process holds the lock on the file. Looked at in the kernel's
+// table of locks, so the look takes no lock a running copy could find taken.
+bool IsLocked(const QString& strPath)
+{
+    return InstanceLock::HolderOf(strPath) != 0;
+}
+
+// The launcher that runs a program in the host name namespace of the process.
+QStringList InHostNamespaceOf(qint64 nPid)
+{
+    return {QStringLiteral("nsenter"), QStringLiteral("--uts"), QStringLiteral("-t"), QString::number(nPid),
+            QStringLiteral("--")};
+}
+
 
 }  // namespace
 
@@ -110,6 +155,8 @@ private slots:
     void secondStartBesideStoppedServiceEnds_data();
     void secondStartBesideStoppedServiceEnds();
     void startOnAnotherMachineRunsBeside();
+    void renamedHostKeepsOneCopy();
+    void removedFolderWithoutWatchesKeepsOneCopy();
     void refusedFolderStillRunsOnce_data();
     void refusedFolderStillRunsOnce();
     void abstractNameOfAnotherKeepsNothingOut_data();
@@ -117,7 +164,11 @@ private slots:
     void openFolderIsSetAsideWhole_data();
     void openFolderIsSetAsideWhole();
     void folderOpenedWhileRunningKeepsTheTask();
+    void syncPrintIsAnsweredAtItsClientsEnd();
+    void tasksAtWorkAreCarriedOrToldLost_data();
+    void tasksAtWorkAreCarriedOrToldLost();
     void privateGroupIsTheUsersAlone();
+    void groupWithOtherMembersIsOthers();
     void storeOthersCouldReadIsCopied();
     void homeWithoutModesPrints_data();
     void homeWithoutModesPrints();
@@ -139,19 +190,24 @@ void TestOneService::cleanup()
 void TestOneService::secondStartBesideStoppedServiceEnds_data()
 {
     QTest::addColumn<bool>("socketGone");
+    QTest::addColumn<bool>("lockOpened");   // before the first could mend it
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said");
-    QTest::newRow("its socket in place") << false << 0 << "vogServer already running.";
+    QTest::newRow("its socket in place") << false << false << 0 << "vogServer already running.";
     // Stopped between its lock and its listening, as seen from a later start.
-    QTest::newRow("nothing listening at its socket") << true << 1 << "but that copy cannot be reached";
+    QTest::newRow("nothing listening at its socket") << true << false << 1 << "but that copy cannot be reached";
+    QTest::newRow("its lock opened to others") << false << true << 0 << "vogServer already running.";
 }
 
 // A first service stopped (a debugger, Ctrl+Z) holds its place: a second
 // start ends, with exit code 1 and words a person reads where it could not
-// hand its start over, and the first prints once it goes on.
+// hand its start over, and the first prints once it goes on. Its lock stays
+// where it is, also when it was opened to others (the first mends it once it
+// runs on).
 void TestOneService::secondStartBesideStoppedServiceEnds()
 {
     QFETCH(bool, socketGone);
+    QFETCH(bool, lockOpened);
     QFETCH(int, exitCode);
     QFETCH(QString, said);
     ServiceProcess first;
@@ -161,6 +217,9 @@ void TestOneService::secondStartBesideStoppedServiceEnds()
     const auto goOn = qScopeGuard([&first] { ::kill(pid_t(first.Pid()), SIGCONT); });
     const QString strSocket = QtSingleApplication::SocketPathFor(QStringLiteral("vogServer"));
     QVERIFY(!socketGone || QFile::remove(strSocket));
+    const QString strLock = QtSingleApplication::LockPathFor(QStringLiteral("vogServer"));
+    QVERIFY(!lockOpened || ::chmod(QFile::encodeName(strLock).constData(), 0644) == 0);
+    const ino_t lockNode = InodeOf(strLock);
 
     QProcess second;
     second.setProcessChannelMode(QProcess::MergedChannels);
@@ -170,6 +229,9 @@ void TestOneService::secondStartBesideStoppedServiceEnds()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), exitCode);
     QVERIFY2(strSaid.contains(said), qPrintable(strSaid));
+    QCOMPARE(InodeOf(strLock), lockNode);
+    const QStringList set = QDir(VogDB::DefaultFolder()).entryList({QStringLiteral("*.lock.*")}, QDir::AllEntries);
+    QVERIFY2(set.isEmpty(), qPrintable(set.join(' ')));
     QCOMPARE(::kill(pid_t(first.Pid()), SIGCONT), 0);
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + first.Output()));
@@ -198,6 +260,61 @@ void TestOneService::startOnAnotherMachineRunsBeside()
     QVERIFY(QFile::exists(QtSingleApplication::LockPathFor(QStringLiteral("vogServer"))));
     const QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + first.Output()));
+}
+
+// The host renamed while the service runs: a start on the same machine, which
+// reads the new name, ends and hands its start over; the service keeps its
+// lock and socket at the names it started with.
+void TestOneService::renamedHostKeepsOneCopy()
+{
+    const QStringList onNamedHost{QStringLiteral("unshare"), QStringLiteral("--uts"), QStringLiteral("sh"),
+                                  QStringLiteral("-c"), QStringLiteral("hostname host-before && exec \"$0\" \"$@\"")};
+    ServiceProcess first;
+    QString strError;
+    QVERIFY2(first.Start(true, strError, QProcessEnvironment::systemEnvironment(), true, onNamedHost),
+             qPrintable(strError));
+    QProcess rename;
+    const QStringList renaming = InHostNamespaceOf(first.Pid()) << QStringLiteral("hostname") << QStringLiteral("host-after");
+    rename.start(renaming.first(), renaming.mid(1));
+    QVERIFY(rename.waitForFinished(kWaitMs));
+    QCOMPARE(rename.exitCode(), 0);
+
+    ServiceProcess second;
+    QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false, InHostNamespaceOf(first.Pid())),
+             qPrintable(strError));
+    QVERIFY2(second.WaitForOutput(QStringLiteral("vogServer already running."), kWaitMs), qPrintable(second.Output()));
+    QTRY_VERIFY_WITH_TIMEOUT(!second.IsRunning(), kWaitMs);
+    QVERIFY(first.IsRunning());
+    const QString strFolder = VogDB::DefaultFolder();
+    QVERIFY(IsLocked(QDir(strFolder).filePath(QStringLiteral("vogServer-host-before.lock"))));
+    QVERIFY(QFile::exists(QDir(strFolder).filePath(QStringLiteral("vogServer-host-before.socket"))));
+    QVERIFY(!QFile::exists(QDir(strFolder).filePath(QStringLiteral("vogServer-host-after.socket"))));
+}
+
+// With every inotify instance of the user's taken, the running service sees
+// its folder removed only at its next look: a start in that moment still
+// hands over and ends, and the service then takes its lock and socket at
+// their names again.
+void TestOneService::removedFolderWithoutWatchesKeepsOneCopy()
+{
+    ServiceAsUser user;
+    WatchesUsedUp watches;
+    QString strError;
+    QVERIFY2(watches.Take(user.Uid(), strError), qPrintable(strError));
+    QVERIFY2(user.Start(strError), qPrintable(strError));
+    const QString strFolder = QDir(user.Home()).filePath(QStringLiteral(".vogprint"));
+    QVERIFY(QDir(strFolder).removeRecursively());
+
+    ServiceProcess second;
+    QVERIFY2(user.StartAnother(second, strError), qPrintable(strError));
+    QVERIFY2(second.WaitForOutput(QStringLiteral("vogServer already running."), kWaitMs), qPrintable(second.Output()));
+    QTRY_VERIFY_WITH_TIMEOUT(!second.IsRunning(), kWaitMs);
+    QVERIFY(user.Process().IsRunning());
+    QVERIFY2(user.Process().WaitForOutput(QStringLiteral("Listening for later starts at"), kWaitMs),
+             qPrintable(user.Process().Output()));
+    const QStringList locks = QDir(strFolder).entryList({QStringLiteral("vogServer-*.lock")}, QDir::Files);
+    QCOMPARE(locks.size(), 1);
+    QVERIFY(IsLocked(QDir(strFolder).filePath(locks.first())));
 }
 
 void TestOneService::refusedFolderStillRunsOnce_data()
@@ -246,17 +363,21 @@ void TestOneService::refusedFolderStillRunsOnce()
 void TestOneService::abstractNameOfAnotherKeepsNothingOut_data()
 {
     QTest::addColumn<bool>("listening");
-    QTest::newRow("another user's program listens at it") << true;
-    QTest::newRow("a socket only bound to it") << false;
+    QTest::addColumn<bool>("folderMended");   // before the last start
+    QTest::newRow("another user's program listens at it") << true << false;
+    QTest::newRow("a socket only bound to it") << false << false;
+    QTest::newRow("another user's program listens at it, the folder usable") << true << true;
 }
 
 // Where ~/.vogprint cannot be used, a name in the kernel's abstract space
 // keeps a second copy out, and anyone may take that name first: the user's
 // service (an ordinary user's) still starts and holds the port that pages
-// send to, and says that later starts are not kept out.
+// send to, and says that later starts are not kept out. With the folder
+// usable the lock decides, and the name taken keeps nothing out either.
 void TestOneService::abstractNameOfAnotherKeepsNothingOut()
 {
     QFETCH(bool, listening);
+    QFETCH(bool, folderMended);
     ServiceAsUser user;
     QString strError;
     QVERIFY2(user.Start(strError), qPrintable(strError));
@@ -273,10 +394,12 @@ void TestOneService::abstractNameOfAnotherKeepsNothingOut()
     QVERIFY2(listening ? planted.Listen(name.captured(1), QByteArray(), false, strError)
                        : planted.Bind(name.captured(1), strError),
              qPrintable(strError));
+    QVERIFY(!folderMended || ::chown(folder.constData(), user.Uid(), user.Uid()) == 0);
     QVERIFY2(user.Start(strError), qPrintable(strError));
-    QVERIFY2(user.Process().Output().contains(QStringLiteral("No copy of this program answers at the local socket ")
-                                              + name.captured(1)),
-             qPrintable(user.Process().Output()));
+    const QString strSaid = folderMended ? QStringLiteral("cannot listen on the local socket ")
+                                         : QStringLiteral("No copy of this program answers at the local socket ");
+    QVERIFY2(user.Process().Output().contains(strSaid + name.captured(1)), qPrintable(user.Process().Output()));
+    QVERIFY2(!user.Process().Output().contains(QStringLiteral("already running")), qPrintable(user.Process().Output()));
     const RequestsFrom fromUser(user.Uid());
     QCOMPARE(Ask(QByteArrayLiteral(R"({"mode": 9999})")).value("code").toString(), QString("task_accept"));
 }
@@ -354,8 +477,7 @@ void TestOneService::folderOpenedWhileRunningKeepsTheTask()
     QString strProblem = PrintDoneProblem();
     QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
     const QByteArray folder = QFile::encodeName(VogDB::DefaultFolder());
-    QCOMPARE(::chmod(folder.constData(), 0770), 0);
-    QCOMPARE(::chown(folder.constData(), static_cast<uid_t>(-1), kOtherUser), 0);
+    QVERIFY(OpenFolderToOthers());
 
     for (int nPrint = 0; nPrint < 2; ++nPrint) {
         strProblem = PrintDoneProblem();
@@ -369,6 +491,90 @@ void TestOneService::folderOpenedWhileRunningKeepsTheTask()
     ServiceProcess second;
     QVERIFY2(second.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
     QVERIFY2(second.WaitForOutput(QStringLiteral("vogServer already running."), kWaitMs), qPrintable(second.Output()));
+
+    // Opened to others again: not set aside a second time in the service's
+    // life, but refused, and said so.
+    QCOMPARE(::chmod(folder.constData(), 0777), 0);
+    QCOMPARE(Ask(kEndingPrint).value("code").toString(), QString("print_window_open_failed"));
+    QCOMPARE(FoldersSetAside().size(), 1);
+    QVERIFY2(service.Output().contains(QStringLiteral("it is not set aside twice")), qPrintable(service.Output()));
+    QCOMPARE(ModeOf(VogDB::DefaultFolder()) & 07777, mode_t(0777));
+}
+
+// A synchronous print whose client still works when ~/.vogprint is found open
+// to others: the folder is set aside, the task carried into the new one, and
+// the page answered once the client has written its end there, with that end.
+void TestOneService::syncPrintIsAnsweredAtItsClientsEnd()
+{
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strGo = QDir::temp().filePath(QStringLiteral("sync-go"));
+    const std::unique_ptr<QTcpSocket> pPage = SendRequest(GetRequest(PrintWaitingFor(strGo, false)), strError);
+    QVERIFY2(pPage, qPrintable(strError));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(strGo + QStringLiteral(".waiting")), kWaitMs);
+    QVERIFY(OpenFolderToOthers());
+    // The service reads the task each second while the page waits: it finds the folder.
+    QVERIFY2(service.WaitForOutput(QStringLiteral("Tasks carried from"), kWaitMs), qPrintable(service.Output()));
+    QCOMPARE(FoldersSetAside().size(), 1);
+    QVERIFY(MakeFile(strGo));
+
+    QByteArray answer;
+    QVERIFY2(ReadAnswer(*pPage, answer, strError), qPrintable(strError));
+    const QJsonObject reply = JsonOf(BodyOf(answer));
+    QVERIFY2(reply.value("code").toString() == QLatin1String("task_accept"), BodyOf(answer).constData());
+    const QString strTaskId = reply.value("content").toObject().value("taskId").toString();
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), int(CRequestInfo::Completed));
+    const QString strOutput = service.Output();
+    QVERIFY2(strOutput.contains(QStringLiteral("进行中的任务已带到新的文件夹：%1。").arg(strTaskId)), qPrintable(strOutput));
+    QVERIFY2(!strOutput.contains(QStringLiteral("lost its print client")), qPrintable(strOutput));
+}
+
+void TestOneService::tasksAtWorkAreCarriedOrToldLost_data()
+{
+    QTest::addColumn<bool>("journalPlanted");
+    QTest::addColumn<QString>("endCode");
+    QTest::newRow("carried into the new store") << false << "task_accept";
+    // Read into the new store, it would roll their journal into the user's tasks.
+    QTest::newRow("another user's journal beside the store") << true << "print_exception";
+}
+
+// Tasks at work when ~/.vogprint is found open to others: carried into the new
+// folder with their state, where their clients write their ends, and the tray
+// names them. Where the set-aside store cannot be read as the user's own, a
+// task is stored failed once its client has ended, its result unknown, and
+// the folder named.
+void TestOneService::tasksAtWorkAreCarriedOrToldLost()
+{
+    QFETCH(bool, journalPlanted);
+    QFETCH(QString, endCode);
+    ServiceProcess service;
+    QString strError;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strGo = QDir::temp().filePath(QStringLiteral("async-go-%1").arg(int(journalPlanted)));
+    const QString strTaskId = Ask(PrintWaitingFor(strGo, true)).value("content").toObject().value("taskId").toString();
+    QVERIFY(!strTaskId.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(strGo + QStringLiteral(".waiting")), kWaitMs);
+    QVERIFY(OpenFolderToOthers());
+    const QString strJournal = VogDB::DefaultFilePath() + QStringLiteral("-journal");
+    QVERIFY(!journalPlanted || WriteFile(strJournal, kPlanted, 0644, kOtherUser));
+
+    // The service reads the store for the query: it finds the folder first.
+    QCOMPARE(StatusCode(strTaskId), journalPlanted ? QString("waitting") : QString("running"));
+    QCOMPARE(FoldersSetAside().size(), 1);
+    QVERIFY(MakeFile(strGo));
+    QTRY_VERIFY2_WITH_TIMEOUT(StatusCode(strTaskId) == endCode, qPrintable(service.Output()), kWaitMs);
+    const QString strOutput = service.Output();
+    const QString strTold = journalPlanted ? QStringLiteral("没能带到新的文件夹（") : QStringLiteral("已带到新的文件夹：");
+    QVERIFY2(strOutput.contains(kSetAsideTold) && strOutput.contains(strTold) && strOutput.contains(strTaskId),
+             qPrintable(strOutput));
+    if (journalPlanted) {
+        const auto pTask = ReadTask(strTaskId);
+        const QString strKept = QDir::home().filePath(FoldersSetAside().first());
+        QCOMPARE(pTask->GetErrorDesc(),
+                 QStringLiteral("打印服务的文件夹被移到 %1，这个任务的记录没能带到新的文件夹，无从得知任务的结果").arg(strKept));
+        QCOMPARE(pTask->GetErrorId(), CRequestInfo::UnconfirmedPrintId());
+    }
 }
 
 // A umask of 002 with a group that holds the user alone (Debian's user
@@ -393,6 +599,32 @@ void TestOneService::privateGroupIsTheUsersAlone()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode & 07777, mode_t(0660));
     QCOMPARE(ReadTask(kEarlierTask)->getTaskUUID(), kEarlierTask);
+}
+
+// A group that holds another account beside the user (a member named in the
+// group list) is others: the folder open to it is set aside whole.
+void TestOneService::groupWithOtherMembersIsOthers()
+{
+    const gid_t kShared = 4343;
+    const QString strGroups = QDir::temp().filePath(QStringLiteral("group"));
+    QFile groups(strGroups);
+    QVERIFY(groups.open(QIODevice::WriteOnly));
+    QFile system(QStringLiteral("/etc/group"));
+    QVERIFY(system.open(QIODevice::ReadOnly));
+    groups.write(system.readAll() + QByteArrayLiteral("vogshared:x:4343:root,nobody\n"));
+    groups.close();
+    TestMounts mounts;
+    QString strError;
+    QVERIFY2(mounts.BindFile(strGroups, QStringLiteral("/etc/group"), strError), qPrintable(strError));
+    QVERIFY2(MakeStore(0770, 0600, strError), qPrintable(strError));
+    QCOMPARE(::chown(QFile::encodeName(VogDB::DefaultFolder()).constData(), static_cast<uid_t>(-1), kShared), 0);
+
+    ServiceProcess service;
+    QVERIFY2(service.Start(true, strError), qPrintable(strError));
+    const QString strProblem = PrintDoneProblem();
+    QVERIFY2(strProblem.isEmpty(), qPrintable(strProblem + QLatin1Char('\n') + service.Output()));
+    QCOMPARE(FoldersSetAside().size(), 1);
+    QCOMPARE(ModeOf(VogDB::DefaultFolder()) & 07777, mode_t(0700));
 }
 
 // A store that others could read (an earlier umask: 0644 in a 0755 folder)

@@ -66,15 +66,16 @@ public:
     QProcess& Process() { return m_process; }
     QByteArray Log() const { return m_log; }
 
-    // Waits until the viewer has logged the line; false when it ended or the wait ran out.
-    bool WaitForLog(const QByteArray& line)
+    // Waits until the viewer has logged the line (nTimes times); false when
+    // it ended or the wait ran out.
+    bool WaitForLog(const QByteArray& line, int nTimes = 1)
     {
         QDeadlineTimer deadline(kWaitMs);
-        while (!m_log.contains(line) && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+        while (m_log.count(line) < nTimes && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
             m_process.waitForReadyRead(100);
             m_log += m_process.readAllStandardError();
         }
-        return m_log.contains(line);
+        return m_log.count(line) >= nTimes;
     }
 
 private:
@@ -239,7 +240,8 @@ void TestTaskViewerWin::freshStoreShowsNothing()
 }
 
 // A click on the tray icon of a service started since the viewer opened
-// starts the viewer with that service: the one viewer that runs shows it.
+// starts the viewer with that service: the one viewer that runs shows it. A
+// later start that names no service leaves the one shown.
 void TestTaskViewerWin::laterStartShowsItsService()
 {
     QVERIFY(ViewerTest::SeedStore({{"w1", kServiceA, CRequestInfo::Waiting, 0, At(1)},
@@ -255,8 +257,15 @@ void TestTaskViewerWin::laterStartShowsItsService()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(second.readAllStandardError().contains("already running."));
-    QVERIFY2(first.WaitForLog("The task viewer shows 2 tasks of service " + kServiceB.toUtf8() + '.'), first.Log().constData());
+    const QByteArray shownB = "The task viewer shows 2 tasks of service " + kServiceB.toUtf8() + '.';
+    QVERIFY2(first.WaitForLog(shownB), first.Log().constData());
     QCOMPARE(first.Process().state(), QProcess::Running);
+
+    QProcess namingNone;
+    namingNone.start(QStringLiteral(VOG_TASKVIEWER_PROGRAM), QStringList());
+    QVERIFY(namingNone.waitForFinished(kWaitMs));
+    QCOMPARE(namingNone.exitCode(), 0);
+    QVERIFY2(first.WaitForLog(shownB, 2), first.Log().constData());
 }
 
 // The viewer started while no service runs shows no task. A click on the
