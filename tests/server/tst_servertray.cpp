@@ -178,7 +178,13 @@ void TestServerTray::listenFailedIcon()
     QVERIFY2(fd >= 0, qPrintable(strError));
     QTcpServer squatter;
     QVERIFY2(squatter.setSocketDescriptor(fd), qPrintable(squatter.errorString()));
+    // Tried again every tenth of a second rather than every five, as the user may set.
+    QSettings settings(COriginGuard::DefaultSettingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Limits/listenRetryMs"), 100);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
     NetMgrWidget window;
+    settings.remove(QStringLiteral("Limits"));   // the later cases keep the default
     QCOMPARE(window.TrayStatus(), NetMgrWidget::TrayListenFailed);
     QSystemTrayIcon* pTray = TrayOf(window);
     QCOMPARE(IconImage(pTray->icon()), IconImage(QIcon(":/image/connfail.ico")));
@@ -189,7 +195,7 @@ void TestServerTray::listenFailedIcon()
 
     // The port freed: the service listens at its next try, and says so.
     squatter.close();
-    QTRY_COMPARE_WITH_TIMEOUT(window.TrayStatus(), NetMgrWidget::TrayNormal, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.TrayStatus(), NetMgrWidget::TrayNormal, kWaitMs);
     QCOMPARE(pTray->toolTip(), QString("打印服务"));
     QCOMPARE(IconImage(pTray->icon()), IconImage(QIcon(":/image/connsuc.ico")));
     QVERIFY(VogTest::PortAnswers());
