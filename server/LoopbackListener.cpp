@@ -7,21 +7,48 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 CLoopbackListener::CLoopbackListener(quint16 nPort, int nRetryMs, QObject* pParent)
     : QObject(pParent)
     , m_nPort(nPort)
     , m_nRetryMs(nRetryMs)
+    , m_nOpenAllowed(OpenConnectionsAllowed())
 {
     for (const QHostAddress& loopback : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
         Address address;
         address.address = loopback;
         address.pServer = new QTcpServer(this);
-        address.pServer->setMaxPendingConnections(1024);
-        connect(address.pServer, &QTcpServer::newConnection, this, &CLoopbackListener::newConnection);
+        // Past one waiting connection the server leaves the rest in the
+        // kernel's queue, until one is taken.
+        address.pServer->setMaxPendingConnections(1);
         m_addresses << address;
     }
+    for (int i = 0; i < m_addresses.size(); ++i) {
+        QTcpServer* pServer = m_addresses[i].pServer;
+        connect(pServer, &QTcpServer::newConnection, this, [this, i] {
+            m_addresses[i].bAcceptFailing = false;
+            emit newConnection();
+        });
+        connect(pServer, &QTcpServer::acceptError, this,
+                [this, i] { AcceptFailed(m_addresses[i]); });
+    }
+}
+
+void CLoopbackListener::AcceptFailed(Address& address)
+{
+    // Once for a run of failures: under a flood of connections it repeats every try.
+    if (!address.bAcceptFailing)
+        qWarning().noquote() << QStringLiteral("Accepting a connection on %1:%2 failed (%3); accepting again every %4 s.")
+                                    .arg(Text(address.address))
+                                    .arg(m_nPort)
+                                    .arg(address.pServer->errorString())
+                                    .arg(QString::number(kAcceptRetryMs / 1000.0));
+    address.bAcceptFailing = true;
+    QTimer::singleShot(kAcceptRetryMs, address.pServer, &QTcpServer::resumeAccepting);
 }
 
 int CLoopbackListener::ConfiguredRetryMs(const QString& strSettingsPath)
@@ -49,11 +76,39 @@ bool CLoopbackListener::ListensEverywhere() const
     return true;
 }
 
+int CLoopbackListener::OpenConnectionsAllowed()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 16;
+    const qint64 nDescriptors = static_cast<qint64>(limit.rlim_cur);
+    const qint64 nKept = std::max<qint64>(32, nDescriptors / 4);
+    return static_cast<int>(std::clamp<qint64>(nDescriptors - nKept, 1, 1 << 16));
+}
+
 QTcpSocket* CLoopbackListener::NextPendingConnection()
 {
+    if (m_nOpen >= m_nOpenAllowed) {
+        if (!m_bOpenFull)
+            qWarning().noquote() << QStringLiteral("%1 connections are open, as many as the service's descriptors "
+                                                   "allow; the next ones wait until one ends.")
+                                        .arg(m_nOpen);
+        m_bOpenFull = true;
+        return nullptr;
+    }
     for (const Address& address : qAsConst(m_addresses)) {
-        if (QTcpSocket* pSocket = address.pServer->nextPendingConnection())
+        if (QTcpSocket* pSocket = address.pServer->nextPendingConnection()) {
+            ++m_nOpen;
+            connect(pSocket, &QObject::destroyed, this, [this] {
+                --m_nOpen;
+                if (m_bOpenFull) {
+                    m_bOpenFull = false;
+                    // Not from within the socket's deletion.
+                    QTimer::singleShot(0, this, &CLoopbackListener::newConnection);
+                }
+            });
             return pSocket;
+        }
     }
     return nullptr;
 }

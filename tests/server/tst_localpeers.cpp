@@ -179,6 +179,7 @@ private slots:
     void sendersAreKnownInASandbox();
     void resetsOfOthersAreRefusedAsGone();
     void idleConnectionsOfOthersAreBounded();
+    void acceptingWaitsWhileTheDescriptorsAreUsed();
     void unfinishedHeadsOfOthersTakeNoBudget();
     void missingAddressIsTriedAgain();
     void closedConnectionOnThePortIsNamed();
@@ -537,6 +538,36 @@ void TestLocalPeers::idleConnectionsOfOthersAreBounded()
     QCOMPARE(JsonOf(BodyOf(answer)).value("msg").toString(), RefusalOf(kOtherUser));
     QVERIFY2(!service.Output().contains(QStringLiteral("Tray message: 打印服务无法查明")), qPrintable(service.Output()));
     QCOMPARE(user.StoredTasks(), 0);
+}
+
+// The user's own program holds more connections open than the service has
+// descriptors for: the service keeps as many as its descriptors allow and
+// leaves the rest waiting, instead of running out of descriptors and refusing
+// the user's requests as ones whose program it cannot tell; once they close,
+// the next request is answered, and a waiting one closed meanwhile is refused
+// as closed or gone.
+void TestLocalPeers::acceptingWaitsWhileTheDescriptorsAreUsed()
+{
+    ServiceAsUser user;
+    QString strError;
+    QVERIFY2(user.WriteSettings("[Limits]\nrequestDeadlineMs=600000\n", strError), qPrintable(strError));
+    QVERIFY2(user.Start(strError, {QStringLiteral("prlimit"), QStringLiteral("--nofile=64"), QStringLiteral("--")}),
+             qPrintable(strError));
+    ServiceProcess& service = user.Process();
+    const RequestsFrom fromUser(user.Uid());
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 60; ++i) {
+        held.push_back(SendRequest(QByteArray(), strError));
+        QVERIFY2(held.back(), qPrintable(strError));
+    }
+    QVERIFY2(service.WaitForOutput(QStringLiteral("as many as the service's descriptors allow"), kWaitMs),
+             qPrintable(service.Output()));
+    held.clear();
+    QCOMPARE(Ask(R"({"mode": 9999})").value("code").toString(), QStringLiteral("task_accept"));
+    // Only those the test closed while they waited may be refused, as gone.
+    for (const QString& strRefusal : LinesWith(service.Output(), QStringLiteral("Request refused: ")))
+        QVERIFY2(strRefusal.contains(QStringLiteral(" has gone")) || strRefusal.contains(QStringLiteral(" has closed its end")),
+                 qPrintable(strRefusal));
 }
 
 // Another user's programs send heads that never end, megabytes each: their
