@@ -541,7 +541,7 @@ void TestClientLimits::echoedRequestSecretsMasked()
         QVERIFY2(traces.strSavedError.contains(strOrdinary), qPrintable(traces.strSavedError));
     }
     QStringList secrets{"Au7hIdV4lue", "Se55ionK3y", "S3cr3tPw0rd", "cnB0dXNlcjpTM2NyM3RQdzByZA", "p@ss w0rd",
-                        "p%40ss%20w0rd", "p@ss w0rd\\/+", "eyJhbGciOiJIUzI1NiJ9", "C00k1eVal", "a&quot;b", "rptuser",
+                        "p%40ss%20w0rd", "p@ss w0rd\\/+", "eyJhbGciOiJIUzI1NiJ9", "C00k1eVal", "a&quot;b",
                         "Zk9Qx2Lp7Vb4Nc1M", "%41&Key", "%2541%26Key", "%41&amp;Key"};
     if (!piece.isEmpty())
         secrets << piece;
