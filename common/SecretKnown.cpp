@@ -181,10 +181,12 @@ KnownSecrets::KnownSecrets(const QVector<Value>& values)
 {
     QSet<QString> taken;
     for (const Value& given : values) {
-        const Value value{given.strValue.trimmed(), given.strName};
+        const QStringView trimmed = QStringView(given.strValue).trimmed();
+        if (trimmed.size() < kShortest || trimmed.size() > kLongest || taken.size() >= kMostValues)
+            continue;
+        const Value value{trimmed.toString(), given.strName};
         const QString strKey = value.strName + QChar() + value.strValue;
-        const int nLength = value.strValue.size();
-        if (nLength < kShortest || nLength > kLongest || taken.size() >= kMostValues || taken.contains(strKey))
+        if (taken.contains(strKey))
             continue;
         taken.insert(strKey);
         AddValue(value);
@@ -257,7 +259,7 @@ KnownSecretFinder::Span KnownSecretFinder::Next(int nFrom, int nTo)
     while (m_bActive && !m_bEnded) {
         int nHorizon = m_nNext;
         for (const Matcher* pMatcher : {&m_exact, &m_caseless})
-            nHorizon = pMatcher->IsActive() ? qMin(nHorizon, pMatcher->Horizon(m_nNext)) : nHorizon;
+            nHorizon = pMatcher->IsIdle() ? nHorizon : qMin(nHorizon, pMatcher->Horizon(m_nNext));
         if (nHorizon >= nTo)
             break;
         Step();
@@ -277,6 +279,8 @@ void KnownSecretFinder::Step()
         m_bEnded = true;
         return;
     }
+    if (PassWord())
+        return;
     int nLength = 1;
     bool bBreak = false;
     Read read;
@@ -289,15 +293,36 @@ void KnownSecretFinder::Step()
     }
     read.nEnd = m_nNext;
     read.bBreakBefore = m_bBreak;
-    // "…", and "..." where it begins.
-    read.bCutMark = m_bBreak || IsCutMark(read.c)
-                    || (read.c == QLatin1Char('.') && m_text.At(m_nNext) == QLatin1Char('.'));
     m_bBreak = false;
     m_recent[m_nRead++ & (kRecent - 1)] = read;
     for (Matcher* pMatcher : {&m_exact, &m_caseless}) {
         if (pMatcher->IsActive())
             pMatcher->Step(read);
     }
+}
+
+bool KnownSecretFinder::PassWord()
+{
+    // What follows a letter or digit in the same word begins no form: while
+    // no matcher has anything under way, the rest of a word of ASCII letters
+    // and digits is read only as the last character before what comes next.
+    const bool bIdle = (!m_exact.IsActive() || m_exact.IsIdle()) && (!m_caseless.IsActive() || m_caseless.IsIdle());
+    if (m_nRead == 0 || m_bBreak || !bIdle || !IsAsciiAlnum(Back(0).c))
+        return false;
+    int nEnd = m_nNext;
+    while (nEnd < m_text.Size() && IsAsciiAlnum(m_text.At(nEnd)))
+        ++nEnd;
+    if (nEnd == m_nNext)
+        return false;
+    m_recent[m_nRead++ & (kRecent - 1)] = Read{nEnd - 1, nEnd, m_text.String().at(nEnd - 1), false};
+    m_nNext = nEnd;
+    return true;
+}
+
+bool KnownSecretFinder::CutsAt(const Read& read) const
+{
+    // "…", and "..." where it begins.
+    return read.bBreakBefore || IsCutMark(read.c) || (read.c == QLatin1Char('.') && m_text.At(read.nEnd) == QLatin1Char('.'));
 }
 
 void KnownSecretFinder::Found(int nFrom, int nEnd)
@@ -328,7 +353,7 @@ void KnownSecretFinder::Matcher::Step(const Read& read)
         const bool bGoesOn = Narrow(comparison, key);
         if (bGoesOn)
             Complete(comparison, read);
-        else if (comparison.nLength >= KnownSecrets::kShortest && read.bCutMark)
+        else if (comparison.nLength >= KnownSecrets::kShortest && m_finder.CutsAt(read))
             m_finder.Found(comparison.nFrom, nCutEnd);
         if (bGoesOn && comparison.nLow < comparison.nHigh) {
             ++i;
@@ -337,12 +362,16 @@ void KnownSecretFinder::Matcher::Step(const Read& read)
             m_comparisons.pop_back();
         }
     }
+    // No form begins inside a word: from the root the automaton goes on only
+    // where a token begins.
+    if (m_nState == 0 && !BeginsToken(0))
+        return;
     // The automaton: a form's anchor cut short, then one step on, falling back
     // where the character goes on with none.
     const int nDepth = m_automaton.At(m_nState).nDepth;
     int nChild = m_automaton.Child(m_nState, key);
     ++m_finder.m_nSteps;
-    if (nChild < 0 && nDepth >= KnownSecrets::kShortest && read.bCutMark && BeginsToken(nDepth))
+    if (nChild < 0 && nDepth >= KnownSecrets::kShortest && m_finder.CutsAt(read) && BeginsToken(nDepth))
         m_finder.Found(m_finder.Back(nDepth).nPos, nCutEnd);
     while (nChild < 0 && m_nState != 0) {
         m_nState = m_automaton.At(m_nState).nFail;

@@ -144,7 +144,6 @@ public:
         int nEnd = 0;              // after it, escape and all
         QChar c;
         bool bBreakBefore = false; // a line break stands right before it
-        bool bCutMark = false;     // a value cut short may end before it: a quote, a closing mark, an ellipsis
     };
     // Whether the neighbour continues the word of the value's character at that end.
     static bool Continues(QChar edge, QChar neighbour);
@@ -156,6 +155,8 @@ private:
     public:
         Matcher(const FormAutomaton& automaton, KnownSecretFinder& finder) : m_automaton(automaton), m_finder(finder) {}
         bool IsActive() const { return !m_automaton.IsEmpty(); }
+        // Nothing under way: no span it finds later begins before the next character.
+        bool IsIdle() const { return m_nState == 0 && m_comparisons.empty() && m_wholes.empty(); }
         void Step(const Read& read);
         void End();
         int Horizon(int nNext) const;   // no span it finds later begins before this
@@ -192,6 +193,11 @@ private:
     friend class Matcher;
 
     void Step();
+    // Passes over the rest of a word while nothing is under way; false when it cannot.
+    bool PassWord();
+    // Whether a value cut short may end before the character: after a line
+    // break, at a quote, a closing mark or an ellipsis.
+    bool CutsAt(const Read& read) const;
     void Found(int nFrom, int nEnd);
     // The character read nBack characters before the last one (0: the last).
     const Read& Back(int nBack) const { return m_recent[(m_nRead - 1 - nBack) & (kRecent - 1)]; }

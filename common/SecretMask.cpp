@@ -22,6 +22,9 @@ QString Masked(const QString& strText, const KnownSecrets* pKnown, int nMostChar
 
 using Found = QVector<KnownSecrets::Value>;
 
+// "Negotiate " and the blanks around it: what an Authorization holds besides its credentials.
+const int kLongestScheme = 16;
+
 // What a member's name says of its value: whether it is a secret, and how it is written.
 struct Meaning
 {
@@ -151,6 +154,9 @@ void RequestWriter::FindHidden(int nPos, ValueSyntax syntax)
 
 void RequestWriter::FindCredentials(const QString& strValue, ValueSyntax syntax)
 {
+    // Longer than a credential can be: report data, not copied to be looked at.
+    if (strValue.size() > KnownSecrets::kLongest + kLongestScheme)
+        return;
     const QString strTrimmed = strValue.trimmed();
     if (syntax == ValueSyntax::Cookies) {
         for (const QStringRef& pair : strTrimmed.splitRef(QLatin1Char(';'))) {
@@ -171,19 +177,22 @@ void RequestWriter::FindCredentials(const QString& strValue, ValueSyntax syntax)
     }
     const QString strCredentials = strTrimmed.mid(nBlank + 1).trimmed();
     m_pFound->append({strCredentials, QString()});
+    if (scheme.compare(QLatin1String("basic"), Qt::CaseInsensitive) != 0)
+        return;
     const QString strPair = QString::fromUtf8(QByteArray::fromBase64(strCredentials.toLatin1()));
     const int nColon = strPair.indexOf(QLatin1Char(':'));
-    if (scheme.compare(QLatin1String("basic"), Qt::CaseInsensitive) == 0 && nColon > 0)
+    if (nColon > 0)
         m_pFound->append({strPair.mid(nColon + 1), strPair.left(nColon)});
 }
 
 void RequestWriter::FindInAddress(const QString& strUrl)
 {
     const QUrl url = QUrl::fromUserInput(strUrl);
-    // The name is no secret; the key a template without one is stored by holds the whole address.
-    *m_pFound << KnownSecrets::Value{url.password(QUrl::FullyDecoded), url.userName(QUrl::FullyDecoded)}
-              << KnownSecrets::Value{QString::fromLatin1(strUrl.toUtf8().toBase64(QByteArray::Base64UrlEncoding)),
-                                     QString()};
+    // The name is no secret; the key a template without one is stored by
+    // holds the whole address, when it is no longer than a credential.
+    m_pFound->append({url.password(QUrl::FullyDecoded), url.userName(QUrl::FullyDecoded)});
+    if (strUrl.size() <= KnownSecrets::kLongest)
+        m_pFound->append({QString::fromLatin1(strUrl.toUtf8().toBase64(QByteArray::Base64UrlEncoding)), QString()});
     for (const QString& strItems : {url.query(QUrl::FullyEncoded), url.fragment(QUrl::FullyEncoded)}) {
         for (const auto& item : QUrlQuery(strItems).queryItems(QUrl::FullyDecoded)) {
             if (KindOfKey(item.first) == NameKind::Secret || IsShapedLikeSecret(item.second))

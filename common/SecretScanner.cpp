@@ -48,7 +48,11 @@ void SecretScanner::Keep(int nTo)
         if (decoded.nEnd > decoded.nFrom && (span.nEnd == span.nFrom || decoded.nFrom < span.nFrom))
             span = decoded;
         if (span.nEnd == span.nFrom) {
-            m_strOut += m_text.String().midRef(m_nKept, nTo - m_nKept);
+            // A text with nothing hidden is the text itself, not a copy of it.
+            if (m_strOut.isEmpty() && m_nKept == 0 && nTo == m_text.Size())
+                m_strOut = m_text.String();
+            else
+                m_strOut += m_text.String().midRef(m_nKept, nTo - m_nKept);
             m_nKept = nTo;
             m_nHiddenEnd = -1;
             return;

@@ -29,10 +29,11 @@ public:
     // The text, masked; its first nMostChars characters only, read as far as they depend on.
     QString Text(int nMostChars = -1);
 
-    // Whether the text may hold an address: every address holds a "/" or an "@".
+    // Whether the text may hold an address: every address read holds an "@"
+    // (user info, a login) or a scheme's ":" and "/" (a Base64 text holds neither).
     static bool MayHoldAddress(QStringView text)
     {
-        return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('@'));
+        return text.contains(QLatin1Char('@')) || (text.contains(QLatin1Char(':')) && text.contains(QLatin1Char('/')));
     }
 
     // The characters read so far, each time it was read, with the steps and

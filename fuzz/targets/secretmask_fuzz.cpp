@@ -6,8 +6,8 @@
 // Checked on every input: the scanner reads the text no more often than it
 // promises for its length (SecretScanner::MostReads), so an input that makes
 // the masking slow fails here at once, however small it is and however fast
-// the machine; a text without "/" or "@" comes out of the address masking as
-// it went in (what the request masking counts on); a known word standing as a
+// the machine; a text without "@", nor ":" and "/", comes out of the address
+// masking as it went in (what the request masking counts on); a known word standing as a
 // token after the text is hidden, and the text's first half masked is the
 // first half of the whole;
 // and the request masking reads JSON as QJsonDocument does and writes it as
@@ -117,7 +117,7 @@ VOG_FUZZ_TARGET(secretmask)(const uint8_t* data, size_t size)
     ReadWithin(strText, Find::AddressesAndKeys, text);
     const QString strAddressesMasked = ReadWithin(strText, Find::Addresses, text);
     if (!SecretMask::SecretScanner::MayHoldAddress(strText) && strAddressesMasked != strText)
-        Fail("an address found in a text without \"/\" and \"@\"");
+        Fail("an address found in a text without \"@\", nor \":\" and \"/\"");
     CheckKnown(strText);
     if (!strText.isEmpty())
         CheckRequest(strText);
