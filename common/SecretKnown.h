@@ -96,13 +96,13 @@ public:
         QString strName;   // the user name before a password; empty for other values
     };
     // Shorter: a word or a number, left to the guesses; no shorter cut counts either.
-    static const int kShortest = 6;
+    static constexpr int kShortest = 6;
     // Longer: report data, not a credential (a private key block is the longest).
-    static const int kLongest = 8192;
+    static constexpr int kLongest = 8192;
     // A request authenticates with a few; more are left to the guesses.
-    static const int kMostValues = 1024;
+    static constexpr int kMostValues = 1024;
     // The characters of a form that stand in the automaton.
-    static const int kAnchor = 16;
+    static constexpr int kAnchor = 16;
 
     explicit KnownSecrets(const QVector<Value>& values = {});
     bool IsEmpty() const { return m_exact.IsEmpty() && m_caseless.IsEmpty(); }
