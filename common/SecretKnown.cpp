@@ -322,7 +322,7 @@ bool KnownSecretFinder::PassWord()
 bool KnownSecretFinder::CutsAt(const Read& read) const
 {
     // "…", and "..." where it begins.
-    return read.bBreakBefore || IsCutMark(read.c) || (read.c == QLatin1Char('.') && m_text.At(read.nEnd) == QLatin1Char('.'));
+    return IsCutMark(read.c) || (read.c == QLatin1Char('.') && m_text.At(read.nEnd) == QLatin1Char('.'));
 }
 
 void KnownSecretFinder::Found(int nFrom, int nEnd)

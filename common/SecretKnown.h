@@ -195,14 +195,14 @@ private:
     void Step();
     // Passes over the rest of a word while nothing is under way; false when it cannot.
     bool PassWord();
-    // Whether a value cut short may end before the character: after a line
-    // break, at a quote, a closing mark or an ellipsis.
+    // Whether a value cut short may end before the character: a quote, a
+    // closing mark or an ellipsis.
     bool CutsAt(const Read& read) const;
     void Found(int nFrom, int nEnd);
     // The character read nBack characters before the last one (0: the last).
     const Read& Back(int nBack) const { return m_recent[(m_nRead - 1 - nBack) & (kRecent - 1)]; }
 
-    static const int kRecent = 32;   // more than an anchor and the character before it
+    static constexpr int kRecent = 32;   // more than an anchor and the character before it
     const ScannedText& m_text;
     const bool m_bDecoded;
     const bool m_bActive;

@@ -621,8 +621,8 @@ void TestSecretMask::registered_data()
     // Whole: neither a word that begins like one nor one inside words and numbers.
     QTest::newRow("no word a value begins with")
         << R"({"reportRequest":{"authId":"production-east"}})"
-        << "deploy to production, production environment, production-west and production-east"
-        << "deploy to production, production environment, production-west and ***";
+        << "deploy to production, production environment, production\nthen production-west and production-east"
+        << "deploy to production, production environment, production\nthen production-west and ***";
     QTest::newRow("not inside words and numbers")
         << R"({"reportRequest":{"sessionKey":"Se55ionK3y"}})" << "Se55ionK3y42 XSe55ionK3y 1Se55ionK3y Se55ionK3y."
         << "Se55ionK3y42 XSe55ionK3y 1Se55ionK3y ***.";
