@@ -667,11 +667,13 @@ void TestSecretMask::knownForms_data()
     QTest::newRow("a line break anywhere inside")
         << QStringList{"S3cr3tPw0rd9"} << "S3cr\n3tPw0rd9, S3cr3tPw0\r\nrd9, {\"v\":\"S\\n3cr3tPw0rd9\"}"
         << "***, ***, {\"v\":\"***\"}";
-    // Each way the automaton goes: a value ending inside a longer one's path,
-    // a fall back past the root's children, a value's bytes beyond ASCII
-    // percent-encoded one by one.
+    // Each way the automaton goes: a value ending inside a longer one's path
+    // or where it ends, a fall back past the root's children, a value's bytes
+    // beyond ASCII percent-encoded one by one.
     QTest::newRow("a value inside a longer one's path")
         << QStringList{"ab12-cd34-ef56-gh78", "cd34-ef56"} << "ab12-cd34-ef56 x" << "ab12-*** x";
+    QTest::newRow("a value ending where a longer one does")
+        << QStringList{"zz-ab12-cd34", "ab12-cd34"} << "id yzz-ab12-cd34 x" << "id yzz-*** x";
     QTest::newRow("falling back to a part of the value")
         << QStringList{"xy12-xy12-zz99"} << "id xy12-xy12-xy12-zz99" << "id xy12-***";
     QTest::newRow("falling back twice to another value")
