@@ -4,9 +4,9 @@
 // scanner that reads such a text in quadratic time fails at the first length
 // that shows it; so is every secret name in every quoting before every
 // separator, repeated to 64 KiB, among known secrets made of the same words.
-// A request of 1 MiB masks as a request reading its characters no more than
-// twice as often as the free text masking reads them; a request's long value
-// costs the known secrets a bounded number of bytes for each of its
+// A request of 1 MiB masks as a request reading its characters no more than a
+// quarter more often than the free text masking reads them; a request's long
+// value costs the known secrets a bounded number of bytes for each of its
 // characters, or none when it is longer than a credential; a request of
 // report data none at all. Counts of reads and bytes hold on any machine;
 // bench_masking prints what each costs in time and memory.
@@ -32,6 +32,10 @@ const int kFirstCountedLength = 4 << 10;
 // Base64 and Base64url with their padding and without, hex) in UTF-16, and
 // beside them a few nodes of the automaton for each form, whatever its length.
 const int kMostBytesPerCharacter = 24;
+// A request is read once as an outline and once as it is written, which
+// together cost what the free text masking's one reading does; a second pass
+// over either would cost half as much again.
+bool WithinTextReads(qint64 nRequestReads, qint64 nTextReads) { return 4 * nRequestReads <= 5 * nTextReads; }
 const int kMostBytesPerValue = 8 << 10;
 
 // The characters the free text masking reads of the text.
@@ -153,8 +157,8 @@ void TestMaskingLinear::everyNameRepeated()
 
 // A request text is masked as JSON, its members by their keys and its
 // strings as addresses, in one pass over its outline and one over what it
-// writes: it reads the text's characters no more than twice as often as the
-// free text masking does.
+// writes: it reads the text's characters no more than a quarter more often
+// than the free text masking does (it once took no more than twice its time).
 void TestMaskingLinear::requestWithinTwiceText()
 {
     const QString strRequest = MaskingTexts::LargeRequest(kTextLength);
@@ -169,7 +173,7 @@ void TestMaskingLinear::requestWithinTwiceText()
                              .arg(strRequest.size())
                              .arg(double(nRequestReads) / strRequest.size(), 0, 'f', 2)
                              .arg(double(nTextReads) / strRequest.size(), 0, 'f', 2);
-    QVERIFY2(nRequestReads <= 2 * nTextReads, qPrintable(QStringLiteral("%1 reads as a request, %2 as free text")
+    QVERIFY2(WithinTextReads(nRequestReads, nTextReads), qPrintable(QStringLiteral("%1 reads as a request, %2 as free text")
                                                               .arg(nRequestReads)
                                                               .arg(nTextReads)));
 }
@@ -212,8 +216,8 @@ void TestMaskingLinear::longValueWithinLinearCost()
 
 // A request of 1 MiB whose data set holds pictures in Base64 under
 // "signature" registers its credentials alone: the known secrets hold what a
-// few values hold, and the request masks within twice the free text's reads,
-// its pictures as they were.
+// few values hold, and the request masks within the free text's reads and a
+// quarter, its pictures as they were.
 void TestMaskingLinear::reportDataCostsNothing()
 {
     const QString strRequest = MaskingTexts::PictureRequest(kTextLength);
@@ -227,7 +231,7 @@ void TestMaskingLinear::reportDataCostsNothing()
     QVERIFY(strMasked.contains(QLatin1String("\"signature\":\"iVBORw0KGgo")));
     QVERIFY(strMasked.contains(QLatin1String("http://***@reports.example.test/t.vxr?token=***")));
     const qint64 nTextReads = TextReads(strRequest);
-    QVERIFY2(nReads <= 2 * nTextReads,
+    QVERIFY2(WithinTextReads(nReads, nTextReads),
              qPrintable(QStringLiteral("%1 reads as a request, %2 as free text").arg(nReads).arg(nTextReads)));
 }
 
