@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <algorithm>
@@ -227,6 +228,9 @@ void PrintLargeRequests(QTextStream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The print client logs an excerpt of each request it reads: still masked
+    // and cut, only not among the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("vog.request.json.info=false"));
     QTextStream out(stdout);
     if (!app.arguments().contains(QStringLiteral("--requests"))) {
         out << "processor time, the fastest of " << kRuns << " runs\n";
