@@ -21,6 +21,7 @@
 #include "rendertestutil.h"
 #include "result/ReadXml.h"
 #include "result/paging/VogMetaStructPaging.h"
+#include "support/processmemory.h"
 #include "support/resultgenerator.h"
 #include "testsupport.h"
 
@@ -35,26 +36,8 @@
 
 namespace {
 
-// A line of /proc/self/status in MiB ("VmHWM" peak, "VmRSS" current).
-double StatusMiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Starts a new peak: the kernel sets VmHWM back to the current size.
-void ResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+using ProcessMemory::ResetPeak;
+using ProcessMemory::StatusMiB;
 
 // One paging run into an emptied cache; the seconds until FirstPageComplete.
 double PageOnce(CExcelRptMeta& meta, CVXRCache& cache, Paper& paper, int& pages)

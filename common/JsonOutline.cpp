@@ -152,7 +152,7 @@ int JsonOutline::AppendScalar(QString& strOut, int nPos) const
 
 int JsonOutline::SkipSpace(int nPos) const
 {
-    while (nPos < m_nLength && IsSpace(m_pText[nPos]))
+    while (nPos < m_nLength && IsSpace(Char(nPos)))
         ++nPos;
     return nPos;
 }
@@ -280,7 +280,7 @@ bool JsonOutline::ReadArray(int& nPos, int nDepth)
 bool JsonOutline::ReadString(int& nPos, bool& bPlain) const
 {
     for (++nPos; nPos < m_nLength; ++nPos) {
-        const QChar c = m_pText[nPos];
+        const QChar c = Char(nPos);
         if (c == QLatin1Char('"')) {
             ++nPos;
             return true;
@@ -290,9 +290,9 @@ bool JsonOutline::ReadString(int& nPos, bool& bPlain) const
             // An escape's letter is one byte of UTF-8: one beyond ASCII escapes a part of a
             // character, but a lone half of a surrogate pair is a "?" in UTF-8.
             if (++nPos >= m_nLength
-                || (m_pText[nPos].unicode() >= 0x80 && !IsLoneSurrogate(m_pText, nPos, m_nLength)))
+                || (Char(nPos).unicode() >= 0x80 && !IsLoneSurrogate(m_pText, nPos, m_nLength)))
                 return false;
-            if (m_pText[nPos] == QLatin1Char('u')) {
+            if (Char(nPos) == QLatin1Char('u')) {
                 for (int i = 1; i <= 4; ++i) {
                     if (HexValue(At(nPos + i)) < 0)
                         return false;
@@ -326,8 +326,8 @@ bool JsonOutline::ReadNumber(int& nPos) const
     int nDigits = 0;
     bool bExponent = false;
     for (int i = nStart; i < nPos; ++i) {
-        nDigits += IsAsciiDigit(m_pText[i]) ? 1 : 0;
-        bExponent = bExponent || m_pText[i] == QLatin1Char('e') || m_pText[i] == QLatin1Char('E');
+        nDigits += IsAsciiDigit(Char(i)) ? 1 : 0;
+        bExponent = bExponent || Char(i) == QLatin1Char('e') || Char(i) == QLatin1Char('E');
     }
     if (!bExponent && nDigits > 0 && nDigits <= 15)
         return true;
@@ -405,21 +405,21 @@ QString JsonOutline::String(int nPos, int& nEnd) const
     QString strDecoded;
     strDecoded.reserve(nEnd - 1 - nFrom);
     for (int i = nFrom; i < nEnd - 1; ++i) {
-        const QChar c = m_pText[i];
+        const QChar c = Char(i);
         if (c.isSurrogate() && IsLoneSurrogate(m_pText, i, m_nLength)) {
             strDecoded += QLatin1Char('?');
         } else if (c != QLatin1Char('\\')) {
             strDecoded += c;
         } else if (IsLoneSurrogate(m_pText, ++i, m_nLength)) {
             strDecoded += QLatin1Char('?');
-        } else if (m_pText[i] == QLatin1Char('u')) {
+        } else if (Char(i) == QLatin1Char('u')) {
             ushort u = 0;
             for (int n = 1; n <= 4; ++n)
-                u = static_cast<ushort>(u << 4 | HexValue(m_pText[i + n]));
+                u = static_cast<ushort>(u << 4 | HexValue(Char(i + n)));
             strDecoded += QChar(u);
             i += 4;
         } else {
-            strDecoded += Unescaped(m_pText[i]);
+            strDecoded += Unescaped(Char(i));
         }
     }
     return strDecoded;

@@ -64,7 +64,9 @@ public:
     static void AppendString(QString& strOut, QStringView text);
     int AppendScalar(QString& strOut, int nPos) const;
 
-    QChar At(int nPos) const { return nPos < m_nLength ? m_pText[nPos] : QChar(); }
+    QChar At(int nPos) const { return nPos < m_nLength ? Char(nPos) : QChar(); }
+    // The characters read so far, each time it was read: what the tests count.
+    qint64 Reads() const { return m_nReads; }
     QStringView Text(int nPos, int nEnd) const { return QStringView(m_pText + nPos, nEnd - nPos); }
     int SkipSpace(int nPos) const;
     // After the value at nPos.
@@ -82,6 +84,12 @@ public:
 
 private:
     static const int kMostDepth = 1024;
+
+    QChar Char(int nPos) const
+    {
+        ++m_nReads;
+        return m_pText[nPos];
+    }
 
     bool ReadValue(int& nPos, int nDepth);
     bool ReadObject(int& nPos, int nDepth);
@@ -102,6 +110,7 @@ private:
 
     const QChar* m_pText;
     int m_nLength;
+    mutable qint64 m_nReads = 0;
     bool m_bValid = false;
     int m_nTop = 0;
     QString m_strKeys;                 // keys that hold escapes, decoded

@@ -112,14 +112,17 @@ int BareValueEnd(const ScannedText& text, int nPos, bool bPercent, bool bWholeLi
     return nKept;
 }
 
-// The value that begins at nPos: a private key block; opened by a quote or
-// bracket of any kind (ScannedText::OpeningAt), to its partner or its line's
-// end; else as BareValueEnd reads it.
+// The value that begins at nPos: a private key block, quoted or not; opened
+// by a quote or bracket of any kind (ScannedText::OpeningAt), to its partner or
+// its line's end; else as BareValueEnd reads it.
 SecretValue ValueAt(const ScannedText& text, int nPos, bool bPercent, bool bWholeLine)
 {
     if (const SecretValue key = PrivateKeyAt(text, nPos); key.bFound)
         return key;
     if (const ScannedText::Quote opening = text.OpeningAt(nPos); opening.nLength > 0) {
+        // A quoted private key block: the block, over whatever lines it takes.
+        if (const SecretValue key = PrivateKeyAt(text, nPos + opening.nLength); key.bFound)
+            return key;
         const ScannedText::Closing closing = text.ClosingQuote(nPos + opening.nLength, opening);
         return SecretValue{true, true, nPos + opening.nLength, closing.nEnd, closing.nEnd + closing.nCloseLength};
     }

@@ -27,7 +27,8 @@ QString NetworkErrorText(const QString& strText, const QUrl& url, const QString&
 
 // Free text (an error text, a log line), read once, in time linear in its
 // length: the known secrets (the program's own, or those given) wherever they
-// stand, and the secrets its own syntax names, each to where that syntax ends.
+// stand as tokens, and the secrets its own syntax names, each to where that
+// syntax ends.
 QString Text(const QString& strText);
 QString Text(const QString& strText, const KnownSecrets& known);
 
@@ -36,18 +37,23 @@ QString Text(const QString& strText, const KnownSecrets& known);
 QString FirstOfText(const QString& strText, int nMostChars);
 
 // A request text (JSON), written as QJsonDocument writes it compact, with the
-// values of secret keys at any depth, the "value" of a report parameter whose
-// "name" is one, every value below "requestHeaders" but the header names, the
-// user info of addresses and the request's known secrets in any string
-// masked. Text that is not JSON becomes "***" as a whole.
+// values of secret keys at any depth and the "value" of a report parameter or
+// a request header whose "name" is one hidden (none in the data set), and in
+// any string the secrets of addresses and logins and the request's known
+// secrets masked. Text that is not JSON becomes "***" as a whole.
 QString Request(const QString& strJson);
+// The same, with the characters it read, each time it was read (its outline's
+// and its strings' maskings'): what the tests count.
+QString Request(const QString& strJson, qint64& nReads);
 
-// The secrets a request text carries: the values of its secret keys at any
-// depth and of report parameters named so (a word that also names ordinary
-// things, "key" or "sign", only with a value shaped like a secret), its header
-// values, and of each "url": the user info, the values of its query and
-// fragment with a secret's name ("key" too) or shape, and its Base64, the key a
-// template without one is stored by. None when the text is not JSON.
+// The credentials a request text carries, the values Request hides: of its
+// secret keys at any depth and of report parameters and request headers named
+// so (a word that also names ordinary things, "key" or "sign", only with a
+// value shaped like a secret), an "Authorization" by what follows its scheme
+// and a Basic pair's password, a cookie by its secrets' values; and of each
+// "url": the password, the values of its query and fragment with a secret's
+// name or shape, and its Base64, the key a template without one is stored by.
+// Not the data set's, nor a user name. None when the text is not JSON.
 KnownSecrets KnownOfRequest(const QString& strJson);
 
 }  // namespace SecretMask

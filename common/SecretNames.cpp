@@ -91,7 +91,7 @@ bool IsInList(QStringView word, const char* const (&list)[N])
 
 }  // namespace
 
-NameKind KindOfKey(QStringView key)
+NameKind KindOfKey(QStringView key, ValueSyntax* pSyntax)
 {
     const bool bChinese = !key.isEmpty() && IsChineseLetter(key.back());
     const auto inName = [bChinese](QChar c) { return bChinese ? IsChineseLetter(c) : SecretNameReader::IsNameChar(c); };
@@ -106,7 +106,10 @@ NameKind KindOfKey(QStringView key)
     for (const QChar c : key.mid(nName))
         reader.Add(c);
     ValueSyntax syntax = ValueSyntax::Bare;
-    return reader.Kind(syntax);
+    const NameKind kind = reader.Kind(syntax);
+    if (pSyntax)
+        *pSyntax = syntax;
+    return kind;
 }
 
 bool IsShapedLikeSecret(QStringView value)

@@ -21,8 +21,9 @@ enum class NameKind { None, Secret, AlsoOrdinary };
 enum class ValueSyntax { Bare, Authorization, Cookies };
 
 // The kind of a request text's key, read by its last name as the free text
-// masking reads one: "ftp密码", "my token", not "config/passwd".
-NameKind KindOfKey(QStringView key);
+// masking reads one: "ftp密码", "my token", not "config/passwd"; pSyntax
+// receives how its value is written.
+NameKind KindOfKey(QStringView key, ValueSyntax* pSyntax = nullptr);
 
 // Whether the value looks made by a machine to be a secret: 16 or more
 // letters, digits and "+/=_.~%-", not a path ("r/2024/x.xml") nor a UUID,

@@ -48,7 +48,11 @@ void SecretScanner::Keep(int nTo)
         if (decoded.nEnd > decoded.nFrom && (span.nEnd == span.nFrom || decoded.nFrom < span.nFrom))
             span = decoded;
         if (span.nEnd == span.nFrom) {
-            m_strOut += m_text.String().midRef(m_nKept, nTo - m_nKept);
+            // A text with nothing hidden is the text itself, not a copy of it.
+            if (m_strOut.isEmpty() && m_nKept == 0 && nTo == m_text.Size())
+                m_strOut = m_text.String();
+            else
+                m_strOut += m_text.String().midRef(m_nKept, nTo - m_nKept);
             m_nKept = nTo;
             m_nHiddenEnd = -1;
             return;
@@ -88,7 +92,7 @@ void SecretScanner::WriteText()
         if (IsAsciiAlnum(c)) {
             const QChar before = m_text.Before(m_nPos);
             if (!IsAsciiAlnum(before) && before != QLatin1Char('\\')
-                && (TakeAddress(c, before) || (bKeys && TakeKeyValue(before))))
+                && (TakeAddress(c, before) || ((bKeys || InAddress(m_nPos)) && TakeKeyValue(before))))
                 continue;
         } else if (bKeys && IsChineseLetter(c) && TakeKeyValue(m_text.Before(m_nPos))) {
             continue;
@@ -144,16 +148,78 @@ bool SecretScanner::TakeAddress(QChar first, QChar before)
             return false;
         Hide(m_nPos, run.nEnd);
         m_nPos = run.nEnd + 1;
+        BeginAddress(m_nPos);
         return true;
     }
     // "scheme://": the run ends at the colon.
     const bool bScheme = kPathStarts.Has(end) && bSchemeMayBegin && run.nLastColon == run.nEnd - 1;
     const int nAuthority = bScheme ? SchemeEnd(m_nPos, m_nEscape) : -1;
     if (nAuthority < 0)
-        return false;
+        return bHostMayBegin && end == QLatin1Char('/') && TakeLogin(run);
     m_nPos = nAuthority;
     TakeUserInfo();
+    BeginAddress(m_nPos);
+    m_nEscape = 0;
     return true;
+}
+
+bool SecretScanner::TakeLogin(UserInfoRun& run)
+{
+    if (run.nLoginAt == -2) {
+        // The password runs to an "@" before "//host", "host:1521",
+        // "host/service", or a name the client looks up ("@RPTDB").
+        int nAt = run.nEnd + 1;
+        while (!EndsAddress(At(nAt)) && At(nAt) != QLatin1Char('/') && At(nAt) != QLatin1Char('@'))
+            ++nAt;
+        const Host host = ReadHost(nAt + 1);
+        const bool bDatabase = (At(nAt + 1) == QLatin1Char('/') && At(nAt + 2) == QLatin1Char('/'))
+                               || (host.bFound && (host.bPort || host.bPath || !host.bOfItsOwn));
+        run.nLoginAt = At(nAt) == QLatin1Char('@') && nAt > run.nEnd + 1 && bDatabase ? nAt : -1;
+    }
+    // A scheme before the name stays ("jdbc:oracle:thin:name/password@…").
+    const int nName = qMax(m_nPos, run.nLastColon + 1);
+    if (run.nLoginAt < 0 || nName >= run.nEnd)
+        return false;
+    Hide(nName, run.nLoginAt);
+    m_nPos = run.nLoginAt + 1;
+    return true;
+}
+
+void SecretScanner::BeginAddress(int nFrom)
+{
+    // An address inside the one before (in its query) ends where that one
+    // does, and its authority too when that one's goes on past its start: no
+    // part of a text is read for them twice.
+    const bool bInside = InAddress(nFrom) && m_nEscape == m_address.nEscape;
+    int nEnd = bInside ? m_address.nEnd : nFrom;
+    while (!bInside && !m_text.EndsAddressAt(nEnd, m_nEscape))
+        ++nEnd;
+    const int nAuthorityEnd = bInside && m_address.nAuthorityEnd >= nFrom ? m_address.nAuthorityEnd : AuthorityEnd(nFrom);
+    m_address = Address{nFrom, nAuthorityEnd, nEnd, m_nEscape};
+}
+
+SecretValue SecretScanner::InAddressPart(SecretValue value, QChar before) const
+{
+    // A query's item ends at "&" and at the fragment; a fragment's at "&"; a
+    // path's parameter at its next segment, parameter, query or fragment. A
+    // driver's pair after the host ("db01:1433;password=…") is read as it is.
+    constexpr AsciiSet kQueryItemEnds("&#");
+    constexpr AsciiSet kFragmentItemEnds("&");
+    constexpr AsciiSet kPathParameterEnds("/;?#");
+    constexpr AsciiSet kDriverPairEnds("");
+    const bool bPathParameter = before == QLatin1Char(';') && m_address.nAuthorityEnd < m_nPos
+                                && m_text.SlashAt(m_address.nAuthorityEnd, m_address.nEscape) > 0;
+    const AsciiSet& ends = before == QLatin1Char('?') || before == QLatin1Char('&') ? kQueryItemEnds
+                           : before == QLatin1Char('#')                          ? kFragmentItemEnds
+                           : bPathParameter                                      ? kPathParameterEnds
+                                                                                 : kDriverPairEnds;
+    for (int nPos = value.nFrom; nPos < value.nEnd; ++nPos) {
+        if (ends.Has(At(nPos))) {
+            value.nEnd = value.nResume = nPos;
+            break;
+        }
+    }
+    return value;
 }
 
 void SecretScanner::TakeUserInfo()
@@ -164,7 +230,6 @@ void SecretScanner::TakeUserInfo()
         Hide(m_nPos, nAt);
         m_nPos = nAt + 1;
     }
-    m_nEscape = 0;
 }
 
 SecretScanner::UserInfoRun& SecretScanner::UserInfoRunAt(int nPos)
@@ -192,12 +257,14 @@ SecretScanner::Host SecretScanner::ReadHost(int nPos) const
     for (QChar c = At(nEnd); IsHostChar(c) || (bBracket && c == QLatin1Char(':')); c = At(++nEnd)) {
         if (bBracket && nEnd - nPos > kLongestIpv6Host)
             return host;
+        host.bOfItsOwn = host.bOfItsOwn || c == QLatin1Char('.');
         bColon = bColon || c == QLatin1Char(':');
     }
     if (bBracket) {
         if (At(nEnd) != QLatin1Char(']') || !bColon)
             return host;
         ++nEnd;
+        host.bOfItsOwn = true;
     } else if (nEnd == nPos) {
         return host;
     }
@@ -250,7 +317,9 @@ bool SecretScanner::TakeKeyValue(QChar before)
     if (!KeyMayBeginAt(m_text, m_nPos, before))
         return false;
     const SecretValue value = KeyValueAt(m_text, m_nPos);
-    return Take(value.bFound ? value : BasicCredentialsAt(m_text, m_nPos));
+    if (value.bFound)
+        return Take(InAddress(m_nPos) ? InAddressPart(value, before) : value);
+    return Take(BasicCredentialsAt(m_text, m_nPos));
 }
 
 bool SecretScanner::Take(const SecretValue& value)

@@ -29,14 +29,16 @@ public:
     // The text, masked; its first nMostChars characters only, read as far as they depend on.
     QString Text(int nMostChars = -1);
 
-    // Whether the text may hold an address: every address holds a "/" or an "@".
+    // Whether the text may hold an address: every address read holds an "@"
+    // (user info, a login) or a scheme's ":" and "/" (a Base64 text holds neither).
     static bool MayHoldAddress(QStringView text)
     {
-        return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('@'));
+        return text.contains(QLatin1Char('@')) || (text.contains(QLatin1Char(':')) && text.contains(QLatin1Char('/')));
     }
 
-    // The characters read so far, each time it was read, and the most a text of that length takes.
-    qint64 Reads() const { return m_text.Reads(); }
+    // The characters read so far, each time it was read, with the steps and
+    // comparisons of the known values' automata, and the most a text of that length takes.
+    qint64 Reads() const { return m_text.Reads() + m_knownAsSent.Steps() + m_knownDecoded.Steps(); }
     static qint64 MostReads(qint64 nLength) { return kReadsPerCharacter * nLength + kReadsPerText; }
 
 private:
@@ -64,6 +66,7 @@ private:
     struct Host
     {
         bool bFound = false;
+        bool bOfItsOwn = false;   // not a plain word: dotted or an IPv6 literal
         bool bPort = false;
         bool bPath = false;
     };
@@ -77,11 +80,28 @@ private:
         int nLastColon = -1;
         bool bHostRead = false;
         Host host;            // after the "@" that ends the run, once read
+        int nLoginAt = -2;    // after "name/": the "@" that ends the password, -1 none; -2 not read
     };
     UserInfoRun& UserInfoRunAt(int nPos);
     // The "@" that ends the user info from nPos: the last before nEnd, or, after
     // "name:" and no port, the first of the address ("pa/ss#w"); -1 when none.
     int UserInfoEnd(int nPos, int nEnd);
+    // A database login "name/password@…" whose name the run ends with: hidden to its "@".
+    bool TakeLogin(UserInfoRun& run);
+
+    // The address being read, from its authority (or its host after user info)
+    // on: a value in it ends where its part does ("?a=s#f", "/p;a=s?q").
+    struct Address
+    {
+        int nFrom = -1;
+        int nAuthorityEnd = -1;   // at its path's first "/", or where pairs after the host are a driver's
+        int nEnd = -1;
+        int nEscape = 0;
+    };
+    void BeginAddress(int nFrom);
+    bool InAddress(int nPos) const { return nPos >= m_address.nFrom && nPos < m_address.nEnd; }
+    // The value of a name inside the address, to where the part it stands in ends.
+    SecretValue InAddressPart(SecretValue value, QChar before) const;
 
     const ScannedText m_text;
     KnownSecretFinder m_knownAsSent;
@@ -95,6 +115,7 @@ private:
     int m_nNoAtBefore = 0;   // no "@" ends a user info before this, as far as an address went
     int m_nMostChars = -1;
     UserInfoRun m_userInfo;
+    Address m_address;
 };
 
 }  // namespace SecretMask

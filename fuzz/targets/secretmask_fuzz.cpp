@@ -6,9 +6,10 @@
 // Checked on every input: the scanner reads the text no more often than it
 // promises for its length (SecretScanner::MostReads), so an input that makes
 // the masking slow fails here at once, however small it is and however fast
-// the machine; a text without "/" or "@" comes out of the address masking as
-// it went in (what the request masking counts on); no known word is left in
-// what is masked with it, and its first half is the first half of the whole;
+// the machine; a text without "@", nor ":" and "/", comes out of the address
+// masking as it went in (what the request masking counts on); a known word standing as a
+// token after the text is hidden, and the text's first half masked is the
+// first half of the whole;
 // and the request masking reads JSON as QJsonDocument does and writes it as
 // QJsonDocument writes it. libFuzzer's own limits catch crashes, hangs and
 // memory.
@@ -57,11 +58,19 @@ void CheckKnown(const QString& strText)
     const QString strRest = strText.mid(nBreak + 1);
     const auto text = [](SecretMask::SecretScanner& scanner) { return scanner.Text(); };
     const QString strMasked = ReadWithin(strRest, Find::AddressesAndKeys, text, &known);
-    for (const QString& strWord : words) {
-        // Whatever surrounds it, a word is hidden where it stands; "*" is what hides.
-        if (strWord.size() >= SecretMask::KnownSecrets::kShortest && strWord == strWord.trimmed()
-            && !strWord.contains(QLatin1Char('*')) && strMasked.contains(strWord))
-            Fail("a known secret is left in the masked text");
+    using Known = SecretMask::KnownSecrets;
+    const int kCheckedWords = 16;   // each checked by a reading of its own
+    for (const QString& strWord : words.mid(0, kCheckedWords)) {
+        // Whatever stands before it, a word after a blank at the end is a token:
+        // hidden, unless it is no credential's length, holds what the reading
+        // leaves out (a line break) or what hides ("*").
+        const bool bRegistered = strWord.size() >= Known::kShortest && strWord.size() <= Known::kLongest
+                                 && words.size() <= Known::kMostValues && strWord == strWord.trimmed();
+        const bool bPlain = !strWord.contains(QLatin1Char('*')) && !strWord.contains(QLatin1Char('\\'))
+                            && !strWord.contains(QLatin1Char('\r'));
+        const QString strToken = QLatin1Char(' ') + strWord;
+        if (bRegistered && bPlain && ReadWithin(strRest + strToken, Find::AddressesAndKeys, text, &known).endsWith(strToken))
+            Fail("a known secret standing as a token is left in the masked text");
     }
     const int nHalf = strMasked.size() / 2;
     const auto half = [nHalf](SecretMask::SecretScanner& scanner) { return scanner.Text(nHalf); };
@@ -108,7 +117,7 @@ VOG_FUZZ_TARGET(secretmask)(const uint8_t* data, size_t size)
     ReadWithin(strText, Find::AddressesAndKeys, text);
     const QString strAddressesMasked = ReadWithin(strText, Find::Addresses, text);
     if (!SecretMask::SecretScanner::MayHoldAddress(strText) && strAddressesMasked != strText)
-        Fail("an address found in a text without \"/\" and \"@\"");
+        Fail("an address found in a text without \"@\", nor \":\" and \"/\"");
     CheckKnown(strText);
     if (!strText.isEmpty())
         CheckRequest(strText);

@@ -1,8 +1,7 @@
 #pragma once
-// Texts the masking of secrets is read and timed on, and the timing itself,
-// for the linear time test and the masking benchmark: the hard shapes of
-// text, ordinary log text, a large request, and the ratio of two maskings'
-// processor times.
+// Texts the masking of secrets is read on, for the linear time test and the
+// masking benchmark: the hard shapes of text, ordinary log text, a large
+// request, a request of one long value and one of report data with pictures.
 
 #include "SecretMask.h"
 
@@ -11,8 +10,6 @@
 #include <QRandomGenerator>
 #include <QString>
 
-#include <algorithm>
-#include <ctime>
 
 namespace MaskingTexts {
 
@@ -157,49 +154,41 @@ inline QString LargeRequest(int nLength)
            + strParams + QStringLiteral("]}");
 }
 
-// A request whose one header value, credentials of letters and digits as a
-// generator makes them, is nLength characters long.
-inline QString LongValueRequest(int nLength)
+// Letters and digits as a generator makes them, nLength of them: a credential's shape.
+inline QString RandomValue(int nLength, quint32 nSeed)
 {
     const char szChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QRandomGenerator generator(nLength);
+    QRandomGenerator generator(nSeed);
     QString strValue(nLength, QLatin1Char('a'));
     for (QChar& c : strValue)
         c = QLatin1Char(szChars[generator.bounded(int(sizeof(szChars)) - 1)]);
-    return QStringLiteral("{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"Bearer %1\"}]}").arg(strValue);
+    return strValue;
 }
 
-// The processor time of this thread: what the masking itself took, not the
-// time other work on the machine held the processor.
-inline double ThreadMs()
+// A request whose one header value, credentials of letters and digits, is nLength characters long.
+inline QString LongValueRequest(int nLength)
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    return QStringLiteral("{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"Bearer %1\"}]}")
+        .arg(RandomValue(nLength, nLength));
 }
 
-using Masking = QString (*)(const QString&);
-
-inline double MaskingMs(Masking mask, const QString& strText)
+// A request of nLength characters or a few more, most of them report data: a
+// data set whose rows hold a picture of 48 KiB in Base64 under "signature",
+// beside an address with credentials.
+inline QString PictureRequest(int nLength)
 {
-    const double dStart = ThreadMs();
-    const QString strMasked = mask(strText);
-    return strMasked.isEmpty() ? 0 : ThreadMs() - dStart;
-}
-
-// The fastest of nRuns runs of each, taken in turn, so that what slows the
-// processor (its clock, its caches shared with other work) slows both alike:
-// the ratio of the first masking's time to the second's.
-inline double TimeRatio(Masking first, const QString& strFirst, Masking second, const QString& strSecond, int nRuns,
-                        double& dFirstMs, double& dSecondMs)
-{
-    for (int i = 0; i < nRuns; ++i) {
-        const double dSecond = MaskingMs(second, strSecond);
-        const double dFirst = MaskingMs(first, strFirst);
-        dSecondMs = i == 0 ? dSecond : std::min(dSecondMs, dSecond);
-        dFirstMs = i == 0 ? dFirst : std::min(dFirstMs, dFirst);
+    const int kPictureLength = 48 << 10;
+    QString strRows;
+    for (int nRow = 0; strRows.size() < nLength; ++nRow) {
+        strRows += QStringLiteral("{\"id\":%1,\"signature\":\"iVBORw0KGgo%2\"},")
+                       .arg(nRow)
+                       .arg(RandomValue(kPictureLength, nRow));
     }
-    return dFirstMs / dSecondMs;
+    strRows.chop(1);
+    return QStringLiteral("{\"title\":\"签收单\",\"templateUrl\":{\"url\":\"http://rpt:S3cr3tPw0rd@reports.example.test/"
+                          "t.vxr?token=T0kenValue1\"},\"dataset\":{\"fields\":[{\"name\":\"id\",\"type\":3},"
+                          "{\"name\":\"signature\",\"type\":0}],\"datas\":[")
+           + strRows + QStringLiteral("]}}");
 }
 
 }  // namespace MaskingTexts

@@ -4,11 +4,12 @@
 // scanner that reads such a text in quadratic time fails at the first length
 // that shows it; so is every secret name in every quoting before every
 // separator, repeated to 64 KiB, among known secrets made of the same words.
-// A count of reads holds on any machine; bench_masking prints what each shape
-// costs in time. A request of 1 MiB masks as a request within twice the time
-// it takes as free text, and one of a single long value within four times one
-// of many parameters. The times are compared with each other, never with a
-// clock's figure.
+// A request of 1 MiB masks as a request reading its characters no more than a
+// quarter more often than the free text masking reads them; a request's long
+// value costs the known secrets a bounded number of bytes for each of its
+// characters, or none when it is longer than a credential; a request of
+// report data none at all. Counts of reads and bytes hold on any machine;
+// bench_masking prints what each costs in time and memory.
 
 #include "maskingtexts.h"
 
@@ -22,36 +23,27 @@
 namespace {
 
 using MaskingTexts::Shape;
+using SecretMask::KnownSecrets;
 
 const int kTextLength = 1 << 20;
 const int kGridLength = 64 << 10;
 const int kFirstCountedLength = 4 << 10;
-const int kTimedRuns = 7;
-const double kMostRequestRatio = 2.0;
-const double kMostLongValueRatio = 4.0;
+// What a known value holds for each of its characters: its forms (as sent,
+// Base64 and Base64url with their padding and without, hex) in UTF-16, and
+// beside them a few nodes of the automaton for each form, whatever its length.
+const int kMostBytesPerCharacter = 24;
+// A request is read once as an outline and once as it is written, which
+// together cost what the free text masking's one reading does; a second pass
+// over either would cost half as much again.
+bool WithinTextReads(qint64 nRequestReads, qint64 nTextReads) { return 4 * nRequestReads <= 5 * nTextReads; }
+const int kMostBytesPerValue = 8 << 10;
 
-// Prints the times of two maskings, the fastest of kTimedRuns each; the
-// reason to fail when the first takes more than dMostRatio times the second.
-QString SlowerThan(const QString& strFirstName, MaskingTexts::Masking first, const QString& strFirst,
-                   const QString& strSecondName, MaskingTexts::Masking second, const QString& strSecond,
-                   double dMostRatio)
+// The characters the free text masking reads of the text.
+qint64 TextReads(const QString& strText)
 {
-    double dFirstMs = 0;
-    double dSecondMs = 0;
-    const double dRatio = MaskingTexts::TimeRatio(first, strFirst, second, strSecond, kTimedRuns, dFirstMs, dSecondMs);
-    qInfo().noquote() << QStringLiteral("%1 characters: %2 in %3 ms, %4 in %5 ms")
-                             .arg(strFirst.size())
-                             .arg(strFirstName)
-                             .arg(dFirstMs, 0, 'f', 1)
-                             .arg(strSecondName)
-                             .arg(dSecondMs, 0, 'f', 1);
-    return dRatio <= dMostRatio ? QString()
-                                : QStringLiteral("%1 in %2 ms, %3 times the %4 ms of %5")
-                                      .arg(strFirstName)
-                                      .arg(dFirstMs)
-                                      .arg(dRatio, 0, 'f', 2)
-                                      .arg(dSecondMs)
-                                      .arg(strSecondName);
+    SecretMask::SecretScanner scanner(strText, SecretMask::SecretScanner::Find::AddressesAndKeys);
+    scanner.Text();
+    return scanner.Reads();
 }
 
 }  // namespace
@@ -68,7 +60,8 @@ private slots:
     void worstShapes();
     void everyNameRepeated();
     void requestWithinTwiceText();
-    void longValueWithinLinearTime();
+    void longValueWithinLinearCost();
+    void reportDataCostsNothing();
 };
 
 void TestMaskingLinear::initTestCase()
@@ -164,32 +157,82 @@ void TestMaskingLinear::everyNameRepeated()
 
 // A request text is masked as JSON, its members by their keys and its
 // strings as addresses, in one pass over its outline and one over what it
-// writes: within twice the time the free text masking takes on the same text.
+// writes: it reads the text's characters no more than a quarter more often
+// than the free text masking does (it once took no more than twice its time).
 void TestMaskingLinear::requestWithinTwiceText()
 {
     const QString strRequest = MaskingTexts::LargeRequest(kTextLength);
-    const QString strMasked = SecretMask::Request(strRequest);
+    qint64 nRequestReads = 0;
+    const QString strMasked = SecretMask::Request(strRequest, nRequestReads);
     for (const char* pszMasked : {"\"authId\":\"***\"", "{\"name\":\"token\",\"value\":\"***\"}", "http://***@reports",
                                   "{\"name\":\"X-Client-Key\",\"value\":\"***\"}"})
         QVERIFY2(strMasked.contains(QLatin1String(pszMasked)), pszMasked);
 
-    const QString strSlower = SlowerThan("the request masked", SecretMask::Request, strRequest,
-                                         "the free text masking", SecretMask::Text, strRequest, kMostRequestRatio);
-    QVERIFY2(strSlower.isEmpty(), qPrintable(strSlower));
+    const qint64 nTextReads = TextReads(strRequest);
+    qInfo().noquote() << QStringLiteral("%1 characters: the request masking read %2 per character, the free text masking %3")
+                             .arg(strRequest.size())
+                             .arg(double(nRequestReads) / strRequest.size(), 0, 'f', 2)
+                             .arg(double(nTextReads) / strRequest.size(), 0, 'f', 2);
+    QVERIFY2(WithinTextReads(nRequestReads, nTextReads), qPrintable(QStringLiteral("%1 reads as a request, %2 as free text")
+                                                              .arg(nRequestReads)
+                                                              .arg(nTextReads)));
 }
 
-// The known values of a request are taken in time linear in their length,
-// however long one of them is: a request of 1 MiB whose one value is nearly
-// all of it masks within four times the time a request as long of many
-// parameters takes.
-void TestMaskingLinear::longValueWithinLinearTime()
+// The known values of a request cost what their characters cost, however
+// long one of them is: one up to the longest a credential is holds a bounded
+// number of bytes for each of its characters, one longer is report data and
+// holds none; the request is masked, and a text that echoes the value, within
+// the reads promised for its length.
+void TestMaskingLinear::longValueWithinLinearCost()
 {
-    const QString strLong = MaskingTexts::LongValueRequest(kTextLength);
-    const QString strParams = MaskingTexts::LargeRequest(kTextLength);
-    QCOMPARE(SecretMask::Request(strLong), QStringLiteral("{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"***\"}]}"));
-    const QString strSlower = SlowerThan("one value masked", SecretMask::Request, strLong, "many parameters masked",
-                                         SecretMask::Request, strParams, kMostLongValueRatio);
-    QVERIFY2(strSlower.isEmpty(), qPrintable(strSlower));
+    for (const int nLength : {1 << 10, KnownSecrets::kLongest, KnownSecrets::kLongest + 1, kTextLength}) {
+        const QString strLong = MaskingTexts::LongValueRequest(nLength);
+        qint64 nReads = 0;
+        QCOMPARE(SecretMask::Request(strLong, nReads),
+                 QStringLiteral("{\"requestHeaders\":[{\"name\":\"Authorization\",\"value\":\"***\"}]}"));
+        QVERIFY2(nReads <= SecretMask::SecretScanner::MostReads(strLong.size()),
+                 qPrintable(QStringLiteral("%1 reads of a request of %2 characters").arg(nReads).arg(strLong.size())));
+
+        const KnownSecrets known = SecretMask::KnownOfRequest(strLong);
+        const bool bCredential = nLength <= KnownSecrets::kLongest;
+        QCOMPARE(known.IsEmpty(), !bCredential);
+        const qint64 nMostBytes = (bCredential ? qint64(kMostBytesPerCharacter) * nLength : 0) + kMostBytesPerValue;
+        QVERIFY2(known.Bytes() <= nMostBytes, qPrintable(QStringLiteral("a value of %1 characters holds %2 bytes, at most %3")
+                                                             .arg(nLength)
+                                                             .arg(known.Bytes())
+                                                             .arg(nMostBytes)));
+
+        const QString strEcho = "rejected: " + MaskingTexts::RandomValue(nLength, nLength) + " (401)";
+        SecretMask::SecretScanner scanner(strEcho, SecretMask::SecretScanner::Find::AddressesAndKeys, &known);
+        QCOMPARE(scanner.Text(), bCredential ? QStringLiteral("rejected: *** (401)") : strEcho);
+        QVERIFY2(scanner.Reads() <= SecretMask::SecretScanner::MostReads(strEcho.size()),
+                 qPrintable(QStringLiteral("%1 reads of %2 characters").arg(scanner.Reads()).arg(strEcho.size())));
+        qInfo().noquote() << QStringLiteral("a value of %1 characters: %2 bytes known, %3 reads per character echoed")
+                                 .arg(nLength)
+                                 .arg(known.Bytes())
+                                 .arg(double(scanner.Reads()) / strEcho.size(), 0, 'f', 2);
+    }
+}
+
+// A request of 1 MiB whose data set holds pictures in Base64 under
+// "signature" registers its credentials alone: the known secrets hold what a
+// few values hold, and the request masks within the free text's reads and a
+// quarter, its pictures as they were.
+void TestMaskingLinear::reportDataCostsNothing()
+{
+    const QString strRequest = MaskingTexts::PictureRequest(kTextLength);
+    const KnownSecrets known = SecretMask::KnownOfRequest(strRequest);
+    QVERIFY2(known.Bytes() <= 4 * kMostBytesPerValue,
+             qPrintable(QStringLiteral("the known secrets of %1 characters of report data hold %2 bytes")
+                            .arg(strRequest.size())
+                            .arg(known.Bytes())));
+    qint64 nReads = 0;
+    const QString strMasked = SecretMask::Request(strRequest, nReads);
+    QVERIFY(strMasked.contains(QLatin1String("\"signature\":\"iVBORw0KGgo")));
+    QVERIFY(strMasked.contains(QLatin1String("http://***@reports.example.test/t.vxr?token=***")));
+    const qint64 nTextReads = TextReads(strRequest);
+    QVERIFY2(WithinTextReads(nReads, nTextReads),
+             qPrintable(QStringLiteral("%1 reads as a request, %2 as free text").arg(nReads).arg(nTextReads)));
 }
 
 QTEST_GUILESS_MAIN(TestMaskingLinear)

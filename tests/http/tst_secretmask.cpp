@@ -44,6 +44,10 @@ private slots:
     void text();
     void knownValues_data();
     void knownValues();
+    void registered_data();
+    void registered();
+    void knownForms_data();
+    void knownForms();
     void excerpt_data();
     void excerpt();
     void request_data();
@@ -87,8 +91,8 @@ void TestSecretMask::address_data()
         << QStringLiteral("http://h/p?pwd=v，请稍后重试") << QStringLiteral("http://h/p?pwd=***，请稍后重试");
     QTest::newRow("no scheme, one-label host, Chinese after")
         << QStringLiteral("h/x?token=v出错了") << QStringLiteral("h/x?token=***出错了");
-    // An unquoted value ends at a blank, whatever signs it holds ("Rpt#2024").
-    QTest::newRow("fragment after a secret") << "http://h/p?authId=s#frag=1" << "http://h/p?authId=***";
+    // A value in an address ends where its part does: a query's at its fragment.
+    QTest::newRow("fragment after a secret") << "http://h/p?authId=s#frag=1" << "http://h/p?authId=***#frag=1";
     QTest::newRow("Chinese letters inside a value") << QStringLiteral("http://h/q?fileName=报表.xml&finished=true")
                                                     << QStringLiteral("http://h/q?fileName=报表.xml&finished=true");
     QTest::newRow("Chinese path kept") << QStringLiteral("http://h/报表/a.vxr?token=t1")
@@ -219,7 +223,7 @@ void TestSecretMask::text_data()
     QTest::newRow("query value with encoded blanks")
         << "GET http://h/t?password=correct%20horse%20S1 failed" << "GET http://h/t?password=*** failed";
     QTest::newRow("path parameter") << QStringLiteral("http://h/app;jsessionid=S2?k=v 失败")
-                                    << QStringLiteral("http://h/app;jsessionid=*** 失败");
+                                    << QStringLiteral("http://h/app;jsessionid=***?k=v 失败");
     QTest::newRow("path parameter without a host")
         << "GET /app;jsessionid=S2 HTTP/1.1" << "GET /app;jsessionid=*** HTTP/1.1";
     QTest::newRow("separators as JSON escapes")
@@ -462,12 +466,22 @@ void TestSecretMask::text_data()
     // Forms beyond the few the guesses read: masked where the request made
     // their values known (knownValues), else kept as they are.
     QTest::newRow("forms no guess reads")
-        << "jdbc:oracle:thin:rpt/S51x@//db01:1521/ORCL\npassword: |\n  S64 x\n"
+        << "password: |\n  S64 x\n"
            "Content-Disposition: form-data; name=\"password\"\r\n\r\nS70 x\r\n--b\n"
            "<member><name>password</name>\n<value><string>S72 x</string></value></member>"
-        << "jdbc:oracle:thin:rpt/S51x@//db01:1521/ORCL\npassword: |\n  S64 x\n"
+        << "password: |\n  S64 x\n"
            "Content-Disposition: form-data; name=\"password\"\r\n\r\nS70 x\r\n--b\n"
            "<member><name>password</name>\n<value><string>S72 x</string></value></member>";
+    // A database login, and a quoted private key block over lines.
+    QTest::newRow("name/password@database") << "jdbc:oracle:thin:rpt/S51x@//db01:1521/ORCL; connect rpt_etl/S52x@RPTDB"
+                                            << "jdbc:oracle:thin:***@//db01:1521/ORCL; connect ***@RPTDB";
+    QTest::newRow("quoted private key block")
+        << "private_key=\"-----BEGIN PRIVATE KEY-----\nMIIEvQS1x\n-----END PRIVATE KEY-----\" next\n"
+           "{'ssh_key': '-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbS2x\n-----END OPENSSH PRIVATE KEY-----\n'}"
+        << "private_key=\"-----BEGIN PRIVATE KEY-----***-----END PRIVATE KEY-----\" next\n"
+           "{'ssh_key': '-----BEGIN OPENSSH PRIVATE KEY-----***-----END OPENSSH PRIVATE KEY-----\n'}";
+    QTest::newRow("fragment after a secret, Chinese after")
+        << QStringLiteral("打开http://h/p?authId=s#frag=1失败") << QStringLiteral("打开http://h/p?authId=***#frag=1失败");
     QTest::newRow("mail address without a colon anywhere")
         << "mail ops@corp.example, or ops@corp.example/x" << "mail ops@corp.example, or ***@corp.example/x";
 }
@@ -499,21 +513,22 @@ void TestSecretMask::knownValues_data()
         << "ReportRequest{authId='Au7hIdV4lue', sessionKey=Se55ionK3y, fileKey=550e8400-e29b-41d4-a716-446655440000, "
            "region=East}"
         << "ReportRequest{authId='***', sessionKey=***, fileKey=550e8400-e29b-41d4-a716-446655440000, region=East}";
-    QTest::newRow("inside words") << "x-Au7hIdV4lue-y trace:Se55ionK3y42" << "x-***-y trace:***42";
-    QTest::newRow("two side by side") << "Au7hIdV4lueSe55ionK3y" << "***";
+    // As a token: not where letters or digits go on on either side.
+    QTest::newRow("inside words") << "x-Au7hIdV4lue-y trace:Se55ionK3y42" << "x-***-y trace:Se55ionK3y42";
+    QTest::newRow("two side by side") << "Au7hIdV4lueSe55ionK3y" << "Au7hIdV4lueSe55ionK3y";
     QTest::newRow("in an address") << "http://h/x?ctx=Au7hIdV4lue&id=r-2024" << "http://h/x?ctx=***&id=r-2024";
     QTest::newRow("in Chinese text") << QStringLiteral("会话Se55ionK3y已过期") << QStringLiteral("会话***已过期");
     QTest::newRow("an attribute and a list item")
         << "<auth value=\"Se55ionK3y\"/>\nctx:\n  - Se55ionK3y" << "<auth value=\"***\"/>\nctx:\n  - ***";
-    // Each part of an address, a header and credentials.
-    QTest::newRow("user name alone") << "user rptuser has no access to East" << "user *** has no access to East";
+    // Each credential of an address, a header and credentials; no user name.
+    QTest::newRow("user name alone") << "user rptuser has no access to East" << "user rptuser has no access to East";
     QTest::newRow("password alone") << "login failed (S3cr3tPw0rd)" << "login failed (***)";
     QTest::newRow("query value shaped like a secret")
         << "signature Zk9Qx2Lp7Vb4Nc1M invalid for r-2024" << "signature *** invalid for r-2024";
     QTest::newRow("bearer credentials") << "jwt=eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln, Bearer seen"
                                         << "jwt=***, Bearer seen";
     QTest::newRow("cookie value") << "sid C00k1eVal expired" << "sid *** expired";
-    QTest::newRow("a header of the page's own") << "tenant T3nantRef unknown" << "tenant *** unknown";
+    QTest::newRow("a header of the page's own") << "tenant T3nantRef unknown" << "tenant T3nantRef unknown";
     QTest::newRow("headers that describe content kept")
         << "Invalid UTF-8 sequence; expected application/json;charset=UTF-8, zh-CN"
         << "Invalid UTF-8 sequence; expected application/json;charset=UTF-8, zh-CN";
@@ -542,7 +557,7 @@ void TestSecretMask::knownValues_data()
         << QStringLiteral("token eyJhbGciOiJIUzI1NiJ9.eyJz… (truncated)") << QStringLiteral("token ***… (truncated)");
     QTest::newRow("cut in a quote") << "\"p@ss w0r\" rejected" << "\"***\" rejected";
     QTest::newRow("wrapped onto the next line") << "id Au7hIdV4\nlue, Au7hIdV\r\n4lue, {\"v\":\"Au7hIdV4\\nlue\"}, Se55i\nonK3y"
-                                                << "id ***, ***, {\"v\":\"***\"}, Se55i\nonK3y";
+                                                << "id ***, ***, {\"v\":\"***\"}, ***";
     QTest::newRow("five characters cut matter not") << "ref Au7hI. done" << "ref Au7hI. done";
     QTest::newRow("ordinary values beside")
         << "East region, template tpl-orders, file 550e8400-e29b-41d4-a716-446655440000, host reports.example.test"
@@ -563,6 +578,123 @@ void TestSecretMask::knownValues()
     QCOMPARE(SecretMask::Text(text), masked);
     for (int nChars = 0; nChars <= masked.size() + 1; ++nChars)
         QCOMPARE(SecretMask::FirstOfText(text, nChars), masked.left(nChars));
+}
+
+void TestSecretMask::registered_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("masked");
+    const auto url = [](const QString& strUrl) { return QStringLiteral(R"({"templateUrl":{"url":"%1"}})").arg(strUrl); };
+    const auto headers = [](const QString& strHeaders) {
+        return QStringLiteral(R"({"templateUrl":{"url":"http://h.test/t.vxr","requestHeaders":[%1]}})").arg(strHeaders);
+    };
+    // An address's password, its query's values by a secret's name or shape.
+    QTest::newRow("the password, not the user name")
+        << url("http://admin:Adm1nPassw0rd@h.test/t.vxr") << "administrator admin: Adm1nPassw0rd refused"
+        << "administrator admin: *** refused";
+    QTest::newRow("a password too short to be one")
+        << url("http://rpt:2026@h.test/t.vxr") << QStringLiteral("2026年12月 销售日报, report 2026-12") << QStringLiteral("2026年12月 销售日报, report 2026-12");
+    QTest::newRow("query values by a secret's name or shape")
+        << url("http://h.test/t.vxr?fileKey=20261217-001&sortKey=date&reportKey=sales-q4&token=T0kenValue1&"
+               "sig=Zk9Qx2Lp7Vb4Nc1M")
+        << "file 20261217-001 by date of sales-q4: T0kenValue1 Zk9Qx2Lp7Vb4Nc1M"
+        << "file 20261217-001 by date of sales-q4: *** ***";
+    // Headers by their names: credentials, and a Basic pair's password too.
+    QTest::newRow("headers that name a credential")
+        << headers(R"({"name":"Authorization","value":"Bearer eyJhbGciOiJIUzI1NiJ9.e30.c2lnbmF0dXJl"},)"
+                   R"({"name":"X-Auth-Token","value":"XAuthT0ken99"},{"name":"X-Report-Name","value":"daily-sales"},)"
+                   R"({"name":"X-Trace-Id","value":"trace-0815-abc"},{"name":"Referer","value":"https://portal.example.test/r"},)"
+                   R"({"name":"X-Forwarded-Proto","value":"https"},{"name":"tenant-id","value":"000000"},)"
+                   R"({"name":"Accept-Version","value":"v2.1.0"},{"name":"Content-Disposition","value":"inline"})")
+        << "eyJhbGciOiJIUzI1NiJ9.e30.c2lnbmF0dXJl XAuthT0ken99 daily-sales trace-0815-abc https://portal.example.test/r "
+           "https 000000 v2.1.0 inline"
+        << "*** *** daily-sales trace-0815-abc https://portal.example.test/r https 000000 v2.1.0 inline";
+    QTest::newRow("a Basic pair's password")
+        << headers(QStringLiteral(R"({"name":"Authorization","value":"Basic %1"})")
+                       .arg(QString::fromLatin1(QByteArray("rpt:S3cr3tPw0rd9").toBase64())))
+        << "login rpt with S3cr3tPw0rd9 refused" << "login rpt with *** refused";
+    QTest::newRow("cookies by a secret's name or shape")
+        << headers(R"({"name":"Cookie","value":"JSESSIONID=C00k1eVal99; rememberMe=true; lang=zh-CN; theme=default"})")
+        << R"(session C00k1eVal99 expired; {"rememberMe":true,"lang":"zh-CN","theme":"default"})"
+        << R"(session *** expired; {"rememberMe":true,"lang":"zh-CN","theme":"default"})";
+    // Whole: neither a word that begins like one nor one inside words and numbers.
+    QTest::newRow("no word a value begins with")
+        << R"({"reportRequest":{"authId":"production-east"}})"
+        << "deploy to production, production environment, production\nthen production-west and production-east"
+        << "deploy to production, production environment, production\nthen production-west and ***";
+    QTest::newRow("not inside words and numbers")
+        << R"({"reportRequest":{"sessionKey":"Se55ionK3y"}})" << "Se55ionK3y42 XSe55ionK3y 1Se55ionK3y Se55ionK3y."
+        << "Se55ionK3y42 XSe55ionK3y 1Se55ionK3y ***.";
+    // Report data: the data set, and a value longer than a credential can be.
+    const QString strPicture = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB" + QString(9000, QLatin1Char('A'));
+    QTest::newRow("report data is no credential")
+        << QStringLiteral(R"({"dataset":{"datas":[{"signature":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB"}]},)"
+                          R"("params":[{"name":"signature","value":"%1"}]})").arg(strPicture)
+        << "pictures iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB and " + strPicture + " unreadable"
+        << "pictures iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB and " + strPicture + " unreadable";
+}
+
+// What a request registers as its secrets, each shown by an echo: what it
+// uses to authenticate, no more.
+void TestSecretMask::registered()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, text);
+    QFETCH(QString, masked);
+    QCOMPARE(SecretMask::Text(text, SecretMask::KnownOfRequest(request)), masked);
+}
+
+void TestSecretMask::knownForms_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("masked");
+    // The forms a server writes.
+    QTest::newRow("letters and digits in any case") << QStringList{"S3cr3tPw0rd9"} << "S3CR3TPW0RD9 s3cr3tpw0rd9"
+                                                    << "*** ***";
+    QTest::newRow("letters alone in their own case")
+        << QStringList{"CorrectHorse"} << "CorrectHorse correcthorse CORRECTHORSE" << "*** correcthorse CORRECTHORSE";
+    const QByteArray value("p>?ss~w0rd>?9");
+    QTest::newRow("Base64 and Base64url")
+        << QStringList{QString::fromLatin1(value)}
+        << QString::fromLatin1("b64 " + value.toBase64() + " url " +
+                               value.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".")
+        << "b64 *** url ***.";
+    QTest::newRow("hex in either case") << QStringList{QString::fromLatin1(value)}
+                                        << QString::fromLatin1("hex " + value.toHex() + " HEX " + value.toHex().toUpper())
+                                        << "hex *** HEX ***";
+    QTest::newRow("a line break anywhere inside")
+        << QStringList{"S3cr3tPw0rd9"} << "S3cr\n3tPw0rd9, S3cr3tPw0\r\nrd9, {\"v\":\"S\\n3cr3tPw0rd9\"}"
+        << "***, ***, {\"v\":\"***\"}";
+    // Each way the automaton goes: a value ending inside a longer one's path
+    // or where it ends, a fall back past the root's children, a value's bytes
+    // beyond ASCII percent-encoded one by one.
+    QTest::newRow("a value inside a longer one's path")
+        << QStringList{"ab12-cd34-ef56-gh78", "cd34-ef56"} << "ab12-cd34-ef56 x" << "ab12-*** x";
+    QTest::newRow("a value ending where a longer one does")
+        << QStringList{"zz-ab12-cd34", "ab12-cd34"} << "id yzz-ab12-cd34 x" << "id yzz-*** x";
+    QTest::newRow("falling back to a part of the value")
+        << QStringList{"xy12-xy12-zz99"} << "id xy12-xy12-xy12-zz99" << "id xy12-***";
+    QTest::newRow("falling back twice to another value")
+        << QStringList{"--y--z98", "-z1234"} << "id --y--z1234 x" << "id --y-*** x";
+    QTest::newRow("bytes beyond ASCII percent-encoded")
+        << QStringList{QStringLiteral("密码Pa55wörd")} << "q=%E5%AF%86%E7%A0%81Pa55w%C3%B6rd&x=1" << "q=***&x=1";
+    QTest::newRow("a token between marks") << QStringList{"Au7hIdV4lue"}
+                                           << "(Au7hIdV4lue) x-Au7hIdV4lue-y Au7hIdV4lue_2 Au7hIdV4lue2"
+                                           << "(***) x-***-y ***_2 Au7hIdV4lue2";
+}
+
+// Values given as known, each masked in the forms a server writes it, as a token.
+void TestSecretMask::knownForms()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, text);
+    QFETCH(QString, masked);
+    QVector<SecretMask::KnownSecrets::Value> known;
+    for (const QString& strValue : values)
+        known.append({strValue, QString()});
+    QCOMPARE(SecretMask::Text(text, SecretMask::KnownSecrets(known)), masked);
 }
 
 void TestSecretMask::excerpt_data()
@@ -624,7 +756,7 @@ void TestSecretMask::request_data()
         << R"({"params":[{"value":"S1","name":"userPassword"},{"value":2,"name":"region"}]})"
         << R"({"params":[{"name":"userPassword","value":"***"},{"name":"region","value":2}]})";
     QTest::newRow("request headers") << R"({"requestHeaders":{"value":7,"name":"X-Trace","list":[1,{"name":2}]}})"
-                                     << R"({"requestHeaders":{"list":["***",{"name":"***"}],"name":"X-Trace","value":"***"}})";
+                                     << R"({"requestHeaders":{"list":[1,{"name":2}],"name":"X-Trace","value":7}})";
     // QJsonDocument reads a string without escapes as UTF-8 text, which drops a
     // byte order mark at its start: the key is the secret name to every reader.
     QTest::newRow("a byte order mark before a key, a name or an address")
@@ -647,6 +779,29 @@ void TestSecretMask::request_data()
         << R"({"PGPASSWORD":"***","params":[{"name":"sortKey","value":"created_at"},{"name":"sign","value":"***"}],)"
            R"("reportRequest":{"fileKey":"r-2024.xml","sessionKey":"***"},"signature":"***","templateUrl":{"key":)"
            R"("tpl-orders","url":"http://h.test/t.vxr"},"ticket":"INC0012345","wx":{"appsecret":"***"}})";
+
+    // Only the secrets: the strings of ordinary members stay as the page sent
+    // them but for the secrets their addresses and logins hold; headers by
+    // their names, as report parameters; the data set is report data.
+    QTest::newRow("ordinary members as the page sent them")
+        << QStringLiteral(R"({"title":"2026年12月 销售日报","templateUrl":{"url":"http://rpt:2026@h.test/t.vxr?sortKey=date"},)"
+                          R"("params":[{"name":"amount","value":"12026.00"},{"name":"lang","value":"zh-CN"}],)"
+                          R"("requestHeaders":[{"name":"Authorization","value":"Bearer eyJhbGciOiJIUzI1NiJ9.e30.c2ln"},)"
+                          R"({"name":"X-Report-Name","value":"销售日报"},{"name":"Cookie","value":"JSESSIONID=C00k1eVal99; lang=zh-CN"}]})")
+        << QStringLiteral(R"({"params":[{"name":"amount","value":"12026.00"},{"name":"lang","value":"zh-CN"}],)"
+                          R"("requestHeaders":[{"name":"Authorization","value":"***"},{"name":"X-Report-Name","value":"销售日报"},)"
+                          R"({"name":"Cookie","value":"***"}],"templateUrl":{"url":"http://***@h.test/t.vxr?sortKey=date"},)"
+                          R"("title":"2026年12月 销售日报"})");
+    QTest::newRow("the data set as sent")
+        << R"({"dataset":{"datas":[["iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB"],{"signature":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB",)"
+           R"("password":"S1"}],"fields":[{"name":"signature","type":0}]}})"
+        << R"({"dataset":{"datas":[["iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB"],{"password":"S1","signature":)"
+           R"("iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB"}],"fields":[{"name":"signature","type":0}]}})";
+    QTest::newRow("a password inside a parameter's string")
+        << R"({"params":[{"name":"conn","value":"jdbc:sqlserver://db01:1433;user=rpt;password=S50x;encrypt=true"},)"
+           R"({"name":"ora","value":"rpt/S51x@//db02:1521/ORCL"}]})"
+        << R"({"params":[{"name":"conn","value":"jdbc:sqlserver://db01:1433;user=rpt;password=***;encrypt=true"},)"
+           R"({"name":"ora","value":"***@//db02:1521/ORCL"}]})";
 
     // Not JSON to QJsonDocument: hidden whole.
     for (const char* pszText : {"[1] x", "1", "\"s\"", "{\"a\":1,}", "[1,]", "{\"a\" 1}", "[\"\\u12\"]", "[1e400]",
