@@ -4,6 +4,7 @@
 //   [Limits]
 //   requestBufferMiB=128   the bytes of requests the service buffers (CRequestBudget)
 //   bodyPauseMs=20         the pause that ends a body of no readable length (CRequestConnection)
+//   registerLimitMs=60000  how long a waiting task may go without a recorded client (CTaskLiveness)
 
 #include <QString>
 #include <QtGlobal>

@@ -2,6 +2,7 @@
 
 #include "ProcessStat.h"
 #include "StoreSemaphore.h"
+#include "StoreWaits.h"
 #include "TaskRecord.h"
 #include "VogDB.h"
 #include "heldstore.h"
@@ -203,6 +204,8 @@ private slots:
     void recordWriteWaitsWithinItsLimit();
     void busyFileIsRetried_data();
     void busyFileIsRetried();
+    void storeWaitsFromSettings_data();
+    void storeWaitsFromSettings();
     void journalModeIsRollback();
 
 private:
@@ -1069,6 +1072,32 @@ void TestTaskStore::busyFileIsRetried()
     auto pInfo = std::make_shared<CRequestInfo>();
     QVERIFY(db.ReadRequestInfo(pInfo, kByTask, {"t"}));
     QTEST(static_cast<int>(pInfo->GetPrintPID()), "pidAfter");
+}
+
+void TestTaskStore::storeWaitsFromSettings_data()
+{
+    QTest::addColumn<QString>("settings");   // the [Store] section's lines
+    QTest::addColumn<QVector<int>>("waits");   // semaphore, locked file, task read
+    const QVector<int> defaults{int(VogDB::kDefaultSemaphoreWaitMs), int(VogDB::kDefaultBusyTimeoutMs),
+                                int(TaskRecord::kStartLimitMs)};
+    QTest::newRow("none") << "" << defaults;
+    QTest::newRow("all three") << "semaphoreWaitMs=300\nfileLockWaitMs=50\ntaskReadLimitMs=700" << QVector<int>{300, 50, 700};
+    QTest::newRow("not positive whole numbers") << "semaphoreWaitMs=0\nfileLockWaitMs=-5\ntaskReadLimitMs=soon" << defaults;
+    QTest::newRow("beyond a day") << "semaphoreWaitMs=99999999999" << QVector<int>{24 * 3600 * 1000, defaults[1], defaults[2]};
+}
+
+// The print client's waits for the store, as its settings file gives them.
+void TestTaskStore::storeWaitsFromSettings()
+{
+    QFETCH(QString, settings);
+    QFETCH(QVector<int>, waits);
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QStringLiteral("VogPrint.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Store]\n" + settings.toUtf8() + "\n");
+    ini.close();
+    const StoreWaits read = StoreWaits::Read(ini.fileName());
+    QCOMPARE((QVector<int>{read.nSemaphoreMs, read.nFileLockMs, read.nTaskReadMs}), waits);
 }
 
 void TestTaskStore::journalModeIsRollback()
