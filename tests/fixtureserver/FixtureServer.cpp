@@ -57,6 +57,13 @@ FixtureAnswer FixtureAnswer::Delay(int nDelayMs, const FixtureAnswer& then)
     return answer;
 }
 
+FixtureAnswer FixtureAnswer::Gated(const QString& strGateFile, const FixtureAnswer& then)
+{
+    FixtureAnswer answer = then;
+    answer.strGateFile = strGateFile;
+    return answer;
+}
+
 FixtureAnswer FixtureAnswer::Close()
 {
     FixtureAnswer answer;
@@ -120,6 +127,8 @@ QJsonObject FixtureAnswer::ToJson() const
         rule.insert("headers", extra);
     if (nDelayMs > 0)
         rule.insert("delayMs", nDelayMs);
+    if (!strGateFile.isEmpty())
+        rule.insert("gateFile", strGateFile);
     if (nBodyDelayMs > 0)
         rule.insert("bodyDelayMs", nBodyDelayMs);
     if (bClose)

@@ -51,6 +51,7 @@ struct FixtureAnswer
     QString strLocation;      // Location header when not empty
     QList<QPair<QString, QString>> headers;   // further answer headers
     int nDelayMs = 0;         // wait before answering
+    QString strGateFile;      // answer only once this file exists
     int nBodyDelayMs = 0;     // send the header block at once, the body this much later
     bool bClose = false;      // close the connection without any answer
     bool bHang = false;       // never answer, keep the connection open
@@ -69,6 +70,8 @@ struct FixtureAnswer
                                const QString& strContentType = QStringLiteral("application/octet-stream"));
     static FixtureAnswer Redirect(int nStatus, const QString& strLocation);
     static FixtureAnswer Delay(int nDelayMs, const FixtureAnswer& then);
+    // Held until the test makes the file: the answer goes when the test says.
+    static FixtureAnswer Gated(const QString& strGateFile, const FixtureAnswer& then);
     // A download under way: the header block comes at once, the body later.
     static FixtureAnswer SlowBody(int nBodyDelayMs, const FixtureAnswer& then);
     static FixtureAnswer Close();

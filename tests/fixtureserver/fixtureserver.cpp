@@ -25,6 +25,8 @@
 //   "location"    Location header, for redirects
 //   "headers"     object of further answer headers
 //   "delayMs"     wait this long before answering
+//   "gateFile"    answer only once this file exists (before "delayMs"), so a
+//                 test decides when the answer goes
 //   "bodyDelayMs" send the header block at once and the body this long after
 //   "close"       true: close the connection without answering
 //   "hang"        true: never answer and keep the connection open
@@ -56,6 +58,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -253,10 +256,31 @@ private:
             AnswerByRule(socket, rule, path);
         };
         const int nDelay = rule.value("delayMs").toInt();
-        if (nDelay > 0)
-            QTimer::singleShot(nDelay, this, answer);
+        auto delayed = [this, nDelay, answer] {
+            if (nDelay > 0)
+                QTimer::singleShot(nDelay, this, answer);
+            else
+                answer();
+        };
+        const QString strGate = rule.value("gateFile").toString();
+        if (strGate.isEmpty())
+            delayed();
         else
-            answer();
+            WhenFileExists(strGate, pSocket, delayed);
+    }
+
+    // Runs then once the file exists; looked for until the connection goes.
+    static void WhenFileExists(const QString& strFile, QTcpSocket* pSocket, const std::function<void()>& then)
+    {
+        auto* pLook = new QTimer(pSocket);
+        connect(pLook, &QTimer::timeout, pSocket, [pLook, strFile, then] {
+            if (!QFile::exists(strFile))
+                return;
+            pLook->stop();
+            pLook->deleteLater();
+            then();
+        });
+        pLook->start(20);
     }
 
     void AnswerByRule(QTcpSocket* pSocket, const QJsonObject& rule, const QByteArray& path)
