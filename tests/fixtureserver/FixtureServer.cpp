@@ -107,13 +107,13 @@ FixtureAnswer FixtureAnswer::HeadThenSilence(int nBytes)
     return answer;
 }
 
-QJsonObject FixtureAnswer::ToJson() const
+QJsonObject FixtureAnswer::ToJson(const QString& strBodyFile) const
 {
     QJsonObject rule{{"status", nStatus}};
     if (!strFile.isEmpty())
         rule.insert("file", strFile);
     else if (!bodyBytes.isEmpty())
-        rule.insert("bodyBase64", QString::fromLatin1(bodyBytes.toBase64()));
+        rule.insert("bodyFile", strBodyFile);
     else
         rule.insert("body", strBody);
     if (!strContentType.isEmpty())
@@ -282,7 +282,19 @@ QString FixtureServer::Url(const QString& strRelative) const
 
 bool FixtureServer::SetAnswer(const QString& strPath, const FixtureAnswer& answer, QString& strError)
 {
-    m_rules.insert(strPath, answer.ToJson());
+    // Bytes go to a file of their own, whole before the rule names it: the
+    // server reads the rules at every request.
+    QString strBodyFile;
+    if (!answer.bodyBytes.isEmpty()) {
+        strBodyFile = m_workDir.filePath(QStringLiteral("body-%1").arg(++m_nBodyFiles));
+        QSaveFile file(strBodyFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(answer.bodyBytes) != answer.bodyBytes.size()
+            || !file.commit()) {
+            strError = QStringLiteral("cannot write the answer's body: %1").arg(file.errorString());
+            return false;
+        }
+    }
+    m_rules.insert(strPath, answer.ToJson(strBodyFile));
     return WriteRules(strError);
 }
 

@@ -85,7 +85,8 @@ struct FixtureAnswer
     // with the connection kept open.
     static FixtureAnswer HeadThenSilence(int nBytes);
 
-    QJsonObject ToJson() const;
+    // The server's rule; bodyBytes are named by strBodyFile, which holds them.
+    QJsonObject ToJson(const QString& strBodyFile) const;
 };
 
 // One request as the server received it.
@@ -123,6 +124,8 @@ public:
     qint64 ProcessId() const { return m_process.processId(); }   // 0 when not running
     QString BaseUrl() const;                            // "http://127.0.0.1:<port>/"
     QString Url(const QString& strRelative) const;      // BaseUrl() + the relative path and query
+    // The folder of the server's own files: its rules, its record, its answers' bodies.
+    QString WorkFolder() const { return m_workDir.path(); }
 
     // strPath is the request path with its leading "/", or "*" for every other path.
     bool SetAnswer(const QString& strPath, const FixtureAnswer& answer, QString& strError);
@@ -139,6 +142,7 @@ private:
     QProcess m_process;
     quint16 m_nPort = 0;
     QJsonObject m_rules;
+    int m_nBodyFiles = 0;
 };
 
 }  // namespace VogTest

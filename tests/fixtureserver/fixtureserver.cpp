@@ -18,7 +18,9 @@
 // or "*" for any path without a rule of its own. Each value is an object:
 //   "status"      HTTP status (default 200)
 //   "body"        answer text, sent in UTF-8
-//   "bodyBase64"  answer bytes in Base64, sent as they are instead of "body"
+//   "bodyFile"    file (absolute path) whose bytes are sent as they are
+//                 instead of "body": a large body kept out of the rules, which
+//                 are read for every request
 //   "file"        file below the root folder to send instead of "body"
 //   "contentType" Content-Type of the answer (default: by file suffix, else
 //                 application/octet-stream)
@@ -293,14 +295,22 @@ private:
             extra.append({it.key().toLatin1(), it.value().toString().toUtf8()});
 
         QString strFile = rule.value("file").toString();
-        const bool bHasBody = rule.contains("body") || rule.contains("bodyBase64");
+        const bool bHasBody = rule.contains("body") || rule.contains("bodyFile");
         if (rule.isEmpty() || (!bHasBody && strFile.isEmpty()))
             strFile = QUrl::fromPercentEncoding(path);
         int nStatus = rule.value("status").toInt(200);
-        QByteArray body = rule.contains("bodyBase64")
-                              ? QByteArray::fromBase64(rule.value("bodyBase64").toString().toLatin1())
-                              : rule.value("body").toString().toUtf8();
+        QByteArray body = rule.value("body").toString().toUtf8();
         QByteArray contentType = rule.value("contentType").toString().toLatin1();
+        if (rule.contains("bodyFile")) {
+            QFile bodyFile(rule.value("bodyFile").toString());
+            if (bodyFile.open(QIODevice::ReadOnly)) {
+                body = bodyFile.readAll();
+            } else {
+                nStatus = 500;
+                body = "the answer's body file cannot be read";
+                contentType = "text/plain";
+            }
+        }
         if (!strFile.isEmpty()) {
             const QString strFull = m_root.filePath(strFile.startsWith('/') ? strFile.mid(1) : strFile);
             QFile file(strFull);
