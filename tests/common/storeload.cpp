@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <memory>
+#include <sched.h>
 #include <signal.h>
 #include <vector>
 
@@ -27,14 +28,22 @@ QString TaskId(int nIndex)
     return QStringLiteral("loadtask%1").arg(nIndex);
 }
 
-// One busy-loop process per core, stopped by its pid when this goes out of
-// scope, whatever path the caller leaves by.
+// The cores this process may run on (taskset narrows them), at least one.
+int UsableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? qMax(1, CPU_COUNT(&cores)) : QThread::idealThreadCount();
+}
+
+// One busy-loop process per core it may use, stopped by its pid when this
+// goes out of scope, whatever path the caller leaves by.
 class BusyCores
 {
 public:
     explicit BusyCores(const QString& strWorker)
     {
-        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+        for (int i = 0; i < UsableCores(); ++i) {
             m_spinners.push_back(std::make_unique<QProcess>());
             m_spinners.back()->start(strWorker, {QStringLiteral("spin")});
         }

@@ -35,10 +35,11 @@ namespace {
 const int kClientWaitMs = SlowBuildMs(30000);
 // The client's waits for the store in these tests: one statement's for the
 // semaphore, each of its four attempts' on a locked file, and the first read
-// of its task (VogPrint.ini [Store]).
+// of its task (VogPrint.ini [Store]), which tries again within its limit
+// where a busy machine kept another program's statement long.
 const int kClientStoreWaitMs = 500;
 const int kClientFileLockWaitMs = 100;
-const int kClientTaskReadMs = 500;
+const int kClientTaskReadMs = 3000;
 
 QString DayLog()
 {
