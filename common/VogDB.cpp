@@ -26,12 +26,12 @@ constexpr int kSqliteCannotOpen = 14;
 // ... and for a file whose content is damaged, or that is no database at all.
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
-// The driver's own wait for a lock, then a few retries with a growing pause.
-constexpr int kBusyTimeoutMs = 2000;
+// The driver's own wait for a lock (gBusyTimeoutMs), then a few retries with a growing pause.
 constexpr int kAttempts = 4;
 constexpr int kFirstBackOffMs = 100;
 
 std::atomic<int> gSemaphoreWaitMs{VogDB::kDefaultSemaphoreWaitMs};
+std::atomic<int> gBusyTimeoutMs{VogDB::kDefaultBusyTimeoutMs};
 
 const QString kTimeFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz");
 
@@ -209,6 +209,11 @@ int VogDB::SemaphoreWaitLimit()
     return gSemaphoreWaitMs;
 }
 
+void VogDB::SetBusyTimeout(int nMs)
+{
+    gBusyTimeoutMs = nMs;
+}
+
 QSqlDatabase VogDB::Connection() const
 {
     return QSqlDatabase::database(m_strConnectionName, false);
@@ -247,7 +252,7 @@ bool VogDB::Open(QString strPath)
     m_bFoundCorrupt = false;
     QSqlDatabase db = Connection();
     db.setDatabaseName(strPath);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(gBusyTimeoutMs.load()));
     if (!db.open()) {
         qCritical().noquote() << "cannot open the task store" << strPath << ":" << db.lastError().text();
         m_bRefusedWrite = true;

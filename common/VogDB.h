@@ -50,6 +50,11 @@ public:
     static const int kDefaultSemaphoreWaitMs = 10000;
     static void SetSemaphoreWaitLimit(int nMs);
     static int SemaphoreWaitLimit();
+    // How long one attempt of a statement waits while a program outside ours
+    // (a database tool) holds the file locked; a statement makes four
+    // attempts. Set for connections opened after the call.
+    static const int kDefaultBusyTimeoutMs = 2000;
+    static void SetBusyTimeout(int nMs);
 
     // An empty path means the default file (its folder is made when missing;
     // an existing one is used as PrivateFiles::UseFolder says). A new file is

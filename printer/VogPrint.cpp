@@ -11,6 +11,7 @@
 #include "ResultRoadWorker.h"
 #include "SecretMask.h"
 #include "Service/remotereqconf.h"
+#include "StoreWaits.h"
 #include "TaskRecord.h"
 #include "VxEvents.h"
 #include "jet/VXR/VXRJet.h"
@@ -66,6 +67,9 @@ void VogPrint::Init(const QString& strTaskId)
 {
     qInfo().noquote() << "启动打印 ..., taskUUID = " + strTaskId;
     m_strTaskId = strTaskId;
+    const StoreWaits storeWaits = StoreWaits::Read(PrintSettingsFile::Path());
+    storeWaits.Apply();
+    m_nTaskReadLimitMs = storeWaits.nTaskReadMs;
 
     m_pPrintPreview = std::make_shared<PrintPreview>();
     m_pHttpUrlConf = std::make_shared<CRemoteReqConf>();
@@ -126,7 +130,7 @@ void VogPrint::Start()
     QString strError;
     QString strReqParams;
     const TaskRecord::Outcome recorded = TaskRecord::UpdateWithin(
-        TaskRecord::kStartLimitMs, m_strTaskId,
+        m_nTaskReadLimitMs, m_strTaskId,
         [&strReqParams](CRequestInfo& info) {
             const qint64 nPid = QCoreApplication::applicationPid();
             info.SetPrintPID(nPid);

@@ -115,6 +115,7 @@ private:
     // The printers the print and page setup dialogs offer.
     std::shared_ptr<PrinterCatalog> m_pPrinterCatalog;
     QString m_strTaskId;
+    int m_nTaskReadLimitMs = 0;   // how long Start tries to read the task (StoreWaits)
     QString m_strBatchId;   // the task row's vogField1, read when loading starts
     std::shared_ptr<CExcelRptMeta> m_pRptMeta;
     std::unique_ptr<ResultRoadWorker> m_pResultWorker;   // waited for before the objects it shares go

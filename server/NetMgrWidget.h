@@ -141,7 +141,7 @@ private:
         std::make_shared<CRequestBudget>(CRequestBudget::ConfiguredBytes(COriginGuard::DefaultSettingsPath()));
     const int m_nBodyPauseMs = CRequestConnection::ConfiguredPauseMs(COriginGuard::DefaultSettingsPath());
     const int m_nRequestDeadlineMs = CRequestConnection::ConfiguredDeadlineMs(COriginGuard::DefaultSettingsPath());
-    CTaskLiveness m_liveness{m_dispatch};
+    CTaskLiveness m_liveness{m_dispatch, CTaskLiveness::ConfiguredRegisterLimitMs(COriginGuard::DefaultSettingsPath())};
 
     // The synchronous request.
     int m_nReqTimerId = -1;

@@ -6,6 +6,7 @@
 //   bodyPauseMs=20         the pause that ends a body of no readable length (CRequestConnection)
 //   requestDeadlineMs=10000  the time a request may take to arrive (CRequestConnection)
 //   listenRetryMs=5000     how often a loopback address not listened on is tried again (CLoopbackListener)
+//   registerLimitMs=60000  how long a waiting task may go without a recorded client (CTaskLiveness)
 
 #include <QString>
 #include <QtGlobal>

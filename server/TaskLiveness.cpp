@@ -1,10 +1,17 @@
 #include "TaskLiveness.h"
 
+#include "ServiceLimits.h"
+
 #include <QDebug>
 
 QString CTaskLiveness::GoneText()
 {
     return QStringLiteral("打印程序意外退出，任务未完成");
+}
+
+qint64 CTaskLiveness::ConfiguredRegisterLimitMs(const QString& strSettingsPath)
+{
+    return ConfiguredLimit(strSettingsPath, QStringLiteral("registerLimitMs"), kRegisterLimitMs, 24LL * 3600 * 1000);
 }
 
 bool CTaskLiveness::IsUnfinished(int nStatus)
@@ -19,7 +26,7 @@ bool CTaskLiveness::IsClientGone(const CRequestInfo& info, const QDateTime& now)
     if (info.getStatus() == CRequestInfo::Waiting && info.GetPrintPID() == 0) {
         // No client recorded yet: one may still be starting, for a while.
         const QDateTime requested = info.GetReqDateTime();
-        return !requested.isValid() || requested.msecsTo(now) >= kRegisterLimitMs;
+        return !requested.isValid() || requested.msecsTo(now) >= m_nRegisterLimitMs;
     }
     return !m_dispatch.IsClientAlive(info);
 }

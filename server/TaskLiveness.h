@@ -18,13 +18,18 @@
 class CTaskLiveness
 {
 public:
-    explicit CTaskLiveness(CTaskDispatch& dispatch) : m_dispatch(dispatch) {}
+    // A waiting task without a recorded client by nRegisterLimitMs after the
+    // request never got one. The service records every client it starts at
+    // once, so only a row whose service stopped before starting its client,
+    // or whose record could not be written, waits here.
+    explicit CTaskLiveness(CTaskDispatch& dispatch, qint64 nRegisterLimitMs = kRegisterLimitMs)
+        : m_dispatch(dispatch), m_nRegisterLimitMs(nRegisterLimitMs)
+    {
+    }
 
-    // A waiting task without a recorded client by this long after the request
-    // never got one. The service records every client it starts at once, so
-    // only a row whose service stopped before starting its client, or whose
-    // record could not be written, waits here.
     static const qint64 kRegisterLimitMs = 60000;
+    // The limit the settings file names ([Limits] registerLimitMs), at most a day.
+    static qint64 ConfiguredRegisterLimitMs(const QString& strSettingsPath);
 
     static QString GoneText();
     // Running, waiting, or printed with the preview open: a client still owes an end.
@@ -59,4 +64,5 @@ public:
 
 private:
     CTaskDispatch& m_dispatch;
+    const qint64 m_nRegisterLimitMs;
 };

@@ -2,6 +2,7 @@
 
 #include "VogDB.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,13 +11,15 @@
 #include <QThread>
 
 #include <memory>
+#include <sched.h>
 #include <signal.h>
 #include <vector>
 
 namespace {
 
 const QString kService = QStringLiteral("loadservice");
-constexpr int kWorkerWaitMs = 600000;
+// How long a killed process may take to go.
+constexpr int kKilledWaitMs = 30000;
 
 using ProcessList = std::vector<std::unique_ptr<QProcess>>;
 
@@ -25,14 +28,22 @@ QString TaskId(int nIndex)
     return QStringLiteral("loadtask%1").arg(nIndex);
 }
 
-// One busy-loop process per core, stopped by its pid when this goes out of
-// scope, whatever path the caller leaves by.
+// The cores this process may run on (taskset narrows them), at least one.
+int UsableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? qMax(1, CPU_COUNT(&cores)) : QThread::idealThreadCount();
+}
+
+// One busy-loop process per core it may use, stopped by its pid when this
+// goes out of scope, whatever path the caller leaves by.
 class BusyCores
 {
 public:
     explicit BusyCores(const QString& strWorker)
     {
-        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+        for (int i = 0; i < UsableCores(); ++i) {
             m_spinners.push_back(std::make_unique<QProcess>());
             m_spinners.back()->start(strWorker, {QStringLiteral("spin")});
         }
@@ -43,7 +54,7 @@ public:
             const qint64 nPid = pSpinner->processId();
             if (nPid > 0)
                 ::kill(static_cast<pid_t>(nPid), SIGKILL);
-            pSpinner->waitForFinished(kWorkerWaitMs);
+            pSpinner->waitForFinished(kKilledWaitMs);
         }
     }
     BusyCores(const BusyCores&) = delete;
@@ -84,19 +95,25 @@ ProcessList StartWorkers(const QString& strWorker, const QList<QStringList>& arg
     return workers;
 }
 
-// Waits for every worker and gathers its figures; false on the first failure.
-bool FinishWorkers(ProcessList& workers, qint64& nCalls, StoreLoadResult& result, QString& strError)
+// Waits for every worker until the deadline and gathers its figures; false
+// on the first failure. A worker still running at the deadline is killed.
+bool FinishWorkers(ProcessList& workers, const QDeadlineTimer& deadline, qint64& nCalls, StoreLoadResult& result,
+                   QString& strError)
 {
     static const QRegularExpression figures(QStringLiteral("operations (\\d+) slowest_us (\\d+)"));
     bool bOk = true;
     for (auto& pWorker : workers) {
-        const bool bFinished = pWorker->waitForFinished(kWorkerWaitMs);
+        const bool bFinished = pWorker->waitForFinished(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 0)));
+        if (!bFinished) {
+            pWorker->kill();
+            pWorker->waitForFinished(kKilledWaitMs);
+        }
         result.workerErrors += pWorker->readAllStandardError();
         const QRegularExpressionMatch match = figures.match(QString::fromUtf8(pWorker->readAllStandardOutput()));
         if (bOk && (!bFinished || pWorker->exitStatus() != QProcess::NormalExit || pWorker->exitCode() != 0 ||
                     !match.hasMatch())) {
-            strError = QStringLiteral("worker %1 failed: %2")
-                           .arg(pWorker->arguments().join(QLatin1Char(' ')), pWorker->errorString());
+            const QString strWhy = bFinished ? pWorker->errorString() : QStringLiteral("still running when the load's time ran out");
+            strError = QStringLiteral("worker %1 failed: %2").arg(pWorker->arguments().join(QLatin1Char(' ')), strWhy);
             bOk = false;
             continue;
         }
@@ -150,12 +167,13 @@ bool StoreLoad::Run(const StoreLoadForm& form, StoreLoadResult& result, QString&
     bool bWorkersOk = false;
     {
         BusyCores busy(m_strWorker);
+        const QDeadlineTimer deadline(form.nTimeLimitMs);
         ProcessList readers = StartWorkers(m_strWorker, readerArgs);
         QElapsedTimer elapsed;
         elapsed.start();
         ProcessList updaters = StartWorkers(m_strWorker, updaterArgs);
         qint64 nUpdaterCalls = 0;
-        bWorkersOk = FinishWorkers(updaters, nUpdaterCalls, result, strError);
+        bWorkersOk = FinishWorkers(updaters, deadline, nUpdaterCalls, result, strError);
         result.nElapsedMs = elapsed.elapsed();
 
         QFile stop(strStopFile);
@@ -165,7 +183,7 @@ bool StoreLoad::Run(const StoreLoadForm& form, StoreLoadResult& result, QString&
         }
         stop.close();
         QString strReaderError;
-        if (!FinishWorkers(readers, result.nReaderCalls, result, strReaderError) && bWorkersOk) {
+        if (!FinishWorkers(readers, deadline, result.nReaderCalls, result, strReaderError) && bWorkersOk) {
             strError = strReaderError;
             bWorkersOk = false;
         }

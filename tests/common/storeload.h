@@ -14,6 +14,9 @@ struct StoreLoadForm
     int nUpdaters = 8;
     int nUpdatesEach = 500;
     int nReaders = 2;
+    // The whole run ends within this: a worker still running then is killed
+    // and the run fails, naming it.
+    int nTimeLimitMs = 10 * 60 * 1000;
 };
 
 struct StoreLoadResult

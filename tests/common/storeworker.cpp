@@ -1,7 +1,10 @@
 // Helper process for the task store tests and the store benchmark: works on the
 // store of its HOME, under the semaphore of its TMPDIR, like one of the real
 // programs would.
-//   storeworker update <taskUUID> <count>           read-modify-write the task's pid count times
+//   storeworker update <taskUUID> <count> [lockMs]  read-modify-write the task's pid count times,
+//                                                   each attempt on a locked file waiting lockMs
+//   storeworker end <taskUUID> <waitMs>             write the task's end (done) as a print client
+//                                                   does, waiting at most waitMs for the semaphore
 //   storeworker read <taskUUID> [waitMs]            one read of the task, waiting at most
 //                                                   waitMs for the store's semaphore
 //   storeworker readlist <serviceUUID> <stopFile>   read the service's running tasks until stopFile exists
@@ -10,6 +13,7 @@
 // update and readlist modes print "operations <n> slowest_us <µs>" on success:
 // the slowest single store call, semaphore wait included.
 
+#include "TaskRecord.h"
 #include "VogDB.h"
 
 #include <QCoreApplication>
@@ -90,6 +94,8 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     CallTimer timer;
     if (args.size() >= 4 && args[1] == QLatin1String("update")) {
+        if (args.size() >= 5)
+            VogDB::SetBusyTimeout(args[4].toInt());
         const int nCount = args[3].toInt();
         for (int i = 0; i < nCount; ++i) {
             if (!IncrementPid(args[2], timer)) {
@@ -115,9 +121,19 @@ int main(int argc, char* argv[])
             VogDB::SetSemaphoreWaitLimit(args[3].toInt());
         return ReadTask(args[2], std::make_shared<CRequestInfo>(), timer) ? 0 : 1;
     }
+    if (args.size() >= 4 && args[1] == QLatin1String("end")) {
+        VogDB::SetSemaphoreWaitLimit(args[3].toInt());
+        QString strError;
+        const TaskRecord::Outcome outcome = TaskRecord::WriteEnd(
+            args[2], [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); }, strError);
+        if (outcome == TaskRecord::Outcome::Written)
+            return 0;
+        err << strError << "\n";
+        return 1;
+    }
     if (args.size() >= 2 && args[1] == QLatin1String("spin"))
         Spin();
-    err << "usage: storeworker update <taskUUID> <count> | read <taskUUID> [waitMs] | readlist <serviceUUID> <stopFile> "
-           "| spin\n";
+    err << "usage: storeworker update <taskUUID> <count> [lockMs] | end <taskUUID> <waitMs> | read <taskUUID> [waitMs] "
+           "| readlist <serviceUUID> <stopFile> | spin\n";
     return 2;
 }

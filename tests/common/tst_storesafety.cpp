@@ -10,7 +10,6 @@
 
 #include "PrivateFiles.h"
 #include "StoreSemaphore.h"
-#include "TaskRecord.h"
 #include "VogDB.h"
 #include "flushtrace.h"
 #include "otheruser.h"
@@ -21,9 +20,9 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,29 +38,39 @@ namespace {
 
 // A store statement of another program waits at most this long for the semaphore.
 const int kWorkerWaitMs = 2000;
+// ... and this long where nothing holds it, so that a store that takes no
+// writes is given up soon.
+const int kFreeStoreWaitMs = 500;
 const int kWorkerEndMs = 30000;
 const QString kSharedLeftAlone =
     QStringLiteral("Programs that take the task store through QSystemSemaphore are not kept out");
 
-// One read of the task by another of the user's programs, run under the
+// One run of the store worker as another of the user's programs, under the
 // wrapper's command when one is given; its exit code and what it logged.
-int WorkerRead(const QString& strTaskId, int nWaitMs, QByteArray& errors,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-               const QStringList& wrapper = {})
+int RunWorker(const QStringList& arguments, QByteArray& errors,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+              const QStringList& wrapper = {})
 {
     QProcess worker;
     worker.setProcessEnvironment(environment);
-    const QStringList command = wrapper + QStringList{SiblingProgram(QStringLiteral("storeworker")), "read", strTaskId,
-                                                      QString::number(nWaitMs)};
+    const QStringList command = wrapper + QStringList{SiblingProgram(QStringLiteral("storeworker"))} + arguments;
     worker.start(command.first(), command.mid(1));
     if (!worker.waitForFinished(kWorkerEndMs)) {
         worker.kill();
         worker.waitForFinished();
-        errors = "the store worker did not end";
+        errors = "the store worker did not end: " + worker.readAllStandardError();
         return -1;
     }
     errors = worker.readAllStandardError();
     return worker.exitStatus() == QProcess::NormalExit ? worker.exitCode() : -1;
+}
+
+// One read of the task by another of the user's programs.
+int WorkerRead(const QString& strTaskId, int nWaitMs, QByteArray& errors,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               const QStringList& wrapper = {})
+{
+    return RunWorker({QStringLiteral("read"), strTaskId, QString::number(nWaitMs)}, errors, environment, wrapper);
 }
 
 bool WriteTask(const QString& strTaskId)
@@ -383,7 +392,8 @@ void TestStoreSafety::linkAtStorePathIsNotFollowed()
 
 // A write the store refuses for good is not tried for the writer's whole
 // limit, as one another program holds would be: the writer learns of it, and
-// ends its task, within the store's wait.
+// ends its task, within the store's wait. The writer is a print client's end
+// write, which a held store keeps trying for half an hour.
 void TestStoreSafety::readOnlyStoreFailsWithinTheWait_data()
 {
     QTest::addColumn<QStringList>("writableFiles");
@@ -395,19 +405,18 @@ void TestStoreSafety::readOnlyStoreFailsWithinTheWait_data()
 void TestStoreSafety::readOnlyStoreFailsWithinTheWait()
 {
     QFETCH(QStringList, writableFiles);
-    const int nLimitMs = 30000;
     ReadOnlyFolder readOnly;
     QString strError;
     QVERIFY2(readOnly.Make(VogDB::DefaultFolder(), strError, writableFiles), qPrintable(strError));
-    QElapsedTimer waited;
-    waited.start();
-    const TaskRecord::Outcome outcome = TaskRecord::UpdateWithin(
-        nLimitMs, QStringLiteral("t"), [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); }, strError);
-    const qint64 nWaitedMs = waited.elapsed();
+    QByteArray errors;
+    const int nExit = RunWorker({QStringLiteral("end"), QStringLiteral("t"), QString::number(kFreeStoreWaitMs)}, errors);
     QVERIFY(readOnly.Undo());
-    QCOMPARE(outcome, TaskRecord::Outcome::NotWritten);
-    QVERIFY2(strError.contains(QStringLiteral("the task store takes no writes")), qPrintable(strError));
-    QVERIFY2(nWaitedMs <= VogDB::SemaphoreWaitLimit() + nLimitMs / 4, qPrintable(QString::number(nWaitedMs)));
+    QVERIFY2(nExit == 1, errors.constData());
+    QVERIFY2(errors.contains("the task store takes no writes"), errors.constData());
+    // Whatever it says while it tries again counts down the store's wait, not the writer's limit.
+    static const QRegularExpression tryingAgain(QStringLiteral("trying again for up to (\\d+) s more"));
+    for (auto matches = tryingAgain.globalMatch(QString::fromUtf8(errors)); matches.hasNext();)
+        QVERIFY2(matches.next().captured(1).toInt() <= kFreeStoreWaitMs / 1000, errors.constData());
     QCOMPARE(ReadTask(QStringLiteral("t"))->getStatus(), int(CRequestInfo::Running));
 }
 

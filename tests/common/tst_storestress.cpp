@@ -19,8 +19,10 @@ private slots:
 void TestStoreStress::concurrentProcessesLoseNoUpdate()
 {
     StoreLoadForm form;
-    if (qgetenv("VOG_STORE_STRESS") != "long")
+    if (qgetenv("VOG_STORE_STRESS") != "long") {
         form.nUpdatesEach = 40;
+        form.nTimeLimitMs = 50000;
+    }
 
     StoreLoad load(VogTest::SiblingProgram(QStringLiteral("storeworker")));
     StoreLoadResult result;

@@ -2,6 +2,7 @@
 
 #include "ProcessStat.h"
 #include "StoreSemaphore.h"
+#include "StoreWaits.h"
 #include "TaskRecord.h"
 #include "VogDB.h"
 #include "heldstore.h"
@@ -10,7 +11,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -31,6 +32,8 @@ using TaskList = QVector<TaskPtr>;
 namespace {
 
 const QString kByTask = QStringLiteral("TaskUUID = ?");
+// The longest a test waits for a task write to end.
+const int kWriteEndMs = 30000;
 
 CRequestInfo MakeTask(const QString& strTask, const QString& strService, CRequestInfo::EmPrintStatus emStatus,
                       const QString& strBatch = QString())
@@ -203,6 +206,8 @@ private slots:
     void recordWriteWaitsWithinItsLimit();
     void busyFileIsRetried_data();
     void busyFileIsRetried();
+    void storeWaitsFromSettings_data();
+    void storeWaitsFromSettings();
     void journalModeIsRollback();
 
 private:
@@ -654,12 +659,8 @@ void TestTaskStore::damagedFileIsMovedAside()
 {
     QFETCH(QString, damage);
     QFETCH(bool, corrupt);
-    QVector<CRequestInfo> tasks;
-    for (int nTask = 0; nTask < 300; ++nTask) {
-        tasks << MakeTask(QString::number(nTask), "S", CRequestInfo::Running);
-        tasks.last().SetReqParams(QString(2000, QLatin1Char('x')));
-    }
-    InsertTasks(tasks);
+    QString strFillError;
+    QVERIFY2(VogTest::FillStore(300, 2000, strFillError), qPrintable(strFillError));
     QFile file(VogDB::DefaultFilePath());
     if (damage == "truncated") {
         QVERIFY(file.resize(file.size() * 2 / 3));
@@ -879,13 +880,13 @@ void TestTaskStore::semaphoreIsQtsOwn()
     }
     VogTest::HeldStore holder;
     QString strError;
-    QVERIFY2(holder.HoldSemaphore(3000, strError), qPrintable(strError));
+    QVERIFY2(holder.HoldSemaphoreStopped(strError), qPrintable(strError));
     StoreSemaphore ours(strKey, &VogDB::DefaultFolder);
     const StoreSemaphore::Acquired whileHeld = ours.Acquire(100);
     if (whileHeld == StoreSemaphore::Acquired::Yes)
         ours.Release();   // the cases after this one need the store
     QCOMPARE(whileHeld, StoreSemaphore::Acquired::TimedOut);
-    QVERIFY2(holder.WaitForRelease(30000), "the holder did not give the semaphore back");
+    QVERIFY2(holder.GiveBack(30000), "the holder did not give the semaphore back");
     QCOMPARE(ours.Acquire(5000), StoreSemaphore::Acquired::Yes);
     ours.Release();
 }
@@ -903,11 +904,9 @@ void TestTaskStore::stoppedSemaphoreHolderFailsInTime()
         return reader.waitForFinished(30000);
     };
     QProcess blocked;
-    QElapsedTimer waited;
-    waited.start();
     QVERIFY2(readWithin(300, blocked), "a read waited on past its limit");
-    QVERIFY2(waited.elapsed() >= 300 * 9 / 10, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(blocked.exitCode(), 1);
+    // The read gave up after the wait it was given, the holder still stopped.
     QVERIFY(blocked.readAllStandardError().contains("the task store semaphore stayed taken for 300 ms"));
 
     holder.Release();
@@ -976,51 +975,60 @@ void TestTaskStore::removedSemaphoreIsMadeAgain()
 
 void TestTaskStore::recordWriteWaitsWithinItsLimit_data()
 {
-    QTest::addColumn<int>("holdMs");
     QTest::addColumn<int>("limitMs");
-    QTest::addColumn<bool>("written");
-    QTest::newRow("given back within the limit") << 1500 << 60000 << true;
-    QTest::newRow("held past the limit") << 30000 << 2000 << false;
+    QTest::addColumn<bool>("releasedOnRetry");   // the store given back once the write tries again
+    QTest::newRow("given back within the limit") << 60000 << true;
+    QTest::newRow("held past the limit") << 1000 << false;
 }
 
 // A task write that finds the store held tries again until the store is free
-// or its limit has passed, and says in the log that it waits.
+// or its limit has passed, and says in the log that it waits. The holder is
+// stopped: the store is free only when the test gives it back.
 void TestTaskStore::recordWriteWaitsWithinItsLimit()
 {
-    QFETCH(int, holdMs);
     QFETCH(int, limitMs);
-    QFETCH(bool, written);
+    QFETCH(bool, releasedOnRetry);
     InsertTasks({MakeTask("t", "S", CRequestInfo::Running)});
     const ShortSemaphoreWait wait(200);
     VogTest::HeldStore holder;
     QString strError;
-    QVERIFY2(holder.HoldSemaphore(holdMs, strError), qPrintable(strError));
+    QVERIFY2(holder.HoldSemaphoreStopped(strError), qPrintable(strError));
 
     VogTest::MessageCapture capture;
-    QElapsedTimer waited;
-    waited.start();
-    const TaskRecord::Outcome outcome = TaskRecord::UpdateWithin(
-        limitMs, QStringLiteral("t"), [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); }, strError);
-    const qint64 nWaitedMs = waited.elapsed();
-    QCOMPARE(outcome, written ? TaskRecord::Outcome::Written : TaskRecord::Outcome::NotWritten);
-    QVERIFY2(nWaitedMs >= std::min(holdMs, limitMs) * 9 / 10, qPrintable(QString::number(nWaitedMs)));
-    QVERIFY(capture.Contains(QStringLiteral("trying again for up to")));
+    auto write = std::async(std::launch::async, [limitMs] {
+        QString strWriteError;
+        return TaskRecord::UpdateWithin(
+            limitMs, QStringLiteral("t"), [](CRequestInfo& info) { info.setStatus(CRequestInfo::Completed); },
+            strWriteError);
+    });
+    const QDeadlineTimer deadline(kWriteEndMs);
+    while (!capture.Contains(QStringLiteral("trying again for up to")) && !deadline.hasExpired())
+        QThread::msleep(10);
+    const bool bTriedAgain = capture.Contains(QStringLiteral("trying again for up to"));
+    if (releasedOnRetry || !bTriedAgain)
+        holder.Release();   // a write that never said it waits may be waiting all the same: let it end
+    const bool bEnded = write.wait_for(std::chrono::milliseconds(kWriteEndMs)) == std::future_status::ready;
     holder.Release();
+    QVERIFY2(bTriedAgain, "the write never said that it waits for the store");
+    QVERIFY2(bEnded, "the write went on past its limit");
+    QCOMPARE(write.get(), releasedOnRetry ? TaskRecord::Outcome::Written : TaskRecord::Outcome::NotWritten);
     QCOMPARE(VogTest::ReadTask(QStringLiteral("t"))->getStatus(),
-             int(written ? CRequestInfo::Completed : CRequestInfo::Running));
+             int(releasedOnRetry ? CRequestInfo::Completed : CRequestInfo::Running));
 }
 
 void TestTaskStore::busyFileIsRetried_data()
 {
     QTest::addColumn<bool>("releaseAtFirstRetry");
+    QTest::addColumn<int>("lockWaitMs");   // each attempt's wait on the locked file
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("pidAfter");
     QTest::addColumn<int>("minRetries");
     QTest::addColumn<int>("maxRetries");
     // Released once the first retry is logged: on a busy machine the release
-    // can come after the next busy wait has begun, so one more retry is fine.
-    QTest::newRow("lock released while retrying") << true << 0 << 1 << 1 << 2;
-    QTest::newRow("lock held throughout") << false << 1 << 0 << 3 << 3;
+    // can come after the next busy wait has begun, so one more retry is fine;
+    // the program's own wait leaves the test that long to release it.
+    QTest::newRow("lock released while retrying") << true << int(VogDB::kDefaultBusyTimeoutMs) << 0 << 1 << 1 << 2;
+    QTest::newRow("lock held throughout") << false << 100 << 1 << 0 << 3 << 3;
 }
 
 // A program outside the semaphore (a database tool, say) holds the file: the
@@ -1029,6 +1037,7 @@ void TestTaskStore::busyFileIsRetried_data()
 void TestTaskStore::busyFileIsRetried()
 {
     QFETCH(bool, releaseAtFirstRetry);
+    QFETCH(int, lockWaitMs);
     InsertTasks({MakeTask("t", "S", CRequestInfo::Running)});
 
     QByteArray errors;
@@ -1041,7 +1050,7 @@ void TestTaskStore::busyFileIsRetried()
         QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
         worker.setReadChannel(QProcess::StandardError);
-        worker.start(VogTest::SiblingProgram("storeworker"), {"update", "t", "1"});
+        worker.start(VogTest::SiblingProgram("storeworker"), {"update", "t", "1", QString::number(lockWaitMs)});
         QVERIFY(worker.waitForStarted());
         if (releaseAtFirstRetry) {
             while (!errors.contains("task store busy, retrying") && worker.state() == QProcess::Running) {
@@ -1069,6 +1078,32 @@ void TestTaskStore::busyFileIsRetried()
     auto pInfo = std::make_shared<CRequestInfo>();
     QVERIFY(db.ReadRequestInfo(pInfo, kByTask, {"t"}));
     QTEST(static_cast<int>(pInfo->GetPrintPID()), "pidAfter");
+}
+
+void TestTaskStore::storeWaitsFromSettings_data()
+{
+    QTest::addColumn<QString>("settings");   // the [Store] section's lines
+    QTest::addColumn<QVector<int>>("waits");   // semaphore, locked file, task read
+    const QVector<int> defaults{int(VogDB::kDefaultSemaphoreWaitMs), int(VogDB::kDefaultBusyTimeoutMs),
+                                int(TaskRecord::kStartLimitMs)};
+    QTest::newRow("none") << "" << defaults;
+    QTest::newRow("all three") << "semaphoreWaitMs=300\nfileLockWaitMs=50\ntaskReadLimitMs=700" << QVector<int>{300, 50, 700};
+    QTest::newRow("not positive whole numbers") << "semaphoreWaitMs=0\nfileLockWaitMs=-5\ntaskReadLimitMs=soon" << defaults;
+    QTest::newRow("beyond a day") << "semaphoreWaitMs=99999999999" << QVector<int>{24 * 3600 * 1000, defaults[1], defaults[2]};
+}
+
+// The print client's waits for the store, as its settings file gives them.
+void TestTaskStore::storeWaitsFromSettings()
+{
+    QFETCH(QString, settings);
+    QFETCH(QVector<int>, waits);
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QStringLiteral("VogPrint.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Store]\n" + settings.toUtf8() + "\n");
+    ini.close();
+    const StoreWaits read = StoreWaits::Read(ini.fileName());
+    QCOMPARE((QVector<int>{read.nSemaphoreMs, read.nFileLockMs, read.nTaskReadMs}), waits);
 }
 
 void TestTaskStore::journalModeIsRollback()

@@ -57,6 +57,13 @@ FixtureAnswer FixtureAnswer::Delay(int nDelayMs, const FixtureAnswer& then)
     return answer;
 }
 
+FixtureAnswer FixtureAnswer::Gated(const QString& strGateFile, const FixtureAnswer& then)
+{
+    FixtureAnswer answer = then;
+    answer.strGateFile = strGateFile;
+    return answer;
+}
+
 FixtureAnswer FixtureAnswer::Close()
 {
     FixtureAnswer answer;
@@ -100,13 +107,13 @@ FixtureAnswer FixtureAnswer::HeadThenSilence(int nBytes)
     return answer;
 }
 
-QJsonObject FixtureAnswer::ToJson() const
+QJsonObject FixtureAnswer::ToJson(const QString& strBodyFile) const
 {
     QJsonObject rule{{"status", nStatus}};
     if (!strFile.isEmpty())
         rule.insert("file", strFile);
     else if (!bodyBytes.isEmpty())
-        rule.insert("bodyBase64", QString::fromLatin1(bodyBytes.toBase64()));
+        rule.insert("bodyFile", strBodyFile);
     else
         rule.insert("body", strBody);
     if (!strContentType.isEmpty())
@@ -120,6 +127,8 @@ QJsonObject FixtureAnswer::ToJson() const
         rule.insert("headers", extra);
     if (nDelayMs > 0)
         rule.insert("delayMs", nDelayMs);
+    if (!strGateFile.isEmpty())
+        rule.insert("gateFile", strGateFile);
     if (nBodyDelayMs > 0)
         rule.insert("bodyDelayMs", nBodyDelayMs);
     if (bClose)
@@ -273,7 +282,19 @@ QString FixtureServer::Url(const QString& strRelative) const
 
 bool FixtureServer::SetAnswer(const QString& strPath, const FixtureAnswer& answer, QString& strError)
 {
-    m_rules.insert(strPath, answer.ToJson());
+    // Bytes go to a file of their own, whole before the rule names it: the
+    // server reads the rules at every request.
+    QString strBodyFile;
+    if (!answer.bodyBytes.isEmpty()) {
+        strBodyFile = m_workDir.filePath(QStringLiteral("body-%1").arg(++m_nBodyFiles));
+        QSaveFile file(strBodyFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(answer.bodyBytes) != answer.bodyBytes.size()
+            || !file.commit()) {
+            strError = QStringLiteral("cannot write the answer's body: %1").arg(file.errorString());
+            return false;
+        }
+    }
+    m_rules.insert(strPath, answer.ToJson(strBodyFile));
     return WriteRules(strError);
 }
 

@@ -51,6 +51,7 @@ struct FixtureAnswer
     QString strLocation;      // Location header when not empty
     QList<QPair<QString, QString>> headers;   // further answer headers
     int nDelayMs = 0;         // wait before answering
+    QString strGateFile;      // answer only once this file exists
     int nBodyDelayMs = 0;     // send the header block at once, the body this much later
     bool bClose = false;      // close the connection without any answer
     bool bHang = false;       // never answer, keep the connection open
@@ -69,6 +70,8 @@ struct FixtureAnswer
                                const QString& strContentType = QStringLiteral("application/octet-stream"));
     static FixtureAnswer Redirect(int nStatus, const QString& strLocation);
     static FixtureAnswer Delay(int nDelayMs, const FixtureAnswer& then);
+    // Held until the test makes the file: the answer goes when the test says.
+    static FixtureAnswer Gated(const QString& strGateFile, const FixtureAnswer& then);
     // A download under way: the header block comes at once, the body later.
     static FixtureAnswer SlowBody(int nBodyDelayMs, const FixtureAnswer& then);
     static FixtureAnswer Close();
@@ -82,7 +85,8 @@ struct FixtureAnswer
     // with the connection kept open.
     static FixtureAnswer HeadThenSilence(int nBytes);
 
-    QJsonObject ToJson() const;
+    // The server's rule; bodyBytes are named by strBodyFile, which holds them.
+    QJsonObject ToJson(const QString& strBodyFile) const;
 };
 
 // One request as the server received it.
@@ -120,6 +124,8 @@ public:
     qint64 ProcessId() const { return m_process.processId(); }   // 0 when not running
     QString BaseUrl() const;                            // "http://127.0.0.1:<port>/"
     QString Url(const QString& strRelative) const;      // BaseUrl() + the relative path and query
+    // The folder of the server's own files: its rules, its record, its answers' bodies.
+    QString WorkFolder() const { return m_workDir.path(); }
 
     // strPath is the request path with its leading "/", or "*" for every other path.
     bool SetAnswer(const QString& strPath, const FixtureAnswer& answer, QString& strError);
@@ -136,6 +142,7 @@ private:
     QProcess m_process;
     quint16 m_nPort = 0;
     QJsonObject m_rules;
+    int m_nBodyFiles = 0;
 };
 
 }  // namespace VogTest

@@ -18,13 +18,17 @@
 // or "*" for any path without a rule of its own. Each value is an object:
 //   "status"      HTTP status (default 200)
 //   "body"        answer text, sent in UTF-8
-//   "bodyBase64"  answer bytes in Base64, sent as they are instead of "body"
+//   "bodyFile"    file (absolute path) whose bytes are sent as they are
+//                 instead of "body": a large body kept out of the rules, which
+//                 are read for every request
 //   "file"        file below the root folder to send instead of "body"
 //   "contentType" Content-Type of the answer (default: by file suffix, else
 //                 application/octet-stream)
 //   "location"    Location header, for redirects
 //   "headers"     object of further answer headers
 //   "delayMs"     wait this long before answering
+//   "gateFile"    answer only once this file exists (before "delayMs"), so a
+//                 test decides when the answer goes
 //   "bodyDelayMs" send the header block at once and the body this long after
 //   "close"       true: close the connection without answering
 //   "hang"        true: never answer and keep the connection open
@@ -56,6 +60,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -253,10 +258,31 @@ private:
             AnswerByRule(socket, rule, path);
         };
         const int nDelay = rule.value("delayMs").toInt();
-        if (nDelay > 0)
-            QTimer::singleShot(nDelay, this, answer);
+        auto delayed = [this, nDelay, answer] {
+            if (nDelay > 0)
+                QTimer::singleShot(nDelay, this, answer);
+            else
+                answer();
+        };
+        const QString strGate = rule.value("gateFile").toString();
+        if (strGate.isEmpty())
+            delayed();
         else
-            answer();
+            WhenFileExists(strGate, pSocket, delayed);
+    }
+
+    // Runs then once the file exists; looked for until the connection goes.
+    static void WhenFileExists(const QString& strFile, QTcpSocket* pSocket, const std::function<void()>& then)
+    {
+        auto* pLook = new QTimer(pSocket);
+        connect(pLook, &QTimer::timeout, pSocket, [pLook, strFile, then] {
+            if (!QFile::exists(strFile))
+                return;
+            pLook->stop();
+            pLook->deleteLater();
+            then();
+        });
+        pLook->start(20);
     }
 
     void AnswerByRule(QTcpSocket* pSocket, const QJsonObject& rule, const QByteArray& path)
@@ -269,14 +295,22 @@ private:
             extra.append({it.key().toLatin1(), it.value().toString().toUtf8()});
 
         QString strFile = rule.value("file").toString();
-        const bool bHasBody = rule.contains("body") || rule.contains("bodyBase64");
+        const bool bHasBody = rule.contains("body") || rule.contains("bodyFile");
         if (rule.isEmpty() || (!bHasBody && strFile.isEmpty()))
             strFile = QUrl::fromPercentEncoding(path);
         int nStatus = rule.value("status").toInt(200);
-        QByteArray body = rule.contains("bodyBase64")
-                              ? QByteArray::fromBase64(rule.value("bodyBase64").toString().toLatin1())
-                              : rule.value("body").toString().toUtf8();
+        QByteArray body = rule.value("body").toString().toUtf8();
         QByteArray contentType = rule.value("contentType").toString().toLatin1();
+        if (rule.contains("bodyFile")) {
+            QFile bodyFile(rule.value("bodyFile").toString());
+            if (bodyFile.open(QIODevice::ReadOnly)) {
+                body = bodyFile.readAll();
+            } else {
+                nStatus = 500;
+                body = "the answer's body file cannot be read";
+                contentType = "text/plain";
+            }
+        }
         if (!strFile.isEmpty()) {
             const QString strFull = m_root.filePath(strFile.startsWith('/') ? strFile.mid(1) : strFile);
             QFile file(strFull);

@@ -5,11 +5,14 @@
 #include "testsupport.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using VogTest::FixtureAnswer;
 using VogTest::FixtureRequest;
@@ -59,6 +62,7 @@ private slots:
     void answers_data();
     void answers();
     void recordsRequests();
+    void gatedAnswerWaitsForItsFile();
     void endsWithItsStarter();
 };
 
@@ -154,6 +158,31 @@ void TestFixtureServer::recordsRequests()
     QVERIFY(server.Requests().isEmpty());
     server.Stop();
     QCOMPARE(Fetch(server.Url("after-stop")).error, QNetworkReply::ConnectionRefusedError);
+}
+
+// A gated answer goes once its file is made, not before: an answer asked for
+// after it, on a connection of its own, comes back first.
+void TestFixtureServer::gatedAnswerWaitsForItsFile()
+{
+    FixtureServer server;
+    QString strError;
+    QVERIFY2(server.Start(strError), qPrintable(strError));
+    QTemporaryDir gates;
+    const QString strGate = gates.filePath(QStringLiteral("gate"));
+    QVERIFY2(server.SetAnswer("/gated", FixtureAnswer::Gated(strGate, FixtureAnswer::Json("{\"gated\":1}")), strError),
+             qPrintable(strError));
+
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> pGated(manager.get(QNetworkRequest(QUrl(server.Url("gated")))));
+    QTRY_VERIFY_WITH_TIMEOUT(!server.Requests().isEmpty(), 10000);
+    QCOMPARE(Fetch(server.Url("other")).nStatus, 404);
+    QVERIFY2(!pGated->isFinished(), "the gated answer came before its file was made");
+
+    QFile gate(strGate);
+    QVERIFY(gate.open(QIODevice::WriteOnly));
+    gate.close();
+    QTRY_VERIFY_WITH_TIMEOUT(pGated->isFinished(), 10000);
+    QCOMPARE(pGated->readAll(), QByteArray("{\"gated\":1}"));
 }
 
 // A test that aborts never calls Stop(); its server must not outlive it and keep

@@ -6,6 +6,9 @@
 //                          writes its pid and state 1)
 //   "registerDelayMs": N   waits that long before it registers, as a client
 //                          on a loaded machine
+//   "registerWhen": "path" waits until that file exists before it registers
+//                          (at most two minutes), as a client slower than
+//                          whatever the test waits for first
 //   "end": 0|2|4|5         the state it writes after "delayMs" before ending
 //   "waitFor": "path"      once registered, makes "path.waiting" and waits
 //                          (at most two minutes) until "path" is there
@@ -69,6 +72,12 @@ int main(int argc, char* argv[])
     if (!standIn.value(QStringLiteral("register")).toBool(true))
         return 0;
     QThread::msleep(standIn.value(QStringLiteral("registerDelayMs")).toInt(0));
+    const QString strRegisterWhen = standIn.value(QStringLiteral("registerWhen")).toString();
+    for (QDeadlineTimer waited(kMaxRunningMs); !strRegisterWhen.isEmpty() && !QFile::exists(strRegisterWhen);) {
+        if (waited.hasExpired())
+            return 6;
+        QThread::msleep(20);
+    }
     const int nHold = standIn.value(QStringLiteral("hold")).toInt(-1);
     pInfo->SetPrintPID(::getpid());
     pInfo->SetPrintStartTicks(ProcessStat::StartTicksOf(::getpid()));

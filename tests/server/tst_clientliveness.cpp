@@ -11,9 +11,12 @@
 #include "ProcessStat.h"
 #include "VogDB.h"
 #include "servicetestutil.h"
+#include "testsupport.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,12 +29,26 @@ using namespace VogTest;
 namespace {
 
 const int kWaitMs = 30000;
-// Longer than the service waits for a task whose client it does not know.
-const int kLateRegisterMs = 75000;
+// How long the service gives a waiting task without a known client, in these
+// tests (VogServer.ini [Limits] registerLimitMs): every client it starts is
+// known at once, whenever it registers.
+const int kRegisterLimitMs = 300;
 
 QByteArray StandInTask(const QByteArray& standIn)
 {
     return R"({"mode": 1, "async": true, "fileTypeName": "rsx", "standIn": )" + standIn + "}";
+}
+
+// A stand-in that registers once the file exists, then ends its task done.
+QByteArray RegisteringWhen(const QString& strFile)
+{
+    return QJsonDocument(QJsonObject{{"registerWhen", strFile}, {"end", 0}}).toJson(QJsonDocument::Compact);
+}
+
+bool MakeFile(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly);
 }
 
 // Starts a long sleep under the name vogPrinter that the kernel gives the pid;
@@ -87,6 +104,9 @@ void TestClientLiveness::initTestCase()
     // The clients the service starts become our children when the service
     // ends, so the test can reap them then.
     QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+    QString strError;
+    QVERIFY2(SetUserSettings(QStringLiteral("VogServer.ini"), {{"Limits/registerLimitMs", kRegisterLimitMs}}, strError),
+             qPrintable(strError));
 }
 
 void TestClientLiveness::reusedPidIsNotTheClient_data()
@@ -124,17 +144,17 @@ void TestClientLiveness::reusedPidIsNotTheClient()
     QCOMPARE(imposter.state(), QProcess::Running);   // the service only looked at it
 }
 
+// The client registers only once the service's wait for an unknown client
+// has passed for its task: a later row that no client ever claims is
+// settled first.
 void TestClientLiveness::lateClientIsNotSettled()
 {
     ServiceProcess service;
     QString strError;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
-    const QByteArray standIn = QStringLiteral(R"({"registerDelayMs": %1, "end": 0})").arg(kLateRegisterMs).toUtf8();
-    // Started before the stand-in's wait begins, so the time it measures is
-    // never shorter than that wait.
-    QElapsedTimer polling;
-    polling.start();
-    const QString strTaskId = Ask(StandInTask(standIn)).value("content").toObject().value("taskId").toString();
+    QTemporaryDir gates;
+    const QString strRegister = gates.filePath(QStringLiteral("register"));
+    const QString strTaskId = Ask(StandInTask(RegisteringWhen(strRegister))).value("content").toObject().value("taskId").toString();
     QVERIFY(!strTaskId.isEmpty());
 
     // The service records the client it started, before the client writes anything.
@@ -143,17 +163,26 @@ void TestClientLiveness::lateClientIsNotSettled()
     QVERIFY(pStarted->GetPrintPID() > 0);
     QCOMPARE(pStarted->GetPrintStartTicks(), ProcessStat::StartTicksOf(pStarted->GetPrintPID()));
 
-    // Polled as a page polls, past the service's wait for an unknown client.
+    // A task requested after it whose client never comes: once that is
+    // settled, the service's wait for an unknown client has passed for both.
+    const QString strUnclaimed = CreateUUID();
+    QVERIFY2(SeedTask(strUnclaimed, QStringLiteral("{}"), QString(), CRequestInfo::Waiting, strError), qPrintable(strError));
+
+    // Polled as a page polls, until the unclaimed task has been given up.
     QStringList codes;
-    while (ReadTask(strTaskId)->getStatus() != CRequestInfo::Completed && polling.elapsed() < 2 * kLateRegisterMs
-           && !codes.contains("print_exception")) {
+    const QDeadlineTimer deadline(kWaitMs);
+    while (StatusCode(strUnclaimed) != QLatin1String("print_exception") && !deadline.hasExpired()) {
         codes.append(StatusCode(strTaskId));
-        QThread::msleep(2000);
+        QThread::msleep(50);
     }
+    QVERIFY2(SettledAsGone(strUnclaimed, strError), qPrintable("the unclaimed task: " + strError));
+    codes.append(StatusCode(strTaskId));
     codes.removeDuplicates();
-    QVERIFY2(!codes.contains("print_exception"), qPrintable(codes.join(", ")));
-    QVERIFY2(polling.elapsed() > kLateRegisterMs, "the stand-in registered early");
-    QCOMPARE(ReadTask(strTaskId)->getStatus(), int(CRequestInfo::Completed));
+    QCOMPARE(codes, QStringList{"waitting"});
+    QCOMPARE(ReadTask(strTaskId)->getStatus(), int(CRequestInfo::Waiting));   // its client has not registered yet
+
+    QVERIFY(MakeFile(strRegister));
+    QVERIFY2(WaitForStatus(strTaskId, CRequestInfo::Completed), "the late client did not end its task");
     QCOMPARE(StatusCode(strTaskId), QString("task_accept"));
 }
 
@@ -164,8 +193,9 @@ void TestClientLiveness::clientKeepsAnEndItFinds()
     ServiceProcess service;
     QString strError;
     QVERIFY2(service.Start(true, strError), qPrintable(strError));
-    const QString strTaskId =
-        Ask(StandInTask(R"({"registerDelayMs": 2000, "end": 0})")).value("content").toObject().value("taskId").toString();
+    QTemporaryDir gates;
+    const QString strRegister = gates.filePath(QStringLiteral("register"));
+    const QString strTaskId = Ask(StandInTask(RegisteringWhen(strRegister))).value("content").toObject().value("taskId").toString();
     QVERIFY(!strTaskId.isEmpty());
     const auto pTask = ReadTask(strTaskId);
     QVERIFY(pTask->GetPrintPID() > 0);
@@ -178,6 +208,7 @@ void TestClientLiveness::clientKeepsAnEndItFinds()
         QVERIFY(db.UpdateRequestInfo(*pTask, &nRowsChanged));
         QCOMPARE(nRowsChanged, 1);
     }
+    QVERIFY(MakeFile(strRegister));
 
     QVERIFY2(WaitUntilReaped(pTask->GetPrintPID(), kWaitMs), "the stand-in did not end");
     const auto pAfter = ReadTask(strTaskId);

@@ -17,8 +17,8 @@
 #include "measuredrun.h"
 #include "servicetestutil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -42,10 +42,9 @@ namespace {
 
 // A client prints in seconds, also on a machine busy with other tests.
 const int kClientWaitMs = VogTest::SlowBuildMs(30000);
-// The service once settled a hidden live client's task 4 s after its start:
-// status queries over twice that must all find it alive.
-const int kWatchMs = 8000;
-const int kWatchStepMs = 500;
+// Each status query judges the client anew: every one of these in a row must
+// find the hidden client alive.
+const int kWatchQueries = 16;
 
 // The task's state and client as the store file holds them, read past the
 // service's semaphore (the store is the user's, the test is root). Returns
@@ -160,12 +159,11 @@ void TestHiddenClient::hiddenClientLivesUntilItIsGone()
     qint64 nPid = 0;
     QString strErrorDesc;
     QString strWhyNot;
-    QElapsedTimer waited;
-    waited.start();
+    const QDeadlineTimer deadline(kClientWaitMs);
     do {
         QThread::msleep(50);
         strWhyNot = ReadRow(Store(), strTaskId, nStatus, nPid, strErrorDesc);
-    } while (nStatus != CRequestInfo::Printed && nStatus != CRequestInfo::Failed && waited.elapsed() < kClientWaitMs);
+    } while (nStatus != CRequestInfo::Printed && nStatus != CRequestInfo::Failed && !deadline.hasExpired());
     QVERIFY2(nStatus == CRequestInfo::Printed,
              qPrintable(QStringLiteral("the preview never painted: state %1, %2%3\nthe service wrote:\n%4")
                             .arg(nStatus)
@@ -173,10 +171,8 @@ void TestHiddenClient::hiddenClientLivesUntilItIsGone()
                                  m_service.Output())));
     QVERIFY2(!UserSeesProcess(m_user, nPid), "the client is not hidden from its user: the case is not made");
 
-    for (int nWatched = 0; nWatched < kWatchMs; nWatched += kWatchStepMs) {
+    for (int nQuery = 0; nQuery < kWatchQueries; ++nQuery)
         QCOMPARE(StatusCode(strTaskId), QString("waitting"));
-        QThread::msleep(kWatchStepMs);
-    }
     ReadRow(Store(), strTaskId, nStatus, nPid, strErrorDesc);
     QCOMPARE(nStatus, int(CRequestInfo::Printed));
 

@@ -1,14 +1,15 @@
 // The print service reads task rows whose error texts are 1 MiB long, of the
 // shape that once kept the masking busy for minutes, and answers its
-// connection test within a second all the while: reading a row masks nothing
-// again, so nothing on the service's one thread masks a text that long.
+// connection test all the while: reading a row masks nothing again, so
+// nothing on the service's one thread masks a text that long. How soon it
+// answers is bench_serviceanswers's to tell.
 //
 // The rows belong to running tasks of stand-in clients, so that every batch
 // request and every status query reads them.
 
+#include "maskingtexts.h"
 #include "servicetestutil.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -21,7 +22,6 @@ namespace {
 
 const int kTasks = 2;
 const int kTextLength = 1 << 20;
-const int kMostAnswerMs = 1000;
 // Rounds of reading; few enough that the service's log, which nobody reads
 // meanwhile, fits in its pipe.
 const int kRounds = 10;
@@ -38,11 +38,9 @@ QByteArray Json(const QString& strJson)
 // long host name.
 QString LongErrorText()
 {
-    QString strText = QStringLiteral("加载模板文件失败 authId=S1secret ");
-    while (strText.size() < kTextLength / 2)
-        strText += QStringLiteral("a,");
-    strText += QLatin1Char('@');
-    return strText + QString(kTextLength - strText.size(), QLatin1Char('h'));
+    return MaskingTexts::Shape(QStringLiteral("加载模板文件失败 authId=S1secret "), QStringLiteral("a,"), QStringLiteral("@"),
+                               QStringLiteral("h"))
+        .Made(kTextLength);
 }
 
 }  // namespace
@@ -82,11 +80,10 @@ void TestLongErrorTexts::cleanupTestCase()
 
 // Round after round, a batch request (which reads every running task of the
 // service) and a status query of each task wait at the service; the
-// connection test sent behind them is answered within a second.
+// connection test sent behind them is answered, and so is each of them.
 void TestLongErrorTexts::connectionTestAnsweredWhileRowsAreRead()
 {
     QString strError;
-    qint64 nSlowestMs = 0;
     for (int nRound = 0; nRound < kRounds; ++nRound) {
         std::vector<std::unique_ptr<QTcpSocket>> readers;
         readers.push_back(SendRequest(Json(QStringLiteral(R"({"mode": 100})")), strError));
@@ -96,14 +93,10 @@ void TestLongErrorTexts::connectionTestAnsweredWhileRowsAreRead()
         QVERIFY2(std::all_of(readers.begin(), readers.end(), [](const auto& pSocket) { return pSocket != nullptr; }),
                  qPrintable(strError));
 
-        // The timer starts before the request is sent.
-        QElapsedTimer answered;
-        answered.start();
         const std::unique_ptr<QTcpSocket> pTest = SendRequest(Json(QStringLiteral(R"({"mode": 9999})")), strError);
         QVERIFY2(pTest, qPrintable(strError));
         QByteArray answer;
         QVERIFY2(ReadAnswer(*pTest, answer, strError, kAnswerWaitMs), qPrintable(strError));
-        nSlowestMs = std::max(nSlowestMs, answered.elapsed());
         QCOMPARE(JsonOf(BodyOf(answer)).value("code").toString(), QString("task_accept"));
 
         QVERIFY2(ReadAnswer(*readers.front(), answer, strError, kAnswerWaitMs), qPrintable(strError));
@@ -113,13 +106,6 @@ void TestLongErrorTexts::connectionTestAnsweredWhileRowsAreRead()
             QCOMPARE(JsonOf(BodyOf(answer)).value("code").toString(), QString("running"));
         }
     }
-    qInfo().noquote() << QStringLiteral("%1 rounds of %2 rows of %3 characters; the slowest connection test took %4 ms")
-                             .arg(kRounds)
-                             .arg(kTasks)
-                             .arg(kTextLength)
-                             .arg(nSlowestMs);
-    QVERIFY2(nSlowestMs <= kMostAnswerMs,
-             qPrintable(QStringLiteral("the connection test took %1 ms while rows were read").arg(nSlowestMs)));
     // The rows were read, never written: their clients live.
     for (const QString& strTaskId : qAsConst(m_taskIds))
         QCOMPARE(StoredErrorDesc(strTaskId).size(), kTextLength);

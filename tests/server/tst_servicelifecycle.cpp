@@ -8,7 +8,6 @@
 #include "servicetestutil.h"
 #include "traydisplay.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QSettings>
@@ -120,11 +119,11 @@ void TestServiceLifecycle::originQuestionKeepsServiceUp()
     const QSettings settings(QDir::home().filePath(".vogprint/VogServer.ini"), QSettings::IniFormat);
     QVERIFY(settings.value(listKey).toStringList().contains(strOrigin));
 
-    // The question is gone; the service and its tray icon are not.
+    // The question is gone; the service and its tray icon are not: a
+    // service that quit with its last window would answer no later request.
     QTRY_COMPARE_WITH_TIMEOUT(VisibleServiceWindows().size(), trayWindows.size(), kWaitMs);
-    QTest::qWait(500);   // a quitting service would be gone by now
-    QVERIFY2(service.IsRunning(), qPrintable(service.Output()));
     QCOMPARE(Ask(kConnectionTest).value("code").toString(), QString("task_accept"));
+    QVERIFY2(service.IsRunning(), qPrintable(service.Output()));
     QCOMPARE(VisibleServiceWindows().size(), trayWindows.size());
 }
 
@@ -199,16 +198,18 @@ void TestServiceLifecycle::listensOncePortIsFree()
     ServiceProcess service;
     QString strError;
     QVERIFY2(service.Start(true, strError, QProcessEnvironment::systemEnvironment(), false), qPrintable(strError));
-    QVERIFY2(service.WaitForOutput("Port 20200 is in use at 127.0.0.1; trying again in 5 s.", kWaitMs),
-             qPrintable(service.Output()));
+    const QString strInUse = QStringLiteral("Port 20200 is in use at 127.0.0.1; trying again in 5 s.");
+    QVERIFY2(service.WaitForOutput(strInUse, kWaitMs), qPrintable(service.Output()));
     QVERIFY(!service.Output().contains("Listening on 127.0.0.1:20200."));
 
     squatter.close();
-    QElapsedTimer freed;
-    freed.start();
-    QVERIFY2(service.WaitForOutput("Listening on 127.0.0.1:20200.", 10000), qPrintable(service.Output()));
+    const int nTriesWhileHeld = service.Output().count(strInUse);
+    QVERIFY2(service.WaitForOutput("Listening on 127.0.0.1:20200.", kWaitMs), qPrintable(service.Output()));
     QCOMPARE(Ask(kConnectionTest).value("code").toString(), QString("task_accept"));
-    QVERIFY2(freed.elapsed() < 10000, qPrintable(QString::number(freed.elapsed())));
+    // It listens at its next try; one under way as the port was freed may still have found it taken.
+    const QString strOutput = service.Output();
+    const int nTriesAfter = strOutput.left(strOutput.indexOf("Listening on 127.0.0.1:20200.")).count(strInUse);
+    QVERIFY2(nTriesAfter <= nTriesWhileHeld + 1, qPrintable(strOutput));
 }
 
 int main(int argc, char* argv[])

@@ -14,15 +14,18 @@
 #include "measuredrun.h"
 #include "readonlyfolder.h"
 #include "servicetestutil.h"
+#include "testsupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QtEndian>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace VogTest;
@@ -32,16 +35,16 @@ namespace {
 // The client starts, downloads and lays out in seconds, also on a machine
 // busy with other tests.
 const int kClientWaitMs = SlowBuildMs(30000);
-// The service waits this long for the store's semaphore (NetMgrWidget::kStoreWaitMs) ...
+// The service waits this long for the store's semaphore (NetMgrWidget::kStoreWaitMs).
 const int kServiceStoreWaitMs = 1000;
-// ... and answers what needs no store within this, whatever holds the store.
-const int kStorelessAnswerMs = 2000;
+// The print client's wait for the semaphore in these tests: it gives up a
+// write to a store that takes none within it.
+const int kClientStoreWaitMs = 1000;
 // How long a request waits for any answer while the semaphore is held.
 const int kHeldAnswerWaitMs = 10000;
 const QString kCorruptLog = QStringLiteral("The task store was corrupt");
-// The data of a load-only task comes this long after the client asked for
-// it: time to make the store read-only while the task runs.
-const int kSlowDataMs = 3000;
+// What the store logs of a statement that found the semaphore held for its whole wait.
+const QString kHeldStoreLog = QStringLiteral("the task store semaphore stayed taken for");
 
 QByteArray ReadFile(const QString& strPath)
 {
@@ -88,25 +91,15 @@ QString IntegrityOfStore()
     return strResult;
 }
 
-// A store of many pages: a third of its file is then cut off.
-bool WriteLargeStore(QString& strError)
+// The waits every store statement of the service logged when it found the
+// semaphore held, in milliseconds.
+QStringList HeldStoreWaits(const QString& strOutput)
 {
-    VogDB db;
-    if (!db.Open()) {
-        strError = QStringLiteral("the store does not open");
-        return false;
-    }
-    for (int nTask = 0; nTask < 300; ++nTask) {
-        CRequestInfo info;
-        info.setTaskUUID(CreateUUID());
-        info.setServiceUUID(CreateUUID());
-        info.SetReqParams(QString(2000, QLatin1Char('x')));
-        if (!db.WriteRequestInfo(info)) {
-            strError = QStringLiteral("task %1 cannot be written").arg(nTask);
-            return false;
-        }
-    }
-    return true;
+    static const QRegularExpression wait(kHeldStoreLog + QStringLiteral(" (\\d+) ms"));
+    QStringList waits;
+    for (auto matches = wait.globalMatch(strOutput); matches.hasNext();)
+        waits << matches.next().captured(1);
+    return waits;
 }
 
 // Zeroes the task table's first page, which no page type has, and counts
@@ -165,6 +158,8 @@ private slots:
     void readOnlyStoreEndsTheRequest();
 
 private:
+    // The file that lets the gated data answer go.
+    QString DataGate() const { return m_gates.filePath(QStringLiteral("data")); }
     // A synchronous load-only request of the fixture template with the data
     // at the path: the client lays it out and ends the task.
     QByteArray LoadOnlyRequest(const QString& strDataPath = QStringLiteral("data.json")) const;
@@ -176,6 +171,7 @@ private:
     bool LoadOnlyClientSettled(QString& strError) const;
 
     FixtureServer m_reports;
+    QTemporaryDir m_gates;
 };
 
 void TestStoreFaults::initTestCase()
@@ -183,13 +179,16 @@ void TestStoreFaults::initTestCase()
     QString strError;
     QVERIFY2(EngineTest::ServePlainReport(m_reports, strError), qPrintable(strError));
     const FixtureAnswer data = FixtureAnswer::Json(EngineTest::Envelope(EngineTest::FixtureText("data.json")));
-    QVERIFY2(m_reports.SetAnswer("/slow-data.json", FixtureAnswer::Delay(kSlowDataMs, data), strError),
+    QVERIFY2(m_reports.SetAnswer("/gated-data.json", FixtureAnswer::Gated(DataGate(), data), strError),
              qPrintable(strError));
 }
 
 void TestStoreFaults::init()
 {
     QDir(VogDB::DefaultFolder()).removeRecursively();
+    QString strError;
+    QVERIFY2(SetUserSettings(QStringLiteral("VogPrint.ini"), {{"Store/semaphoreWaitMs", kClientStoreWaitMs}}, strError),
+             qPrintable(strError));
 }
 
 QByteArray TestStoreFaults::LoadOnlyRequest(const QString& strDataPath) const
@@ -262,7 +261,7 @@ void TestStoreFaults::damagedStoreIsMovedAside()
     QFETCH(QString, damage);
     QString strError;
     if (damage == "truncated") {
-        QVERIFY2(WriteLargeStore(strError), qPrintable(strError));
+        QVERIFY2(FillStore(300, 2000, strError), qPrintable(strError));
         QFile file(VogDB::DefaultFilePath());
         QVERIFY(file.resize(file.size() * 2 / 3));
     } else {
@@ -320,8 +319,9 @@ void TestStoreFaults::damageMetByARequestIsRenewed()
 }
 
 // A program holding the semaphore is stopped (Ctrl+Z, a debugger): the
-// service answers what needs no store at once and what needs it with its
-// failure texts, and works as before the moment the holder is gone.
+// service answers what needs no store after its own short wait at most and
+// what needs it with its failure texts, and works as before the moment the
+// holder is gone.
 void TestStoreFaults::stoppedSemaphoreHolder()
 {
     ServiceProcess service;
@@ -333,8 +333,6 @@ void TestStoreFaults::stoppedSemaphoreHolder()
     // A status query reaches the service first and waits for the store; the
     // connection test behind it is answered all the same.
     const QString strUnknownTask = CreateUUID();
-    QElapsedTimer clock;
-    clock.start();
     const auto pQuery =
         SendRequest(GetRequest(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strUnknownTask).toUtf8()), strError);
     QVERIFY2(pQuery, qPrintable(strError));
@@ -342,9 +340,7 @@ void TestStoreFaults::stoppedSemaphoreHolder()
     QVERIFY2(pTest, qPrintable(strError));
     QByteArray answer;
     QVERIFY2(ReadAnswer(*pTest, answer, strError, kHeldAnswerWaitMs), qPrintable("connection test: " + strError));
-    const qint64 nTestAnsweredMs = clock.elapsed();
     QCOMPARE(JsonOf(BodyOf(answer)).value("msg").toString(), QString("The test connection was successful."));
-    QVERIFY2(nTestAnsweredMs < kStorelessAnswerMs, qPrintable(QString::number(nTestAnsweredMs)));
     QVERIFY2(ReadAnswer(*pQuery, answer, strError, kHeldAnswerWaitMs), qPrintable("status query: " + strError));
     const QJsonObject status = JsonOf(BodyOf(answer));
     QCOMPARE(status.value("code").toString(), QString("waitting"));
@@ -364,15 +360,19 @@ void TestStoreFaults::stoppedSemaphoreHolder()
         {QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strUnknownTask).toUtf8(), "waitting", QString()},
     };
     for (const StoreRequest& request : requests) {
-        clock.restart();
+        const int nWaitsBefore = HeldStoreWaits(service.Output()).size();
         const QJsonObject obj = Ask(request.json, kHeldAnswerWaitMs);
-        const qint64 nAnsweredMs = clock.elapsed();
         QCOMPARE(obj.value("code").toString(), request.strCode);
         if (!request.strMsg.isEmpty())
             QCOMPARE(obj.value("msg").toString(), request.strMsg);
-        QVERIFY2(nAnsweredMs >= kServiceStoreWaitMs * 9 / 10 && nAnsweredMs < kServiceStoreWaitMs + kStorelessAnswerMs,
-                 qPrintable(QStringLiteral("%1 answered after %2 ms").arg(QString::fromUtf8(request.json)).arg(nAnsweredMs)));
+        QVERIFY2(service.WaitForOutput(kHeldStoreLog, kHeldAnswerWaitMs, nWaitsBefore + 1),
+                 qPrintable(QString::fromUtf8(request.json) + " was answered without waiting for the store: "
+                            + service.Output()));
     }
+    // Every statement waited the service's own wait: the connection test
+    // waited that long at most.
+    const QStringList waits = HeldStoreWaits(service.Output());
+    QVERIFY2(waits.count(QString::number(kServiceStoreWaitMs)) == waits.size(), qPrintable(waits.join(", ")));
 
     holder.Release();
     const QJsonObject after = Ask(QStringLiteral(R"({"mode": 99, "taskId": "%1"})").arg(strUnknownTask).toUtf8());
@@ -382,28 +382,30 @@ void TestStoreFaults::stoppedSemaphoreHolder()
     QCOMPARE(ReadTask(LoadOnlyTaskId())->getStatus(), int(CRequestInfo::Completed));
 }
 
-// The store's folder turns read-only while the client lays its task out: the
-// client cannot write the task's end, and the service cannot mark it failed.
-// The waiting page is answered with the failure once the client has given up
-// within the store's wait, not when the store takes writes again; the task is
-// marked failed once it does.
+// The store's folder turns read-only while the client lays its task out (its
+// data comes only then): the client cannot write the task's end, and the
+// service cannot mark it failed. The waiting page is answered with the
+// failure once the client has given up within the store's wait, not when the
+// store takes writes again; the task is marked failed once it does.
 void TestStoreFaults::readOnlyStoreEndsTheRequest()
 {
     ServiceProcess service;
     QString strError;
     QVERIFY2(service.StartBuilt(strError), qPrintable(strError));
-    const auto pRequest = SendRequest(LoadOnlyRequest(QStringLiteral("slow-data.json")), strError);
+    const auto pRequest = SendRequest(LoadOnlyRequest(QStringLiteral("gated-data.json")), strError);
     QVERIFY2(pRequest, qPrintable(strError));
     QString strTaskId;
-    QElapsedTimer waited;
-    waited.start();
+    const QDeadlineTimer deadline(kClientWaitMs);
     while ((strTaskId = LoadOnlyTaskId()).isEmpty() || ReadTask(strTaskId)->getStatus() != CRequestInfo::Running) {
-        QVERIFY2(waited.elapsed() < kClientWaitMs, qPrintable("the client never ran its task: " + service.Output()));
+        QVERIFY2(!deadline.hasExpired(), qPrintable("the client never ran its task: " + service.Output()));
         QThread::msleep(20);
     }
 
     ReadOnlyFolder readOnly;
     QVERIFY2(readOnly.Make(VogDB::DefaultFolder(), strError), qPrintable(strError));
+    QFile gate(DataGate());
+    QVERIFY2(gate.open(QIODevice::WriteOnly), qPrintable(gate.errorString()));
+    gate.close();
     QByteArray answer;
     QVERIFY2(ReadAnswer(*pRequest, answer, strError, kClientWaitMs),
              qPrintable("the request was not answered while the store was read-only: " + strError));

@@ -1,25 +1,29 @@
 // The built print service and the real print client while a program outside
-// them (a database tool with an open transaction, say) holds the store's file
-// locked: across the client's start, where the client gives its task up
-// without showing anything and ends it failed once the file is free, and for
-// a minute across the client's end, which the client writes when the lock is
-// gone, so that the waiting page learns that the task was done.
+// them holds the task store: a database tool with an open transaction holds
+// the store's file locked across the client's start, where the client gives
+// its task up without showing anything and ends it failed once the file is
+// free; another program holds the store's semaphore across the client's end,
+// which the client writes when the store is free again, so that the waiting
+// page learns that the task was done. The client waits for the store briefly
+// here (its [Store] settings): what it does when a wait runs out is the same.
 
 #include "CRequestInfo.h"
 #include "FixtureServer.h"
-#include "TaskRecord.h"
 #include "VogDB.h"
 #include "enginetestutil.h"
 #include "heldstore.h"
 #include "measuredrun.h"
 #include "servicetestutil.h"
+#include "testsupport.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <future>
 
 using namespace VogTest;
@@ -29,17 +33,13 @@ namespace {
 // The client starts, downloads and lays out in seconds, also on a machine
 // busy with other tests.
 const int kClientWaitMs = SlowBuildMs(30000);
-// The store is held at the client's end for longer than the client waits
-// for the semaphore twice (10 s each): once to read the template's stored
-// layout for its first page, which it then goes without, and once for a
-// whole attempt of its end write, which fails and is tried again while the
-// store is still held.
-const int kEndHoldMs = 30000;
-// The data answer comes this much after its request: the store is taken meanwhile.
-const int kDataDelayMs = 3000;
-// A client gives its task up after its start limit and one more attempt on the
-// locked file (four busy waits of 2 s): it has logged so well within this.
-const int kGiveUpWaitMs = TaskRecord::kStartLimitMs + 40000;
+// The client's waits for the store in these tests: one statement's for the
+// semaphore, each of its four attempts' on a locked file, and the first read
+// of its task (VogPrint.ini [Store]), which tries again within its limit
+// where a busy machine kept another program's statement long.
+const int kClientStoreWaitMs = 500;
+const int kClientFileLockWaitMs = 100;
+const int kClientTaskReadMs = 3000;
 
 QString DayLog()
 {
@@ -47,15 +47,14 @@ QString DayLog()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Waits until the client's day log holds the text while the client runs.
-bool WaitForClientLog(const QString& strText, QProcess& client, int nTimeoutMs)
+// Waits until the client's day log holds the text while clientRuns, which
+// waits a little itself, says that the client runs.
+bool WaitForClientLog(const QString& strText, const std::function<bool()>& clientRuns)
 {
-    QElapsedTimer waited;
-    waited.start();
+    const QDeadlineTimer deadline(kClientWaitMs);
     while (!DayLog().contains(strText)) {
-        if (waited.elapsed() >= nTimeoutMs || client.state() == QProcess::NotRunning)
-            return false;
-        client.waitForFinished(100);
+        if (deadline.hasExpired() || !clientRuns())
+            return DayLog().contains(strText);
     }
     return true;
 }
@@ -88,7 +87,11 @@ private slots:
     void lockAcrossClientEnd();
 
 private:
+    // The file that lets the gated data answer go.
+    QString DataGate() const { return m_gates.filePath(QStringLiteral("data")); }
+
     FixtureServer m_reports;
+    QTemporaryDir m_gates;
     ServiceProcess m_service;
 };
 
@@ -97,7 +100,13 @@ void TestStoreLocks::initTestCase()
     QString strError;
     QVERIFY2(EngineTest::ServePlainReport(m_reports, strError), qPrintable(strError));
     const FixtureAnswer data = FixtureAnswer::Json(EngineTest::Envelope(EngineTest::FixtureText("data.json")));
-    QVERIFY2(m_reports.SetAnswer("/slowdata.json", FixtureAnswer::Delay(kDataDelayMs, data), strError),
+    QVERIFY2(m_reports.SetAnswer("/gated-data.json", FixtureAnswer::Gated(DataGate(), data), strError),
+             qPrintable(strError));
+    QVERIFY2(SetUserSettings(QStringLiteral("VogPrint.ini"),
+                             {{"Store/semaphoreWaitMs", kClientStoreWaitMs},
+                              {"Store/fileLockWaitMs", kClientFileLockWaitMs},
+                              {"Store/taskReadLimitMs", kClientTaskReadMs}},
+                             strError),
              qPrintable(strError));
     QVERIFY2(m_service.StartBuilt(strError), qPrintable(strError));
 }
@@ -130,7 +139,7 @@ void TestStoreLocks::lockAcrossClientStart()
         client.kill();
         client.waitForFinished();
     });
-    QVERIFY2(WaitForClientLog(QStringLiteral("任务存储不可用"), client, kGiveUpWaitMs),
+    QVERIFY2(WaitForClientLog(QStringLiteral("任务存储不可用"), [&client] { return !client.waitForFinished(50); }),
              qPrintable("the client never gave its unread task up; its log:\n" + DayLog()));
     QCOMPARE(client.state(), QProcess::Running);   // its failure waits for the store
 
@@ -147,41 +156,47 @@ void TestStoreLocks::lockAcrossClientStart()
     QCOMPARE(StatusCode(strTaskId), QString("print_exception"));
 }
 
-// A synchronous load-only request: the store's semaphore is held while the
-// client waits for its data, so the client's end falls into the hold. The end
-// is tried again until the store is free, and the page is answered then.
+// A synchronous load-only request: the store's semaphore is taken while the
+// client waits for its data, which comes only then, so the client's end falls
+// into the hold. The end is tried again until the store is free, and the page
+// is answered then.
 void TestStoreLocks::lockAcrossClientEnd()
 {
     m_reports.ClearRequests();
     auto answer = std::async(std::launch::async, [this] {
         QByteArray bytes;
         QString strError;
-        if (!Exchange(GetRequest(TemplateRequest(2, false, m_reports.Url("plain.vxr"), m_reports.Url("slowdata.json"))),
-                      bytes, strError, kEndHoldMs + kClientWaitMs))
+        if (!Exchange(GetRequest(TemplateRequest(2, false, m_reports.Url("plain.vxr"), m_reports.Url("gated-data.json"))),
+                      bytes, strError, 2 * kClientWaitMs))
             qWarning().noquote() << strError;
         return JsonOf(BodyOf(bytes));
     });
-    QElapsedTimer waited;
-    waited.start();
     const auto asked = [this] {
         for (const FixtureRequest& request : m_reports.Requests()) {
-            if (request.path == "/slowdata.json")
+            if (request.path == "/gated-data.json")
                 return true;
         }
         return false;
     };
-    while (!asked() && waited.elapsed() < kClientWaitMs)
+    const QDeadlineTimer deadline(kClientWaitMs);
+    while (!asked() && !deadline.hasExpired())
         QThread::msleep(20);
     QVERIFY2(asked(), "the client never asked for its data");
 
     HeldStore hold;
     QString strError;
-    QVERIFY2(hold.HoldSemaphore(kEndHoldMs, strError), qPrintable(strError));
-    const QDateTime heldUntil = QDateTime::currentDateTime().addMSecs(kEndHoldMs);
-    QVERIFY2(hold.WaitForRelease(kEndHoldMs + kClientWaitMs), "the store was not given back in time");
+    QVERIFY2(hold.HoldSemaphoreStopped(strError), qPrintable(strError));
+    QFile gate(DataGate());
+    QVERIFY2(gate.open(QIODevice::WriteOnly), qPrintable(gate.errorString()));
+    gate.close();
+    const auto pageWaits = [&answer] { return answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; };
+    QVERIFY2(WaitForClientLog(QStringLiteral("trying again"), pageWaits),
+             qPrintable("the client's end write never had to wait; its log:\n" + DayLog()));
+    QVERIFY2(pageWaits(), "the page was answered while the client's end could not be written");
 
+    hold.Release();
     QVERIFY2(answer.wait_for(std::chrono::milliseconds(kClientWaitMs)) == std::future_status::ready,
-             "the service did not answer the page once the lock was gone");
+             "the service did not answer the page once the store was free");
     const QJsonObject obj = answer.get();
     QCOMPARE(obj.value("code").toString(), QString("task_accept"));
 
@@ -193,12 +208,6 @@ void TestStoreLocks::lockAcrossClientEnd()
     }
     QCOMPARE(tasks.size(), 1);
     QCOMPARE(tasks.first()->getStatus(), int(CRequestInfo::Completed));
-    QVERIFY2(tasks.first()->getEndTime() >= heldUntil.addSecs(-5),
-             qPrintable(QStringLiteral("the client ended at %1, before the hold it was to meet (until %2): the data "
-                                       "came before the store was taken")
-                            .arg(tasks.first()->getEndTime().toString(Qt::ISODateWithMs),
-                                 heldUntil.toString(Qt::ISODateWithMs))));
-    QVERIFY2(DayLog().contains("trying again"), "the client's end write never had to wait");
     QCOMPARE(StatusCode(tasks.first()->getTaskUUID()), QString("task_accept"));
 }
 

@@ -2,7 +2,8 @@
 # check-run-isolated.sh <sandbox base>
 # Checks, with the system's own tools, what run-isolated.sh promises a test
 # about System V semaphores: one made outside the test is not seen inside it,
-# and one the test leaves behind ends with the test; and about X servers: one
+# and one the test leaves behind ends with the test; about processes: one the
+# test leaves running is killed and named; and about X servers: one
 # a test with a network of its own starts puts no socket in the machine's
 # folder of X sockets, where it would replace another X server's.
 set -euo pipefail
@@ -44,6 +45,16 @@ if semaphore_keys | grep -qxF "$left_key"; then
     fail "the semaphore $left_key the test left behind outlived it"
 fi
 
+# A process the test leaves running with its HOME, in a session of its own as
+# a service starts its clients: killed, named, and the test fails for it.
+if left="$("$here/run-isolated.sh" "$base" bash -c 'setsid sleep 60 </dev/null >/dev/null 2>&1 &' 2>&1)"; then
+    fail "a test that left a process running passed"
+fi
+case "$left" in
+*"they were killed:"*" sleep"*) ;;
+*) fail "the process the test left running was not named: $left" ;;
+esac
+
 # An X server in a test with a network of its own (VOG_PRIVATE_NET), its
 # socket told by device and inode while the machine's folder is looked at.
 command -v Xvfb >/dev/null || fail "Xvfb is not installed"
@@ -78,4 +89,4 @@ esac
 case " $machines" in
 *" $socket "*) fail "the test's X server put its socket ($socket) in the machine's /tmp/.X11-unix" ;;
 esac
-echo "PASS: a test sees no semaphore made outside it, and its own end with it; its X server's socket is its own"
+echo "PASS: a test sees no semaphore made outside it, and its own end with it; what it leaves running is killed and named; its X server's socket is its own"

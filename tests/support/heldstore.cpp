@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <csignal>
+
 namespace VogTest {
 
 namespace {
@@ -60,11 +62,6 @@ bool HeldStore::HoldSemaphoreStopped(QString& strError)
     return false;
 }
 
-bool HeldStore::HoldSemaphore(int nHoldMs, QString& strError)
-{
-    return Start({QStringLiteral("semaphore"), QString::number(nHoldMs)}, "held", strError);
-}
-
 void HeldStore::Release()
 {
     if (m_process.state() == QProcess::NotRunning)
@@ -73,9 +70,11 @@ void HeldStore::Release()
     m_process.waitForFinished(kWaitMs);
 }
 
-bool HeldStore::WaitForRelease(int nTimeoutMs)
+bool HeldStore::GiveBack(int nTimeoutMs)
 {
-    return m_process.waitForFinished(nTimeoutMs) && m_process.readAllStandardOutput().contains("released");
+    const qint64 nPid = m_process.processId();
+    return nPid > 0 && ::kill(static_cast<pid_t>(nPid), SIGCONT) == 0 && m_process.waitForFinished(nTimeoutMs)
+           && m_process.readAllStandardOutput().contains("released");
 }
 
 }  // namespace VogTest

@@ -20,12 +20,12 @@ public:
     bool LockFile(int nHoldMs, QString& strError);
     // The semaphore taken and the holder stopped; returns once it is stopped.
     bool HoldSemaphoreStopped(QString& strError);
-    // The semaphore taken for nHoldMs; returns once it is taken.
-    bool HoldSemaphore(int nHoldMs, QString& strError);
     // Ends the holder and waits until it is gone.
     void Release();
-    // Waits until a timed hold has been given back; false when it was not in time.
-    bool WaitForRelease(int nTimeoutMs);
+    // Lets the stopped holder go on: it gives the semaphore back as its
+    // program would, not by its end, and ends; false when that did not
+    // happen within the wait.
+    bool GiveBack(int nTimeoutMs);
 
 private:
     bool Start(const QStringList& arguments, const QByteArray& word, QString& strError);

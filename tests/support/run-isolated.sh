@@ -78,12 +78,11 @@ export XDG_RUNTIME_DIR="$sandbox/run"
 # their own), by process id.
 left_running() {
     local environ
-    for environ in /proc/[0-9]*/environ; do
-        if grep -qxzF "HOME=$sandbox/home" "$environ" 2>/dev/null; then
-            environ="${environ#/proc/}"
-            echo "${environ%/environ}"
-        fi
-    done
+    # One grep over them all: a grep for each process costs seconds on a busy machine.
+    grep -lxzF "HOME=$sandbox/home" /proc/[0-9]*/environ 2>/dev/null | while read -r environ; do
+        environ="${environ#/proc/}"
+        echo "${environ%/environ}"
+    done || true
 }
 
 status=0

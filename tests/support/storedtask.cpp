@@ -152,4 +152,21 @@ bool StoreRawErrorDesc(const QString& strTaskId, const QString& strText, QString
     return nRows == 1;
 }
 
+bool FillStore(int nTasks, int nTextLength, QString& strError)
+{
+    {
+        VogDB db;   // the tables, made as the programs make them
+        if (!db.Open()) {
+            strError = QStringLiteral("the store does not open");
+            return false;
+        }
+    }
+    // One statement, so one transaction: a row at a time would wait for the
+    // disk three hundred times.
+    return RunOnStoreFile(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                         "INSERT INTO vog_printtask (ReqParams, TaskUUID, ServiceUUID, Status) "
+                                         "SELECT replace(hex(zeroblob(?)), '00', 'x'), 'filled-' || i, 'filler', ? FROM n"),
+                          {nTasks, nTextLength, int(CRequestInfo::Running)}, strError);
+}
+
 }  // namespace VogTest

@@ -39,4 +39,9 @@ QList<qint64> EndRunningClients();
 // long as a test needs; false with the reason.
 bool StoreRawErrorDesc(const QString& strTaskId, const QString& strText, QString& strError);
 
+// Adds nTasks running tasks whose request texts are nTextLength characters
+// long, all in one transaction: a store of many pages, such as a case of a
+// damaged file cuts short. False with the reason.
+bool FillStore(int nTasks, int nTextLength, QString& strError);
+
 }  // namespace VogTest

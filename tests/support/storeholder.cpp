@@ -4,12 +4,11 @@
 //                            open transaction holds it; prints "locked", then
 //                            holds it for ms (default: until killed, at most
 //                            ten minutes) and prints "released"
-//   storeholder semaphore [ms]
-//                            takes the store's semaphore the way any Qt
+//   storeholder semaphore    takes the store's semaphore the way any Qt
 //                            program takes it (QSystemSemaphore), prints
-//                            "held", and holds it for ms or, without ms,
-//                            stops itself, as Ctrl+Z in a terminal or a
-//                            debugger stops a program
+//                            "held" and stops itself, as Ctrl+Z in a
+//                            terminal or a debugger stops a program; once
+//                            continued, gives it back and prints "released"
 // The kernel frees both the lock and the semaphore when the holder is killed.
 
 #include "VogDB.h"
@@ -50,8 +49,7 @@ int HoldFile(int nHoldMs)
     return 0;
 }
 
-// nHoldMs -1: stops itself instead.
-int HoldSemaphore(int nHoldMs)
+int HoldSemaphore()
 {
     QSystemSemaphore semaphore(VogDB::SemaphoreKey(), 1, QSystemSemaphore::Open);
     if (!semaphore.acquire()) {
@@ -59,10 +57,7 @@ int HoldSemaphore(int nHoldMs)
         return 1;
     }
     Say("held");
-    if (nHoldMs < 0)
-        ::raise(SIGSTOP);
-    else
-        QThread::msleep(static_cast<unsigned long>(nHoldMs));
+    ::raise(SIGSTOP);
     semaphore.release();
     Say("released");
     return 0;
@@ -77,7 +72,7 @@ int main(int argc, char* argv[])
     if (args.size() >= 2 && args[1] == QLatin1String("file"))
         return HoldFile(args.size() >= 3 ? args[2].toInt() : kLongestHoldMs);
     if (args.size() >= 2 && args[1] == QLatin1String("semaphore"))
-        return HoldSemaphore(args.size() >= 3 ? args[2].toInt() : -1);
-    QTextStream(stderr) << "usage: storeholder file [ms] | semaphore [ms]\n";
+        return HoldSemaphore();
+    QTextStream(stderr) << "usage: storeholder file [ms] | semaphore\n";
     return 2;
 }

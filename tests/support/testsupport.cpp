@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTest>
 
 namespace VogTest {
@@ -49,6 +51,24 @@ QByteArray MutateBytes(const QByteArray& original, QRandomGenerator& random, con
 QString FixturePath(const QString& strRelative)
 {
     return QDir(QStringLiteral(VOG_TEST_FIXTURES)).filePath(strRelative);
+}
+
+bool SetUserSettings(const QString& strFileName, const QVariantMap& values, QString& strError)
+{
+    const QString strFolder = QDir::home().filePath(QStringLiteral(".vogprint"));
+    if (!QFileInfo::exists(strFolder)
+        && (!QDir().mkpath(strFolder) || !QFile::setPermissions(strFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
+        strError = QStringLiteral("cannot make %1").arg(strFolder);
+        return false;
+    }
+    QSettings settings(QDir(strFolder).filePath(strFileName), QSettings::IniFormat);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    strError = QStringLiteral("cannot write %1").arg(settings.fileName());
+    return false;
 }
 
 QString SiblingProgram(const QString& strName)

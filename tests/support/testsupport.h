@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtGlobal>
 
 class QRandomGenerator;
@@ -23,6 +24,11 @@ QString SiblingProgram(const QString& strName);
 // The peak resident memory of a running process (VmHWM of /proc/<pid>/status)
 // in bytes; -1 when it cannot be read.
 qint64 PeakResidentBytes(qint64 nPid);
+
+// Sets keys ("Section/key") in the user's settings file of that name under
+// ~/.vogprint, as the user would (the folder made 0700 when missing); the
+// programs the test starts afterwards read them. False with why.
+bool SetUserSettings(const QString& strFileName, const QVariantMap& values, QString& strError);
 
 // Adds rows of texts that try to break out of a Lua string or chunk (quotes,
 // long brackets, NUL bytes, control characters) to a data table whose only

@@ -4,7 +4,6 @@
 
 #include "measuredrun.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,7 +32,7 @@ void TestMeasuredRun::endings_data()
     QTest::newRow("exit code") << "exit 3" << 3 << 0 << QByteArray();
     QTest::newRow("signal") << "kill -SEGV $$" << -1 << int(SIGSEGV) << QByteArray();
     QTest::newRow("a grandchild keeps the output open")
-        << "sleep 10 & echo $! >\"$GRANDCHILD_PID_FILE\"; echo left" << 0 << 0 << QByteArray("left\n");
+        << "sleep 60 & echo $! >\"$GRANDCHILD_PID_FILE\"; echo left" << 0 << 0 << QByteArray("left\n");
 }
 
 void TestMeasuredRun::endings()
@@ -46,21 +45,24 @@ void TestMeasuredRun::endings()
     // nothing running.
     QTemporaryDir dir;
     const QString strPidFile = dir.filePath("grandchild.pid");
-    const auto endGrandchild = qScopeGuard([&strPidFile] {
+    const auto grandchild = [&strPidFile] {
         QFile file(strPidFile);
-        if (file.open(QIODevice::ReadOnly))
-            ::kill(static_cast<pid_t>(file.readAll().trimmed().toLongLong()), SIGKILL);
+        return file.open(QIODevice::ReadOnly) ? static_cast<pid_t>(file.readAll().trimmed().toLongLong()) : 0;
+    };
+    const auto endGrandchild = qScopeGuard([&grandchild] {
+        if (grandchild() > 0)
+            ::kill(grandchild(), SIGKILL);
     });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("GRANDCHILD_PID_FILE", strPidFile);
     VogTest::MeasuredRun run;
     QString strError;
-    QElapsedTimer elapsed;
-    elapsed.start();
     QVERIFY2(VogTest::RunMeasured("/bin/sh", {"-c", script}, environment, 20000, run, strError),
              qPrintable(strError));
-    QVERIFY2(elapsed.elapsed() < 8000, "the run waited for the grandchild (which ends by itself), not for the child");
-    QVERIFY(!run.bTimedOut);
+    // The run ended with the child while its grandchild (which would run for
+    // a minute) still held the output open.
+    QVERIFY2(!run.bTimedOut, "the run waited for the grandchild, not for the child");
+    QVERIFY2(grandchild() <= 0 || ::kill(grandchild(), 0) == 0, "the grandchild ended before the run did");
     QCOMPARE(run.nExitCode, exitCode);
     QCOMPARE(run.nSignal, signal);
     QCOMPARE(run.output, output);
@@ -80,16 +82,16 @@ void TestMeasuredRun::peakOfAShortLife()
     QVERIFY2(run.nPeakKiB >= 64 * 1024 && run.nPeakKiB < 512 * 1024, qPrintable(QString::number(run.nPeakKiB)));
 }
 
+// A child that would sleep for most of a minute is killed at its limit: the
+// run ends by the kill, not by the child's own end.
 void TestMeasuredRun::hungChildIsKilled()
 {
     VogTest::MeasuredRun run;
     QString strError;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QVERIFY2(VogTest::RunMeasured("/bin/sleep", {"60"}, QProcessEnvironment::systemEnvironment(), 300, run, strError),
+    QVERIFY2(VogTest::RunMeasured("/bin/sleep", {"50"}, QProcessEnvironment::systemEnvironment(), 300, run, strError),
              qPrintable(strError));
-    QVERIFY(elapsed.elapsed() >= 300 && elapsed.elapsed() < 30000);
-    QVERIFY(run.bTimedOut);
+    QVERIFY2(run.bTimedOut, qPrintable(run.Describe()));
+    QCOMPARE(run.nSignal, int(SIGKILL));
     QVERIFY(!run.ExitedCleanly());
     QVERIFY2(run.Describe().startsWith("did not end within 0 s and was killed"), qPrintable(run.Describe()));
 }

@@ -59,13 +59,14 @@ QString RecordJson(const QString& strMd5, const QString& strVersion, const QStri
         QJsonDocument(QJsonObject{{"success", true}, {"code", "0"}, {"msg", ""}, {"content", content}}).toJson());
 }
 
-// The files below strFolder but the fixture servers' records of what they
-// received, which come and go with the requests.
-QStringList TreeWithoutRecords(const QString& strFolder)
+// The files below strFolder but the fixture server's own (its record of what
+// it received, the bodies of its answers), which come and go with the requests.
+QStringList TreeWithoutServer(const QString& strFolder, const FixtureServer& server)
 {
+    const QString strServerFiles = QDir(strFolder).relativeFilePath(server.WorkFolder()) + QLatin1Char('/');
     QStringList paths = Tree(strFolder);
     paths.erase(std::remove_if(paths.begin(), paths.end(),
-                               [](const QString& strPath) { return strPath.endsWith("/requests.jsonl"); }),
+                               [&strServerFiles](const QString& strPath) { return strPath.startsWith(strServerFiles); }),
                 paths.end());
     return paths;
 }
@@ -315,7 +316,7 @@ void TestUpdateDialog::hostileArchives()
     // The sandbox holds the test's HOME and TMPDIR: nothing below it may change
     // but the new folder.
     const QString strSandbox = QFileInfo(QDir::tempPath()).absolutePath();
-    const QStringList before = TreeWithoutRecords(strSandbox);
+    const QStringList before = TreeWithoutServer(strSandbox, m_server);
     ModalScript script;
     script.Add(script.Press("确定"));
     auto pDialog = DownloadedDialog(MakeZip(entries));
@@ -333,7 +334,7 @@ void TestUpdateDialog::hostileArchives()
     const QString strFolder = pDialog->getUpdateTempPath();
     QVERIFY(!strFolder.isEmpty());
     const QString strRelative = QDir(strSandbox).relativeFilePath(strFolder);
-    QStringList after = TreeWithoutRecords(strSandbox);
+    QStringList after = TreeWithoutServer(strSandbox, m_server);
     after.removeAll(strRelative);
     after.removeAll(strRelative + "/pkg.zip");
     QStringList expected = before;
@@ -364,13 +365,13 @@ void TestUpdateDialog::packageRefusedBeforeWriting()
     QFETCH(QString, md5);
     QFETCH(QString, message);
 
-    const QStringList before = TreeWithoutRecords(QDir::tempPath());
+    const QStringList before = TreeWithoutServer(QDir::tempPath(), m_server);
     ModalScript script;
     script.Add(script.Press("确定"));
     auto pDialog = DownloadedDialog(MakeZip({File("vogPrinter", "x")}), fileName, md5);
     QVERIFY(script.Done());
     QCOMPARE(script.Seen(), QStringList{message});
-    QCOMPARE(TreeWithoutRecords(QDir::tempPath()), before);
+    QCOMPARE(TreeWithoutServer(QDir::tempPath(), m_server), before);
     QVERIFY(pDialog->getUpdateTempPath().isEmpty());
     QCOMPARE(Progress(*pDialog), 20);
     QVERIFY(!BoxButton(*pDialog, QDialogButtonBox::Ok)->isEnabled());
