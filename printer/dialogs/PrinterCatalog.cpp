@@ -2,7 +2,7 @@
 
 #include "render/service/PrintRenderService.h"
 #include "render/service/printerqueue.h"
-#include "render/service/schedulerlink.h"
+#include "scheduler/schedulerlink.h"
 
 #include <QPrinterInfo>
 

@@ -1,8 +1,8 @@
 #include "render/service/printerqueue.h"
 
 #include "GlobalData.h"
-#include "render/service/scheduledjob.h"
-#include "render/service/schedulerlink.h"
+#include "scheduler/scheduledjob.h"
+#include "scheduler/schedulerlink.h"
 #include "render/service/unnamedfile.h"
 
 #include <QDir>

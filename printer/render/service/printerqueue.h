@@ -4,7 +4,7 @@
 // queue with the scheduler's answer.
 
 #include "render/service/printerfile.h"
-#include "render/service/schedulerlink.h"
+#include "scheduler/schedulerlink.h"
 
 #include <QSet>
 #include <QString>

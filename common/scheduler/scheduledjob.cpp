@@ -1,6 +1,6 @@
-#include "render/service/scheduledjob.h"
+#include "scheduler/scheduledjob.h"
 
-#include "render/service/schedulerlink.h"
+#include "scheduler/schedulerlink.h"
 
 #include <cups/cups.h>
 

@@ -1,4 +1,4 @@
-#include "render/service/schedulerlink.h"
+#include "scheduler/schedulerlink.h"
 
 #include "NetworkLimits.h"
 
