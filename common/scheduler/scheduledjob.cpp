@@ -2,6 +2,8 @@
 
 #include "scheduler/schedulerlink.h"
 
+#include <QtDebug>
+
 #include <cups/cups.h>
 
 #include <iterator>
@@ -14,12 +16,18 @@ const char* const kAskedFor[] = {"job-state", "number-of-documents"};
 
 QString ScheduledJob::Name() const
 {
-    return QStringLiteral("打印机 %1 的作业 %2").arg(m_strQueue).arg(m_nJobId);
+    return SchedulerLink::JobName(m_strQueue, m_nJobId);
+}
+
+QString ScheduledJob::JobsCommand() const
+{
+    // The scheduler lists an instance's jobs under its queue alone.
+    return QStringLiteral("lpstat -W all -o %1").arg(QString::fromUtf8(SchedulerLink::QueueOf(m_strQueue)));
 }
 
 ScheduledJob::State ScheduledJob::Ask(QString& strWhy) const
 {
-    SchedulerLink link(m_strQueue);
+    SchedulerLink link(m_strQueue, m_nJobId);
     if (!link.Connect(strWhy))
         return State::Unknown;
     ipp_t* pRequest = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -41,7 +49,7 @@ ScheduledJob::State ScheduledJob::Ask(QString& strWhy) const
     ippDelete(pAnswer);
     switch (nState) {
     case IPP_JSTATE_COMPLETED:
-        return State::WithDocument;
+        return State::Printed;
     case IPP_JSTATE_CANCELED:
     case IPP_JSTATE_ABORTED:
         return State::Ended;
@@ -55,10 +63,12 @@ ScheduledJob::State ScheduledJob::Ask(QString& strWhy) const
 
 ScheduledJob::Cancel ScheduledJob::CancelIt(QString& strWhy) const
 {
-    SchedulerLink link(m_strQueue);
+    SchedulerLink link(m_strQueue, m_nJobId);
     if (!link.Connect(strWhy))
         return Cancel::Unknown;
-    if (cupsCancelJob2(link.http(), SchedulerLink::QueueOf(m_strQueue).constData(), m_nJobId, 0) <= IPP_STATUS_OK_CONFLICTING && link.Answered())
+    if (cupsCancelJob2(link.http(), SchedulerLink::QueueOf(m_strQueue).constData(), m_nJobId, 0)
+            <= IPP_STATUS_OK_CONFLICTING
+        && link.Answered())
         return Cancel::Done;
     if (!link.Answered()) {
         strWhy = link.Failure();
@@ -66,4 +76,46 @@ ScheduledJob::Cancel ScheduledJob::CancelIt(QString& strWhy) const
     }
     strWhy = QString::fromUtf8(cupsLastErrorString());
     return Cancel::Refused;
+}
+
+ScheduledJob::Fate ScheduledJob::AfterLostAnswer(const QString& strCause, QString& strText) const
+{
+    // The scheduler may hold the whole document all the same: only the job's
+    // own state tells, asked on a link of its own.
+    QString strWhy;
+    switch (Ask(strWhy)) {
+    case State::Printed:
+    case State::WithDocument:
+        qInfo().noquote() << QStringLiteral("%1；%2 已收到完整的文档").arg(strCause, Name());
+        return Fate::Printed;
+    case State::Incoming:
+        CancelIncomplete(&strText);
+        return Fate::Failed;
+    case State::Ended:
+        strText = QStringLiteral("%1 已被取消或中止").arg(Name());
+        qWarning().noquote() << strText;
+        return Fate::Failed;
+    case State::Unknown:
+        break;
+    }
+    strText = QStringLiteral("无法确定%1 是否收到了完整的文档：%2；询问作业状态时，%3。重新打印之前，请先查看该打印机的"
+                             "队列（%4）")
+                  .arg(Name(), strCause, strWhy, JobsCommand());
+    return Fate::Unknown;
+}
+
+void ScheduledJob::CancelIncomplete(QString* pStrText) const
+{
+    const QString strJob = QStringLiteral("%1 没有收到完整的文档").arg(Name());
+    QString strWhy;
+    QString strText;
+    if (CancelIt(strWhy) == Cancel::Done) {
+        strText = QStringLiteral("%1，已取消").arg(strJob);
+        qInfo().noquote() << strText;
+    } else {
+        strText = QStringLiteral("%1，未能取消：%2").arg(strJob, strWhy);
+        qWarning().noquote() << strText;
+    }
+    if (pStrText)
+        *pStrText = strText;
 }
