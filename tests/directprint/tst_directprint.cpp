@@ -76,8 +76,10 @@ bool WriteUserPrintSettings(const QStringList& lines)
            && lpoptions.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
 }
 
-// A scheduler that stops answering is given up after this silence.
-const int kSilenceSeconds = 20;
+// A scheduler that stops answering is given up after this silence, which a
+// cancel that goes unanswered waits out. A held answer is waited for as long:
+// the raw queue's jobs end well within it.
+const int kSilenceSeconds = 8;
 
 }  // namespace
 
@@ -418,9 +420,9 @@ void TestDirectPrint::lastPrinterOfferedAgain()
 
 void TestDirectPrint::cancelledWhileTheSchedulerTakesIt_data()
 {
-    QTest::addColumn<QString>("queue");      // "keeping" (stopped: its jobs wait; only an administrator cancels
-                                             // one), "forgetting" (of a scheduler that forgets ended jobs at once),
-                                             // else the PDF queue
+    QTest::addColumn<QString>("queue");      // "raw" (its jobs end at once), "keeping" (stopped: its jobs wait;
+                                             // only an administrator cancels one), "forgetting" (the raw queue of
+                                             // a scheduler that forgets ended jobs at once), else the PDF queue
     QTest::addColumn<bool>("fromPreview");   // printed with the preview's 打印 and its print dialog
     QTest::addColumn<QStringList>("gate");   // what the gate before the scheduler does (SchedulerGate)
     // 取消 is pressed once the gate met the upload ("upload"), once the job
@@ -439,7 +441,7 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt_data()
                                             << int(CRequestInfo::Printed) << QString() << "canceled";
     // Too late to cancel, and what became of the job cannot be asked: it may have printed.
     QTest::newRow("cancelled after the job's end, its state not to be asked")
-        << QString() << false << QStringList{"hold-answer", "send-document", "drop", "get-job-attributes"} << "ended"
+        << "raw" << false << QStringList{"hold-answer", "send-document", "drop", "get-job-attributes"} << "ended"
         << 0 << int(CRequestInfo::Failed)
         << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印服务器回答“.+”；询问作业状态时，"
                           "打印机 %1 的打印服务器 .+ 断开了连接。请先查看该打印机的队列（lpstat -W all -o %1）")
@@ -454,8 +456,9 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt_data()
     QTest::newRow("cancel not answered")
         << QString() << false << QStringList{"stall", "send-document", "stall", "cancel-job"} << "upload" << 0
         << int(CRequestInfo::Failed)
-        << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印机 %1 的打印服务器 .+ 在 20 秒内没有"
+        << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印机 %1 的打印服务器 .+ 在 %3 秒内没有"
                           "应答。请先查看该打印机的队列（lpstat -W all -o %1）")
+               .replace(QLatin1String("%3"), QString::number(kSilenceSeconds))
         << QString();
     // The queue's policy refuses the cancel (it asks for an administrator's
     // password) while the job waits with its document: it will print, and
@@ -485,7 +488,11 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
         QVERIFY2(forgetting.Start(VogTest::PrivateScheduler::Queues::TestQueues, strError, 0,
                                   VogTest::PrivateScheduler::Jobs::Forgotten),
                  qPrintable(strError));
-    const QString strQueue = queue == QLatin1String("keeping") ? m_queues.strKeepingQueue : m_queues.strQueue;
+    QString strQueue = m_queues.strQueue;
+    if (queue == QLatin1String("keeping"))
+        strQueue = m_queues.strKeepingQueue;
+    else if (queue == QLatin1String("raw") || queue == QLatin1String("forgetting"))
+        strQueue = m_queues.strRawQueue;
     const QString strBatch = CreateUUID();
     QVERIFY2(SeedPrintedBatch(strBatch, strQueue, strError), qPrintable(strError));
     PrintTest::SchedulerGate schedulerGate;
@@ -498,7 +505,7 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
     // queue, and 取消 is pressed once the row's moment has come.
     const int nLastJob = PrintTest::LastJobId(strQueue);
     const QString strTaskId = CreateUUID();
-    int nJob = 0;   // the job of the print, once the scheduler listed it
+    int nJob = 0;   // the job of the print, once the client kept it in the task's row
     bool bCancelled = false;
     bool bLiveWhileCancelling = false;   // the windows ran while the scheduler held the cancel
     int nAsked = 0;
@@ -512,11 +519,11 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
             return true;
         if (cancelOnce == QLatin1String("ended"))
             return !PrintTest::JobsAfter(strQueue, nLastJob, CUPS_WHICHJOBS_COMPLETED).isEmpty();
-        const QList<int> jobs = PrintTest::JobsAfter(strQueue, nLastJob);
+        // The client keeps its job in the task's row before the document goes.
         if (nJob == 0)
-            nJob = jobs.value(0);
+            nJob = PrintTest::ReadTask(strTaskId)->GetPrintJobId();
         if (cancelOnce == QLatin1String("forgotten"))
-            return nJob > 0 && !jobs.contains(nJob);
+            return nJob > 0 && !PrintTest::JobsAfter(strQueue, nLastJob).contains(nJob);
         QMap<QString, QString> attributes;
         QString strAsked;
         return nJob > 0 && PrintTest::JobAttributes(nJob, attributes, strAsked)

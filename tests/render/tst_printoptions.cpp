@@ -382,7 +382,7 @@ void TestPrintOptions::carriesTheColourSet_data()
     QTest::addColumn<QString>("queue");      // "raw" (grey by its own default), "instance" (grey); else the PDF queue
     QTest::addColumn<QString>("settings");   // the user's lpoptions line; %1: the queue
     QTest::addColumn<QStringList>("colour"); // the job's colour options
-    QTest::addColumn<bool>("grey");          // what the queue wrote shows no colour
+    QTest::addColumn<bool>("grey");          // the document shows no colour
 
     QTest::newRow("a grey queue as it is set up")
         << "raw" << QString() << QStringList{"print-color-mode=monochrome", "ColorModel=-"} << true;
@@ -413,18 +413,20 @@ void TestPrintOptions::carriesTheColourSet()
         setUp.strQueue += QStringLiteral("/grey");
     const QStringList lines = settings.isEmpty() ? QStringList() : QStringList{settings.arg(strJobQueue)};
     QVERIFY(WriteUserPrintSettings(m_queues.strQueue, lines));
-    const QString strTitle =
-        QStringLiteral("colour %1").arg(QString::number(QRandomGenerator::global()->generate(), 16));
     const int nBefore = PrintTest::LastJobId(strJobQueue);
-    const QDateTime printedFrom = QDateTime::currentDateTime();
     QString strError;
-    QVERIFY2(PrintThroughRenderer(setUp, strTitle, strError), qPrintable(strError));
-    QStringList options;
-    Printout printout;
-    QVERIFY2(ReadJob(strJobQueue, strTitle, nBefore, printedFrom, options, printout, strError), qPrintable(strError));
-    for (const QString& strOption : colour)
-        QVERIFY2(options.contains(strOption), qPrintable(strOption + " not in " + options.join(' ')));
-    QCOMPARE(printout.bGrey, grey);
+    QVERIFY2(PrintThroughRenderer(setUp, QStringLiteral("colour"), strError), qPrintable(strError));
+    // What the scheduler was asked for, and the document it holds: the
+    // queue's driver gets both.
+    const QList<int> jobs = PrintTest::JobsAfter(strJobQueue, nBefore);
+    QCOMPARE(jobs.size(), 1);
+    QMap<QString, QString> attributes;
+    QVERIFY2(PrintTest::JobAttributes(jobs.first(), attributes, strError), qPrintable(strError));
+    for (const QString& strOption : colour) {
+        const QString strName = strOption.section(QLatin1Char('='), 0, 0);
+        QCOMPARE(strName + QLatin1Char('=') + attributes.value(strName, QStringLiteral("-")), strOption);
+    }
+    QCOMPARE(HasColour(PdfRaster(PrintTest::SpooledDocument(m_queues, jobs.first()), 1)), !grey);
 }
 
 QTEST_MAIN(TestPrintOptions)

@@ -69,8 +69,9 @@ private:
 
 namespace {
 
-// A scheduler that stops answering is given up after this silence.
-const int kSilenceSeconds = 10;
+// A scheduler that stops answering is given up after this silence, which
+// the cases that stall wait out; the private scheduler answers in far less.
+const int kSilenceSeconds = 4;
 
 }  // namespace
 
@@ -90,9 +91,13 @@ void TestQueueJob::initTestCase()
     lpoptions.close();
     for (int i = 0; i < 14; ++i) {
         QImage noise(300, 300, QImage::Format_RGB32);
+        // Each line at once: a line of RGB32 holds its pixels and nothing
+        // else, each opaque (0xffRRGGBB).
         for (int y = 0; y < noise.height(); ++y) {
+            auto* pLine = reinterpret_cast<quint32*>(noise.scanLine(y));
+            QRandomGenerator::global()->fillRange(pLine, noise.width());
             for (int x = 0; x < noise.width(); ++x)
-                noise.setPixel(x, y, QRandomGenerator::global()->generate());
+                pLine[x] |= 0xff000000u;
         }
         m_noise.push_back(noise);
     }
@@ -128,7 +133,8 @@ void TestQueueJob::endsAsTheQueueAnswers_data()
 
     const QString strFull = QStringLiteral("无法写入打印文件（在 %2 中）：")
                             + QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(ENOSPC)));
-    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %3 在 10 秒内没有应答");
+    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %3 在 %4 秒内没有应答")
+                                  .replace(QLatin1String("%4"), QString::number(kSilenceSeconds));
     const QString strDropped = QStringLiteral("打印机 %1 的打印服务器 %3 断开了连接");
     const QStringList none;
     QTest::newRow("accepted") << "accepting" << 2 << QString() << none << QString() << "completed";

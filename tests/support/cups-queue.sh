@@ -248,6 +248,7 @@ DefaultAuthType Basic
   </Limit>
 </Policy>
 CONF
+    [ -z "${VOG_CUPS_FORGET_JOBS:-}" ] || echo "PreserveJobHistory No" >> "$dir/conf/cupsd.conf"
     write_password_check
     run_cupsd
 }
@@ -304,14 +305,13 @@ run_cupsd() {
     fi
 }
 
-# limit_requests: the scheduler again with VOG_CUPS_MAX_REQUEST_SIZE and
-# VOG_CUPS_FORGET_JOBS, when set. Only once the queues are there: lpadmin
-# hands the scheduler each queue's driver in a request of its own.
+# limit_requests: the scheduler again with VOG_CUPS_MAX_REQUEST_SIZE, when set.
+# Only once the queues are there: lpadmin hands the scheduler each queue's
+# driver in a request of its own.
 limit_requests() {
-    if [ -n "${VOG_CUPS_MAX_REQUEST_SIZE:-}" ] || [ -n "${VOG_CUPS_FORGET_JOBS:-}" ]; then
+    if [ -n "${VOG_CUPS_MAX_REQUEST_SIZE:-}" ]; then
         end_cupsd
-        [ -z "${VOG_CUPS_MAX_REQUEST_SIZE:-}" ] || echo "MaxRequestSize $VOG_CUPS_MAX_REQUEST_SIZE" >> "$dir/conf/cupsd.conf"
-        [ -z "${VOG_CUPS_FORGET_JOBS:-}" ] || echo "PreserveJobHistory No" >> "$dir/conf/cupsd.conf"
+        echo "MaxRequestSize $VOG_CUPS_MAX_REQUEST_SIZE" >> "$dir/conf/cupsd.conf"
         run_cupsd
     fi
 }
