@@ -27,7 +27,7 @@ const char* PasswordRelay::Ask(const char* szPrompt, http_t* pHttp, const char* 
     return relay.m_given.constData();
 }
 
-bool PasswordRelay::AnswerWaiting()
+bool PasswordRelay::AnswerWaiting(const std::function<void()>& declined)
 {
     Question question;
     {
@@ -39,6 +39,8 @@ bool PasswordRelay::AnswerWaiting()
     // The asking thread waits meanwhile: its link is used by this call alone.
     const char* szPassword = cupsGetPassword2(question.prompt.constData(), question.pHttp, question.method.constData(),
                                               question.resource.constData());
+    if (!szPassword)
+        declined();
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_password = szPassword ? QByteArray(szPassword) : QByteArray();

@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -25,9 +26,11 @@ public:
                            void* pRelay);
 
     // On the answering thread: asks the question that waits, if any, with
-    // this thread's callback, and hands the answer over. False when the user
-    // declined to give a password.
-    bool AnswerWaiting();
+    // this thread's callback, and hands the answer over. When the user
+    // declined to give a password, calls declined before the asking thread
+    // hears of it (what the decline means is then settled first) and returns
+    // false.
+    bool AnswerWaiting(const std::function<void()>& declined);
     // Answers nothing from now on: a question that waits, and every later
     // one, gets no password.
     void Close();

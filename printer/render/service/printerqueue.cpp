@@ -204,9 +204,13 @@ QueueJob::Outcome QueueJob::Submit(const std::function<bool()>& keepWaiting, QSt
         bool bCancelled = false;
         while (handed.wait_for(kWaitStep) != std::future_status::ready) {
             // Asked on: the windows keep running until the upload has ended.
-            // A password the user declines to give cancels the print.
-            const bool bDeclined = !m_password.AnswerWaiting();
-            if ((bDeclined || !keepWaiting()) && !bCancelled) {
+            // A password the user declines to give cancels the print, before
+            // the upload fails for the want of it.
+            const bool bDeclined = !m_password.AnswerWaiting([this, &bCancelled] {
+                bCancelled = true;
+                AbortHand();
+            });
+            if (!keepWaiting() && !bCancelled) {
                 bCancelled = true;
                 AbortHand();
             }
