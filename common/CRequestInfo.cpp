@@ -22,6 +22,11 @@ QString CRequestInfo::UnconfirmedPrintId()
     return QStringLiteral("print_unconfirmed");
 }
 
+QString CRequestInfo::FailureId(int nTaskMode)
+{
+    return nTaskMode == 1 ? QStringLiteral("printview_exception") : QStringLiteral("print_exception");
+}
+
 QString CRequestInfo::GetStatusString() const
 {
     switch (static_cast<int>(m_emStatus)) {

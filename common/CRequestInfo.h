@@ -78,6 +78,18 @@ public:
     QString getTaskBatch() const { return m_strTaskBatch; }
     void setTaskBatch(const QString& strBatch) { m_strTaskBatch = strBatch; }
 
+    // The print job the client handed its document to and whose end it has
+    // not written yet: the printer it chose ("queue" or "queue/instance")
+    // and the job's id; empty and 0 for none. Whoever finds the client gone
+    // asks the scheduler what became of it.
+    QString GetPrintQueue() const { return m_strPrintQueue; }
+    int GetPrintJobId() const { return m_nPrintJobId; }
+    void SetPrintJob(const QString& strQueue, int nJobId)
+    {
+        m_strPrintQueue = strQueue;
+        m_nPrintJobId = nJobId;
+    }
+
     // Done, failed or cancelled: nobody writes the task's state again.
     static bool IsEndState(int nStatus);
     // The error id of a task whose print client could not start, by the
@@ -86,6 +98,9 @@ public:
     // The error id of a failed print that may have printed all the same: the
     // queue's answer to its document was lost, and the job could not be asked.
     static QString UnconfirmedPrintId();
+    // The error id of a task that failed otherwise, by the task's mode (1
+    // preview, any other a print): the answer code a status query gives it.
+    static QString FailureId(int nTaskMode);
 
     // The state as shown to people.
     QString GetStatusString() const;
@@ -113,4 +128,6 @@ private:
     int m_nTaskStatus = 0;
     QString m_strErrorDesc;
     QString m_strTaskBatch;
+    QString m_strPrintQueue;
+    int m_nPrintJobId = 0;
 };

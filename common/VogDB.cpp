@@ -53,14 +53,15 @@ const QString kCreateLocalDataTable = QStringLiteral(
     "\"vogField5\" TEXT, \"vogField6\" TEXT, \"vogField7\" TEXT, \"vogField8\" TEXT, "
     "\"vogField9\" TEXT, \"vogField10\" TEXT)");
 
-// vogField3 holds the print client's start moment beside its pid.
+// vogField3 holds the print client's start moment beside its pid, vogField4
+// and vogField5 the printer and the id of the job its print is handing over.
 const QString kSelectTaskColumns = QStringLiteral(
     "SELECT ReqParams, ReqDateTime, StartTime, EndTime, TaskUUID, ServiceUUID, Status, ErrorId, "
-    "pid, TaskMode, ErrorDesc, vogField1, vogField2, vogField3 FROM vog_printtask");
+    "pid, TaskMode, ErrorDesc, vogField1, vogField2, vogField3, vogField4, vogField5 FROM vog_printtask");
 // The same places, the request and error texts left out (read as empty texts).
 const QString kSelectTaskStateColumns = QStringLiteral(
     "SELECT '', ReqDateTime, StartTime, EndTime, TaskUUID, ServiceUUID, Status, ErrorId, "
-    "pid, TaskMode, '', vogField1, vogField2, vogField3 FROM vog_printtask");
+    "pid, TaskMode, '', vogField1, vogField2, vogField3, vogField4, vogField5 FROM vog_printtask");
 
 const QString& SelectionOf(VogDB::TaskColumns columns)
 {
@@ -170,6 +171,7 @@ void VogDB::FillTask(const QSqlQuery& query, CRequestInfo& info)
     info.setTaskBatch(query.value(11).toString());
     info.SetFileTypeName(query.value(12).toString());
     info.SetPrintStartTicks(query.value(13).toLongLong());
+    info.SetPrintJob(query.value(14).toString(), query.value(15).toInt());
 }
 
 VogDB::VogDB()
@@ -527,12 +529,16 @@ bool VogDB::ReadRequestInfo(QVector<std::shared_ptr<CRequestInfo>>& list, const 
     });
 }
 
-bool VogDB::ReadRequestStatus(const QString& strTaskUUID, CRequestInfo::EmPrintStatus& emStatus)
+bool VogDB::ReadRequestStatus(const QString& strTaskUUID, CRequestInfo::EmPrintStatus& emStatus,
+                              QString* pStrErrorId)
 {
-    return Run(QStringLiteral("SELECT Status FROM vog_printtask WHERE TaskUUID = ? LIMIT 1"), {strTaskUUID},
+    return Run(QStringLiteral("SELECT Status, ErrorId FROM vog_printtask WHERE TaskUUID = ? LIMIT 1"), {strTaskUUID},
                [&](QSqlQuery& rows) {
-                   if (rows.next())
-                       emStatus = static_cast<CRequestInfo::EmPrintStatus>(rows.value(0).toInt());
+                   if (!rows.next())
+                       return;
+                   emStatus = static_cast<CRequestInfo::EmPrintStatus>(rows.value(0).toInt());
+                   if (pStrErrorId)
+                       *pStrErrorId = rows.value(1).toString();
                });
 }
 
@@ -561,10 +567,11 @@ bool VogDB::UpdateRequestInfo(const CRequestInfo& info, int* pRowsChanged)
 {
     const QString strSql = QStringLiteral(
         "UPDATE vog_printtask SET StartTime = ?, EndTime = ?, Status = ?, ErrorId = ?, pid = ?, "
-        "ErrorDesc = ?, vogField3 = ? WHERE TaskUUID = ? AND ") + kTaskNotEnded;
+        "ErrorDesc = ?, vogField3 = ?, vogField4 = ?, vogField5 = ? WHERE TaskUUID = ? AND ") + kTaskNotEnded;
     const QVariantList values{TimeToText(info.GetStartTime()), TimeToText(info.getEndTime()),
                               info.getStatus(), info.GetErrorId(), QString::number(info.GetPrintPID()),
                               info.GetErrorDesc(), QString::number(info.GetPrintStartTicks()),
+                              info.GetPrintQueue(), QString::number(info.GetPrintJobId()),
                               info.getTaskUUID()};
     qDebug().noquote() << strSql << values;
     return Run(strSql, values, nullptr, pRowsChanged);

@@ -117,10 +117,12 @@ public:
                          const QVariantList& values, TaskColumns columns = TaskColumns::All);
     bool ReadRequestInfo(QVector<std::shared_ptr<CRequestInfo>>& list, const QString& strCondition,
                          const QVariantList& values, TaskColumns columns = TaskColumns::All);
-    // Only the state of one task: status queries come often, and the full row's
+    // Only the state of one task (and its error id, which tells a print
+    // that may have printed): status queries come often, and the full row's
     // times cost more to read than everything else of an answer. A task that
-    // matches no row leaves emStatus as it was.
-    bool ReadRequestStatus(const QString& strTaskUUID, CRequestInfo::EmPrintStatus& emStatus);
+    // matches no row leaves both as they were.
+    bool ReadRequestStatus(const QString& strTaskUUID, CRequestInfo::EmPrintStatus& emStatus,
+                           QString* pStrErrorId = nullptr);
     // The tasks of one service in one state, newest first.
     bool ReadRequestInfoByPrintStatus(QVector<std::shared_ptr<CRequestInfo>>& list,
                                       const QString& strServiceUUID,

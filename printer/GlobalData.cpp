@@ -2,8 +2,6 @@
 
 #include "Service/remotereqconf.h"
 
-#include <QUrl>
-
 #include <limits>
 
 GlobalData::GlobalData()
@@ -70,17 +68,6 @@ QString MakeTemplateKey(const CRemoteReqConf& conf)
 
 namespace {
 
-QString WithoutControlCharacters(QString strText)
-{
-    for (QChar& ch : strText) {
-        const QChar::Category emCategory = ch.category();
-        if (emCategory == QChar::Other_Control || emCategory == QChar::Separator_Line
-            || emCategory == QChar::Separator_Paragraph)
-            ch = QLatin1Char(' ');
-    }
-    return strText;
-}
-
 // Bytes of the code point at i in UTF-8, and the UTF-16 units it takes; a
 // lone surrogate is written as U+FFFD, three bytes.
 int Utf8Bytes(const QString& strText, int i, int& nUnits)
@@ -97,15 +84,6 @@ int Utf8Bytes(const QString& strText, int i, int& nUnits)
 }
 
 }  // namespace
-
-QString DocumentTitle(const CRemoteReqConf& conf)
-{
-    if (!conf.title.isEmpty())
-        return WithoutControlCharacters(conf.title);
-    if (conf.IsVOGReportFileType())
-        return WithoutControlCharacters(conf.reportRequest.fileName);
-    return WithoutControlCharacters(QUrl(conf.templateUrl.url).fileName());
-}
 
 QString JobName(const QString& strTitle)
 {

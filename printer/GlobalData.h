@@ -53,13 +53,6 @@ int ReadStartPageNo(const CRemoteReqConf& conf);
 // finds the same row.
 QString MakeTemplateKey(const CRemoteReqConf& conf);
 
-// The title of the task's print jobs and exported PDFs: the request's title;
-// without one the report's name, a result's file name or the template's file
-// name in its address. Each control character and line or paragraph separator
-// becomes a space: a title goes into the queue's page log, one line per job,
-// and into the PDF's Info, and must neither break those lines nor forge others.
-QString DocumentTitle(const CRemoteReqConf& conf);
-
 // The longest job name, in UTF-8 bytes: the largest value an IPP request holds
 // (a two-byte length; libcups's IPP_MAX_LENGTH), which the scheduler keeps
 // whole. Past it libcups cannot send the request at all: it waits for the

@@ -102,11 +102,15 @@ void PrintPreview::PrintInner()
     }
     // A cancel is the user's own doing; any other print that did not happen
     // (no printer, one that does not open) is told, and the task stays a shown
-    // preview, so the user may choose another printer and print again.
-    if (!PrintPages(printer, bGrid) && !(m_pPrintInfoDlg && m_pPrintInfoDlg->getCancel()))
+    // preview, so the user may choose another printer and print again. A
+    // print done is told only where its cancel was refused: it will print.
+    const bool bPrinted = PrintPages(printer, bGrid);
+    if (!bPrinted && !(m_pPrintInfoDlg && m_pPrintInfoDlg->getCancel()))
         ShowError((m_pPrintRender->isLastRunUnconfirmed() ? QStringLiteral("打印结果不明：%1")
                                                           : QStringLiteral("打印失败：%1"))
                       .arg(m_pPrintRender->getLastError()));
+    else if (bPrinted && !m_pPrintRender->getLastError().isEmpty())
+        ShowError(m_pPrintRender->getLastError());
 }
 
 bool PrintPreview::PrintPages(QPrinter& printer, bool bGrid)

@@ -267,6 +267,7 @@ void VogPrint::WriteFailure(const QString& strError) const
         [&strError](CRequestInfo& info) {
             info.setStatus(CRequestInfo::Failed);
             info.setEndTime(QDateTime::currentDateTime());
+            info.SetErrorId(CRequestInfo::FailureId(info.GetTaskMode()));
             info.SetErrorDesc(strError);
         },
         strWriteError);

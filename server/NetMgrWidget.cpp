@@ -62,6 +62,7 @@ NetMgrWidget::NetMgrWidget(QMainWindow* pParent)
     // A client that ended without writing its end is settled at once.
     connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, [this] { PollNow(SyncCause::ClientEnded); });
     connect(&m_dispatch.Reaper(), &CChildReaper::childEnded, this, &NetMgrWidget::ReportFailedPrint);
+    connect(&m_liveness.Inquiry(), &CJobInquiry::answered, this, &NetMgrWidget::JobAnswered);
     m_dispatch.SetStoreNoticeHandler([this](const StoreNotice& notice) {
         ShowStoreNotice(notice);
         // A synchronous task's client writes in the new folder from now on.
@@ -295,14 +296,19 @@ void NetMgrWidget::ProcSyncRespEvent(SyncCause eCause)
         // event loop came to first.
         if (eCause != SyncCause::StoreWrite && m_storeWatch.HoldsUntoldWrite())
             eCause = SyncCause::StoreWrite;
-        EndSyncRequest(emCode, eCause);
+        EndSyncRequest(emCode, eCause, CServerAnswer::EndMessage(*pInfo));
         return;
     }
     // Running, waiting or open within a batch: the poll goes on while the
     // client lives. A client of this service has ended for it only once the
-    // reaper has reaped it, so its end is answered on that.
-    if (m_liveness.Settle(*pInfo) != CTaskLiveness::Settled::No)
-        EndSyncRequest(SyncFailure(), eCause);
+    // reaper has reaped it, so its end is answered on that; where its job is
+    // asked about, on the answer.
+    const CTaskLiveness::Settled settled = m_liveness.Settle(*pInfo);
+    if (settled == CTaskLiveness::Settled::No || settled == CTaskLiveness::Settled::Asking)
+        return;
+    if (!EndStateAnswer(*pInfo, emCode))
+        emCode = SyncFailure();
+    EndSyncRequest(emCode, eCause, CServerAnswer::EndMessage(*pInfo));
 }
 
 bool NetMgrWidget::EndStateAnswer(const CRequestInfo& info, EmResponseCode& emCode) const
@@ -337,7 +343,7 @@ void NetMgrWidget::PollNow(SyncCause eCause)
         ProcSyncRespEvent(eCause);
 }
 
-void NetMgrWidget::EndSyncRequest(EmResponseCode emCode, SyncCause eCause)
+void NetMgrWidget::EndSyncRequest(EmResponseCode emCode, SyncCause eCause, const QString& strMsg)
 {
     QString strCause = QStringLiteral("found at the poll");
     if (eCause == SyncCause::StoreWrite)
@@ -348,7 +354,7 @@ void NetMgrWidget::EndSyncRequest(EmResponseCode emCode, SyncCause eCause)
     qInfo().noquote() << QStringLiteral("Synchronous task %1 answered %2 (%3).")
                              .arg(m_strRunningTaskUUID, CServerAnswer::GetResponseCode(emCode), strCause);
     // Skipped when the page has gone: its connection was freed then.
-    WriteHttpResponse(m_nReqMode, m_pCurSocket, emCode, m_strRunningTaskUUID, QString(), QString(), false);
+    WriteHttpResponse(m_nReqMode, m_pCurSocket, emCode, m_strRunningTaskUUID, strMsg, QString(), false);
     ClearSyncRequest();
 }
 
@@ -371,7 +377,7 @@ void NetMgrWidget::ProcASyncTaskStatusQuery(CRequestConnection* pConnection, con
     switch (m_liveness.ReadSettledStatus(strTaskId, info)) {
     case CTaskDispatch::ReadOk:
         WriteHttpResponse(nMode, pConnection, static_cast<EmResponseCode>(info.getRespStatus()), QString(),
-                          QString(), QString(), false);
+                          CServerAnswer::EndMessage(info), QString(), false);
         break;
     case CTaskDispatch::ReadNoStore:
         WriteHttpResponse(nMode, pConnection, RespWaiting, QString(),

@@ -25,6 +25,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <memory>
@@ -110,14 +111,21 @@ private:
     EmResponseCode SyncFailure() const;
     // Reads the synchronous task now: its row changed or a client ended.
     void PollNow(SyncCause eCause);
-    void EndSyncRequest(EmResponseCode emCode, SyncCause eCause);
+    // strMsg: the answer's message; empty for the code's own.
+    void EndSyncRequest(EmResponseCode emCode, SyncCause eCause, const QString& strMsg);
     void ClearSyncRequest();
     void SetTrayStatus(EmTrayStatus eStatus);
     void ShowStoreNotice(const StoreNotice& notice);
     void ShowTrayWarning(const QString& strMessage);
     // A print client ended: its task is settled when the client left it
-    // unfinished, and a direct print that failed is told by the tray.
+    // unfinished, and a direct print that failed is told by the tray, once
+    // the scheduler has answered where its job is asked about.
     void ReportFailedPrint(qint64 nClientPid);
+    // The scheduler answered about the job of a task whose client is gone.
+    void JobAnswered(const QString& strTaskUUID);
+    // The tray tells the end of the task's direct print, when it failed or
+    // its user must still hear of it, naming the print.
+    void TellPrintEnd(const QString& strTaskUUID);
 
     // Tray.
     void InitSystemTrayIcon();
@@ -157,6 +165,8 @@ private:
     QString m_strReqParams;
     QString m_strRunningTaskUUID;
     QPointer<CRequestConnection> m_pCurSocket;   // its connection; gone when the peer left
+    // Direct prints whose client ended and whose job is asked about: told once answered.
+    QSet<QString> m_tasksToTell;
 
     RequestRouter m_router{*this};
 

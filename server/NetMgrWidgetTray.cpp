@@ -5,6 +5,7 @@
 #include "NetMgrWidget.h"
 
 #include "DetachedStart.h"
+#include "SecretMask.h"
 #include "about/CVOGPrinterAboutDlg.h"
 
 #include <QAction>
@@ -15,6 +16,19 @@
 #include <QMenu>
 
 #include <cstdlib>
+
+namespace {
+
+// The text cut after nChars characters (before a pair that would be cut in two), marked so.
+QString Shortened(const QString& strText, int nChars)
+{
+    if (strText.size() <= nChars)
+        return strText;
+    const int nCut = strText.at(nChars - 1).isHighSurrogate() ? nChars - 1 : nChars;
+    return strText.left(nCut) + QStringLiteral("…");
+}
+
+}  // namespace
 
 void NetMgrWidget::InitSystemTrayIcon()
 {
@@ -118,29 +132,57 @@ void NetMgrWidget::ReportFailedPrint(qint64 nClientPid)
     // left the task unfinished: it is settled now, whether or not a page waits
     // for it, and a direct print's failure is told below like any other.
     const QString strTask = m_dispatch.TaskOfClient(nClientPid);
+    if (strTask.isEmpty())
+        return;
     auto pTask = std::make_shared<CRequestInfo>();
-    if (!strTask.isEmpty() && m_dispatch.ReadTask(m_strServiceUUID, strTask, pTask) == CTaskDispatch::ReadOk) {
+    bool bAsking = false;
+    if (m_dispatch.ReadTask(m_strServiceUUID, strTask, pTask) == CTaskDispatch::ReadOk) {
         // A task whose row went with its folder is told lost; one whose row
         // went otherwise (a removed store) may have ended before.
         if (pTask->getTaskUUID().isEmpty() && m_dispatch.WasLeftBehind(strTask))
             m_dispatch.StoreLostTask(m_strServiceUUID, strTask);
         else if (!pTask->getTaskUUID().isEmpty())
-            m_liveness.Settle(*pTask);
+            bAsking = m_liveness.Settle(*pTask) == CTaskLiveness::Settled::Asking;
     }
-    // The reason was masked when the client stored it; a tray message holds a few lines.
-    const int kShownChars = 300;
-    QString strReason;
-    QString strErrorId;
-    if (!m_dispatch.ReadFailedPrint(nClientPid, strReason, strErrorId))
+    if (!m_dispatch.IsDirectPrintClient(nClientPid))
         return;
-    if (strReason.size() > kShownChars) {
-        const int nCut = strReason.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars;
-        strReason = strReason.left(nCut) + QStringLiteral("…");
-    }
+    if (bAsking)
+        m_tasksToTell.insert(strTask);
+    else
+        TellPrintEnd(strTask);
+}
+
+void NetMgrWidget::JobAnswered(const QString& strTaskUUID)
+{
+    auto pTask = std::make_shared<CRequestInfo>();
+    if (m_dispatch.ReadAnyTask(strTaskUUID, pTask))
+        m_liveness.Settle(*pTask);
+    if (strTaskUUID == m_strRunningTaskUUID)
+        PollNow(SyncCause::ClientEnded);
+    if (m_tasksToTell.remove(strTaskUUID))
+        TellPrintEnd(strTaskUUID);
+}
+
+void NetMgrWidget::TellPrintEnd(const QString& strTaskUUID)
+{
+    CTaskDispatch::PrintEnd end;
+    if (!m_dispatch.ReadPrintEnd(strTaskUUID, end))
+        return;
+    // The reason was masked when it was stored; a tray message holds a few lines.
+    const QString strReason = Shortened(end.strReason, 300);
     // A print the queue may hold all the same is told as such: printing it
     // again might print it twice.
-    ShowTrayWarning(strErrorId == CRequestInfo::UnconfirmedPrintId() ? tr("打印结果不明：%1").arg(strReason)
-                                                                     : tr("打印失败：%1").arg(strReason));
+    QString strTold = tr("打印失败：%1").arg(strReason);
+    if (!end.bFailed)
+        strTold = tr("打印未取消：%1").arg(strReason);
+    else if (end.strErrorId == CRequestInfo::UnconfirmedPrintId())
+        strTold = tr("打印结果不明：%1").arg(strReason);
+    // Several prints of one batch may end at once: each is named, by the
+    // title its page gave it and by its task.
+    const QString strTitle = Shortened(SecretMask::Text(end.strTitle), 80);
+    ShowTrayWarning(strTold + QLatin1Char('\n')
+                    + (strTitle.isEmpty() ? tr("打印任务 %1").arg(strTaskUUID)
+                                          : tr("打印任务 %1：%2").arg(strTaskUUID, strTitle)));
 }
 
 void NetMgrWidget::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)

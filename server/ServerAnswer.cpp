@@ -1,5 +1,7 @@
 #include "ServerAnswer.h"
 
+#include "CRequestInfo.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -56,6 +58,14 @@ QString CServerAnswer::DefaultMessage(EmResponseCode emCode)
 bool CServerAnswer::IsSuccess(EmResponseCode emCode)
 {
     return EntryOf(emCode).bSuccess;
+}
+
+QString CServerAnswer::EndMessage(const CRequestInfo& info)
+{
+    if (info.getStatus() != CRequestInfo::Failed || info.GetErrorId() != CRequestInfo::UnconfirmedPrintId())
+        return QString();
+    return QStringLiteral("The print may have been printed: whether the printer's queue received the whole document "
+                          "could not be confirmed. Check the printer's queue before printing again.");
 }
 
 QByteArray CServerAnswer::GetRespJSONByMode(int nMode, EmResponseCode emCode, const QString& strTaskId,

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class CRequestInfo;
+
 enum EmResponseCode {
     RespTaskAccept = 0,
     RespParamInvalid = 1,
@@ -35,6 +37,12 @@ public:
     static QString GetResponseCode(EmResponseCode emCode);
     static QString DefaultMessage(EmResponseCode emCode);
     static bool IsSuccess(EmResponseCode emCode);
+    // The message of the answer to a task's state where its code alone would
+    // mislead: a print that failed but may have printed (ErrorId
+    // print_unconfirmed) keeps its code, which pages rely on, and says so, as
+    // a page offering to print again would print it twice. Empty: the
+    // code's own message.
+    static QString EndMessage(const CRequestInfo& info);
 
     // The answer body; "content" depends on the mode: the task identifier for
     // modes 0 and 1, the batch identifier and busy answer for mode 100.

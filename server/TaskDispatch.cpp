@@ -4,6 +4,7 @@
 
 #include "DetachedStart.h"
 #include "ProcessStat.h"
+#include "Service/remotereqconf.h"
 #include "VogDB.h"
 
 #include <QCoreApplication>
@@ -122,9 +123,11 @@ CTaskDispatch::EmReadResult CTaskDispatch::ReadTask(const QString& strServiceUUI
 CTaskDispatch::EmReadResult CTaskDispatch::ReadTaskStatus(const QString& strTaskUUID, CRequestInfo& info)
 {
     auto emStatus = static_cast<CRequestInfo::EmPrintStatus>(info.getStatus());
-    const EmReadResult result =
-        ReadResultOf(m_store.Run([&](VogDB& db) { return db.ReadRequestStatus(strTaskUUID, emStatus); }));
+    QString strErrorId = info.GetErrorId();
+    const EmReadResult result = ReadResultOf(
+        m_store.Run([&](VogDB& db) { return db.ReadRequestStatus(strTaskUUID, emStatus, &strErrorId); }));
     info.setStatus(emStatus);
+    info.SetErrorId(strErrorId);
     return result;
 }
 
@@ -240,21 +243,32 @@ QString CTaskDispatch::TaskOfClient(qint64 nClientPid) const
     return m_startedClients.value(nClientPid).strTaskUUID;
 }
 
-bool CTaskDispatch::ReadFailedPrint(qint64 nClientPid, QString& strReason, QString& strErrorId)
+bool CTaskDispatch::IsDirectPrintClient(qint64 nClientPid) const
 {
     const auto client = m_startedClients.constFind(nClientPid);
-    if (client == m_startedClients.constEnd() || client->nMode != ModePrint)
-        return false;
-    const QString strTaskUUID = client->strTaskUUID;
-    // The whole row, error text too: read only for a client that has ended.
+    return client != m_startedClients.constEnd() && client->nMode == ModePrint;
+}
+
+bool CTaskDispatch::ReadPrintEnd(const QString& strTaskUUID, PrintEnd& end)
+{
+    // The whole row, request and error text too: read only for a client that has ended.
     auto pInfo = std::make_shared<CRequestInfo>();
     const bool bRead = m_store.Run([&](VogDB& db) {
         return db.ReadRequestInfo(pInfo, QStringLiteral("TaskUUID = ?"), {strTaskUUID});
     }) == CServiceStore::Ran;
-    if (!bRead || pInfo->getTaskUUID() != strTaskUUID || pInfo->getStatus() != CRequestInfo::Failed)
+    if (!bRead || pInfo->getTaskUUID() != strTaskUUID)
         return false;
-    strReason = pInfo->GetErrorDesc();
-    strErrorId = pInfo->GetErrorId();
+    end.bFailed = pInfo->getStatus() == CRequestInfo::Failed;
+    if (!end.bFailed && (pInfo->getStatus() != CRequestInfo::Completed || pInfo->GetErrorDesc().isEmpty()))
+        return false;
+    end.strReason = pInfo->GetErrorDesc();
+    end.strErrorId = pInfo->GetErrorId();
+    CRemoteReqConf request;
+    QString strError;
+    // A request the service took is read again as it was read then; one that
+    // cannot be is named by its task alone.
+    if (request.ReadReqContentJSON(pInfo->GetReqParams(), strError))
+        end.strTitle = DocumentTitle(request);
     return true;
 }
 

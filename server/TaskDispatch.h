@@ -47,8 +47,8 @@ public:
     EmReadResult ReadTask(const QString& strServiceUUID, const QString& strTaskUUID,
                                  const std::shared_ptr<CRequestInfo>& pInfo);
 
-    // Reads only the state of a task of any service into the record; a task
-    // that matches no row keeps the record's state (waiting when new).
+    // Reads only the state and error id of a task of any service into the
+    // record; a task that matches no row keeps the record's (waiting when new).
     EmReadResult ReadTaskStatus(const QString& strTaskUUID, CRequestInfo& info);
 
     // Reads a task of any service by its identifier; false when no row
@@ -82,10 +82,19 @@ public:
     QString TaskOfClient(qint64 nClientPid) const;
 
     // Whether the child was a print client this service started for a direct
-    // print, and its task ended failed, with the reason and the error id its
-    // client wrote: nobody sees such a print's window, so the tray tells. The
-    // end of any other child reads nothing.
-    bool ReadFailedPrint(qint64 nClientPid, QString& strReason, QString& strErrorId);
+    // print: nobody sees such a print's window, so the tray tells its end.
+    bool IsDirectPrintClient(qint64 nClientPid) const;
+
+    // A print's end that its user must hear of, as its row tells it.
+    struct PrintEnd
+    {
+        bool bFailed = false;   // else done, with what the user must still hear of (a cancel refused)
+        QString strReason;      // as the client, or the service settling it, stored it
+        QString strErrorId;
+        QString strTitle;       // the print's title (DocumentTitle of its request)
+    };
+    // The task's end when it failed, or is done with a text; false for any other.
+    bool ReadPrintEnd(const QString& strTaskUUID, PrintEnd& end);
 
     // Reaps every program the service starts, the task viewer too; its
     // childEnded tells the event loop the moment a client has ended.

@@ -45,20 +45,51 @@ CTaskLiveness::Settled CTaskLiveness::Settle(CRequestInfo& info)
         info = *pNow;
         return Settled::No;
     }
-    pNow->setStatus(CRequestInfo::Failed);
-    pNow->setEndTime(QDateTime::currentDateTime());
-    pNow->SetErrorDesc(GoneText());
+    if (!EndOfGone(*pNow)) {
+        info = *pNow;
+        return Settled::Asking;
+    }
     const bool bWritten = m_dispatch.UpdateTask(*pNow);
-    const QString strWhat = QStringLiteral("Task %1 lost its print client %2 in state %3 and failed")
+    const QString strWhat = QStringLiteral("Task %1 lost its print client %2 in state %3 and %4")
                                 .arg(info.getTaskUUID())
                                 .arg(info.GetPrintPID())
-                                .arg(info.getStatus());
+                                .arg(info.getStatus())
+                                .arg(pNow->getStatus() == CRequestInfo::Completed
+                                         ? QStringLiteral("is done: its job holds its whole document")
+                                         : QStringLiteral("failed"));
     if (bWritten)
         qInfo().noquote() << strWhat + QLatin1Char('.');
     else
         qWarning().noquote() << strWhat + QStringLiteral("; the task store did not take its end.");
     info = *pNow;
     return bWritten ? Settled::Written : Settled::NotWritten;
+}
+
+bool CTaskLiveness::EndOfGone(CRequestInfo& info)
+{
+    const bool bHadJob = info.GetPrintJobId() > 0;
+    CJobInquiry::Answer answer;
+    if (bHadJob && !m_inquiry.Take(info.getTaskUUID(), answer)) {
+        m_inquiry.Ask(info.getTaskUUID(), info.GetPrintQueue(), info.GetPrintJobId(), GoneText());
+        return false;
+    }
+    info.setEndTime(QDateTime::currentDateTime());
+    info.SetPrintJob(QString(), 0);
+    if (bHadJob && answer.fate == ScheduledJob::Fate::Printed) {
+        // The scheduler holds the job's whole document: the print is done.
+        info.setStatus(CRequestInfo::Completed);
+        return true;
+    }
+    info.setStatus(CRequestInfo::Failed);
+    if (bHadJob && answer.fate == ScheduledJob::Fate::Unknown) {
+        // It may have printed: printing it again might print it twice.
+        info.SetErrorId(CRequestInfo::UnconfirmedPrintId());
+        info.SetErrorDesc(answer.strText);
+        return true;
+    }
+    info.SetErrorId(CRequestInfo::FailureId(info.GetTaskMode()));
+    info.SetErrorDesc(bHadJob ? QStringLiteral("%1；%2").arg(GoneText(), answer.strText) : GoneText());
+    return true;
 }
 
 CTaskDispatch::EmReadResult CTaskLiveness::ReadSettledStatus(const QString& strTaskUUID, CRequestInfo& info)
@@ -71,6 +102,7 @@ CTaskDispatch::EmReadResult CTaskLiveness::ReadSettledStatus(const QString& strT
     if (m_dispatch.ReadAnyTask(strTaskUUID, pTask)) {
         Settle(*pTask);
         info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(pTask->getStatus()));
+        info.SetErrorId(pTask->GetErrorId());
     }
     return result;
 }

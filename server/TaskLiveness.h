@@ -5,10 +5,14 @@
 // waiting with a process id, or printed with the preview open) it asks
 // whether that client still lives, the same test the synchronous poll makes.
 // A task whose client is gone ends failed with the end time and a text saying
-// so, and every answer is made from the settled row. Tasks in an end state
-// are never touched.
+// so, and every answer is made from the settled row; a client that had
+// handed a job to the scheduler left the job in its row, and the scheduler
+// is asked first (CJobInquiry): a job that holds its whole document ends the
+// task done, one whose fate cannot be learnt fails it as unconfirmed. Tasks
+// in an end state are never touched.
 
 #include "CRequestInfo.h"
+#include "JobInquiry.h"
 #include "TaskDispatch.h"
 
 #include <QDateTime>
@@ -39,15 +43,20 @@ public:
 
     enum class Settled {
         No,           // the task has ended, or its client lives
-        Written,      // its client is gone: the failed end is in the store
-        NotWritten,   // its client is gone, and the store did not take the failed end
+        Asking,       // its client is gone, and the scheduler is asked about its job (answered())
+        Written,      // its client is gone: the end is in the store
+        NotWritten,   // its client is gone, and the store did not take the end
     };
-    // When the record's task is unfinished and its client gone, puts the
-    // failed end into the record and writes it into the store. The row is
-    // read again after the test, so an end the client wrote meanwhile stays.
-    // A store that takes no writes (read-only) cannot keep the task waiting:
-    // the record holds the failed end all the same.
+    // When the record's task is unfinished and its client gone, puts the end
+    // into the record and writes it into the store: failed, or as the
+    // scheduler answered about the task's job. The row is read again after
+    // the test, so an end the client wrote meanwhile stays. A store that
+    // takes no writes (read-only) cannot keep the task waiting: the record
+    // holds the end all the same.
     Settled Settle(CRequestInfo& info);
+    // Tells when the scheduler's answer about a task's job came: the task
+    // is settled at its next read.
+    const CJobInquiry& Inquiry() const { return m_inquiry; }
 
     // The state of a task of any service start, settled first; a task that
     // matches no row keeps the record's state (waiting when new).
@@ -63,6 +72,11 @@ public:
     int SettleAbandonedTasks();
 
 private:
+    // The end of a task whose client is gone, in the record; false while
+    // its job is asked about.
+    bool EndOfGone(CRequestInfo& info);
+
     CTaskDispatch& m_dispatch;
     const qint64 m_nRegisterLimitMs;
+    CJobInquiry m_inquiry;
 };

@@ -1,5 +1,7 @@
 #include "Service/remotereqconf.h"
 
+#include <QUrl>
+
 namespace {
 const QString kJsonContentType = QStringLiteral("application/json;charset=utf-8");
 }
@@ -151,4 +153,28 @@ CRemoteReqConf& CRemoteReqConf::operator=(const CRemoteReqConf& other)
         reportRequest = other.reportRequest;
     }
     return *this;
+}
+
+namespace {
+
+QString WithoutControlCharacters(QString strText)
+{
+    for (QChar& ch : strText) {
+        const QChar::Category emCategory = ch.category();
+        if (emCategory == QChar::Other_Control || emCategory == QChar::Separator_Line
+            || emCategory == QChar::Separator_Paragraph)
+            ch = QLatin1Char(' ');
+    }
+    return strText;
+}
+
+}  // namespace
+
+QString DocumentTitle(const CRemoteReqConf& conf)
+{
+    if (!conf.title.isEmpty())
+        return WithoutControlCharacters(conf.title);
+    if (conf.IsVOGReportFileType())
+        return WithoutControlCharacters(conf.reportRequest.fileName);
+    return WithoutControlCharacters(QUrl(conf.templateUrl.url).fileName());
 }

@@ -198,3 +198,11 @@ public:
     std::shared_ptr<CCustomConfiguration> customConfiguration;
     CReportRequest reportRequest;   // finished results only
 };
+
+// The title of the task's print jobs and exported PDFs, and the name the
+// service's tray gives a print: the request's title; without one the
+// report's name, a result's file name or the template's file name in its
+// address. Each control character and line or paragraph separator becomes a
+// space: a title goes into the queue's page log, one line per job, and into
+// the PDF's Info, and must neither break those lines nor forge others.
+QString DocumentTitle(const CRemoteReqConf& conf);

@@ -172,18 +172,12 @@ void PageConfigDialog::FillData()
         return;
     const QSignalBlocker blocker(m_pUi->comboBoxPaperSize);
 
-    int nMatch = -1;
-    for (int i = 0; i < m_pUi->comboBoxPrinter->count() && nMatch < 0; ++i) {
-        const QVariant index = m_pUi->comboBoxPrinter->itemData(i);
-        if (!index.isValid())
-            continue;
-        const QString strMakeAndModel = m_printers.at(index.toInt()).makeAndModel;
-        qInfo().noquote() << "printer" << strMakeAndModel << "paper printer" << m_pPaper->getPrinterName();
-        if (strMakeAndModel == m_pPaper->getPrinterName())
-            nMatch = i;
-    }
-    if (nMatch >= 0)
-        m_pUi->comboBoxPrinter->setCurrentIndex(nMatch);
+    qInfo().noquote() << "paper printer" << m_pPaper->getDisplayPrinterName() << m_pPaper->getPrinterName();
+    const int nStored = PrinterCatalog::storedPrinter(m_printers, m_pPaper->getDisplayPrinterName(),
+                                                      m_pPaper->getPrinterName(), PrinterCatalog::Alike::First);
+    const int nEntry = nStored >= 0 ? m_pUi->comboBoxPrinter->findData(nStored) : -1;
+    if (nEntry >= 0)
+        m_pUi->comboBoxPrinter->setCurrentIndex(nEntry);
     else
         m_pUi->comboBoxPrinter->setCurrentText(m_catalog.defaultPrinterName());
 

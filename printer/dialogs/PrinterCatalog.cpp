@@ -2,7 +2,7 @@
 
 #include "render/service/PrintRenderService.h"
 #include "render/service/printerqueue.h"
-#include "render/service/schedulerlink.h"
+#include "scheduler/schedulerlink.h"
 
 #include <QPrinterInfo>
 
@@ -50,14 +50,27 @@ QString PrinterCatalog::whyNoPrinter() const
 
 QString PrinterCatalog::listedPrinter(const QString& strSystemName, const QString& strMakeAndModel) const
 {
-    QString strMatch;
-    for (const PrinterDescription& printer : printers()) {
+    const QList<PrinterDescription> list = printers();
+    const int nListed = storedPrinter(list, strSystemName, strMakeAndModel, Alike::Last);
+    return nListed >= 0 ? list.at(nListed).name : QString();
+}
+
+int PrinterCatalog::storedPrinter(const QList<PrinterDescription>& printers, const QString& strSystemName,
+                                  const QString& strMakeAndModel, Alike alike)
+{
+    int nQueue = -1;
+    int nInstance = -1;
+    for (int i = 0; i < printers.size(); ++i) {
+        const PrinterDescription& printer = printers.at(i);
         if (!strSystemName.isEmpty() && printer.name == strSystemName)
-            return printer.name;
-        if (!strMakeAndModel.isEmpty() && printer.makeAndModel == strMakeAndModel)
-            strMatch = printer.name;
+            return i;
+        if (strMakeAndModel.isEmpty() || printer.makeAndModel != strMakeAndModel)
+            continue;
+        int& nAlike = SchedulerLink::InstanceOf(printer.name).isEmpty() ? nQueue : nInstance;
+        if (alike == Alike::Last || nAlike < 0)
+            nAlike = i;
     }
-    return strMatch;
+    return nQueue >= 0 ? nQueue : nInstance;
 }
 
 void PrinterCatalog::useDuplex(QPrinter& printer, QPrinter::DuplexMode eMode) const

@@ -37,9 +37,19 @@ public:
     virtual void useDuplex(QPrinter& printer, QPrinter::DuplexMode eMode) const;
 
     // The system name of a listed printer: strSystemName when a printer has
-    // that name, else the printer the dialogs preselect for strMakeAndModel
-    // (the last of several alike). Empty when none is listed.
+    // that name, else the printer the print dialogs preselect for
+    // strMakeAndModel (storedPrinter). Empty when none is listed.
     QString listedPrinter(const QString& strSystemName, const QString& strMakeAndModel) const;
+
+    // Of several printers of the make and model, the one a dialog takes.
+    enum class Alike { First, Last };
+    // The printer of the list a stored choice names (a Paper keeps its make
+    // and model and its system name): the one of that system name, else one
+    // of that make and model, a queue before any instance ("queue/instance"
+    // shares its queue's make and model, and may print otherwise, grey say),
+    // the first or last of several alike. -1 when none matches.
+    static int storedPrinter(const QList<PrinterDescription>& printers, const QString& strSystemName,
+                             const QString& strMakeAndModel, Alike alike);
 
     // State caption of the print dialogs; remoteErrorOffline names a remote
     // printer in error "未联机". Empty for a state without caption. A queue

@@ -30,30 +30,22 @@ void PrinterChoice::Setup()
                                                                    : QPageLayout::Landscape);
 }
 
-// Printers are matched by make and model, the text the Paper keeps; with
-// several matches the last one wins.
+// The Paper names its printer by system name and by make and model; a
+// printer of neither leaves the system's default.
 void PrinterChoice::FillPrinters()
 {
     m_printers = m_catalog.printers();
-    bool bMatched = false;
     for (int i = 0; i < m_printers.size(); ++i) {
         const PrinterDescription& printer = m_printers.at(i);
         qInfo().noquote() << "printer" << printer.name << printer.makeAndModel;
-        {
-            const QSignalBlocker blocker(m_controls.pPrinters);
-            m_controls.pPrinters->addItem(printer.name, i);
-        }
-        if (printer.makeAndModel == m_pPaper->getPrinterName()) {
-            m_controls.pPrinters->setCurrentText(printer.name);
-            m_catalog.usePrinter(*m_pPrinter, printer.name);
-            bMatched = true;
-        }
+        const QSignalBlocker blocker(m_controls.pPrinters);
+        m_controls.pPrinters->addItem(printer.name, i);
     }
-    if (!bMatched) {
-        const QString strDefault = m_catalog.defaultPrinterName();
-        m_controls.pPrinters->setCurrentText(strDefault);
-        m_catalog.usePrinter(*m_pPrinter, strDefault);
-    }
+    const int nStored = PrinterCatalog::storedPrinter(m_printers, m_pPaper->getDisplayPrinterName(),
+                                                      m_pPaper->getPrinterName(), PrinterCatalog::Alike::Last);
+    const QString strPrinter = nStored >= 0 ? m_printers.at(nStored).name : m_catalog.defaultPrinterName();
+    m_controls.pPrinters->setCurrentText(strPrinter);
+    m_catalog.usePrinter(*m_pPrinter, strPrinter);
     // The first entry became current silently while the list filled; without
     // this a preselected first printer showed no details and was never taken
     // into the Paper.
@@ -80,6 +72,8 @@ void PrinterChoice::PrinterSelected()
     m_controls.pModel->setText(printer.makeAndModel);
     m_controls.pLocation->setText(printer.location);
     m_pPaper->setPrinterName(printer.makeAndModel);
+    // By its name too: an instance has its queue's make and model.
+    m_pPaper->setDisplayPrinterName(printer.name);
     m_catalog.usePrinter(*m_pPrinter, printer.name);
 }
 

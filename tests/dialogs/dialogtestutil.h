@@ -5,8 +5,12 @@
 
 #include "dialogs/PrinterCatalog.h"
 
+#include <QMetaType>
 #include <QString>
 #include <functional>
+
+// Printer lists as columns of a table of cases.
+Q_DECLARE_METATYPE(QList<PrinterDescription>)
 
 class QAbstractButton;
 class QDialog;

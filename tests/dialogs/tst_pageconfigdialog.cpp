@@ -48,6 +48,8 @@ private slots:
     void noPrinters_data();
     void noPrinters();
     void firstOfEqualModels();
+    void storedPrinterByName_data();
+    void storedPrinterByName();
     void savedSettingsLogTheKeyMasked();
 
 private:
@@ -460,6 +462,37 @@ void TestPageConfigDialog::firstOfEqualModels()
     dialog.FillData();
     QCOMPARE(child<QComboBox>(dialog, "comboBoxPrinter")->currentText(), QStringLiteral("b"));
     QCOMPARE(m_catalog.m_strUsedPrinter, QStringLiteral("b"));
+}
+
+void TestPageConfigDialog::storedPrinterByName_data()
+{
+    QTest::addColumn<QList<PrinterDescription>>("printers");
+    QTest::addColumn<QString>("paperName");   // the system name the paper keeps; its model is "Maker Ink 7"
+    QTest::addColumn<QString>("current");
+
+    // A queue's instance ("queue/instance", grey say) shares its make and model.
+    const QList<PrinterDescription> instances = {Printer("ink/grey", "Maker Ink 7"), Printer("ink", "Maker Ink 7"),
+                                                 Printer("office", "Maker Laser 1")};
+    QTest::newRow("the instance by its name") << instances << "ink/grey" << "ink/grey";
+    QTest::newRow("the queue by its name") << instances << "ink" << "ink";
+    QTest::newRow("the queue before its instance by make and model") << instances << "" << "ink";
+    QTest::newRow("the name before another make and model") << instances << "office" << "office";
+}
+
+void TestPageConfigDialog::storedPrinterByName()
+{
+    QFETCH(QList<PrinterDescription>, printers);
+    QFETCH(QString, paperName);
+    QFETCH(QString, current);
+
+    m_catalog.m_printers = printers;
+    m_pPaper->setPrinterName(QStringLiteral("Maker Ink 7"));
+    m_pPaper->setDisplayPrinterName(paperName);
+    PageConfigDialog dialog(nullptr, &m_printer, PrintDataSourceReport, &m_catalog);
+    dialog.setPaper(m_pPaper);
+    dialog.FillData();
+    QCOMPARE(child<QComboBox>(dialog, "comboBoxPrinter")->currentText(), current);
+    QCOMPARE(m_catalog.m_strUsedPrinter, current);
 }
 
 // The template's key in Base64 of its address (the key when the page names

@@ -20,8 +20,6 @@
 using DialogTest::FakePrinterCatalog;
 using DialogTest::Printer;
 
-Q_DECLARE_METATYPE(QList<PrinterDescription>)
-
 class TestVXRPrintDialog : public QObject
 {
     Q_OBJECT
@@ -126,28 +124,43 @@ void TestVXRPrintDialog::preselection_data()
 {
     QTest::addColumn<QList<PrinterDescription>>("printers");
     QTest::addColumn<QString>("defaultName");
-    QTest::addColumn<QString>("paperPrinter");
+    QTest::addColumn<QString>("paperName");      // the system name the paper keeps
+    QTest::addColumn<QString>("paperPrinter");   // its make and model
     QTest::addColumn<QString>("current");
 
     const QList<PrinterDescription> two = {Printer("office", "Maker Laser 1"), Printer("floor2", "Maker Ink 7")};
-    QTest::newRow("stored make and model") << two << "office" << "Maker Ink 7" << "floor2";
-    QTest::newRow("unknown falls to default") << two << "floor2" << "Gone 3" << "floor2";
-    QTest::newRow("empty falls to default") << two << "office" << "" << "office";
+    QTest::newRow("stored make and model") << two << "office" << "" << "Maker Ink 7" << "floor2";
+    QTest::newRow("unknown falls to default") << two << "floor2" << "" << "Gone 3" << "floor2";
+    QTest::newRow("empty falls to default") << two << "office" << "" << "" << "office";
     QTest::newRow("last of equal models")
         << QList<PrinterDescription>{Printer("a", "Same 1"), Printer("b", "Other"), Printer("c", "Same 1")}
-        << "b" << "Same 1" << "c";
-    QTest::newRow("no printers") << QList<PrinterDescription>() << "" << "Maker Ink 7" << "";
+        << "b" << "" << "Same 1" << "c";
+    QTest::newRow("no printers") << QList<PrinterDescription>() << "" << "" << "Maker Ink 7" << "";
+    // A queue's instance ("queue/instance", grey say) shares its make and
+    // model and is listed after it.
+    const QList<PrinterDescription> instances = {Printer("ink", "Maker Ink 7"), Printer("ink/grey", "Maker Ink 7"),
+                                                 Printer("office", "Maker Laser 1")};
+    QTest::newRow("the queue by its name") << instances << "office" << "ink" << "Maker Ink 7" << "ink";
+    QTest::newRow("the instance by its name") << instances << "office" << "ink/grey" << "Maker Ink 7" << "ink/grey";
+    QTest::newRow("the queue before its instance by make and model")
+        << instances << "office" << "" << "Maker Ink 7" << "ink";
+    QTest::newRow("a name no longer listed, by make and model")
+        << instances << "office" << "gone" << "Maker Ink 7" << "ink";
+    QTest::newRow("the name before another make and model")
+        << instances << "ink" << "office" << "Maker Ink 7" << "office";
 }
 
 void TestVXRPrintDialog::preselection()
 {
     QFETCH(QList<PrinterDescription>, printers);
     QFETCH(QString, defaultName);
+    QFETCH(QString, paperName);
     QFETCH(QString, paperPrinter);
     QFETCH(QString, current);
 
     m_catalog.m_printers = printers;
     m_catalog.m_strDefault = defaultName;
+    m_pPaper->setDisplayPrinterName(paperName);
     m_pPaper->setPrinterName(paperPrinter);
     VXRPrintDialog dialog(m_pPaper, &m_printer, nullptr, &m_catalog);
     QCOMPARE(child<QComboBox>(dialog, "comboBoxPrinter")->currentText(), current);
@@ -196,6 +209,8 @@ void TestVXRPrintDialog::selectionShowsPrinter()
     QCOMPARE(child<QLabel>(dialog, "labelType")->text(), QStringLiteral("Maker Ink 7"));
     QCOMPARE(child<QLabel>(dialog, "labelPostion")->text(), QStringLiteral("floor2 room"));
     QCOMPARE(m_pPaper->getPrinterName(), QStringLiteral("Maker Ink 7"));
+    // By its name too: the next dialog offers this printer, not another of its model.
+    QCOMPARE(m_pPaper->getDisplayPrinterName(), QStringLiteral("floor2"));
     QCOMPARE(m_catalog.m_strUsedPrinter, QStringLiteral("floor2"));
 }
 

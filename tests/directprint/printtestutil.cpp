@@ -110,19 +110,37 @@ bool FindCupsQueues(CupsQueues& queues, QString& strError)
     queues.strDefaultPdfFolder = env.value(QStringLiteral("VOG_CUPS_DEFAULT_PDF_DIR"));
     queues.strRejectingQueue = env.value(QStringLiteral("VOG_CUPS_REJECTING_QUEUE"));
     queues.strRawQueue = env.value(QStringLiteral("VOG_CUPS_RAW_QUEUE"));
+    queues.strKeepingQueue = env.value(QStringLiteral("VOG_CUPS_KEEPING_QUEUE"));
     queues.strSpoolFolder = env.value(QStringLiteral("VOG_CUPS_SPOOL_DIR"));
     if (env.value(QStringLiteral("CUPS_SERVER")).isEmpty() || env.value(QStringLiteral("CUPS_USER")).isEmpty()
         || queues.strQueue.isEmpty() || queues.strPdfFolder.isEmpty() || queues.strDefaultQueue.isEmpty()
         || queues.strDefaultPdfFolder.isEmpty() || queues.strRejectingQueue.isEmpty() || queues.strRawQueue.isEmpty()
-        || queues.strSpoolFolder.isEmpty()) {
+        || queues.strKeepingQueue.isEmpty() || queues.strSpoolFolder.isEmpty()) {
         strError = QStringLiteral("no CUPS queues: CUPS_SERVER, CUPS_USER, VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR, "
                                   "VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR, VOG_CUPS_REJECTING_QUEUE, "
-                                  "VOG_CUPS_RAW_QUEUE and VOG_CUPS_SPOOL_DIR are not all set "
+                                  "VOG_CUPS_RAW_QUEUE, VOG_CUPS_KEEPING_QUEUE and VOG_CUPS_SPOOL_DIR are not all set "
                                   "(run through tests/support/run-cups.sh or scripts/test, with the Debian "
                                   "packages cups and printer-driver-cups-pdf)");
         return false;
     }
     return true;
+}
+
+bool FindPasswordQueue(PasswordQueue& queue, QString& strError)
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    queue.strQueue = env.value(QStringLiteral("VOG_CUPS_AUTH_QUEUE"));
+    queue.strServer = env.value(QStringLiteral("VOG_CUPS_AUTH_SERVER"));
+    queue.strUser = env.value(QStringLiteral("VOG_CUPS_AUTH_USER"));
+    queue.strPassword = env.value(QStringLiteral("VOG_CUPS_AUTH_PASSWORD"));
+    if (!queue.strQueue.isEmpty() && !queue.strServer.isEmpty() && !queue.strUser.isEmpty()
+        && !queue.strPassword.isEmpty())
+        return true;
+    strError = QStringLiteral("no queue that asks for a password: %1")
+                   .arg(env.value(QStringLiteral("VOG_CUPS_AUTH_MISSING"),
+                                  QStringLiteral("VOG_CUPS_AUTH_QUEUE, VOG_CUPS_AUTH_SERVER, VOG_CUPS_AUTH_USER and "
+                                                 "VOG_CUPS_AUTH_PASSWORD are not all set")));
+    return false;
 }
 
 int LastJobId(const QString& strQueue)

@@ -29,11 +29,25 @@ struct CupsQueues
     QString strDefaultPdfFolder;
     QString strRejectingQueue;   // refuses every job (cupsreject)
     QString strRawQueue;         // without a driver: its printer gets the document as sent
+    QString strKeepingQueue;     // raw, its printer stopped: every job waits; only an administrator cancels one
     QString strSpoolFolder;      // where the scheduler keeps every job's document
 };
 
 // False with the reason when there are none.
 bool FindCupsQueues(CupsQueues& queues, QString& strError);
+
+// The queue whose policy asks for a password for every job (raw, its
+// documents in the spool), reached over TCP: the account and password it takes.
+struct PasswordQueue
+{
+    QString strQueue;
+    QString strServer;   // host:port, for cupsSetServer
+    QString strUser;
+    QString strPassword;
+};
+
+// False with the reason when the scheduler has none.
+bool FindPasswordQueue(PasswordQueue& queue, QString& strError);
 
 // The id of this run's user's (CUPS_USER) newest job on the queue, done or not; 0 for none.
 int LastJobId(const QString& strQueue);

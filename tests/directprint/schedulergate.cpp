@@ -43,10 +43,11 @@ QString SchedulerGate::Socket() const
 
 QString SchedulerGate::Told()
 {
-    // What an event loop has read already, then until it has said nothing
-    // more for a moment: it tells each request as it meets it.
+    // What an event loop has read already, then what waits in the pipe: the
+    // gate tells each request as it meets it, before it acts on it, so its
+    // line is there by the time anything of its action shows.
     m_strTold += QString::fromUtf8(m_gate.readAll());
-    while (m_gate.waitForReadyRead(200))
+    while (m_gate.waitForReadyRead(0))
         m_strTold += QString::fromUtf8(m_gate.readAll());
     return m_strTold;
 }

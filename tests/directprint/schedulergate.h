@@ -22,14 +22,15 @@ public:
     SchedulerGate& operator=(const SchedulerGate&) = delete;
 
     // Starts the gate and waits for its socket. rules: pairs of an action
-    // ("stall", "drop", "lose-answer", "hold-answer") and the operation it
+    // ("stall", "drop", "garble", "lose-answer", "hold-answer") and the operation it
     // meets ("create-job", "send-document", "get-job-attributes",
     // "cancel-job"); none passes everything. strScheduler: the scheduler's
     // socket, CUPS_SERVER's when empty. False with why.
     bool Start(const QStringList& rules, QString& strError, const QString& strScheduler = QString());
     // The gate's socket, for CUPS_SERVER.
     QString Socket() const;
-    // What the gate told so far: a line for each request it met ("stall create-job").
+    // What the gate told so far, without waiting: a line for each request it
+    // met ("stall create-job"), told before it acts on it.
     QString Told();
 
 private:

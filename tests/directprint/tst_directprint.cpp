@@ -10,7 +10,11 @@
 // whatever the user's default the dialog offered first. While the scheduler
 // takes the job the program stays live: 取消 in the progress window cancels
 // the job on the scheduler, and the task with it; one too late to cancel,
-// whose state cannot then be asked, is told as maybe printed.
+// whose state cannot then be asked, or that the scheduler keeps no record
+// of, is told as maybe printed, naming the job as what is missing; one the
+// queue's policy refuses to cancel while the job waits is told as a print
+// that will come. The printer a print was set up on last is offered again by
+// its name, never an instance of it in its place.
 
 #include "FixtureServer.h"
 #include "GlobalData.h"
@@ -21,6 +25,7 @@
 #include "dialogs/PrintInfoDialog.h"
 #include "dialogs/VXRPrintDialog.h"
 #include "printtestutil.h"
+#include "privatescheduler.h"
 #include "rendertestutil.h"
 #include "schedulergate.h"
 #include "testsupport.h"
@@ -34,6 +39,7 @@
 #include <QJsonObject>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -70,8 +76,10 @@ bool WriteUserPrintSettings(const QStringList& lines)
            && lpoptions.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
 }
 
-// A scheduler that stops answering is given up after this silence.
-const int kSilenceSeconds = 20;
+// A scheduler that stops answering is given up after this silence, which a
+// cancel that goes unanswered waits out. A held answer is waited for as long:
+// the raw queue's jobs end well within it.
+const int kSilenceSeconds = 8;
 
 }  // namespace
 
@@ -89,6 +97,8 @@ private slots:
     void storedPrinterNotTaken();
     void printsInThePickedPrintersColours_data();
     void printsInThePickedPrintersColours();
+    void lastPrinterOfferedAgain_data();
+    void lastPrinterOfferedAgain();
     void cancelledWhileTheSchedulerTakesIt_data();
     void cancelledWhileTheSchedulerTakesIt();
 
@@ -104,6 +114,8 @@ private:
     QString Request(const QString& strTitle, const QString& strTemplate = QStringLiteral("tpl"), int nMode = 0) const;
     // A batch whose earlier task printed to strPrinter, as the client keeps it.
     bool SeedPrintedBatch(const QString& strBatch, const QString& strPrinter, QString& strError) const;
+    // Ends the controller of the case as the process would end.
+    void EndPrint();
 
     VogTest::FixtureServer m_server;
     PrintTest::CupsQueues m_queues;
@@ -123,6 +135,10 @@ void TestDirectPrint::initTestCase()
     QVERIFY2(m_server.SetAnswer(QStringLiteral("/colours"),
                                 VogTest::FixtureAnswer::Json(Envelope("../templateroad/background.vxr")), strError),
              qPrintable(strError));
+    // Its paper is the user's to choose: the page settings stored for it apply.
+    QVERIFY2(m_server.SetAnswer(QStringLiteral("/arbitrary"), VogTest::FixtureAnswer::Json(Envelope("arbitrary.vxr")),
+                                strError),
+             qPrintable(strError));
     // Read once a process, before any case empties the settings' folder.
     QSettings(IniPath(), QSettings::IniFormat).setValue(QStringLiteral("Network/silenceSeconds"), kSilenceSeconds);
     QCOMPARE(NetworkLimits::Current().nSilenceSeconds, kSilenceSeconds);
@@ -139,11 +155,16 @@ void TestDirectPrint::init()
 // run once: it runs here and ends at once.
 void TestDirectPrint::cleanup()
 {
+    EndPrint();
+    QString strError;
+    QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
+}
+
+void TestDirectPrint::EndPrint()
+{
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     m_pPrint.reset();
-    QString strError;
-    QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
 }
 
 QString TestDirectPrint::Request(const QString& strTitle, const QString& strTemplate, int nMode) const
@@ -353,80 +374,188 @@ void TestDirectPrint::printsInThePickedPrintersColours()
     QCOMPARE(RenderTest::HasColour(RenderTest::PdfRaster(strPdf, 1)), !grey);
 }
 
+void TestDirectPrint::lastPrinterOfferedAgain_data()
+{
+    QTest::addColumn<QString>("printer");   // picked at the first print, offered at the second
+    QTest::addColumn<QString>("colour");    // the second job's print-color-mode
+    const QString strGreyInstance = m_queues.strQueue + QStringLiteral("/grey");
+    // The grey instance has the queue's make and model, and comes after it.
+    QTest::newRow("the colour queue, not its grey instance") << m_queues.strQueue << "color";
+    QTest::newRow("the grey instance") << strGreyInstance << "monochrome";
+}
+
+// The print dialog stores the printer with the template's page settings;
+// the next print of the template offers it, and prints in its colours.
+void TestDirectPrint::lastPrinterOfferedAgain()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, colour);
+    QVERIFY(WriteUserPrintSettings({QStringLiteral("Default ") + m_queues.strRawQueue,
+                                    QStringLiteral("Dest %1/grey print-color-mode=monochrome").arg(m_queues.strQueue)}));
+    const QString strFirstTask = CreateUUID();
+    QVERIFY2(PrintWithDialog(strFirstTask, CreateUUID(), QStringLiteral("print"), printer, nullptr, nullptr,
+                             QStringLiteral("arbitrary")),
+             "the first print dialog did not show");
+    QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strFirstTask)->getStatus()), int(CRequestInfo::Completed),
+                              PrintTest::PrintWaitMs());
+    EndPrint();
+
+    const QString strTaskId = CreateUUID();
+    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
+    QString strOffered;
+    QVERIFY2(PrintWithDialog(strTaskId, CreateUUID(), QStringLiteral("print"), printer, &strOffered, nullptr,
+                             QStringLiteral("arbitrary")),
+             "the second print dialog did not show");
+    QCOMPARE(strOffered, printer);
+    QTRY_COMPARE_WITH_TIMEOUT(int(PrintTest::ReadTask(strTaskId)->getStatus()), int(CRequestInfo::Completed),
+                              PrintTest::PrintWaitMs());
+    // The job asks its driver for the colours of the printer offered.
+    const QList<int> jobs = PrintTest::JobsAfter(m_queues.strQueue, nLastJob);
+    QCOMPARE(jobs.size(), 1);
+    QMap<QString, QString> attributes;
+    QString strError;
+    QVERIFY2(PrintTest::JobAttributes(jobs.first(), attributes, strError), qPrintable(strError));
+    QCOMPARE(attributes.value(QStringLiteral("print-color-mode")), colour);
+}
+
 void TestDirectPrint::cancelledWhileTheSchedulerTakesIt_data()
 {
+    QTest::addColumn<QString>("queue");      // "raw" (its jobs end at once), "keeping" (stopped: its jobs wait;
+                                             // only an administrator cancels one), "forgetting" (the raw queue of
+                                             // a scheduler that forgets ended jobs at once), else the PDF queue
     QTest::addColumn<bool>("fromPreview");   // printed with the preview's 打印 and its print dialog
     QTest::addColumn<QStringList>("gate");   // what the gate before the scheduler does (SchedulerGate)
-    QTest::addColumn<bool>("onceEnded");     // 取消 pressed only once the scheduler has ended the job
+    // 取消 is pressed once the gate met the upload ("upload"), once the job
+    // holds its document ("document"), has ended ("ended") or is forgotten ("forgotten")
+    QTest::addColumn<QString>("cancelOnce");
+    QTest::addColumn<int>("asked");          // password windows shown, each closed: the user has no such password
     QTest::addColumn<int>("state");          // of the task afterwards
     QTest::addColumn<QString>("error");      // a pattern of its error; %1: the queue, %2: the job
     QTest::addColumn<QString>("jobState");   // once it has ended; empty: it is not awaited
     const QStringList stalled{"stall", "send-document"};
-    QTest::newRow("direct print") << false << stalled << false << int(CRequestInfo::Cancelled) << QString()
-                                  << "canceled";
+    const QStringList held{"hold-answer", "send-document"};
+    QTest::newRow("direct print") << QString() << false << stalled << "upload" << 0 << int(CRequestInfo::Cancelled)
+                                  << QString() << "canceled";
     // The preview stays, for another print.
-    QTest::newRow("print from the preview") << true << stalled << false << int(CRequestInfo::Printed) << QString()
-                                            << "canceled";
+    QTest::newRow("print from the preview") << QString() << true << stalled << "upload" << 0
+                                            << int(CRequestInfo::Printed) << QString() << "canceled";
     // Too late to cancel, and what became of the job cannot be asked: it may have printed.
     QTest::newRow("cancelled after the job's end, its state not to be asked")
-        << false << QStringList{"hold-answer", "send-document", "drop", "get-job-attributes"} << true
-        << int(CRequestInfo::Failed)
+        << "raw" << false << QStringList{"hold-answer", "send-document", "drop", "get-job-attributes"} << "ended"
+        << 0 << int(CRequestInfo::Failed)
         << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印服务器回答“.+”；询问作业状态时，"
                           "打印机 %1 的打印服务器 .+ 断开了连接。请先查看该打印机的队列（lpstat -W all -o %1）")
         << "completed";
+    // The scheduler keeps no record of it: the job is what it does not know, not the queue.
+    QTest::newRow("cancelled after the job's end, the scheduler keeping no record of it")
+        << "forgetting" << false << held << "forgotten" << 0 << int(CRequestInfo::Failed)
+        << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印服务器回答“.+”；询问作业状态时，"
+                          "打印机 %1 的作业 %2 不存在。请先查看该打印机的队列（lpstat -W all -o %1）")
+        << QString();
     // The cancel itself goes unanswered: the windows keep running meanwhile.
     QTest::newRow("cancel not answered")
-        << false << QStringList{"stall", "send-document", "stall", "cancel-job"} << false << int(CRequestInfo::Failed)
-        << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印机 %1 的打印服务器 .+ 在 20 秒内没有"
+        << QString() << false << QStringList{"stall", "send-document", "stall", "cancel-job"} << "upload" << 0
+        << int(CRequestInfo::Failed)
+        << QStringLiteral("无法确定打印机 %1 的作业 %2 是否会打印：取消作业时，打印机 %1 的打印服务器 .+ 在 %3 秒内没有"
                           "应答。请先查看该打印机的队列（lpstat -W all -o %1）")
+               .replace(QLatin1String("%3"), QString::number(kSilenceSeconds))
         << QString();
+    // The queue's policy refuses the cancel (it asks for an administrator's
+    // password) while the job waits with its document: it will print, and
+    // the task is done with that said.
+    QTest::newRow("cancel refused while the job waits")
+        << "keeping" << false << held << "document" << 1 << int(CRequestInfo::Completed)
+        << QStringLiteral("打印机 %1 的作业 %2 没有取消：打印服务器拒绝取消（“.+”），该作业仍会打印") << QString();
 }
 
 // The scheduler takes the job, and stops answering before the upload's end
-// (or holds its answer); the user presses 取消 meanwhile. Nothing else shows.
+// (or holds its answer); the user presses 取消 meanwhile. Nothing else shows
+// but a window asking for a password where the scheduler wants one.
 void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
 {
+    QFETCH(QString, queue);
     QFETCH(bool, fromPreview);
     QFETCH(QStringList, gate);
-    QFETCH(bool, onceEnded);
+    QFETCH(QString, cancelOnce);
+    QFETCH(int, asked);
     QFETCH(int, state);
     QFETCH(QString, error);
     QFETCH(QString, jobState);
 
-    const QString strBatch = CreateUUID();
     QString strError;
-    QVERIFY2(SeedPrintedBatch(strBatch, m_queues.strQueue, strError), qPrintable(strError));
+    VogTest::PrivateScheduler forgetting;
+    if (queue == QLatin1String("forgetting"))
+        QVERIFY2(forgetting.Start(VogTest::PrivateScheduler::Queues::TestQueues, strError, 0,
+                                  VogTest::PrivateScheduler::Jobs::Forgotten),
+                 qPrintable(strError));
+    QString strQueue = m_queues.strQueue;
+    if (queue == QLatin1String("keeping"))
+        strQueue = m_queues.strKeepingQueue;
+    else if (queue == QLatin1String("raw") || queue == QLatin1String("forgetting"))
+        strQueue = m_queues.strRawQueue;
+    const QString strBatch = CreateUUID();
+    QVERIFY2(SeedPrintedBatch(strBatch, strQueue, strError), qPrintable(strError));
     PrintTest::SchedulerGate schedulerGate;
-    QVERIFY2(schedulerGate.Start(gate, strError), qPrintable(strError));
+    QVERIFY2(schedulerGate.Start(gate, strError, forgetting.Server()), qPrintable(strError));
     const QByteArray gateSocket = QFile::encodeName(schedulerGate.Socket());
     cupsSetServer(gateSocket.constData());
     const auto schedulerBack = qScopeGuard([] { cupsSetServer(nullptr); });
 
     // As the user sees the windows: the preview's print dialog prints to the
-    // queue, and 取消 is pressed once the upload is held.
-    const int nLastJob = PrintTest::LastJobId(m_queues.strQueue);
+    // queue, and 取消 is pressed once the row's moment has come.
+    const int nLastJob = PrintTest::LastJobId(strQueue);
     const QString strTaskId = CreateUUID();
+    int nJob = 0;   // the job of the print, once the client kept it in the task's row
     bool bCancelled = false;
     bool bLiveWhileCancelling = false;   // the windows ran while the scheduler held the cancel
+    int nAsked = 0;
+    QPointer<QWidget> pAnswered;
     QStringList unexpected;
+    // Asked through the gate, by the questions its rules leave alone.
+    const auto cancelMoment = [&]() {
+        if (!schedulerGate.Told().contains(gate.mid(0, 2).join(QLatin1Char(' '))))
+            return false;
+        if (cancelOnce == QLatin1String("upload"))
+            return true;
+        if (cancelOnce == QLatin1String("ended"))
+            return !PrintTest::JobsAfter(strQueue, nLastJob, CUPS_WHICHJOBS_COMPLETED).isEmpty();
+        // The client keeps its job in the task's row before the document goes.
+        if (nJob == 0)
+            nJob = PrintTest::ReadTask(strTaskId)->GetPrintJobId();
+        if (cancelOnce == QLatin1String("forgotten"))
+            return nJob > 0 && !PrintTest::JobsAfter(strQueue, nLastJob).contains(nJob);
+        QMap<QString, QString> attributes;
+        QString strAsked;
+        return nJob > 0 && PrintTest::JobAttributes(nJob, attributes, strAsked)
+               && attributes.value(QStringLiteral("number-of-documents")).toInt() > 0;
+    };
     QTimer watcher;
     watcher.setInterval(50);
     connect(&watcher, &QTimer::timeout, this, [&]() {
-        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
             unexpected << pBox->text();
             pBox->close();
         }
-        if (auto* pDialog = qobject_cast<VXRPrintDialog*>(QApplication::activeModalWidget())) {
-            PrintTest::ChoosePrinter(*pDialog, m_queues.strQueue);
+        if (auto* pDialog = qobject_cast<VXRPrintDialog*>(pModal)) {
+            PrintTest::ChoosePrinter(*pDialog, strQueue);
             QTest::mouseClick(pDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
                                   ->button(QDialogButtonBox::Ok),
                               Qt::LeftButton);
         }
+        // The print support's window that asks for a password, closed.
+        for (QLineEdit* pEdit : pModal ? pModal->findChildren<QLineEdit*>() : QList<QLineEdit*>()) {
+            if (pEdit->echoMode() == QLineEdit::Password && pModal != pAnswered) {
+                pAnswered = pModal;
+                ++nAsked;
+                QTest::keyClick(pModal, Qt::Key_Escape);
+                return;
+            }
+        }
         if (schedulerGate.Told().contains(QStringLiteral("stall cancel-job"))
             && !CRequestInfo::IsEndState(PrintTest::ReadTask(strTaskId)->getStatus()))
             bLiveWhileCancelling = true;
-        if (bCancelled || !schedulerGate.Told().contains(gate.mid(0, 2).join(QLatin1Char(' ')))
-            || (onceEnded && PrintTest::JobsAfter(m_queues.strQueue, nLastJob, CUPS_WHICHJOBS_COMPLETED).isEmpty()))
+        if (bCancelled || !cancelMoment())
             return;
         for (QWidget* pWindow : QApplication::topLevelWidgets()) {
             if (qobject_cast<PrintInfoDialog*>(pWindow) && pWindow->isVisible()) {
@@ -464,22 +593,26 @@ void TestDirectPrint::cancelledWhileTheSchedulerTakesIt()
     }
     QVERIFY2(bCancelled, "the progress window could not be reached while the scheduler took the job");
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
+    QCOMPARE(nAsked, asked);
     // Asked on the scheduler's own socket: the gate's rules would meet the questions.
-    cupsSetServer(nullptr);
-    const QList<int> jobs = PrintTest::JobsAfter(m_queues.strQueue, nLastJob);
-    QCOMPARE(jobs.size(), 1);
+    const QByteArray scheduler = QFile::encodeName(forgetting.Server());
+    cupsSetServer(scheduler.isEmpty() ? nullptr : scheduler.constData());
+    const QList<int> jobs = PrintTest::JobsAfter(strQueue, nLastJob);
+    // A scheduler that forgets ended jobs lists none.
+    QCOMPARE(jobs.size(), queue == QLatin1String("forgetting") ? 0 : 1);
+    if (!jobs.isEmpty())
+        nJob = jobs.first();
     const auto pRow = PrintTest::ReadTask(strTaskId);
     QCOMPARE(pRow->getStatus(), state);
     const QRegularExpression expected(QRegularExpression::anchoredPattern(
-        QString(error).replace(QLatin1String("%1"), m_queues.strQueue).replace(QLatin1String("%2"),
-                                                                                QString::number(jobs.first()))));
+        QString(error).replace(QLatin1String("%1"), strQueue).replace(QLatin1String("%2"), QString::number(nJob))));
     QVERIFY2(expected.match(pRow->GetErrorDesc()).hasMatch(), qPrintable(pRow->GetErrorDesc()));
-    QCOMPARE(pRow->GetErrorId() == CRequestInfo::UnconfirmedPrintId(), !error.isEmpty());
+    QCOMPARE(pRow->GetErrorId() == CRequestInfo::UnconfirmedPrintId(), error.startsWith(QStringLiteral("无法确定")));
     QCOMPARE(bLiveWhileCancelling, gate.contains(QStringLiteral("cancel-job")));
     if (jobState.isEmpty())
         return;
     QString strState;
-    QVERIFY2(PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError), qPrintable(strError));
+    QVERIFY2(PrintTest::AwaitJobEnd(nJob, PrintTest::PrintWaitMs(), strState, strError), qPrintable(strError));
     QCOMPARE(strState, jobState);
 }
 

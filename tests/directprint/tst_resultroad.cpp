@@ -280,25 +280,33 @@ void TestResultRoad::printsInThePrintersColours()
 void TestResultRoad::failsWhenSchedulerFails_data()
 {
     QTest::addColumn<QStringList>("rules");   // of the gate: what it does to which requests; none: it passes all
+    QTest::addColumn<int>("silence");         // seconds a scheduler that stops answering is waited for
     QTest::addColumn<QString>("errorDesc");   // %1: the queue, %2: the gate's socket, %3: the job; empty: printed
     QTest::addColumn<QString>("jobState");    // of the job created; empty: none was
 
-    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %2 在 10 秒内没有应答");
+    // A case that waits out the silence waits a short one; the others a long one, which no answer nears.
+    const int nShort = 4;
+    const int nLong = 10;
+    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %2 在 %5 秒内没有应答")
+                                  .replace(QLatin1String("%5"), QString::number(nShort));
     const QString strDropped = QStringLiteral("打印机 %1 的打印服务器 %2 断开了连接");
-    QTest::newRow("through the gate") << QStringList() << QString() << "completed";
-    QTest::newRow("job never created") << QStringList{"stall", "create-job"} << strSilent << QString();
-    QTest::newRow("dropped at the job's creation") << QStringList{"drop", "create-job"} << strDropped << QString();
+    QTest::newRow("through the gate") << QStringList() << nLong << QString() << "completed";
+    QTest::newRow("job never created") << QStringList{"stall", "create-job"} << nShort << strSilent << QString();
+    QTest::newRow("dropped at the job's creation") << QStringList{"drop", "create-job"} << nLong << strDropped
+                                                   << QString();
     // The scheduler holds the job without its document until it is cancelled.
-    QTest::newRow("upload never answered") << QStringList{"stall", "send-document"} << strSilent << "canceled";
-    QTest::newRow("dropped at the upload") << QStringList{"drop", "send-document"} << strDropped << "canceled";
+    QTest::newRow("upload never answered") << QStringList{"stall", "send-document"} << nShort << strSilent
+                                           << "canceled";
+    QTest::newRow("dropped at the upload") << QStringList{"drop", "send-document"} << nLong << strDropped
+                                           << "canceled";
     // The scheduler has the whole document: the job's state says so.
-    QTest::newRow("answer to the upload lost") << QStringList{"lose-answer", "send-document"} << QString()
+    QTest::newRow("answer to the upload lost") << QStringList{"lose-answer", "send-document"} << nLong << QString()
                                                << "completed";
-    QTest::newRow("upload answered after the silence") << QStringList{"hold-answer", "send-document"} << QString()
-                                                       << "completed";
+    QTest::newRow("upload answered after the silence") << QStringList{"hold-answer", "send-document"} << nShort
+                                                       << QString() << "completed";
     // Printed, but nobody can tell the client.
     QTest::newRow("answer lost, the job's state not to be asked")
-        << QStringList{"lose-answer", "send-document", "drop", "get-job-attributes"}
+        << QStringList{"lose-answer", "send-document", "drop", "get-job-attributes"} << nLong
         << QStringLiteral("无法确定打印机 %1 的作业 %3 是否收到了完整的文档：%4；询问作业状态时，%4。"
                           "重新打印之前，请先查看该打印机的队列（lpstat -W all -o %1）")
                .replace(QLatin1String("%4"), strDropped)
@@ -308,6 +316,7 @@ void TestResultRoad::failsWhenSchedulerFails_data()
 void TestResultRoad::failsWhenSchedulerFails()
 {
     QFETCH(QStringList, rules);
+    QFETCH(int, silence);
     QFETCH(QString, errorDesc);
     QFETCH(QString, jobState);
 
@@ -317,7 +326,7 @@ void TestResultRoad::failsWhenSchedulerFails()
     QVERIFY2(SeedBatchPrint(task, QStringLiteral("gate %1").arg(task.Id().left(8)), strError), qPrintable(strError));
     // A scheduler that stops answering is given up after this silence.
     QSettings(QDir::homePath() + QStringLiteral("/.vogprint/VogPrint.ini"), QSettings::IniFormat)
-        .setValue(QStringLiteral("Network/silenceSeconds"), 10);
+        .setValue(QStringLiteral("Network/silenceSeconds"), silence);
     PrintTest::SchedulerGate gate;
     QVERIFY2(gate.Start(rules, strError), qPrintable(strError));
     ClientTest::RemoveDayLog();

@@ -16,6 +16,8 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <memory>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -188,6 +190,9 @@ private slots:
 private:
     QString m_strCupsServer;     // the shared private scheduler
     QString m_strDefaultQueue;   // its default printer
+    // Without any printer: started for the first case that needs one, which
+    // removes the queue it added again.
+    std::unique_ptr<VogTest::PrivateScheduler> m_pEmptyScheduler;
 };
 
 void TestPdfPrinter::initTestCase()
@@ -379,13 +384,18 @@ void TestPdfPrinter::defaultPrinter()
     QFETCH(bool, hasDefault);
     QFETCH(QString, locale);
     // Without a default: a scheduler of the test's own with no printer at all.
-    VogTest::PrivateScheduler ownScheduler;
     QString strServer = m_strCupsServer;
     if (!hasDefault) {
         QString strError;
-        QVERIFY2(ownScheduler.Start(VogTest::PrivateScheduler::Queues::None, strError), qPrintable(strError));
-        strServer = ownScheduler.Server();
-        QVERIFY(DefaultPrinter(strServer).isEmpty());
+        if (!m_pEmptyScheduler) {
+            m_pEmptyScheduler = std::make_unique<VogTest::PrivateScheduler>();
+            QVERIFY2(m_pEmptyScheduler->Start(VogTest::PrivateScheduler::Queues::None, strError),
+                     qPrintable(strError));
+        }
+        strServer = m_pEmptyScheduler->Server();
+        const QString strDefault = DefaultPrinter(strServer);
+        QVERIFY2(strDefault.isEmpty(),
+                 qPrintable(QStringLiteral("the scheduler without printers has the default %1").arg(strDefault)));
     }
     const QString strQueue = QStringLiteral("vogtest%1d").arg(QCoreApplication::applicationPid());
     AddedQueue added(strQueue, strServer);

@@ -8,7 +8,10 @@
 // paper's orientation chooses) on portrait and landscape pages, landscape,
 // A5, a page range and grey, what the scheduler was asked for (the job's
 // attributes) and what the queue wrote (pages and their order, paper,
-// orientation, colour) are Qt's, and what the set-up says.
+// orientation, colour) are Qt's, and what the set-up says. Unlike Qt's, the
+// renderer's job carries the colour its pages were painted in, and the
+// driver's colour choice where the user's options name one: on a queue grey
+// by default that the user set to colour, the driver is told colour.
 
 #include "PrintObject/Paper.h"
 #include "PrintObject/PrintReport.h"
@@ -156,7 +159,28 @@ Printout Read(const QString& strPdf)
 
 // The job options a print sets, as the scheduler keeps them; "-" for none.
 const QStringList kOptions{"copies", "Collate", "sides", "media", "landscape", "orientation-requested",
-                           "print-color-mode", "number-up", "page-ranges"};
+                           "print-color-mode", "ColorModel", "number-up", "page-ranges"};
+// The colour options, which the renderer's job carries and Qt's does not.
+const QStringList kColourOptions{"print-color-mode", "ColorModel"};
+
+// The user's print settings (lpoptions, which libcups reads from the HOME):
+// the grey instance of the PDF queue, and the lines given.
+bool WriteUserPrintSettings(const QString& strPdfQueue, const QStringList& lines)
+{
+    QFile lpoptions(QDir::homePath() + QStringLiteral("/.cups/lpoptions"));
+    const QStringList all =
+        QStringList{QStringLiteral("Dest %1/grey print-color-mode=monochrome").arg(strPdfQueue)} + lines;
+    return QDir().mkpath(QDir::homePath() + QStringLiteral("/.cups")) && lpoptions.open(QIODevice::WriteOnly)
+           && lpoptions.write((all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
+}
+
+// The options but those of colour.
+QStringList WithoutColour(QStringList options)
+{
+    for (const QString& strName : kColourOptions)
+        options = options.filter(QRegularExpression(QStringLiteral("^(?!%1=)").arg(strName)));
+    return options;
+}
 
 }  // namespace
 
@@ -169,6 +193,8 @@ private slots:
     void cleanup();
     void sameAsQtsEngine_data();
     void sameAsQtsEngine();
+    void carriesTheColourSet_data();
+    void carriesTheColourSet();
 
 private:
     // The one job a print gave the queue after nAfterJob: its options and
@@ -183,15 +209,13 @@ void TestPrintOptions::initTestCase()
 {
     QString strError;
     QVERIFY2(PrintTest::FindCupsQueues(m_queues, strError), qPrintable(strError));
-    // The user's instance of the PDF queue (lpoptions, which libcups reads from the HOME).
-    QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/.cups")));
-    QFile lpoptions(QDir::homePath() + QStringLiteral("/.cups/lpoptions"));
-    QVERIFY(lpoptions.open(QIODevice::WriteOnly));
-    lpoptions.write(QStringLiteral("Dest %1/grey print-color-mode=monochrome\n").arg(m_queues.strQueue).toUtf8());
+    // The user's instance of the PDF queue.
+    QVERIFY(WriteUserPrintSettings(m_queues.strQueue, {}));
 }
 
 void TestPrintOptions::cleanup()
 {
+    QVERIFY(WriteUserPrintSettings(m_queues.strQueue, {}));
     QString strError;
     QVERIFY2(PrintTest::CancelOwnJobs(strError), qPrintable(strError));
 }
@@ -337,7 +361,11 @@ void TestPrintOptions::sameAsQtsEngine()
              qPrintable(strError));
 
     QCOMPARE(printout.Describe(), qtsPrintout.Describe());
-    QCOMPARE(renderedOptions, qtsOptions);
+    QCOMPARE(WithoutColour(renderedOptions), WithoutColour(qtsOptions));
+    // The colour the pages were painted in, as the scheduler tells the driver.
+    QVERIFY2(renderedOptions.contains(grey ? QStringLiteral("print-color-mode=monochrome")
+                                           : QStringLiteral("print-color-mode=color")),
+             qPrintable(renderedOptions.join(' ')));
     for (const QString& strOption : options)
         QVERIFY2(renderedOptions.contains(strOption), qPrintable(strOption + " not in " + renderedOptions.join(' ')));
     QCOMPARE(printout.pages, pages);
@@ -347,6 +375,58 @@ void TestPrintOptions::sameAsQtsEngine()
     QVERIFY2(qAbs(qMin(printout.size.width(), printout.size.height()) - paper.width()) <= 1
                  && qAbs(qMax(printout.size.width(), printout.size.height()) - paper.height()) <= 1,
              qPrintable(printout.Describe()));
+}
+
+void TestPrintOptions::carriesTheColourSet_data()
+{
+    QTest::addColumn<QString>("queue");      // "raw" (grey by its own default), "instance" (grey); else the PDF queue
+    QTest::addColumn<QString>("settings");   // the user's lpoptions line; %1: the queue
+    QTest::addColumn<QStringList>("colour"); // the job's colour options
+    QTest::addColumn<bool>("grey");          // the document shows no colour
+
+    QTest::newRow("a grey queue as it is set up")
+        << "raw" << QString() << QStringList{"print-color-mode=monochrome", "ColorModel=-"} << true;
+    QTest::newRow("a grey queue the user set to colour")
+        << "raw" << "Dest %1 print-color-mode=color" << QStringList{"print-color-mode=color", "ColorModel=-"} << false;
+    QTest::newRow("a grey queue the user set to the driver's colour")
+        << "raw" << "Dest %1 ColorModel=CMYK" << QStringList{"print-color-mode=color", "ColorModel=CMYK"} << false;
+    QTest::newRow("a colour queue as it is set up")
+        << QString() << QString() << QStringList{"print-color-mode=color", "ColorModel=-"} << false;
+    QTest::newRow("a colour queue the user set to the driver's grey")
+        << QString() << "Dest %1 ColorModel=Gray" << QStringList{"print-color-mode=monochrome", "ColorModel=Gray"}
+        << true;
+    QTest::newRow("a grey instance of a colour queue")
+        << "instance" << QString() << QStringList{"print-color-mode=monochrome", "ColorModel=-"} << true;
+}
+
+void TestPrintOptions::carriesTheColourSet()
+{
+    QFETCH(QString, queue);
+    QFETCH(QString, settings);
+    QFETCH(QStringList, colour);
+    QFETCH(bool, grey);
+
+    SetUp setUp;
+    setUp.strQueue = queue == QLatin1String("raw") ? m_queues.strRawQueue : m_queues.strQueue;
+    const QString strJobQueue = setUp.strQueue;
+    if (queue == QLatin1String("instance"))
+        setUp.strQueue += QStringLiteral("/grey");
+    const QStringList lines = settings.isEmpty() ? QStringList() : QStringList{settings.arg(strJobQueue)};
+    QVERIFY(WriteUserPrintSettings(m_queues.strQueue, lines));
+    const int nBefore = PrintTest::LastJobId(strJobQueue);
+    QString strError;
+    QVERIFY2(PrintThroughRenderer(setUp, QStringLiteral("colour"), strError), qPrintable(strError));
+    // What the scheduler was asked for, and the document it holds: the
+    // queue's driver gets both.
+    const QList<int> jobs = PrintTest::JobsAfter(strJobQueue, nBefore);
+    QCOMPARE(jobs.size(), 1);
+    QMap<QString, QString> attributes;
+    QVERIFY2(PrintTest::JobAttributes(jobs.first(), attributes, strError), qPrintable(strError));
+    for (const QString& strOption : colour) {
+        const QString strName = strOption.section(QLatin1Char('='), 0, 0);
+        QCOMPARE(strName + QLatin1Char('=') + attributes.value(strName, QStringLiteral("-")), strOption);
+    }
+    QCOMPARE(HasColour(PdfRaster(PrintTest::SpooledDocument(m_queues, jobs.first()), 1)), !grey);
 }
 
 QTEST_MAIN(TestPrintOptions)

@@ -8,7 +8,10 @@
 // stalls while it is written, or that a scheduler refuses as too large as it
 // stops reading, fails with what happened and is cancelled; one whose answer
 // was lost is done as its state says, or told unconfirmed when its state
-// cannot be asked. The job's own file is gone however the print ends.
+// cannot be asked. The job's own file is gone however the print ends. A
+// queue that asks for a password has it asked in a window, as the print
+// support asks it, while the upload waits: the print goes on once it is
+// given, is asked again when it is wrong, and ends cancelled when the window is.
 
 #include "PrintObject/PrintReport.h"
 #include "dialogs/PrintInfoDialog.h"
@@ -22,7 +25,10 @@
 #include "testmounts.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -30,6 +36,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cups/cups.h>
@@ -47,6 +54,8 @@ private slots:
     void initTestCase();
     void endsAsTheQueueAnswers_data();
     void endsAsTheQueueAnswers();
+    void asksForThePassword_data();
+    void asksForThePassword();
 
 private:
     // Runs lpadmin on the private scheduler; false with its output.
@@ -60,8 +69,9 @@ private:
 
 namespace {
 
-// A scheduler that stops answering is given up after this silence.
-const int kSilenceSeconds = 10;
+// A scheduler that stops answering is given up after this silence, which
+// the cases that stall wait out; the private scheduler answers in far less.
+const int kSilenceSeconds = 4;
 
 }  // namespace
 
@@ -81,9 +91,13 @@ void TestQueueJob::initTestCase()
     lpoptions.close();
     for (int i = 0; i < 14; ++i) {
         QImage noise(300, 300, QImage::Format_RGB32);
+        // Each line at once: a line of RGB32 holds its pixels and nothing
+        // else, each opaque (0xffRRGGBB).
         for (int y = 0; y < noise.height(); ++y) {
+            auto* pLine = reinterpret_cast<quint32*>(noise.scanLine(y));
+            QRandomGenerator::global()->fillRange(pLine, noise.width());
             for (int x = 0; x < noise.width(); ++x)
-                noise.setPixel(x, y, QRandomGenerator::global()->generate());
+                pLine[x] |= 0xff000000u;
         }
         m_noise.push_back(noise);
     }
@@ -119,7 +133,8 @@ void TestQueueJob::endsAsTheQueueAnswers_data()
 
     const QString strFull = QStringLiteral("无法写入打印文件（在 %2 中）：")
                             + QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(ENOSPC)));
-    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %3 在 10 秒内没有应答");
+    const QString strSilent = QStringLiteral("打印机 %1 的打印服务器 %3 在 %4 秒内没有应答")
+                                  .replace(QLatin1String("%4"), QString::number(kSilenceSeconds));
     const QString strDropped = QStringLiteral("打印机 %1 的打印服务器 %3 断开了连接");
     const QStringList none;
     QTest::newRow("accepted") << "accepting" << 2 << QString() << none << QString() << "completed";
@@ -144,6 +159,10 @@ void TestQueueJob::endsAsTheQueueAnswers_data()
                                                         << "canceled";
     QTest::newRow("upload dropped") << "accepting" << 2 << QString() << QStringList{"drop", "send-document"}
                                     << strDropped << "canceled";
+    // libcups keeps no error of its own for an answer that is no HTTP, only
+    // the link's failed state: no answer came, whatever it last heard.
+    QTest::newRow("answered by a program that is no scheduler")
+        << "accepting" << 2 << QString() << QStringList{"garble", "create-job"} << strDropped << QString();
     // The scheduler answers 413 and stops reading; its answer is what happened.
     QTest::newRow("larger than the scheduler takes") << "small" << 2 << QString() << none
                                                      << QStringLiteral("打印文档超过了打印机 %1 的打印服务器 %3 接受的大小")
@@ -297,6 +316,91 @@ void TestQueueJob::endsAsTheQueueAnswers()
                                    .replace(QLatin1String("%5"), strJobQueue);
     const QRegularExpression expected(QRegularExpression::anchoredPattern(strPattern));
     QVERIFY2(expected.match(renderer.getLastError()).hasMatch(), qPrintable(renderer.getLastError()));
+}
+
+void TestQueueJob::asksForThePassword_data()
+{
+    QTest::addColumn<QStringList>("answers");   // typed at each ask, in order; "%p": the password; null: Escape
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("the password given") << QStringList{"%p"} << true;
+    QTest::newRow("a wrong password, then the right one") << QStringList{"wrong", "%p"} << true;
+    QTest::newRow("the window cancelled") << QStringList{QString()} << false;
+}
+
+void TestQueueJob::asksForThePassword()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, printed);
+    PrintTest::PasswordQueue queue;
+    QString strError;
+    QVERIFY2(PrintTest::FindPasswordQueue(queue, strError), qPrintable(strError));
+
+    // As the queue's user prints to it: over TCP, as the account it takes.
+    const QByteArray server = queue.strServer.toUtf8();
+    const QByteArray user = queue.strUser.toUtf8();
+    cupsSetServer(server.constData());
+    cupsSetUser(user.constData());
+    const auto settingsBack = qScopeGuard([] {
+        cupsSetServer(nullptr);
+        cupsSetUser(nullptr);
+    });
+    QPrinter printer;
+    printer.setPrinterName(queue.strQueue);
+    QVERIFY2(printer.printerName() == queue.strQueue, qPrintable(queue.strQueue + " is not offered"));
+    const QString strMark = QStringLiteral("password%1").arg(QDateTime::currentMSecsSinceEpoch());
+    PrintRenderService renderer;
+    SetUpRenderer(renderer, ReportOf({PageOf({MakeText(strMark, QRect(80, 40, 400, 30))})}), 1);
+
+    // Answers the window that asks for the password as a user would; asks
+    // the scheduler, the first time, whether the upload went on meanwhile.
+    const int nLastJob = PrintTest::LastJobId(queue.strQueue);
+    QStringList asked;
+    int nJobsWhileAsked = -1;
+    QPointer<QWidget> pAnswered;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, this, [&]() {
+        QWidget* pWindow = QApplication::activeModalWidget();
+        QLineEdit* pPassword = nullptr;
+        for (QLineEdit* pEdit : pWindow ? pWindow->findChildren<QLineEdit*>() : QList<QLineEdit*>()) {
+            if (pEdit->echoMode() == QLineEdit::Password && pEdit->isVisible())
+                pPassword = pEdit;
+        }
+        if (!pPassword || pWindow == pAnswered)
+            return;
+        pAnswered = pWindow;
+        if (asked.isEmpty())
+            nJobsWhileAsked = PrintTest::JobsAfter(queue.strQueue, nLastJob).size();
+        asked << pWindow->windowTitle();
+        const QString strAnswer = answers.value(asked.size() - 1);
+        if (strAnswer.isNull()) {
+            QTest::keyClick(pWindow, Qt::Key_Escape);
+            return;
+        }
+        pPassword->setFocus();
+        QTest::keyClicks(pPassword, QString(strAnswer).replace(QLatin1String("%p"), queue.strPassword));
+        QTest::keyClick(pPassword, Qt::Key_Return);
+    });
+    watcher.start();
+    const bool bPrinted = renderer.paint(&printer, false);
+    watcher.stop();
+
+    QCOMPARE(asked.size(), answers.size());
+    QCOMPARE(nJobsWhileAsked, 0);   // the password was asked for before the job was made
+    QCOMPARE(bPrinted, printed);
+    const QList<int> jobs = PrintTest::JobsAfter(queue.strQueue, nLastJob);
+    if (!printed) {
+        QCOMPARE(renderer.getLastError(), QStringLiteral("打印已取消"));
+        QCOMPARE(jobs.size(), 0);
+        return;
+    }
+    QVERIFY2(renderer.getLastError().isEmpty(), qPrintable(renderer.getLastError()));
+    QCOMPARE(jobs.size(), 1);
+    QString strState;
+    QVERIFY2(PrintTest::AwaitJobEnd(jobs.first(), PrintTest::PrintWaitMs(), strState, strError), qPrintable(strError));
+    QCOMPARE(strState, QStringLiteral("completed"));
+    const QString strDocument = PrintTest::SpooledDocument(m_queues, jobs.first());
+    QCOMPARE(RenderTest::PdfText(strDocument, 1).simplified(), strMark);
 }
 
 QTEST_MAIN(TestQueueJob)

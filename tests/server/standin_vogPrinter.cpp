@@ -15,8 +15,12 @@
 //                          before it goes on to its end
 //   "end": -1              stays running until killed (at most two minutes)
 //   "error": "text"        the error text it writes with its end
+//   "errorId": "id"        the error id it writes with its end
 //   "hold": 1|3|5          writes its pid with that state instead of 1 and
 //                          stays until killed (at most two minutes)
+//   "job": {"queue": "Q", "id": N}
+//                          writes, as it registers, the print job it hands
+//                          a queue's scheduler, as the client does
 
 #include "CRequestInfo.h"
 #include "ProcessStat.h"
@@ -83,6 +87,8 @@ int main(int argc, char* argv[])
     pInfo->SetPrintStartTicks(ProcessStat::StartTicksOf(::getpid()));
     pInfo->setStatus(nHold >= 0 ? static_cast<CRequestInfo::EmPrintStatus>(nHold) : CRequestInfo::Running);
     pInfo->SetStartTime(QDateTime::currentDateTime());
+    const QJsonObject job = standIn.value(QStringLiteral("job")).toObject();
+    pInfo->SetPrintJob(job.value(QStringLiteral("queue")).toString(), job.value(QStringLiteral("id")).toInt());
     if (!VogTest::WriteTaskRecord(*pInfo))
         return 4;
     const int nEnd = standIn.value(QStringLiteral("end")).toInt(-1);
@@ -98,5 +104,7 @@ int main(int argc, char* argv[])
     pInfo->setEndTime(QDateTime::currentDateTime());
     if (standIn.contains(QStringLiteral("error")))
         pInfo->SetErrorDesc(standIn.value(QStringLiteral("error")).toString());
+    if (standIn.contains(QStringLiteral("errorId")))
+        pInfo->SetErrorId(standIn.value(QStringLiteral("errorId")).toString());
     return VogTest::WriteTaskRecord(*pInfo) ? 0 : 5;
 }

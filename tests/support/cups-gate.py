@@ -12,6 +12,9 @@ several operations. The scheduler sees none of the request's bytes:
   stall        the request is held and nothing more of the client's is read:
                no answer comes
   drop         the connection is closed, the scheduler's side too
+  garble       the client is answered with a line that is no HTTP, as a
+               program other than a scheduler would answer, and the
+               connection closed
 or the scheduler gets the whole request, but the client never its answer:
   lose-answer  the connection is closed once the answer comes, both sides
   hold-answer  the answer is held: the connection stays open, silent
@@ -25,7 +28,7 @@ import sys
 import threading
 
 OPERATIONS = {"create-job": 0x0005, "send-document": 0x0006, "cancel-job": 0x0008, "get-job-attributes": 0x0009}
-ACTIONS = ("stall", "drop", "lose-answer", "hold-answer")
+ACTIONS = ("stall", "drop", "garble", "lose-answer", "hold-answer")
 
 
 def say(text):
@@ -174,7 +177,9 @@ def serve(client, upstream_path, rules):
                     action = rule[0]
                     if action is not None:
                         say(" ".join(rule))
-                    if action == "drop":
+                    if action == "garble":
+                        client.sendall(b"no print scheduler here\r\n\r\n")
+                    if action in ("drop", "garble"):
                         close_both(client, upstream)
                         return
                     if action == "stall":

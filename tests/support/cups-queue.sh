@@ -10,12 +10,21 @@
 #                             land in DIR/default-pdf,
 #                             the queue "vogrejecting" that refuses every job
 #                             (cupsreject), the raw queue "vograw" (no driver:
-#                             its printer gets the job's document as sent), and
-#                             writes DIR/env with CUPS_SERVER,
+#                             its printer gets the job's document as sent), the
+#                             raw queue "vogkeeping" whose printer is stopped
+#                             (every job waits) and whose policy lets only an
+#                             administrator (a password) cancel a job of
+#                             another user, the raw queue "vogauth" whose policy
+#                             is the stock "authenticated" one (a password
+#                             for every job, Basic, over TCP), and writes
+#                             DIR/env with CUPS_SERVER,
 #                             VOG_CUPS_QUEUE, VOG_CUPS_PDF_DIR,
 #                             VOG_CUPS_DEFAULT_QUEUE, VOG_CUPS_DEFAULT_PDF_DIR,
-#                             VOG_CUPS_REJECTING_QUEUE, VOG_CUPS_RAW_QUEUE and
-#                             VOG_CUPS_SPOOL_DIR
+#                             VOG_CUPS_REJECTING_QUEUE, VOG_CUPS_RAW_QUEUE,
+#                             VOG_CUPS_KEEPING_QUEUE, VOG_CUPS_SPOOL_DIR and
+#                             the password queue's VOG_CUPS_AUTH_QUEUE,
+#                             VOG_CUPS_AUTH_SERVER (the scheduler's address on
+#                             TCP), VOG_CUPS_AUTH_USER and VOG_CUPS_AUTH_PASSWORD
 #   cups-queue.sh start-empty DIR
 #                             starts cupsd the same way with no queue at all,
 #                             as on a machine without printers, and writes
@@ -38,7 +47,15 @@
 #
 # VOG_CUPS_MAX_REQUEST_SIZE, when set, is the largest request the scheduler
 # takes (cupsd's MaxRequestSize, such as "16k"); a larger one is refused
-# with HTTP's 413.
+# with HTTP's 413. VOG_CUPS_FORGET_JOBS=1 has it forget every job as soon as
+# it ends (PreserveJobHistory No).
+#
+# The scheduler checks a password through PAM (its service "cups"): it runs
+# in a mount namespace of its own where /etc/pam.d/cups is DIR's, which takes
+# the account VOG_CUPS_AUTH_USER (a system account: the policy wants one)
+# with the password of this start, and nothing else. Where no mount
+# namespace can be made (not root), the password queue is missing and
+# VOG_CUPS_AUTH_QUEUE is empty; VOG_CUPS_AUTH_MISSING says why.
 #
 # cups-pdf reads the settings of a queue from /etc/cups/cups-pdf-<name>.conf,
 # where <name> follows "cups-pdf:/" in the device address; each scheduler gets
@@ -171,13 +188,19 @@ Printcap $dir/printcap
 FileDevice No
 Sandboxing Relaxed
 CONF
+    local port
+    port="$(free_port)"
+    echo "$port" > "$dir/port"
+    # Basic is what the "authenticated" policy asks for; no other location or
+    # policy asks for any.
     cat > "$dir/conf/cupsd.conf" <<CONF
 Listen $(socket)
+Listen 127.0.0.1:$port
 LogLevel info
 WebInterface No
 Browsing No
 PreserveJobFiles Yes
-DefaultAuthType None
+DefaultAuthType Basic
 <Location />
   Order allow,deny
   Allow all
@@ -191,13 +214,85 @@ DefaultAuthType None
     Order deny,allow
   </Limit>
 </Policy>
+<Policy keeping>
+  <Limit Cancel-Job>
+    AuthType Default
+    Require user @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+<Policy authenticated>
+  JobPrivateAccess default
+  JobPrivateValues default
+  SubscriptionPrivateAccess default
+  SubscriptionPrivateValues default
+  <Limit Create-Job Print-Job Print-URI Validate-Job>
+    AuthType Default
+    Order deny,allow
+  </Limit>
+  <Limit Send-Document Send-URI Hold-Job Release-Job Restart-Job Purge-Jobs Set-Job-Attributes Create-Job-Subscription Renew-Subscription Cancel-Subscription Get-Notifications Reprocess-Job Cancel-Current-Job Suspend-Current-Job Resume-Job Cancel-My-Jobs Close-Job CUPS-Move-Job CUPS-Get-Document>
+    AuthType Default
+    Require user @OWNER @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit Cancel-Job CUPS-Authenticate-Job>
+    AuthType Default
+    Require user @OWNER @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
 CONF
+    [ -z "${VOG_CUPS_FORGET_JOBS:-}" ] || echo "PreserveJobHistory No" >> "$dir/conf/cupsd.conf"
+    write_password_check
     run_cupsd
 }
 
-# run_cupsd: cupsd on DIR's configuration; returns once its socket is there.
+# free_port: a TCP port of 127.0.0.1 that nothing holds now.
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# write_password_check: the scheduler's PAM service, DIR/pam-cups, which takes
+# the account of the password queue with DIR/auth-password, nothing else.
+write_password_check() {
+    auth_user=nobody
+    getent passwd "$auth_user" >/dev/null || auth_user=root
+    echo "$auth_user" > "$dir/auth-user"
+    od -An -N12 -tx1 /dev/urandom | tr -d ' \n' > "$dir/auth-password"
+    chmod 600 "$dir/auth-password"
+    cat > "$dir/check-password" <<CHECK
+#!/bin/sh
+# PAM hands the password on standard input, without a line end.
+IFS= read -r given || true
+[ "\$PAM_USER" = "$auth_user" ] && [ "\$given" = "\$(cat "$dir/auth-password")" ]
+CHECK
+    chmod 755 "$dir/check-password"
+    cat > "$dir/pam-cups" <<PAM
+auth required pam_exec.so expose_authtok quiet $dir/check-password
+account required pam_permit.so
+session required pam_permit.so
+PAM
+}
+
+# run_cupsd: cupsd on DIR's configuration, with DIR's PAM service where a
+# mount namespace can be made; returns once its socket is there.
 run_cupsd() {
-    /usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" &
+    local cupsd=(/usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf")
+    if unshare --mount true 2>/dev/null; then
+        rm -f "$dir/auth-missing"
+        # unshare and sh each replace themselves: the process id is cupsd's.
+        unshare --mount --propagation private sh -c 'mount --bind "$1" /etc/pam.d/cups && shift && exec "$@"' \
+            sh "$dir/pam-cups" "${cupsd[@]}" &
+    else
+        echo "no mount namespace of its own for the scheduler's PAM service (needs root)" > "$dir/auth-missing"
+        "${cupsd[@]}" &
+    fi
     echo $! > "$dir/cupsd.pid"
     for _ in $(seq 100); do
         [ -S "$dir/cups.sock" ] && break
@@ -239,6 +334,14 @@ start_queue() {
     /usr/sbin/cupsreject -h "$(socket)" -r "refuses jobs for the tests" vogrejecting
     # No driver given: a raw queue.
     /usr/sbin/lpadmin -h "$(socket)" -p vograw -E -v file:///dev/null
+    /usr/sbin/lpadmin -h "$(socket)" -p vogkeeping -E -v file:///dev/null -o printer-op-policy=keeping
+    /usr/sbin/cupsdisable -h "$(socket)" -r "keeps every job for the tests" vogkeeping
+    local auth_queue=vogauth
+    if [ -f "$dir/auth-missing" ]; then
+        auth_queue=""
+    else
+        /usr/sbin/lpadmin -h "$(socket)" -p vogauth -E -v file:///dev/null -o printer-op-policy=authenticated
+    fi
     limit_requests
     cat > "$dir/env" <<ENV
 export CUPS_SERVER=$(socket)
@@ -248,7 +351,13 @@ export VOG_CUPS_DEFAULT_QUEUE=$default_queue
 export VOG_CUPS_DEFAULT_PDF_DIR=$dir/default-pdf
 export VOG_CUPS_REJECTING_QUEUE=vogrejecting
 export VOG_CUPS_RAW_QUEUE=vograw
+export VOG_CUPS_KEEPING_QUEUE=vogkeeping
 export VOG_CUPS_SPOOL_DIR=$dir/spool
+export VOG_CUPS_AUTH_QUEUE=$auth_queue
+export VOG_CUPS_AUTH_MISSING="$(cat "$dir/auth-missing" 2>/dev/null)"
+export VOG_CUPS_AUTH_SERVER=127.0.0.1:$(cat "$dir/port")
+export VOG_CUPS_AUTH_USER=$(cat "$dir/auth-user")
+export VOG_CUPS_AUTH_PASSWORD=$(cat "$dir/auth-password")
 ENV
 }
 

@@ -37,7 +37,7 @@ PrivateScheduler::~PrivateScheduler()
         qWarning().noquote() << "cups-queue.sh could not stop its scheduler:" << strOutput;
 }
 
-bool PrivateScheduler::Start(Queues queues, QString& strError, qint64 nMaxRequestBytes)
+bool PrivateScheduler::Start(Queues queues, QString& strError, qint64 nMaxRequestBytes, Jobs jobs)
 {
     // Outside the test's sandbox and open to all: the scheduler's filters run
     // as another user.
@@ -54,6 +54,8 @@ bool PrivateScheduler::Start(Queues queues, QString& strError, qint64 nMaxReques
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (nMaxRequestBytes > 0)
         environment.insert(QStringLiteral("VOG_CUPS_MAX_REQUEST_SIZE"), QString::number(nMaxRequestBytes));
+    if (jobs == Jobs::Forgotten)
+        environment.insert(QStringLiteral("VOG_CUPS_FORGET_JOBS"), QStringLiteral("1"));
     QString strOutput;
     if (RunScript({strCommand, m_pFolder->path()}, strOutput, environment))
         return true;

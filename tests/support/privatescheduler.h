@@ -22,9 +22,12 @@ public:
     PrivateScheduler(const PrivateScheduler&) = delete;
     PrivateScheduler& operator=(const PrivateScheduler&) = delete;
 
+    // What the scheduler forgets: nothing, or every job as soon as it ends (PreserveJobHistory No).
+    enum class Jobs { Kept, Forgotten };
+
     // False with what cups-queue.sh said. nMaxRequestBytes, when above 0, is
     // the largest request the scheduler takes (MaxRequestSize).
-    bool Start(Queues queues, QString& strError, qint64 nMaxRequestBytes = 0);
+    bool Start(Queues queues, QString& strError, qint64 nMaxRequestBytes = 0, Jobs jobs = Jobs::Kept);
     // Its socket, for CUPS_SERVER; empty before Start.
     QString Server() const;
 

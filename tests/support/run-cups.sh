@@ -6,7 +6,7 @@
 # its process id when the test ends.
 set -euo pipefail
 if [ -z "${CUPS_SERVER:-}" ] || [ -z "${VOG_CUPS_QUEUE:-}" ] || [ -z "${VOG_CUPS_DEFAULT_QUEUE:-}" ] ||
-    [ -z "${VOG_CUPS_REJECTING_QUEUE:-}" ] || [ -z "${VOG_CUPS_RAW_QUEUE:-}" ]; then
+    [ -z "${VOG_CUPS_REJECTING_QUEUE:-}" ] || [ -z "${VOG_CUPS_RAW_QUEUE:-}" ] || [ -z "${VOG_CUPS_KEEPING_QUEUE:-}" ]; then
     here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
     # Outside the test's sandbox: the scheduler's filters run as another user,
     # who cannot enter the sandbox's private folders and would print blank pages.

@@ -183,7 +183,8 @@ bool PrintRenderService::PaintRun(QPrinter* printer, RunFor emFor)
     m_textFonts.Clear();
     CloseProgress();
     m_bLastRunUnconfirmed = emEnd == RunEnd::Unconfirmed;
-    if (emEnd == RunEnd::Failed || emEnd == RunEnd::Unconfirmed)
+    // A print done may say what its user must hear of (a cancel refused).
+    if (emEnd == RunEnd::Failed || emEnd == RunEnd::Unconfirmed || emEnd == RunEnd::Painted)
         m_strLastError = strError;
     else if (emEnd == RunEnd::Cancelled)
         m_strLastError = QStringLiteral("打印已取消");
@@ -213,7 +214,7 @@ void PrintRenderService::WriteStateOfRun(RunFor emFor, RunEnd emEnd) const
                            QString());
         break;
     default:   // painted
-        WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Completed, QString(),
+        WriteTaskState(emFor == RunFor::Preview ? CRequestInfo::Printed : CRequestInfo::Completed, m_strLastError,
                        QString());
         break;
     }
@@ -299,6 +300,10 @@ PrintRenderService::RunEnd PrintRenderService::SubmitJob(QueueJob& job, RunEnd e
         ShowUpload();
         return !(bCancellable && CancelRequested());
     };
+    // Whoever learns that this program ended during the upload asks the
+    // scheduler what became of the job, rather than calling the print failed.
+    if (!taskID.isEmpty())
+        job.RecordJobWith([this](const QString& strPrinter, int nJobId) { RecordJob(strPrinter, nJobId); });
     QString strJobError;
     const QueueJob::Outcome emOutcome = job.Submit(keepWaiting, strJobError);
     if (!bCancellable) {
@@ -602,15 +607,28 @@ void PrintRenderService::WriteTaskState(int nState, const QString& strError, con
         [nState, &strError, &strErrorId](CRequestInfo& info) {
             info.setStatus(static_cast<CRequestInfo::EmPrintStatus>(nState));
             info.setEndTime(QDateTime::currentDateTime());
-            if (nState == CRequestInfo::Failed) {
+            if (nState == CRequestInfo::Failed)
                 info.SetErrorId(strErrorId);
+            if (nState == CRequestInfo::Failed || !strError.isEmpty())
                 info.SetErrorDesc(strError);
-            }
+            // The run's end is known: nobody need ask the scheduler about its job.
+            info.SetPrintJob(QString(), 0);
         },
         strWriteError);
     // Painting does not depend on the store.
     if (outcome != TaskRecord::Outcome::Written)
         qWarning().noquote() << strWriteError;
+}
+
+void PrintRenderService::RecordJob(const QString& strPrinter, int nJobId) const
+{
+    QString strError;
+    const TaskRecord::Outcome outcome =
+        TaskRecord::Update(taskID, [&strPrinter, nJobId](CRequestInfo& info) { info.SetPrintJob(strPrinter, nJobId); },
+                           strError);
+    // The print goes on: only a client that ends before the print's end needs the record.
+    if (outcome != TaskRecord::Outcome::Written)
+        qWarning().noquote() << strError;
 }
 
 void PrintRenderService::CloseProgress() const

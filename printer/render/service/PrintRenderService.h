@@ -129,6 +129,8 @@ public:
     // writes no state, as the preview's own paints, prints and close end the
     // task, not its exports. A cancelled export into a file writes nothing.
     bool paintExport(QPrinter* printer);
+    // Why the last run failed; after a print done, what its user must still
+    // hear of (the scheduler refused a cancel, and the job will print), else empty.
     const QString& getLastError() const { return m_strLastError; }
     // Whether the last run's print may or may not have reached its queue
     // (the scheduler's answer was lost, and the job's state could not be
@@ -216,6 +218,8 @@ private:
     static void ApplyLayout(Page& page, const ParsedLayout& layout);
     void ComputeMargins(const QMargins& printerMargins, const Page& page);
     void WriteTaskState(int nState, const QString& strError, const QString& strErrorId) const;
+    // Keeps the print's job in the task's row, from the upload's thread.
+    void RecordJob(const QString& strPrinter, int nJobId) const;
     void CloseProgress() const;
     void ShowProgress(int nPage, int nTotal) const;
     void ShowUpload() const;

@@ -1,8 +1,8 @@
 #include "render/service/printerqueue.h"
 
 #include "GlobalData.h"
-#include "render/service/scheduledjob.h"
-#include "render/service/schedulerlink.h"
+#include "scheduler/scheduledjob.h"
+#include "scheduler/schedulerlink.h"
 #include "render/service/unnamedfile.h"
 
 #include <QDir>
@@ -77,13 +77,14 @@ QSet<QString> PrinterQueue::QueuesRefusingJobs()
     return refusing;
 }
 
-bool PrinterQueue::PrintsGrey(const QString& strPrinter)
+PrinterQueue::ColourSetUp PrinterQueue::ColoursOf(const QString& strPrinter)
 {
+    ColourSetUp colours;
     SchedulerLink link(strPrinter);
     QString strError;
     if (!link.Connect(strError)) {
         qWarning().noquote() << strError + QStringLiteral("：按彩色打印");
-        return false;
+        return colours;
     }
     const QByteArray instance = SchedulerLink::InstanceOf(strPrinter);
     // The queue's options as the scheduler tells them, the lpoptions of the
@@ -92,13 +93,19 @@ bool PrinterQueue::PrintsGrey(const QString& strPrinter)
                                           instance.isEmpty() ? nullptr : instance.constData());
     if (!pDest) {
         qWarning().noquote() << QStringLiteral("打印机 %1 的设置无法读取：按彩色打印").arg(strPrinter);
-        return false;
+        return colours;
     }
     const char* szModel = cupsGetOption("ColorModel", pDest->num_options, pDest->options);
     const char* szMode = cupsGetOption("print-color-mode", pDest->num_options, pDest->options);
-    const bool bGrey = szModel ? NamesGrey(szModel) : szMode && NamesGrey(szMode);
+    colours.bGrey = szModel ? NamesGrey(szModel) : szMode && NamesGrey(szMode);
+    colours.driverChoice = QByteArray(szModel);
     cupsFreeDests(1, pDest);
-    return bGrey;
+    return colours;
+}
+
+bool PrinterQueue::PrintsGrey(const QString& strPrinter)
+{
+    return ColoursOf(strPrinter).bGrey;
 }
 
 // The options as name and value pairs, kept for the job's life: libcups takes
@@ -134,6 +141,14 @@ QueueJob::QueueJob(QPrinter& printer)
     }
     if (!bPortrait)
         values.emplace_back("landscape", "");
+    // The colour the pages were painted in, so that the driver prints them
+    // so, whatever the queue's own default; the driver's own choice, where
+    // the user's options name one, says the same in the driver's words.
+    const bool bGrey = printer.colorMode() == QPrinter::GrayScale;
+    values.emplace_back("print-color-mode", bGrey ? "monochrome" : "color");
+    const PrinterQueue::ColourSetUp colours = PrinterQueue::ColoursOf(m_strQueue);
+    if (!colours.driverChoice.isEmpty() && NamesGrey(colours.driverChoice.constData()) == bGrey)
+        values.emplace_back("ColorModel", colours.driverChoice);
 }
 
 QueueJob::~QueueJob() = default;
@@ -175,7 +190,10 @@ QueueJob::Outcome QueueJob::Submit(const std::function<bool()>& keepWaiting, QSt
     Outcome emOutcome = Outcome::Failed;
     std::future<Outcome> handed;
     try {
-        handed = std::async(std::launch::async, [this, nSize, &strError] { return HandOrCancel(nSize, strError); });
+        handed = std::async(std::launch::async, [this, nSize, &strError] {
+            m_scheduler.ApplyToThisThread(m_password);
+            return HandOrCancel(nSize, strError);
+        });
     } catch (const std::system_error& error) {
         // No thread to be had (the user's task limit): handed over on this
         // one, the windows still until it has ended.
@@ -186,10 +204,18 @@ QueueJob::Outcome QueueJob::Submit(const std::function<bool()>& keepWaiting, QSt
         bool bCancelled = false;
         while (handed.wait_for(kWaitStep) != std::future_status::ready) {
             // Asked on: the windows keep running until the upload has ended.
+            // A password the user declines to give cancels the print, before
+            // the upload fails for the want of it.
+            const bool bDeclined = !m_password.AnswerWaiting([this, &bCancelled] {
+                bCancelled = true;
+                AbortHand();
+            });
             if (!keepWaiting() && !bCancelled) {
                 bCancelled = true;
                 AbortHand();
             }
+            if (bDeclined)
+                m_password.Close();
         }
         emOutcome = handed.get();
     }
@@ -207,7 +233,6 @@ QueueJob::Outcome QueueJob::HandOrCancel(qint64 nSize, QString& strError)
 
 QueueJob::Outcome QueueJob::Hand(qint64 nSize, QString& strError)
 {
-    m_scheduler.ApplyToThisThread();
     SchedulerLink link(m_strQueue);
     if (!link.Connect(strError))
         return Outcome::Failed;
@@ -219,6 +244,8 @@ QueueJob::Outcome QueueJob::Hand(qint64 nSize, QString& strError)
     const QByteArray jobName = m_strJobName.toUtf8();
     m_nJobId = cupsCreateJob(link.http(), SchedulerLink::QueueOf(m_strQueue).constData(), jobName.constData(),
                              static_cast<int>(options.size()), options.data());
+    if (m_nJobId > 0 && m_recordJob)
+        m_recordJob(m_strQueue, m_nJobId);
     if (m_nJobId <= 0) {
         Detach();
         strError = link.Failure();
@@ -239,7 +266,7 @@ QueueJob::Outcome QueueJob::Hand(qint64 nSize, QString& strError)
     if (!bAnswered)
         return AfterLostAnswer(strError);
     // Refused in the scheduler's words, or the file could not be read.
-    CancelIncomplete();
+    ScheduledJob(m_strQueue, m_nJobId).CancelIncomplete();
     return Outcome::Failed;
 }
 
@@ -277,27 +304,17 @@ bool QueueJob::Upload(SchedulerLink& link, qint64 nSize, QString& strError)
 
 QueueJob::Outcome QueueJob::AfterLostAnswer(QString& strError) const
 {
-    // The scheduler may hold the whole document all the same: only the job's
-    // own state tells, asked on a link of its own.
-    const ScheduledJob job(m_strQueue, m_nJobId);
-    QString strWhy;
-    switch (job.Ask(strWhy)) {
-    case ScheduledJob::State::WithDocument:
-        qInfo().noquote() << QStringLiteral("%1；%2 已收到完整的文档").arg(strError, job.Name());
+    QString strText;
+    switch (ScheduledJob(m_strQueue, m_nJobId).AfterLostAnswer(strError, strText)) {
+    case ScheduledJob::Fate::Printed:
         strError.clear();
         return Outcome::Printed;
-    case ScheduledJob::State::Incoming:
-        CancelIncomplete();
-        return Outcome::Failed;
-    case ScheduledJob::State::Ended:
-        qWarning().noquote() << QStringLiteral("%1 已被取消或中止").arg(job.Name());
-        return Outcome::Failed;
-    case ScheduledJob::State::Unknown:
+    case ScheduledJob::Fate::Failed:
+        return Outcome::Failed;   // as the upload failed: the log tells what became of the job
+    case ScheduledJob::Fate::Unknown:
         break;
     }
-    strError = QStringLiteral("无法确定%1 是否收到了完整的文档：%2；询问作业状态时，%3。重新打印之前，请先查看该打印机的"
-                              "队列（%4）")
-                   .arg(job.Name(), strError, strWhy, JobsCommand());
+    strError = strText;
     return Outcome::Unconfirmed;
 }
 
@@ -312,11 +329,18 @@ QueueJob::Outcome QueueJob::AfterCancel(QString& strError) const
         qInfo().noquote() << QStringLiteral("%1 已按用户的要求取消").arg(job.Name());
         return Outcome::Cancelled;
     case ScheduledJob::Cancel::Refused: {
-        // Too late: the job has ended, printed or not; only its state tells which.
+        // Too late (the job has ended, printed or not), or refused while the
+        // job waits (a policy): only its state tells which.
         const QString strRefusal = strWhy;
         switch (job.Ask(strWhy)) {
-        case ScheduledJob::State::WithDocument:
+        case ScheduledJob::State::Printed:
             qInfo().noquote() << QStringLiteral("%1 在取消之前已经打印").arg(job.Name());
+            return Outcome::Printed;
+        case ScheduledJob::State::WithDocument:
+            // Done, as its queue holds it whole; the user who cancelled is told.
+            strError = QStringLiteral("%1 没有取消：打印服务器拒绝取消（“%2”），该作业仍会打印")
+                           .arg(job.Name(), strRefusal);
+            qWarning().noquote() << strError;
             return Outcome::Printed;
         case ScheduledJob::State::Unknown:
             strWhy = QStringLiteral("打印服务器回答“%1”；询问作业状态时，%2").arg(strRefusal, strWhy);
@@ -331,27 +355,8 @@ QueueJob::Outcome QueueJob::AfterCancel(QString& strError) const
         break;
     }
     strError = QStringLiteral("无法确定%1 是否会打印：取消作业时，%2。请先查看该打印机的队列（%3）")
-                   .arg(job.Name(), strWhy, JobsCommand());
+                   .arg(job.Name(), strWhy, job.JobsCommand());
     return Outcome::Unconfirmed;
-}
-
-QString QueueJob::JobsCommand() const
-{
-    // The scheduler lists an instance's jobs under its queue alone.
-    return QStringLiteral("lpstat -W all -o %1").arg(QString::fromUtf8(SchedulerLink::QueueOf(m_strQueue)));
-}
-
-void QueueJob::CancelIncomplete() const
-{
-    // The scheduler would hold the job, without its whole document, for
-    // good: it is cancelled over a connection of its own, the upload's being lost.
-    const ScheduledJob job(m_strQueue, m_nJobId);
-    const QString strJob = QStringLiteral("%1 没有收到完整的文档").arg(job.Name());
-    QString strWhy;
-    if (job.CancelIt(strWhy) == ScheduledJob::Cancel::Done)
-        qInfo().noquote() << QStringLiteral("%1，已取消").arg(strJob);
-    else
-        qWarning().noquote() << QStringLiteral("%1，未能取消：%2").arg(strJob, strWhy);
 }
 
 bool QueueJob::Attach(const SchedulerLink* pLink)

@@ -4,7 +4,8 @@
 // queue with the scheduler's answer.
 
 #include "render/service/printerfile.h"
-#include "render/service/schedulerlink.h"
+#include "scheduler/passwordrelay.h"
+#include "scheduler/schedulerlink.h"
 
 #include <QSet>
 #include <QString>
@@ -26,12 +27,18 @@ bool AcceptsJobs(const QString& strQueue, QString& strReason);
 // The queues that take no new jobs now; none when the scheduler cannot be asked.
 QSet<QString> QueuesRefusingJobs();
 
-// Whether the printer (a queue, or a queue's instance "queue/instance")
-// prints grey as it is set up for this user: the queue's own default (its
+// How the printer (a queue, or a queue's instance "queue/instance") prints
+// colour as it is set up for this user: the queue's own default (its
 // print-color-mode-default, which the scheduler takes from the driver's
 // colour choice), changed by the instance's and the user's lpoptions. A
 // driver's colour choice set there (ColorModel) decides over the colour mode.
 // A printer that cannot be asked prints colour.
+struct ColourSetUp
+{
+    bool bGrey = false;
+    QByteArray driverChoice;   // the ColorModel the options name; empty: none
+};
+ColourSetUp ColoursOf(const QString& strPrinter);
 bool PrintsGrey(const QString& strPrinter);
 
 }  // namespace PrinterQueue
@@ -40,11 +47,13 @@ bool PrintsGrey(const QString& strPrinter);
 // file of the job's own (PrinterFile), the PDF it would hand the queue itself,
 // grey where the printer is set to grey. Once whole, the file goes to the
 // queue through libcups with the options Qt's engine gives a queue (paper,
-// copies, collation, two-sided, landscape) and the printer's document name as
-// the job's name, bounded (JobName). The print is done only when the scheduler
-// confirmed the whole document: the answer to its upload, which Qt's engine
-// never asks for, or, where that answer was lost, the job's own state asked
-// anew. A job created whose document did not arrive whole is cancelled.
+// copies, collation, two-sided, landscape), the colour it was painted in
+// (print-color-mode, and the user's ColorModel where it agrees) and the
+// printer's document name as the job's name, bounded (JobName). The print is
+// done only when the scheduler confirmed the whole document: the answer to
+// its upload, which Qt's engine never asks for, or, where that answer was
+// lost, the job's own state asked anew. A job created whose document did not
+// arrive whole is cancelled.
 class QueueJob
 {
 public:
@@ -70,12 +79,20 @@ public:
     // Hands the file to the queue once the painter on device() has ended, on
     // a thread of its own. Meanwhile keepWaiting runs on this thread every
     // moment (windows repaint, the user may cancel); once it returns false,
-    // the job is cancelled on the scheduler. strError tells why whenever the
+    // the job is cancelled on the scheduler. A password the scheduler asks
+    // for is asked on this thread, in the print support's window, while the
+    // upload waits; a password the user declines cancels the print too. strError tells why whenever the
     // outcome is not Printed or Cancelled: the file is not whole, the
     // scheduler cannot be reached, stops answering, or does not accept the
     // job or its document, or the answer was lost and the job's state cannot
     // be asked.
+    // strError also tells of a print done that the user who cancelled it
+    // must hear of: the scheduler refused the cancel, and the job will print.
     Outcome Submit(const std::function<bool()>& keepWaiting, QString& strError);
+    // Told of the job once the scheduler created it, on the upload's thread,
+    // before its document goes (the printer's name, the job's id): whoever
+    // learns of this program's end meanwhile can ask the scheduler for it.
+    void RecordJobWith(std::function<void(const QString&, int)> recordJob) { m_recordJob = std::move(recordJob); }
 
 private:
     struct Options;
@@ -90,11 +107,7 @@ private:
     Outcome AfterLostAnswer(QString& strError) const;
     // What became of a job the user cancelled while it was handed over.
     Outcome AfterCancel(QString& strError) const;
-    // Cancels a job whose document did not arrive whole.
-    void CancelIncomplete() const;
     QString CannotWrite(const QString& strCause) const;
-    // The command that lists the queue's jobs, for a print whose end is not known.
-    QString JobsCommand() const;
 
     // The link of the upload, which a cancel aborts from the waiting thread.
     bool Attach(const SchedulerLink* pLink);   // false once cancelled
@@ -104,12 +117,14 @@ private:
 
     QPrinter& m_printer;
     const SchedulerSettings m_scheduler;   // the caller's, for the upload's thread
+    PasswordRelay m_password;              // the upload's questions, asked on the caller's thread
     QString m_strQueue;
     QString m_strJobName;
     std::unique_ptr<Options> m_pOptions;
     PrinterFile m_file;
     QString m_strFolder;   // where the file is made
     int m_nJobId = 0;      // written by the upload's thread, read once it has ended
+    std::function<void(const QString&, int)> m_recordJob;
     std::mutex m_handMutex;
     const SchedulerLink* m_pHandLink = nullptr;
     bool m_bCancelAsked = false;

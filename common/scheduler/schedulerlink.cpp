@@ -1,6 +1,7 @@
-#include "render/service/schedulerlink.h"
+#include "scheduler/schedulerlink.h"
 
 #include "NetworkLimits.h"
+#include "scheduler/passwordrelay.h"
 
 #include <cups/cups.h>
 
@@ -18,20 +19,28 @@ int GiveUp(http_t*, void*)
 }  // namespace
 
 SchedulerSettings::SchedulerSettings()
-    : m_server(cupsServer()), m_nPort(ippPort()), m_nEncryption(cupsEncryption()), m_user(cupsUser())
+    : m_server(cupsServer()),
+      m_nPort(ippPort()),
+      m_nEncryption(cupsEncryption()),
+      m_user(cupsUser()),
+      m_userAgent(cupsUserAgent())
 {
 }
 
-void SchedulerSettings::ApplyToThisThread() const
+void SchedulerSettings::ApplyToThisThread(PasswordRelay& relay) const
 {
     cupsSetServer(m_server.constData());
     ippSetPort(m_nPort);
     cupsSetEncryption(static_cast<http_encryption_t>(m_nEncryption));
     cupsSetUser(m_user.constData());
+    cupsSetUserAgent(m_userAgent.constData());
+    // libcups has no getter for the callback: the relay asks the other thread
+    // to call its own.
+    cupsSetPasswordCB2(&PasswordRelay::Ask, &relay);
 }
 
-SchedulerLink::SchedulerLink(const QString& strQueue)
-    : m_strQueue(strQueue), m_nSilenceSeconds(NetworkLimits::Current().nSilenceSeconds)
+SchedulerLink::SchedulerLink(const QString& strQueue, int nJobId)
+    : m_strQueue(strQueue), m_nJobId(nJobId), m_nSilenceSeconds(NetworkLimits::Current().nSilenceSeconds)
 {
 }
 
@@ -114,8 +123,17 @@ QByteArray SchedulerLink::InstanceOf(const QString& strPrinter)
     return strPrinter.section(QLatin1Char('/'), 1).toUtf8();
 }
 
+QString SchedulerLink::JobName(const QString& strQueue, int nJobId)
+{
+    return QStringLiteral("打印机 %1 的作业 %2").arg(strQueue).arg(nJobId);
+}
+
 QString SchedulerLink::NotFound() const
 {
+    // A job the scheduler keeps no record of (it forgets ended jobs at once
+    // with PreserveJobHistory off) on a queue that is there.
+    if (m_nJobId > 0)
+        return QStringLiteral("%1 不存在").arg(JobName(m_strQueue, m_nJobId));
     return QStringLiteral("打印机 %1 不存在").arg(m_strQueue);
 }
 

@@ -12,27 +12,35 @@
 
 typedef struct _http_s http_t;
 
-// Where the scheduler is, who asks and how (CUPS_SERVER, client.conf,
-// cupsSetServer): libcups keeps these for each thread, so a thread that
-// talks to the scheduler for another takes them over from it.
+class PasswordRelay;
+
+// Where the scheduler is, who asks, how, and who answers its questions
+// (CUPS_SERVER, client.conf, cupsSetServer, cupsSetUser, the print support's
+// password callback): libcups keeps these for each thread, so a thread that
+// talks to the scheduler for another takes them all over from it, here.
 class SchedulerSettings
 {
 public:
     SchedulerSettings();   // this thread's
-    void ApplyToThisThread() const;
+    // The settings on this thread; a password the scheduler asks for is asked
+    // through the relay, of the thread the settings were taken on.
+    void ApplyToThisThread(PasswordRelay& relay) const;
 
 private:
     QByteArray m_server;
     int m_nPort = 0;
     int m_nEncryption = 0;
     QByteArray m_user;
+    QByteArray m_userAgent;
 };
 
 class SchedulerLink
 {
 public:
     // strQueue names the queue in the texts; empty: the scheduler alone.
-    explicit SchedulerLink(const QString& strQueue);
+    // nJobId, for the requests about one job of the queue, names the job
+    // where the scheduler knows nothing of what was asked about.
+    explicit SchedulerLink(const QString& strQueue, int nJobId = 0);
     ~SchedulerLink();
     SchedulerLink(const SchedulerLink&) = delete;
     SchedulerLink& operator=(const SchedulerLink&) = delete;
@@ -53,7 +61,8 @@ public:
     // Why the last request failed: how the connection failed, or else the
     // scheduler's refusal.
     QString Failure() const;
-    // Why the queue takes no job: the scheduler does not know it, or it refuses jobs.
+    // Why the queue takes no job: the scheduler does not know it (or, on a
+    // link about a job, the job), or it refuses jobs.
     QString NotFound() const;
     QString NotAccepting() const;
 
@@ -61,6 +70,8 @@ public:
     // instance of this user, which the scheduler does not know.
     static QByteArray QueueOf(const QString& strPrinter);
     static QByteArray InstanceOf(const QString& strPrinter);
+    // "打印机 <queue> 的作业 <id>".
+    static QString JobName(const QString& strQueue, int nJobId);
 
 private:
     // The scheduler's refusal of the last request, in its own words where
@@ -70,6 +81,7 @@ private:
     QString Server() const;
 
     const QString m_strQueue;
+    const int m_nJobId;
     const int m_nSilenceSeconds;
     http_t* m_pHttp = nullptr;
 };
