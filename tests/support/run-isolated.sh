@@ -75,15 +75,11 @@ export XDG_RUNTIME_DIR="$sandbox/run"
 
 # The processes of the test still running once it has ended: every one with
 # its HOME (a client it started, one a service started for it in a session of
-# their own), by process id.
+# their own), by process id. One grep reads every environment: a grep a
+# process took seconds on a loaded machine.
 left_running() {
-    local environ
-    for environ in /proc/[0-9]*/environ; do
-        if grep -qxzF "HOME=$sandbox/home" "$environ" 2>/dev/null; then
-            environ="${environ#/proc/}"
-            echo "${environ%/environ}"
-        fi
-    done
+    { grep -lxzF "HOME=$sandbox/home" /proc/[0-9]*/environ 2>/dev/null || true; } |
+        sed -n 's#^/proc/\([0-9]*\)/environ$#\1#p'
 }
 
 status=0
