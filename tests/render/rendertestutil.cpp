@@ -8,6 +8,7 @@
 #include "measuredrun.h"
 #include "render/service/PrintRenderService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -22,13 +23,12 @@ namespace {
 
 // Output of a poppler tool; empty with a failed check when it does not run.
 // pErrors, when given, receives what the tool wrote to its error output.
-// A tool still running after nLimitMs has hung and is killed.
-QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByteArray* pErrors = nullptr,
-                   int nLimitMs = VogTest::HungProgramMs())
+// A tool still running after HungProgramMs has hung and is killed.
+QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByteArray* pErrors = nullptr)
 {
     QProcess process;
     process.start(strProgram, arguments);
-    const bool bEnded = process.waitForFinished(nLimitMs);
+    const bool bEnded = process.waitForFinished(VogTest::HungProgramMs());
     if (!bEnded) {
         process.kill();
         process.waitForFinished();
@@ -271,6 +271,17 @@ QString PdfText(const QString& strPath, int nPage)
                                       QStringLiteral("-layout"), strPath, QStringLiteral("-")}));
 }
 
+QStringList PdfPageTexts(const QString& strPath)
+{
+    QStringList pages = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"),
+                                                  {QStringLiteral("-layout"), strPath, QStringLiteral("-")}))
+                            .split(QLatin1Char('\f'));
+    pages.removeLast();   // what follows the last page's break
+    for (QString& strPage : pages)
+        strPage += QLatin1Char('\f');
+    return pages;
+}
+
 namespace {
 
 QString WithoutSpaces(const QString& strText)
@@ -293,17 +304,32 @@ QString PdfTextWithoutSpaces(const QString& strPath)
 
 int PdfGlyphsDrawn(const QString& strPath)
 {
-    // Ghostscript reads every glyph of every embedded font: a file of every
-    // ideograph costs it 15 s of processor time, minutes on a loaded machine.
-    const int kGhostscriptLimitMs = 5 * VogTest::HungProgramMs();
+    // Ghostscript's text device looks each glyph up in its font's character
+    // map by walking the whole map: a file of every ideograph cost it 15 s of
+    // processor time. Counting glyphs needs no characters (pdftotext reads
+    // those), so it reads a copy whose maps are under a key no reader knows,
+    // as long as the old one so that every offset in the file stays right.
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("%s cannot be read: %s", qPrintable(strPath), qPrintable(file.errorString()));
+        return -1;
+    }
+    const QByteArray withoutMaps = file.readAll().replace("/ToUnicode", "/NoUnicode");
+    QTemporaryDir dir;
+    QFile copy(dir.filePath(QStringLiteral("without-maps.pdf")));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(withoutMaps) != withoutMaps.size() || !copy.flush()) {
+        qWarning("%s cannot be written: %s", qPrintable(copy.fileName()), qPrintable(copy.errorString()));
+        return -1;
+    }
     // The format of one element per glyph: the device writes the codes of
     // fonts it cannot read as characters, white space among them.
     QByteArray errors;
     const QByteArray text = RunTool(QStringLiteral("gs"),
                                     {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
                                      QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
-                                     QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"), strPath},
-                                    &errors, kGhostscriptLimitMs);
+                                     QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"),
+                                     copy.fileName()},
+                                    &errors);
     return errors == "failed" ? -1 : text.count("<char ");
 }
 
@@ -355,15 +381,57 @@ QRectF PdfTextBounds(const QString& strPath, int nPage)
     return bounds;
 }
 
+namespace {
+
+// A page as pdftoppm writes it by default, a portable pixmap: "P6", width,
+// height and largest value (255), then three bytes a pixel. Not PNG, whose
+// compression costs pdftoppm more than rendering the page; not Qt's reader,
+// which reads the pixels one at a time. A null image when it is none.
+QImage ReadPixmap(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("%s cannot be read: %s", qPrintable(strPath), qPrintable(file.errorString()));
+        return QImage();
+    }
+    const QByteArray bytes = file.readAll();
+    // One white space character ends the header.
+    static const QRegularExpression kHeader(QStringLiteral("^P6\\s+(\\d+)\\s+(\\d+)\\s+255\\s"));
+    const QRegularExpressionMatch header = kHeader.match(QString::fromLatin1(bytes.left(64)));
+    const int nWidth = header.captured(1).toInt();
+    const int nHeight = header.captured(2).toInt();
+    if (!header.hasMatch() || bytes.size() != header.capturedEnd(0) + 3LL * nWidth * nHeight) {
+        qWarning("%s is no pixmap of pdftoppm's", qPrintable(strPath));
+        return QImage();
+    }
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()) + header.capturedEnd(0), nWidth, nHeight,
+                  3 * nWidth, QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
 QImage PdfRaster(const QString& strPath, int nPage)
 {
     QTemporaryDir dir;
     const QString strPage = QString::number(nPage);
     const QString strBase = dir.filePath(QStringLiteral("page"));
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(PRINT_DPI), QStringLiteral("-f"),
-                                         strPage, QStringLiteral("-l"), strPage, QStringLiteral("-png"),
-                                         QStringLiteral("-singlefile"), strPath, strBase});
-    return QImage(strBase + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+                                         strPage, QStringLiteral("-l"), strPage, QStringLiteral("-singlefile"),
+                                         strPath, strBase});
+    return ReadPixmap(strBase + QStringLiteral(".ppm"));
+}
+
+QVector<QImage> PdfRasters(const QString& strPath)
+{
+    QTemporaryDir dir;
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(PRINT_DPI), strPath, dir.filePath(QStringLiteral("page"))});
+    // The page numbers in the names are padded to one width: sorted by name is sorted by page.
+    QVector<QImage> pages;
+    for (const QString& strName : QDir(dir.path()).entryList(QDir::Files, QDir::Name))
+        pages << ReadPixmap(dir.filePath(strName));
+    return pages;
 }
 
 bool NearColor(const QColor& actual, const QColor& expected, int nTolerance)

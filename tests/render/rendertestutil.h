@@ -85,6 +85,9 @@ QString PdfDamage(const QString& strPath);
 // The link annotations as "page URL", pages counted from 1.
 QStringList PdfLinks(const QString& strPath);
 QString PdfText(const QString& strPath, int nPage);
+// The text of every page as PdfText reads each, from one run of pdftotext:
+// each run reads the whole file and its fonts.
+QStringList PdfPageTexts(const QString& strPath);
 // The text of every page, without white space.
 QString PdfTextWithoutSpaces(const QString& strPath);
 // How many glyphs the PDF draws, on its pages or outside them: Ghostscript's
@@ -110,6 +113,8 @@ bool PdfThroughPostScript(const QString& strPdf, const QString& strOut, QString&
 QRectF PdfTextBounds(const QString& strPath, int nPage);
 // Page nPage rendered at 96 dpi.
 QImage PdfRaster(const QString& strPath, int nPage);
+// Every page rendered at 96 dpi, from one run of pdftoppm.
+QVector<QImage> PdfRasters(const QString& strPath);
 
 // True when the two colours differ by at most nTolerance in every channel.
 bool NearColor(const QColor& actual, const QColor& expected, int nTolerance = 40);
