@@ -6,11 +6,19 @@
 #include "rendertestutil.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace RenderTest;
+
+namespace {
+
+// ChineseReport's pages, which ChineseText holds too.
+const QString kChineseReport = QStringLiteral("Chinese report");
+
+}  // namespace
 
 class TestExportText : public QObject
 {
@@ -25,12 +33,37 @@ private slots:
     void everyIdeographIsReadBack();
 
 private:
+    using MakeReport = std::function<std::shared_ptr<PrintReport>()>;
+    // The file of the report strReport names exported on the threads asked;
+    // false with the renderer's error. A report exported the same way again
+    // writes the same file, so a case reads the file an earlier one wrote.
+    bool Exported(const QString& strReport, const MakeReport& report, int nPages, int nThreads, QString& strPath,
+                  QString& strError);
     // Exports the report on the threads asked and reads it back as
     // textIsThePagesText says.
-    void ExpectTextReadBack(const TextReport& report, int nPages, int nThreads, int nFaces);
+    void ExpectTextReadBack(const QString& strReport, const TextReport& report, int nPages, int nThreads, int nFaces);
 
     QTemporaryDir m_dir;
+    QHash<QString, QString> m_exports;   // the file of each export made, by what it exported
 };
+
+bool TestExportText::Exported(const QString& strReport, const MakeReport& report, int nPages, int nThreads,
+                              QString& strPath, QString& strError)
+{
+    const QString strExport = QStringLiteral("%1, %2 pages, %3 threads").arg(strReport).arg(nPages).arg(nThreads);
+    strPath = m_exports.value(strExport);
+    if (!strPath.isEmpty())
+        return true;
+    strPath = m_dir.filePath(QStringLiteral("export-%1.pdf").arg(m_exports.size()));
+    ExportRun run;
+    run.report = report;
+    run.nPages = nPages;
+    run.nThreads = nThreads;
+    if (!ExportReport(run, strPath, strError))
+        return false;
+    m_exports.insert(strExport, strPath);
+    return true;
+}
 
 void TestExportText::eachFontOnce_data()
 {
@@ -60,19 +93,19 @@ void TestExportText::eachFontOnce()
     QFETCH(int, threads);
     QFETCH(QString, boldFamily);
     QFETCH(bool, type1);
-    const QString strOne = m_dir.filePath(QStringLiteral("chinese-one.pdf"));
-    const QString strMany = m_dir.filePath(QStringLiteral("chinese-many.pdf"));
-    ExportRun run;
-    run.report = [pages, boldFamily, type1]() {
+    const MakeReport report = [pages, boldFamily, type1]() {
         if (type1)
             return Type1Text(pages, boldFamily).pReport;
         return boldFamily.isEmpty() ? ChineseReport(pages) : ChineseReportWithBold(pages, boldFamily);
     };
-    run.nPages = pages;
+    const QString strReport = type1                 ? QStringLiteral("Type 1 text in %1").arg(boldFamily)
+                              : boldFamily.isEmpty() ? kChineseReport
+                                                     : QStringLiteral("Chinese report with bold in %1").arg(boldFamily);
+    QString strOne;
+    QString strMany;
     QString strError;
-    QVERIFY2(ExportReport(run, strOne, strError), qPrintable(strError));
-    run.nThreads = threads;
-    QVERIFY2(ExportReport(run, strMany, strError), qPrintable(strError));
+    QVERIFY2(Exported(strReport, report, pages, 1, strOne, strError), qPrintable(strError));
+    QVERIFY2(Exported(strReport, report, pages, threads, strMany, strError), qPrintable(strError));
 
     QStringList fonts = PdfFonts(strMany);
     QCOMPARE(fonts, PdfFonts(strOne));
@@ -107,9 +140,11 @@ void TestExportText::textIsThePagesText()
     QFETCH(QString, text);
     QFETCH(int, threads);
     const int nPages = 64;
-    const bool bType1 = text == QLatin1String("Type 1");
-    ExpectTextReadBack(bType1 ? Type1Text(nPages, QStringLiteral("Nimbus Sans")) : ChineseText(nPages, false), nPages,
-                       threads, bType1 ? 2 : 1);
+    if (text == QLatin1String("Type 1"))
+        ExpectTextReadBack(QStringLiteral("Type 1 text in Nimbus Sans"), Type1Text(nPages, QStringLiteral("Nimbus Sans")),
+                           nPages, threads, 2);
+    else
+        ExpectTextReadBack(kChineseReport, ChineseText(nPages, false), nPages, threads, 1);
 }
 
 void TestExportText::everyIdeographIsReadBack_data()
@@ -126,18 +161,16 @@ void TestExportText::everyIdeographIsReadBack()
 {
     QFETCH(int, threads);
     const int nPages = PagesOfEveryIdeograph();
-    ExpectTextReadBack(ChineseText(nPages, true), nPages, threads, 1);
+    ExpectTextReadBack(QStringLiteral("every ideograph"), ChineseText(nPages, true), nPages, threads, 1);
 }
 
-void TestExportText::ExpectTextReadBack(const TextReport& report, int nPages, int nThreads, int nFaces)
+void TestExportText::ExpectTextReadBack(const QString& strReport, const TextReport& report, int nPages, int nThreads,
+                                        int nFaces)
 {
-    const QString strPath = m_dir.filePath(QStringLiteral("text.pdf"));
-    ExportRun run;
-    run.report = [&report]() { return report.pReport; };
-    run.nPages = nPages;
-    run.nThreads = nThreads;
+    QString strPath;
     QString strError;
-    QVERIFY2(ExportReport(run, strPath, strError), qPrintable(strError));
+    QVERIFY2(Exported(strReport, [&report]() { return report.pReport; }, nPages, nThreads, strPath, strError),
+             qPrintable(strError));
 
     const int nDiffering = CharactersDiffering(PdfTextWithoutSpaces(strPath), report.strText);
     QVERIFY2(nDiffering == 0, qPrintable(QStringLiteral("%1 of %2 characters read back differ")
