@@ -119,6 +119,8 @@ class TestResultChunks : public QObject
 
 private slots:
     void initTestCase();
+    void threadsForTheChunksAlone_data();
+    void threadsForTheChunksAlone();
     void rowsOutsideTheKeptOnesAreNotMade_data();
     void rowsOutsideTheKeptOnesAreNotMade();
     void fileReadsAsText_data();
@@ -187,6 +189,29 @@ void TestResultChunks::rowsOutsideTheKeptOnesAreNotMade()
     QVERIFY(chunks.Prepare(scanned));
     QVERIFY2(chunks.RowsMade() == made,
              qPrintable(QStringLiteral("%1 rows made, %2 kept by the reader").arg(chunks.RowsMade()).arg(made)));
+}
+
+// A reading thread is started for each chunk, up to the threads given: a
+// small result starts one, not one for every core.
+void TestResultChunks::threadsForTheChunksAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("no data") << InSection("<RowCount>0</RowCount>") << 0;
+    QTest::newRow("rows of one chunk")
+        << InSection("<RowCount>20</RowCount><Data>" + Rows(1, 20, QStringLiteral("\n")).toUtf8() + "</Data>") << 1;
+    QTest::newRow("rows of many chunks") << Result(4000, QStringLiteral("\n")).toUtf8() << 3;
+}
+
+void TestResultChunks::threadsForTheChunksAlone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, threads);
+    QBuffer scanned(&bytes);
+    QVERIFY(scanned.open(QIODevice::ReadOnly));
+    ResultDataChunks chunks(HostPath(), 3, 64 * 1024, 1000000);
+    QVERIFY(chunks.Prepare(scanned));
+    QCOMPARE(chunks.ThreadsStarted(), threads);
 }
 
 void TestResultChunks::fileReadsAsText_data()
