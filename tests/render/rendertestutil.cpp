@@ -45,9 +45,14 @@ QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByt
     return process.readAllStandardOutput();
 }
 
-QString PdfInfoField(const QString& strPath, const QString& strField)
+QString PdfInfoText(const QString& strPath)
 {
-    const QString strInfo = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {strPath}));
+    return QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {strPath}));
+}
+
+// One field of what pdfinfo printed ("Pages:          12").
+QString InfoField(const QString& strInfo, const QString& strField)
+{
     const QRegularExpression field(QStringLiteral("^%1:\\s*(.*)$").arg(strField),
                                    QRegularExpression::MultilineOption);
     return field.match(strInfo).captured(1).trimmed();
@@ -128,14 +133,27 @@ void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintRepo
     renderer.setPrintMode(true);
 }
 
+PdfInfo PdfInfoOf(const QString& strPath)
+{
+    const QString strInfo = PdfInfoText(strPath);
+    static const QRegularExpression kSize(QStringLiteral("([\\d.]+) x ([\\d.]+) pts"));
+    const QRegularExpressionMatch size = kSize.match(InfoField(strInfo, QStringLiteral("Page size")));
+    PdfInfo info;
+    info.nPages = InfoField(strInfo, QStringLiteral("Pages")).toInt();
+    if (size.hasMatch())
+        info.pageSizePoints = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    info.strTitle = InfoField(strInfo, QStringLiteral("Title"));
+    return info;
+}
+
 int PdfPageCount(const QString& strPath)
 {
-    return PdfInfoField(strPath, QStringLiteral("Pages")).toInt();
+    return PdfInfoOf(strPath).nPages;
 }
 
 QString PdfTitle(const QString& strPath)
 {
-    return PdfInfoField(strPath, QStringLiteral("Title"));
+    return PdfInfoOf(strPath).strTitle;
 }
 
 namespace {
@@ -191,7 +209,7 @@ QString PdfTitleByGhostscript(const QString& strPath)
 
 QString PdfVersion(const QString& strPath)
 {
-    return PdfInfoField(strPath, QStringLiteral("PDF version"));
+    return InfoField(PdfInfoText(strPath), QStringLiteral("PDF version"));
 }
 
 PdfMetadata PdfXmp(const QString& strPath)
@@ -218,9 +236,7 @@ PdfMetadata PdfXmp(const QString& strPath)
 
 QSizeF PdfPageSizePoints(const QString& strPath)
 {
-    const QRegularExpression size(QStringLiteral("([\\d.]+) x ([\\d.]+) pts"));
-    const QRegularExpressionMatch match = size.match(PdfInfoField(strPath, QStringLiteral("Page size")));
-    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+    return PdfInfoOf(strPath).pageSizePoints;
 }
 
 QString PdfErrors(const QString& strPath)
@@ -386,27 +402,30 @@ namespace {
 // A page as pdftoppm writes it by default, a portable pixmap: "P6", width,
 // height and largest value (255), then three bytes a pixel. Not PNG, whose
 // compression costs pdftoppm more than rendering the page; not Qt's reader,
-// which reads the pixels one at a time. A null image when it is none.
+// which reads a pixel at a time. The image's pixels are the file's bytes,
+// mapped: copied into new memory, their page faults cost more than the
+// rest of a comparison. A null image when it is none.
 QImage ReadPixmap(const QString& strPath)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("%s cannot be read: %s", qPrintable(strPath), qPrintable(file.errorString()));
+    auto pFile = std::make_unique<QFile>(strPath);
+    const uchar* pBytes = pFile->open(QIODevice::ReadOnly) ? pFile->map(0, pFile->size()) : nullptr;
+    if (!pBytes) {
+        qWarning("%s cannot be read: %s", qPrintable(strPath), qPrintable(pFile->errorString()));
         return QImage();
     }
-    const QByteArray bytes = file.readAll();
     // One white space character ends the header.
     static const QRegularExpression kHeader(QStringLiteral("^P6\\s+(\\d+)\\s+(\\d+)\\s+255\\s"));
-    const QRegularExpressionMatch header = kHeader.match(QString::fromLatin1(bytes.left(64)));
+    const QRegularExpressionMatch header = kHeader.match(
+        QString::fromLatin1(reinterpret_cast<const char*>(pBytes), static_cast<int>(qMin<qint64>(64, pFile->size()))));
     const int nWidth = header.captured(1).toInt();
     const int nHeight = header.captured(2).toInt();
-    if (!header.hasMatch() || bytes.size() != header.capturedEnd(0) + 3LL * nWidth * nHeight) {
+    if (!header.hasMatch() || pFile->size() != header.capturedEnd(0) + 3LL * nWidth * nHeight) {
         qWarning("%s is no pixmap of pdftoppm's", qPrintable(strPath));
         return QImage();
     }
-    return QImage(reinterpret_cast<const uchar*>(bytes.constData()) + header.capturedEnd(0), nWidth, nHeight,
-                  3 * nWidth, QImage::Format_RGB888)
-        .convertToFormat(QImage::Format_RGB32);
+    return QImage(
+        pBytes + header.capturedEnd(0), nWidth, nHeight, 3 * nWidth, QImage::Format_RGB888,
+        [](void* pInfo) { delete static_cast<QFile*>(pInfo); }, pFile.release());
 }
 
 }  // namespace
@@ -452,8 +471,9 @@ QRect InkBounds(const QImage& image)
     return bounds;
 }
 
-bool HasColour(const QImage& image)
+bool HasColour(const QImage& page)
 {
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         const auto* pLine = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {

@@ -58,8 +58,17 @@ void SetUpPdfPrinter(QPrinter& printer, const QString& strPath);
 // The renderer given paper, page map and page count, in print mode.
 void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintReport>& pReport, int nPages);
 
+// What one run of pdfinfo reads of a file: its page count, the first page's
+// size and the document's Title (empty when it has none). Each function
+// below that reads one of them runs pdfinfo anew.
+struct PdfInfo
+{
+    int nPages = 0;
+    QSizeF pageSizePoints;
+    QString strTitle;
+};
+PdfInfo PdfInfoOf(const QString& strPath);
 int PdfPageCount(const QString& strPath);
-// The document's Title as pdfinfo reads it; empty when it has none.
 QString PdfTitle(const QString& strPath);
 // The Title as qpdf reads it (--show-object of the trailer's /Info), and as
 // Ghostscript's PDF interpreter does, each decoded as a PDF text string;

@@ -263,9 +263,11 @@ void TestExportThreads::samePagesAsOneThread()
     QVERIFY2(Export(run, strMany, strError), qPrintable(strError));
 
     const int nPages = from > 0 ? to - from + 1 : 12;
-    QCOMPARE(PdfPageCount(strOne), nPages);
-    QCOMPARE(PdfPageCount(strMany), nPages);
-    QCOMPARE(PdfPageSizePoints(strMany), PdfPageSizePoints(strOne));
+    const PdfInfo one = PdfInfoOf(strOne);
+    const PdfInfo many = PdfInfoOf(strMany);
+    QCOMPARE(one.nPages, nPages);
+    QCOMPARE(many.nPages, nPages);
+    QCOMPARE(many.pageSizePoints, one.pageSizePoints);
     const QStringList texts = PdfPageTexts(strMany);
     for (int nPage = 1; nPage <= texts.size(); ++nPage) {
         const QString& strText = texts.at(nPage - 1);
@@ -274,8 +276,8 @@ void TestExportThreads::samePagesAsOneThread()
     CompareAllPages(strOne, strMany, nPages);
     QCOMPARE(PdfFonts(strMany), PdfFonts(strOne));
     // The renderer's title, kept through the join of the parts.
-    QCOMPARE(PdfTitle(strOne), kExportTitle);
-    QCOMPARE(PdfTitle(strMany), kExportTitle);
+    QCOMPARE(one.strTitle, kExportTitle);
+    QCOMPARE(many.strTitle, kExportTitle);
 }
 
 void TestExportThreads::cachedPagesSameAsOneThread_data()
