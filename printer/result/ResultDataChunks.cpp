@@ -68,12 +68,6 @@ ResultDataChunks::~ResultDataChunks()
 
 bool ResultDataChunks::Prepare(QIODevice& text)
 {
-    // Where no more threads can be made, the scan reads the chunks itself.
-    try {
-        for (int i = 0; i < m_nThreads; ++i)
-            m_workers.emplace_back([this] { ReadQueuedOnWorker(); });
-    } catch (const std::system_error&) {
-    }
     ResultDataScan scan(
         [this](QByteArray chunk, const ResultDataRegion& region) { AddChunk(std::move(chunk), region.nLastRow); },
         m_nChunkBytes, m_nMaxRows);
@@ -94,10 +88,25 @@ void ResultDataChunks::AddChunk(QByteArray text, long long nLastRow)
     Chunk* pChunk = m_chunks.back().get();
     pChunk->text = std::move(text);
     pChunk->nLastRow = nLastRow;
+    StartWorker();
     // The scan reads a chunk itself when the workers fall behind, so that
     // the text waiting to be read stays one chunk per thread.
     if (!m_queue.tryPush(pChunk))
         ReadChunk(*pChunk);
+}
+
+// A worker for each of the first chunks, so that a text of few chunks starts
+// as few threads, not one for every core. Where no more threads can be made,
+// the scan reads the chunks itself.
+void ResultDataChunks::StartWorker()
+{
+    if (m_nThreadsStarted >= m_nThreads)
+        return;
+    try {
+        m_workers.emplace_back([this] { ReadQueuedOnWorker(); });
+        ++m_nThreadsStarted;
+    } catch (const std::system_error&) {
+    }
 }
 
 // What a worker throws (a failed allocation) ends that worker; the scan's

@@ -54,6 +54,8 @@ public:
     bool AllTakenBefore(qint64 nOffset) const;
     // How many rows the chunks made: only rows the reader keeps are made.
     long long RowsMade() const { return m_nRowsMade; }
+    // How many reading threads Prepare started: one a chunk, up to the threads given.
+    int ThreadsStarted() const { return m_nThreadsStarted; }
 
     // The text with each region's content replaced by its line breaks, then
     // spaces as wide as its last line, so that lines and columns after it stay.
@@ -80,6 +82,7 @@ private:
     };
 
     void AddChunk(QByteArray text, long long nLastRow);
+    void StartWorker();
     void ReadChunk(Chunk& chunk);
     // Takes and reads queued chunks until no more will come.
     void ReadQueued();
@@ -95,6 +98,7 @@ private:
     std::vector<std::unique_ptr<Chunk>> m_chunks;   // in the order of the text; made by the scan's thread only
     BoundedWorkQueue<Chunk*> m_queue;               // chunks for the workers, one waiting per thread
     std::vector<std::thread> m_workers;
+    int m_nThreadsStarted = 0;
     std::mutex m_threadErrorMutex;
     QString m_strThreadError;   // of the first worker that threw; read once the workers are joined
     std::vector<Region> m_regions;

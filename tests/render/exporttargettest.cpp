@@ -60,9 +60,9 @@ QProcessEnvironment EnvironmentOf(const Child& child)
         preloaded << QStringLiteral(VOG_LINK_BEFORE_RENAME_LIBRARY);
         environment.insert(QStringLiteral("VOG_LINK_BEFORE_RENAME"), child.strLinkBeforeRename);
     }
-    if (child.nLateLockMs > 0) {
+    if (!child.strLateLockGate.isEmpty()) {
         preloaded << QStringLiteral(VOG_LATE_LOCK_LIBRARY);
-        environment.insert(QStringLiteral("VOG_LATE_LOCK_MS"), QString::number(child.nLateLockMs));
+        environment.insert(QStringLiteral("VOG_LATE_LOCK_GATE"), child.strLateLockGate);
     }
     if (preloaded.isEmpty())
         return environment;

@@ -51,9 +51,10 @@ struct Child
     // Given: another user swaps the file the child renames into place for a
     // link to this file just before the rename (LD_PRELOAD).
     QString strLinkBeforeRename;
-    // Given: the child locks each file its export names only this many
-    // milliseconds after naming it (LD_PRELOAD).
-    int nLateLockMs = 0;
+    // Given: the child locks each file its export names only once a file of
+    // this path exists (LD_PRELOAD); until then the file lies named and not
+    // yet locked, as on a loaded machine.
+    QString strLateLockGate;
     // A shell command line the child runs under, "$0" naming the test
     // program (a namespace of its own made first); empty: run directly.
     QStringList wrapper;

@@ -8,6 +8,7 @@
 #include "measuredrun.h"
 #include "render/service/PrintRenderService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -22,13 +23,12 @@ namespace {
 
 // Output of a poppler tool; empty with a failed check when it does not run.
 // pErrors, when given, receives what the tool wrote to its error output.
-// A tool still running after nLimitMs has hung and is killed.
-QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByteArray* pErrors = nullptr,
-                   int nLimitMs = VogTest::HungProgramMs())
+// A tool still running after HungProgramMs has hung and is killed.
+QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByteArray* pErrors = nullptr)
 {
     QProcess process;
     process.start(strProgram, arguments);
-    const bool bEnded = process.waitForFinished(nLimitMs);
+    const bool bEnded = process.waitForFinished(VogTest::HungProgramMs());
     if (!bEnded) {
         process.kill();
         process.waitForFinished();
@@ -45,9 +45,14 @@ QByteArray RunTool(const QString& strProgram, const QStringList& arguments, QByt
     return process.readAllStandardOutput();
 }
 
-QString PdfInfoField(const QString& strPath, const QString& strField)
+QString PdfInfoText(const QString& strPath)
 {
-    const QString strInfo = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {strPath}));
+    return QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {strPath}));
+}
+
+// One field of what pdfinfo printed ("Pages:          12").
+QString InfoField(const QString& strInfo, const QString& strField)
+{
     const QRegularExpression field(QStringLiteral("^%1:\\s*(.*)$").arg(strField),
                                    QRegularExpression::MultilineOption);
     return field.match(strInfo).captured(1).trimmed();
@@ -128,14 +133,27 @@ void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintRepo
     renderer.setPrintMode(true);
 }
 
+PdfInfo PdfInfoOf(const QString& strPath)
+{
+    const QString strInfo = PdfInfoText(strPath);
+    static const QRegularExpression kSize(QStringLiteral("([\\d.]+) x ([\\d.]+) pts"));
+    const QRegularExpressionMatch size = kSize.match(InfoField(strInfo, QStringLiteral("Page size")));
+    PdfInfo info;
+    info.nPages = InfoField(strInfo, QStringLiteral("Pages")).toInt();
+    if (size.hasMatch())
+        info.pageSizePoints = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    info.strTitle = InfoField(strInfo, QStringLiteral("Title"));
+    return info;
+}
+
 int PdfPageCount(const QString& strPath)
 {
-    return PdfInfoField(strPath, QStringLiteral("Pages")).toInt();
+    return PdfInfoOf(strPath).nPages;
 }
 
 QString PdfTitle(const QString& strPath)
 {
-    return PdfInfoField(strPath, QStringLiteral("Title"));
+    return PdfInfoOf(strPath).strTitle;
 }
 
 namespace {
@@ -191,7 +209,7 @@ QString PdfTitleByGhostscript(const QString& strPath)
 
 QString PdfVersion(const QString& strPath)
 {
-    return PdfInfoField(strPath, QStringLiteral("PDF version"));
+    return InfoField(PdfInfoText(strPath), QStringLiteral("PDF version"));
 }
 
 PdfMetadata PdfXmp(const QString& strPath)
@@ -218,9 +236,7 @@ PdfMetadata PdfXmp(const QString& strPath)
 
 QSizeF PdfPageSizePoints(const QString& strPath)
 {
-    const QRegularExpression size(QStringLiteral("([\\d.]+) x ([\\d.]+) pts"));
-    const QRegularExpressionMatch match = size.match(PdfInfoField(strPath, QStringLiteral("Page size")));
-    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+    return PdfInfoOf(strPath).pageSizePoints;
 }
 
 QString PdfErrors(const QString& strPath)
@@ -271,6 +287,17 @@ QString PdfText(const QString& strPath, int nPage)
                                       QStringLiteral("-layout"), strPath, QStringLiteral("-")}));
 }
 
+QStringList PdfPageTexts(const QString& strPath)
+{
+    QStringList pages = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"),
+                                                  {QStringLiteral("-layout"), strPath, QStringLiteral("-")}))
+                            .split(QLatin1Char('\f'));
+    pages.removeLast();   // what follows the last page's break
+    for (QString& strPage : pages)
+        strPage += QLatin1Char('\f');
+    return pages;
+}
+
 namespace {
 
 QString WithoutSpaces(const QString& strText)
@@ -293,17 +320,32 @@ QString PdfTextWithoutSpaces(const QString& strPath)
 
 int PdfGlyphsDrawn(const QString& strPath)
 {
-    // Ghostscript reads every glyph of every embedded font: a file of every
-    // ideograph costs it 15 s of processor time, minutes on a loaded machine.
-    const int kGhostscriptLimitMs = 5 * VogTest::HungProgramMs();
+    // Ghostscript's text device looks each glyph up in its font's character
+    // map by walking the whole map: a file of every ideograph cost it 15 s of
+    // processor time. Counting glyphs needs no characters (pdftotext reads
+    // those), so it reads a copy whose maps are under a key no reader knows,
+    // as long as the old one so that every offset in the file stays right.
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("%s cannot be read: %s", qPrintable(strPath), qPrintable(file.errorString()));
+        return -1;
+    }
+    const QByteArray withoutMaps = file.readAll().replace("/ToUnicode", "/NoUnicode");
+    QTemporaryDir dir;
+    QFile copy(dir.filePath(QStringLiteral("without-maps.pdf")));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(withoutMaps) != withoutMaps.size() || !copy.flush()) {
+        qWarning("%s cannot be written: %s", qPrintable(copy.fileName()), qPrintable(copy.errorString()));
+        return -1;
+    }
     // The format of one element per glyph: the device writes the codes of
     // fonts it cannot read as characters, white space among them.
     QByteArray errors;
     const QByteArray text = RunTool(QStringLiteral("gs"),
                                     {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
                                      QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
-                                     QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"), strPath},
-                                    &errors, kGhostscriptLimitMs);
+                                     QStringLiteral("-dTextFormat=0"), QStringLiteral("-sOutputFile=-"),
+                                     copy.fileName()},
+                                    &errors);
     return errors == "failed" ? -1 : text.count("<char ");
 }
 
@@ -355,15 +397,60 @@ QRectF PdfTextBounds(const QString& strPath, int nPage)
     return bounds;
 }
 
+namespace {
+
+// A page as pdftoppm writes it by default, a portable pixmap: "P6", width,
+// height and largest value (255), then three bytes a pixel. Not PNG, whose
+// compression costs pdftoppm more than rendering the page; not Qt's reader,
+// which reads a pixel at a time. The image's pixels are the file's bytes,
+// mapped: copied into new memory, their page faults cost more than the
+// rest of a comparison. A null image when it is none.
+QImage ReadPixmap(const QString& strPath)
+{
+    auto pFile = std::make_unique<QFile>(strPath);
+    const uchar* pBytes = pFile->open(QIODevice::ReadOnly) ? pFile->map(0, pFile->size()) : nullptr;
+    if (!pBytes) {
+        qWarning("%s cannot be read: %s", qPrintable(strPath), qPrintable(pFile->errorString()));
+        return QImage();
+    }
+    // One white space character ends the header.
+    static const QRegularExpression kHeader(QStringLiteral("^P6\\s+(\\d+)\\s+(\\d+)\\s+255\\s"));
+    const QRegularExpressionMatch header = kHeader.match(
+        QString::fromLatin1(reinterpret_cast<const char*>(pBytes), static_cast<int>(qMin<qint64>(64, pFile->size()))));
+    const int nWidth = header.captured(1).toInt();
+    const int nHeight = header.captured(2).toInt();
+    if (!header.hasMatch() || pFile->size() != header.capturedEnd(0) + 3LL * nWidth * nHeight) {
+        qWarning("%s is no pixmap of pdftoppm's", qPrintable(strPath));
+        return QImage();
+    }
+    return QImage(
+        pBytes + header.capturedEnd(0), nWidth, nHeight, 3 * nWidth, QImage::Format_RGB888,
+        [](void* pInfo) { delete static_cast<QFile*>(pInfo); }, pFile.release());
+}
+
+}  // namespace
+
 QImage PdfRaster(const QString& strPath, int nPage)
 {
     QTemporaryDir dir;
     const QString strPage = QString::number(nPage);
     const QString strBase = dir.filePath(QStringLiteral("page"));
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(PRINT_DPI), QStringLiteral("-f"),
-                                         strPage, QStringLiteral("-l"), strPage, QStringLiteral("-png"),
-                                         QStringLiteral("-singlefile"), strPath, strBase});
-    return QImage(strBase + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+                                         strPage, QStringLiteral("-l"), strPage, QStringLiteral("-singlefile"),
+                                         strPath, strBase});
+    return ReadPixmap(strBase + QStringLiteral(".ppm"));
+}
+
+QVector<QImage> PdfRasters(const QString& strPath)
+{
+    QTemporaryDir dir;
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(PRINT_DPI), strPath, dir.filePath(QStringLiteral("page"))});
+    // The page numbers in the names are padded to one width: sorted by name is sorted by page.
+    QVector<QImage> pages;
+    for (const QString& strName : QDir(dir.path()).entryList(QDir::Files, QDir::Name))
+        pages << ReadPixmap(dir.filePath(strName));
+    return pages;
 }
 
 bool NearColor(const QColor& actual, const QColor& expected, int nTolerance)
@@ -384,8 +471,9 @@ QRect InkBounds(const QImage& image)
     return bounds;
 }
 
-bool HasColour(const QImage& image)
+bool HasColour(const QImage& page)
 {
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         const auto* pLine = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {

@@ -58,8 +58,17 @@ void SetUpPdfPrinter(QPrinter& printer, const QString& strPath);
 // The renderer given paper, page map and page count, in print mode.
 void SetUpRenderer(PrintRenderService& renderer, const std::shared_ptr<PrintReport>& pReport, int nPages);
 
+// What one run of pdfinfo reads of a file: its page count, the first page's
+// size and the document's Title (empty when it has none). Each function
+// below that reads one of them runs pdfinfo anew.
+struct PdfInfo
+{
+    int nPages = 0;
+    QSizeF pageSizePoints;
+    QString strTitle;
+};
+PdfInfo PdfInfoOf(const QString& strPath);
 int PdfPageCount(const QString& strPath);
-// The document's Title as pdfinfo reads it; empty when it has none.
 QString PdfTitle(const QString& strPath);
 // The Title as qpdf reads it (--show-object of the trailer's /Info), and as
 // Ghostscript's PDF interpreter does, each decoded as a PDF text string;
@@ -85,6 +94,9 @@ QString PdfDamage(const QString& strPath);
 // The link annotations as "page URL", pages counted from 1.
 QStringList PdfLinks(const QString& strPath);
 QString PdfText(const QString& strPath, int nPage);
+// The text of every page as PdfText reads each, from one run of pdftotext:
+// each run reads the whole file and its fonts.
+QStringList PdfPageTexts(const QString& strPath);
 // The text of every page, without white space.
 QString PdfTextWithoutSpaces(const QString& strPath);
 // How many glyphs the PDF draws, on its pages or outside them: Ghostscript's
@@ -110,6 +122,8 @@ bool PdfThroughPostScript(const QString& strPdf, const QString& strOut, QString&
 QRectF PdfTextBounds(const QString& strPath, int nPage);
 // Page nPage rendered at 96 dpi.
 QImage PdfRaster(const QString& strPath, int nPage);
+// Every page rendered at 96 dpi, from one run of pdftoppm.
+QVector<QImage> PdfRasters(const QString& strPath);
 
 // True when the two colours differ by at most nTolerance in every channel.
 bool NearColor(const QColor& actual, const QColor& expected, int nTolerance = 40);

@@ -37,8 +37,6 @@ using VogTest::StoppedProcess;
 namespace {
 
 const int kPages = 70;   // threaded from 64 pages up when the run chooses
-// How long an export whose machine is loaded leaves its file named and not yet locked.
-const int kLateLockMs = 2000;
 const char kOwnFilePrefix[] = ".vogexport-";
 
 // Lets no entry of the folder be removed or renamed (chattr +a).
@@ -143,7 +141,9 @@ void TestExportTargetRoads::exportOfAnotherPidNamespaceKeepsItsFile()
     QVERIFY2(::kill(nTheirPid, 0) != 0 && errno == ESRCH,
              "pid 30000 runs in the test's own pid namespace: run the test through run-isolated.sh (PRIVATE_PID)");
     Child run(m_pDir->filePath(QStringLiteral("theirs.pdf")), threads, false);
-    run.nLateLockMs = lateLock ? kLateLockMs : 0;
+    QTemporaryDir gate;
+    if (lateLock)
+        run.strLateLockGate = gate.filePath(QStringLiteral("open"));
     // The namespace's next pid is chosen, so the exporting child has it; the
     // namespace ends with the process the test started.
     run.wrapper = QStringList{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
@@ -153,8 +153,13 @@ void TestExportTargetRoads::exportOfAnotherPidNamespaceKeepsItsFile()
     QProcess child;
     QString strError;
     QVERIFY2(Start(child, run, strError), qPrintable(strError));
-    const QString strTheirs = AwaitEntry(
-        m_pDir->path(), QStringLiteral("%1%2-").arg(QLatin1String(kOwnFilePrefix)).arg(nTheirPid), child, Entry::Held);
+    const QString strPrefix = QStringLiteral("%1%2-").arg(QLatin1String(kOwnFilePrefix)).arg(nTheirPid);
+    if (lateLock) {
+        QVERIFY2(!AwaitEntry(m_pDir->path(), strPrefix, child).isEmpty(),
+                 "the child made no file of its own in the target's folder");
+        QVERIFY(Write(run.strLateLockGate, QByteArray()));
+    }
+    const QString strTheirs = AwaitEntry(m_pDir->path(), strPrefix, child, Entry::Held);
     QVERIFY2(!strTheirs.isEmpty(), "the child made and locked no file of its own in the target's folder");
     {
         // Stopped, so that its file is there throughout this process's export.
@@ -181,7 +186,8 @@ void TestExportTargetRoads::fileTakenBeforeItIsLockedIsNamedAnew()
 {
     QFETCH(int, threads);
     Child run(m_pDir->filePath(QStringLiteral("theirs.pdf")), threads, false, kPages);
-    run.nLateLockMs = kLateLockMs;
+    QTemporaryDir gate;
+    run.strLateLockGate = gate.filePath(QStringLiteral("open"));
     QProcess child;
     QString strError;
     QVERIFY2(Start(child, run, strError), qPrintable(strError));
@@ -192,6 +198,7 @@ void TestExportTargetRoads::fileTakenBeforeItIsLockedIsNamedAnew()
         QVERIFY2(!IsHeld(m_pDir->filePath(strTheirs)), "the child locked its file before it was stopped");
         QVERIFY2(Export(m_pDir->filePath(QStringLiteral("ours.pdf")), 1, 2, strError), qPrintable(strError));
         QVERIFY2(!Entries(m_pDir->path()).contains(strTheirs), "a file nobody held was kept");
+        QVERIFY(Write(run.strLateLockGate, QByteArray()));
     }
     QVERIFY2(Finish(child, strError), qPrintable(strError));
     QCOMPARE(PdfPageCount(run.strTarget), kPages);

@@ -1,11 +1,11 @@
-// The text of PDF exports, painted on one thread and on several: each font
-// embedded once and the threaded file hardly larger; the text read back the
-// pages' text and no glyph drawn beyond the pages' own.
+// The text of PDF exports, painted on one thread and on several: the text
+// read back the pages' text, no glyph drawn beyond the pages' own, and each
+// face embedded once per style. The fonts of threaded exports:
+// tst_exportfonts.
 
 #include "exportreports.h"
 #include "rendertestutil.h"
 
-#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,8 +17,6 @@ class TestExportText : public QObject
     Q_OBJECT
 
 private slots:
-    void eachFontOnce_data();
-    void eachFontOnce();
     void textIsThePagesText_data();
     void textIsThePagesText();
     void everyIdeographIsReadBack_data();
@@ -31,61 +29,6 @@ private:
 
     QTemporaryDir m_dir;
 };
-
-void TestExportText::eachFontOnce_data()
-{
-    QTest::addColumn<int>("pages");
-    QTest::addColumn<int>("threads");
-    QTest::addColumn<QString>("boldFamily");   // empty: the report without bold lines
-    QTest::addColumn<bool>("type1");           // Latin lines of a Type 1 face of the family instead
-
-    QTest::newRow("64 pages, 2 threads") << 64 << 2 << QString() << false;
-    QTest::newRow("96 pages, 3 threads") << 96 << 3 << QString() << false;
-    QTest::newRow("96 pages, 8 threads") << 96 << 8 << QString() << false;
-    QTest::newRow("96 pages, 4 threads, emboldened by the engine") << 96 << 4 << QStringLiteral("WenQuanYi Micro Hei")
-                                                                   << false;
-    QTest::newRow("96 pages, 4 threads, a bold face and an emboldened one") << 96 << 4 << QStringLiteral("DejaVu Sans")
-                                                                            << false;
-    // Z003 from its Type 1 file: no font tables, and no bold of its own.
-    QTest::newRow("96 pages, 4 threads, a Type 1 face emboldened by the engine") << 96 << 4 << QStringLiteral("Z003")
-                                                                                 << true;
-}
-
-// Each part met other characters first, and with bold lines a regular face
-// and a bold the engine makes of it in another order; the joined file still
-// embeds each font once and is hardly larger than the one-thread file.
-void TestExportText::eachFontOnce()
-{
-    QFETCH(int, pages);
-    QFETCH(int, threads);
-    QFETCH(QString, boldFamily);
-    QFETCH(bool, type1);
-    const QString strOne = m_dir.filePath(QStringLiteral("chinese-one.pdf"));
-    const QString strMany = m_dir.filePath(QStringLiteral("chinese-many.pdf"));
-    ExportRun run;
-    run.report = [pages, boldFamily, type1]() {
-        if (type1)
-            return Type1Text(pages, boldFamily).pReport;
-        return boldFamily.isEmpty() ? ChineseReport(pages) : ChineseReportWithBold(pages, boldFamily);
-    };
-    run.nPages = pages;
-    QString strError;
-    QVERIFY2(ExportReport(run, strOne, strError), qPrintable(strError));
-    run.nThreads = threads;
-    QVERIFY2(ExportReport(run, strMany, strError), qPrintable(strError));
-
-    QStringList fonts = PdfFonts(strMany);
-    QCOMPARE(fonts, PdfFonts(strOne));
-    QCOMPARE(fonts.removeDuplicates(), 0);
-    const double dRatio = static_cast<double>(QFileInfo(strMany).size()) / QFileInfo(strOne).size();
-    QVERIFY2(dRatio <= 1.10, qPrintable(QStringLiteral("threaded file %1 % of one thread's").arg(dRatio * 100)));
-    QCOMPARE(PdfErrors(strMany), QString());
-    for (const int nPage : {1, pages / 2, pages}) {
-        QCOMPARE(PdfText(strMany, nPage), PdfText(strOne, nPage));
-        QVERIFY2(PdfRaster(strMany, nPage) == PdfRaster(strOne, nPage),
-                 qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
-    }
-}
 
 void TestExportText::textIsThePagesText_data()
 {

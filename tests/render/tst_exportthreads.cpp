@@ -150,11 +150,16 @@ std::unique_ptr<CVXRCache> CachedReport(const VogTest::FixtureServer& server, in
 void CompareAllPages(const QString& strExpected, const QString& strActual, int nPages)
 {
     QCOMPARE(PdfPageCount(strActual), nPages);
-    for (int nPage = 1; nPage <= nPages; ++nPage) {
-        QCOMPARE(PdfText(strActual, nPage), PdfText(strExpected, nPage));
-        const QImage actual = PdfRaster(strActual, nPage);
-        QVERIFY(!actual.isNull());
-        QVERIFY2(actual == PdfRaster(strExpected, nPage), qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
+    const QStringList actualTexts = PdfPageTexts(strActual);
+    QCOMPARE(actualTexts.size(), nPages);
+    QCOMPARE(actualTexts, PdfPageTexts(strExpected));
+    const QVector<QImage> actual = PdfRasters(strActual);
+    const QVector<QImage> expected = PdfRasters(strExpected);
+    QCOMPARE(actual.size(), nPages);
+    QCOMPARE(expected.size(), nPages);
+    for (int i = 0; i < nPages; ++i) {
+        QVERIFY(!actual.at(i).isNull());
+        QVERIFY2(actual.at(i) == expected.at(i), qPrintable(QStringLiteral("page %1 differs").arg(i + 1)));
     }
 }
 
@@ -258,21 +263,21 @@ void TestExportThreads::samePagesAsOneThread()
     QVERIFY2(Export(run, strMany, strError), qPrintable(strError));
 
     const int nPages = from > 0 ? to - from + 1 : 12;
-    QCOMPARE(PdfPageCount(strOne), nPages);
-    QCOMPARE(PdfPageCount(strMany), nPages);
-    QCOMPARE(PdfPageSizePoints(strMany), PdfPageSizePoints(strOne));
-    for (int nPage = 1; nPage <= nPages; ++nPage) {
-        const QString strText = PdfText(strMany, nPage);
+    const PdfInfo one = PdfInfoOf(strOne);
+    const PdfInfo many = PdfInfoOf(strMany);
+    QCOMPARE(one.nPages, nPages);
+    QCOMPARE(many.nPages, nPages);
+    QCOMPARE(many.pageSizePoints, one.pageSizePoints);
+    const QStringList texts = PdfPageTexts(strMany);
+    for (int nPage = 1; nPage <= texts.size(); ++nPage) {
+        const QString& strText = texts.at(nPage - 1);
         QVERIFY2(strText.contains(QStringLiteral("page %1 of 12").arg(nPage + qMax(0, from - 1))), qPrintable(strText));
-        QCOMPARE(strText, PdfText(strOne, nPage));
-        const QImage many = PdfRaster(strMany, nPage);
-        QVERIFY(!many.isNull());
-        QVERIFY2(many == PdfRaster(strOne, nPage), qPrintable(QStringLiteral("page %1 differs").arg(nPage)));
     }
+    CompareAllPages(strOne, strMany, nPages);
     QCOMPARE(PdfFonts(strMany), PdfFonts(strOne));
     // The renderer's title, kept through the join of the parts.
-    QCOMPARE(PdfTitle(strOne), kExportTitle);
-    QCOMPARE(PdfTitle(strMany), kExportTitle);
+    QCOMPARE(one.strTitle, kExportTitle);
+    QCOMPARE(many.strTitle, kExportTitle);
 }
 
 void TestExportThreads::cachedPagesSameAsOneThread_data()

@@ -182,8 +182,8 @@ void TestPdfPartJoiner::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(WritePart({0, 1, 2, 3, 4, 5, 6}));
     file.close();
-    for (int i = 0; i < kPages; ++i)
-        m_referencePages << PdfRaster(strReference, i + 1);
+    m_referencePages = PdfRasters(strReference);
+    QCOMPARE(m_referencePages.size(), kPages);
     QVERIFY(m_referencePages.at(kLandscapePage).width() > m_referencePages.at(kLandscapePage).height());
 }
 
@@ -213,10 +213,14 @@ void TestPdfPartJoiner::joinsPagesInDocumentOrder()
 
     QCOMPARE(PdfErrors(strJoined), QString());
     QCOMPARE(PdfPageCount(strJoined), kPages);
+    const QStringList texts = PdfPageTexts(strJoined);
+    const QVector<QImage> pages = PdfRasters(strJoined);
+    QCOMPARE(texts.size(), kPages);
+    QCOMPARE(pages.size(), kPages);
     for (int i = 0; i < kPages; ++i) {
-        const QString strText = PdfText(strJoined, i + 1);
+        const QString& strText = texts.at(i);
         QVERIFY2(strText.contains(ChineseText(i)) && strText.contains(LatinText(i)), qPrintable(strText));
-        QCOMPARE(PdfRaster(strJoined, i + 1), m_referencePages.at(i));
+        QCOMPARE(pages.at(i), m_referencePages.at(i));
     }
     QCOMPARE(PdfLinks(strJoined), QStringList{QStringLiteral("%1 %2").arg(kLinkPage + 1).arg(kLinkUrl)});
 }
@@ -265,8 +269,10 @@ void TestPdfPartJoiner::sharesEqualObjectsOnce()
     const QString strOne = m_dir.filePath(QStringLiteral("one.pdf"));
     QVERIFY(WriteFile(strOne, part));
     const QImage expected = PdfRaster(strOne, 1);
-    for (int i = 1; i <= 6; ++i)
-        QCOMPARE(PdfRaster(strJoined, i), expected);
+    const QVector<QImage> pages = PdfRasters(strJoined);
+    QCOMPARE(pages.size(), 6);
+    for (const QImage& page : pages)
+        QCOMPARE(page, expected);
 }
 
 // The same text in two parts whose objects are numbered differently (one
@@ -378,8 +384,10 @@ void TestPdfPartJoiner::leftOutPagesAreNotWritten()
     QVERIFY(WriteFile(strJoined, joined));
     QCOMPARE(PdfErrors(strJoined), QString());
     QCOMPARE(PdfPageCount(strJoined), 4);
+    const QVector<QImage> pages = PdfRasters(strJoined);
+    QCOMPARE(pages.size(), 4);
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(PdfRaster(strJoined, i + 1), m_referencePages.at(i));
+        QCOMPARE(pages.at(i), m_referencePages.at(i));
 }
 
 void TestPdfPartJoiner::characterMapsAreComparedByTheirEntries_data()

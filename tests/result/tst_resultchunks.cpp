@@ -79,19 +79,52 @@ QString Rows(int nFirst, int nLast, const QString& strLineEnd)
     return strRows;
 }
 
+// What a result of one sheet holds before and after its body's rows, the
+// body counting nRowCount rows; strInside goes before the body's data,
+// strAfter after the sheet.
+struct ResultFrame
+{
+    QString strHead;
+    QString strTail;
+};
+ResultFrame FrameOfResult(int nRowCount, const QString& strLineEnd, const QString& strInside = QString(),
+                          const QString& strAfter = QString())
+{
+    return {QStringLiteral("<MetaStruct><Option><DefaultRowHeight>21</DefaultRowHeight></Option>%1"
+                           "<Styles><CellStyle ID=\"t\"><Font><Name>宋体</Name><Size>9</Size></Font></CellStyle></Styles>"
+                           "<Sheets><Sheet Name=\"表一\"><Option><ExpandedColumnCount>6</ExpandedColumnCount></Option>%1"
+                           "<PageHeader><RowCount>1</RowCount><Data>%2</Data></PageHeader>%1"
+                           "<Body><Detail><RowCount>%3</RowCount>%4<Data>%1")
+                .arg(strLineEnd, Rows(1, 1, QString()), QString::number(nRowCount), strInside),
+            QStringLiteral("</Data></Detail></Body></Sheet>%1</Sheets></MetaStruct>").arg(strAfter)};
+}
+
 // A result of one sheet whose body has nRows rows; strInside goes before the
 // body's data, strAfter after the sheet.
 QString Result(int nRows, const QString& strLineEnd, const QString& strInside = QString(),
                const QString& strAfter = QString())
 {
-    return QStringLiteral("<MetaStruct><Option><DefaultRowHeight>21</DefaultRowHeight></Option>%1"
-                          "<Styles><CellStyle ID=\"t\"><Font><Name>宋体</Name><Size>9</Size></Font></CellStyle></Styles>"
-                          "<Sheets><Sheet Name=\"表一\"><Option><ExpandedColumnCount>6</ExpandedColumnCount></Option>%1"
-                          "<PageHeader><RowCount>1</RowCount><Data>%2</Data></PageHeader>%1"
-                          "<Body><Detail><RowCount>%3</RowCount>%4<Data>%1%5</Data></Detail></Body></Sheet>%6"
-                          "</Sheets></MetaStruct>")
-        .arg(strLineEnd, Rows(1, 1, QString()), QString::number(nRows), strInside, Rows(1, nRows, strLineEnd),
-             strAfter);
+    const ResultFrame frame = FrameOfResult(nRows, strLineEnd, strInside, strAfter);
+    return frame.strHead + Rows(1, nRows, strLineEnd) + frame.strTail;
+}
+
+// The file of a result of nRows rows, its body counting nRowCount of them,
+// written a thousand rows at a time: the text of a large result made whole
+// first costs more than the reading it is made for. Empty when it cannot be
+// written.
+QString WriteLargeResult(const QTemporaryDir& dir, int nRows, int nRowCount)
+{
+    const QString strPath = dir.filePath(QStringLiteral("result.xml"));
+    QFile file(strPath);
+    const ResultFrame frame = FrameOfResult(nRowCount, QStringLiteral("\n"));
+    const auto write = [&file](const QString& strText) {
+        const QByteArray bytes = strText.toUtf8();
+        return file.write(bytes) == bytes.size();
+    };
+    bool bWritten = file.open(QIODevice::WriteOnly) && write(frame.strHead);
+    for (int nFirst = 1; bWritten && nFirst <= nRows; nFirst += 1000)
+        bWritten = write(Rows(nFirst, qMin(nFirst + 999, nRows), QStringLiteral("\n")));
+    return bWritten && write(frame.strTail) ? strPath : QString();
 }
 
 // A result whose body's section holds strSection (its row count and data),
@@ -119,6 +152,8 @@ class TestResultChunks : public QObject
 
 private slots:
     void initTestCase();
+    void threadsForTheChunksAlone_data();
+    void threadsForTheChunksAlone();
     void rowsOutsideTheKeptOnesAreNotMade_data();
     void rowsOutsideTheKeptOnesAreNotMade();
     void fileReadsAsText_data();
@@ -187,6 +222,29 @@ void TestResultChunks::rowsOutsideTheKeptOnesAreNotMade()
     QVERIFY(chunks.Prepare(scanned));
     QVERIFY2(chunks.RowsMade() == made,
              qPrintable(QStringLiteral("%1 rows made, %2 kept by the reader").arg(chunks.RowsMade()).arg(made)));
+}
+
+// A reading thread is started for each chunk, up to the threads given: a
+// small result starts one, not one for every core.
+void TestResultChunks::threadsForTheChunksAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("no data") << InSection("<RowCount>0</RowCount>") << 0;
+    QTest::newRow("rows of one chunk")
+        << InSection("<RowCount>20</RowCount><Data>" + Rows(1, 20, QStringLiteral("\n")).toUtf8() + "</Data>") << 1;
+    QTest::newRow("rows of many chunks") << Result(4000, QStringLiteral("\n")).toUtf8() << 3;
+}
+
+void TestResultChunks::threadsForTheChunksAlone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, threads);
+    QBuffer scanned(&bytes);
+    QVERIFY(scanned.open(QIODevice::ReadOnly));
+    ResultDataChunks chunks(HostPath(), 3, 64 * 1024, 1000000);
+    QVERIFY(chunks.Prepare(scanned));
+    QCOMPARE(chunks.ThreadsStarted(), threads);
 }
 
 void TestResultChunks::fileReadsAsText_data()
@@ -488,11 +546,7 @@ void TestResultChunks::rowsPassedOverCostNoMemory()
     QFETCH(long long, maxRows);
     const int nRows = 300000;   // about 55 MB
     QTemporaryDir dir;
-    const QString strPath = WriteFile(dir, QStringLiteral("result.xml"),
-                                      Result(nRows, QStringLiteral("\n"))
-                                          .replace(QStringLiteral("<RowCount>%1<").arg(nRows),
-                                                   QStringLiteral("<RowCount>%1<").arg(rowCount))
-                                          .toUtf8());
+    const QString strPath = WriteLargeResult(dir, nRows, rowCount);
     QVERIFY(!strPath.isEmpty());
     QStringList reports;
     QList<qint64> peaks;

@@ -1,10 +1,9 @@
 // Loaded with LD_PRELOAD, plays a loaded machine that runs an export on only
 // a while after it named a file of its own (".vogexport-..."): every flock of
-// such a file waits VOG_LATE_LOCK_MS milliseconds first, so the file lies in
-// its folder, named and not yet locked, for that long. Every other flock
-// goes on unchanged.
+// such a file waits until the file VOG_LATE_LOCK_GATE names exists, so the
+// file lies in its folder, named and not yet locked, until the test makes
+// that file. Every other flock goes on unchanged.
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +35,12 @@ bool IsExportFile(int nFile)
 
 extern "C" int flock(int nFile, int nOperation)
 {
-    const char* pszDelay = std::getenv("VOG_LATE_LOCK_MS");
-    if (pszDelay && (nOperation & LOCK_EX) && IsExportFile(nFile)) {
-        const long nMs = std::atol(pszDelay);
-        timespec delay{nMs / 1000, (nMs % 1000) * 1000000L};
-        while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    const char* pszGate = std::getenv("VOG_LATE_LOCK_GATE");
+    if (pszGate && (nOperation & LOCK_EX) && IsExportFile(nFile)) {
+        // Looked for every 5 ms: the test that makes the gate bounds the wait.
+        while (::access(pszGate, F_OK) != 0) {
+            timespec pause{0, 5000000L};
+            ::nanosleep(&pause, nullptr);
         }
     }
     const auto pReal = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));

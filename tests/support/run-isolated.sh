@@ -75,14 +75,11 @@ export XDG_RUNTIME_DIR="$sandbox/run"
 
 # The processes of the test still running once it has ended: every one with
 # its HOME (a client it started, one a service started for it in a session of
-# their own), by process id.
+# their own), by process id. One grep reads every environment: a grep a
+# process took seconds on a loaded machine.
 left_running() {
-    local environ
-    # One grep over them all: a grep for each process costs seconds on a busy machine.
-    grep -lxzF "HOME=$sandbox/home" /proc/[0-9]*/environ 2>/dev/null | while read -r environ; do
-        environ="${environ#/proc/}"
-        echo "${environ%/environ}"
-    done || true
+    { grep -lxzF "HOME=$sandbox/home" /proc/[0-9]*/environ 2>/dev/null || true; } |
+        sed -n 's#^/proc/\([0-9]*\)/environ$#\1#p'
 }
 
 status=0
