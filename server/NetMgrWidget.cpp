@@ -279,13 +279,17 @@ void NetMgrWidget::ProcSyncRespEvent(SyncCause eCause)
         return;
     // The store no longer holds the task (its folder set aside and the task
     // not carried, its file removed): the page waits for the client's end
-    // all the same, and is then told that its result is unknown.
+    // all the same, and is then told that its result is unknown, as the task
+    // is stored anew.
     if (pInfo->getTaskUUID().isEmpty()) {
         if (m_dispatch.HasLiveClient(m_strRunningTaskUUID))
             return;
         m_dispatch.StoreLostTask(m_strServiceUUID, m_strRunningTaskUUID);
-        EndSyncRequest(SyncFailure(), eCause);
-        return;
+        if (m_dispatch.ReadTask(m_strServiceUUID, m_strRunningTaskUUID, pInfo) != CTaskDispatch::ReadOk
+            || pInfo->getTaskUUID().isEmpty()) {
+            EndSyncRequest(SyncFailure(), eCause, QString());
+            return;
+        }
     }
 
     EmResponseCode emCode = RespTaskAccept;
