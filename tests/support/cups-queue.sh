@@ -287,7 +287,7 @@ run_cupsd() {
     if unshare --mount true 2>/dev/null; then
         rm -f "$dir/auth-missing"
         # unshare and sh each replace themselves: the process id is cupsd's.
-        unshare --mount --propagation private sh -c 'mount --bind "$1" /etc/pam.d/cups && shift && exec "$@"' \
+        unshare --mount --propagation private sh -c 'mount --no-mtab --bind "$1" /etc/pam.d/cups && shift && exec "$@"' \
             sh "$dir/pam-cups" "${cupsd[@]}" &
     else
         echo "no mount namespace of its own for the scheduler's PAM service (needs root)" > "$dir/auth-missing"
