@@ -21,7 +21,9 @@ public:
     static const int kLookMs = 5000;
     static const int kSettleMs = 100;
 
-    explicit InstanceWatch(QObject* pParent = nullptr);
+    // nLookMs: how often it looks without a report (a test makes it long,
+    // so that only the kernel's reports can tell).
+    explicit InstanceWatch(QObject* pParent = nullptr, int nLookMs = kLookMs);
     ~InstanceWatch() override;
 
     // Watches the file and its folder, as the names now lead; the file's old
