@@ -14,10 +14,10 @@ const uint32_t kReported = IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_F
 
 }  // namespace
 
-InstanceWatch::InstanceWatch(QObject* pParent, int nLookMs)
+InstanceWatch::InstanceWatch(QObject* pParent)
     : QObject(pParent)
 {
-    m_look.setInterval(nLookMs);
+    m_look.setInterval(kLookMs);
     connect(&m_look, &QTimer::timeout, this, &InstanceWatch::mayHaveMoved);
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);

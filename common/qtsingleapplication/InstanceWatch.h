@@ -21,14 +21,15 @@ public:
     static const int kLookMs = 5000;
     static const int kSettleMs = 100;
 
-    // nLookMs: how often it looks without a report (a test makes it long,
-    // so that only the kernel's reports can tell).
-    explicit InstanceWatch(QObject* pParent = nullptr, int nLookMs = kLookMs);
+    explicit InstanceWatch(QObject* pParent = nullptr);
     ~InstanceWatch() override;
 
     // Watches the file and its folder, as the names now lead; the file's old
     // watches end.
     void Watch(const QString& strFile);
+    // How often it looks without a report (kLookMs): a test makes it longer
+    // than its waits, so that only the kernel's reports can tell.
+    void SetLookMs(int nLookMs) { m_look.setInterval(nLookMs); }
 
 signals:
     void mayHaveMoved();

@@ -312,6 +312,12 @@ void QtSingleApplication::TakeConnectionsAt(int fd, int& nListening, QSocketNoti
     connect(pNotifier, &QSocketNotifier::activated, this, &QtSingleApplication::newConnection);
 }
 
+void QtSingleApplication::SetLockLookMs(int nLookMs)
+{
+    if (m_pWatch)
+        m_pWatch->SetLookMs(nLookMs);
+}
+
 void QtSingleApplication::KeepInstance()
 {
     QString strError;

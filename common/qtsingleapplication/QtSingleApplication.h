@@ -62,6 +62,11 @@ public:
     // the minimal platform.
     static bool HasScreen();
 
+    // How often the running copy looks at its lock's name without a report
+    // of the kernel's (InstanceWatch::kLookMs); a test makes it longer than
+    // its waits.
+    void SetLockLookMs(int nLookMs);
+
 signals:
     // A later start's arguments (its program name left out).
     void messageReceived(const QStringList& arguments);

@@ -4,7 +4,8 @@
 // line comes on its standard input, and then prints "ready". Each later
 // start's arguments come out as
 // "message: <arguments joined by |>"; with "--activate" it also prints
-// "activated" each time a later start brings its window forward.
+// "activated" each time a later start brings its window forward. With
+// "--look-ms=N" it looks at its lock's name every N ms without a report.
 
 #include "qtsingleapplication/QtSingleApplication.h"
 
@@ -44,6 +45,11 @@ int main(int argc, char** argv)
     if (app.IsRunning())
         return app.ExitCode();
     Say(QStringLiteral("started"));
+    // "--look-ms=N": the lock's name looked at every N ms without a report.
+    for (const QString& strArgument : app.arguments()) {
+        if (strArgument.startsWith(QStringLiteral("--look-ms=")))
+            app.SetLockLookMs(strArgument.mid(10).toInt());
+    }
     if (app.arguments().contains(QStringLiteral("--stall"))) {
         char line[16];
         // The test says when the work is done: for as long as its later starts take.

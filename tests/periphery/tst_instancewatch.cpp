@@ -63,7 +63,8 @@ void TestInstanceWatch::movedNameIsTold()
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.close();
 
-    InstanceWatch watch(nullptr, kNoLookMs);
+    InstanceWatch watch;
+    watch.SetLookMs(kNoLookMs);
     QSignalSpy told(&watch, &InstanceWatch::mayHaveMoved);
     watch.Watch(strFile);
     QVERIFY(move(strFolder, strFile));

@@ -134,6 +134,7 @@ private slots:
     void laterStartWaitsForTheCopyToListen();
     void lockIsKeptAtItsName_data();
     void lockIsKeptAtItsName();
+    void folderSetAsideTwiceIsSeenTwice();
 };
 
 void TestSingleApplication::initTestCase()
@@ -492,6 +493,28 @@ void TestSingleApplication::lockIsKeptAtItsName()
     QTRY_VERIFY_WITH_TIMEOUT(::stat(lock.constData(), &after) == 0 && (after.st_mode & 077) == 0
                                  && after.st_nlink == 1 && IsLocked(strLock),
                              kWaitMs);
+}
+
+// The folder is set aside, and the one made anew in its place is set aside
+// too: the copy watches what the names lead to after the first move, so the
+// second is reported at once, not found at a look (here longer than the
+// test) in which a later start could run beside it.
+void TestSingleApplication::folderSetAsideTwiceIsSeenTwice()
+{
+    Probe first(ProbeProgram(), {QStringLiteral("--look-ms=600000")});
+    QVERIFY(first.WaitForLine("ready"));
+    const QString strFolder = QFileInfo(QtSingleApplication::LockPathFor("singleappprobe")).absolutePath();
+    const auto restore = qScopeGuard([&strFolder] {
+        for (const char* pszAside : {".moved", ".moved-again"})
+            QDir(strFolder + pszAside).removeRecursively();
+    });
+    for (const char* pszAside : {".moved", ".moved-again"}) {
+        QVERIFY(QDir().rename(strFolder, strFolder + pszAside));
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(SocketPath("singleappprobe")).exists(),
+                                  qPrintable(QStringLiteral("not listening again after the folder went to %1: %2")
+                                                 .arg(pszAside, first.Output())),
+                                  kWaitMs);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSingleApplication)
