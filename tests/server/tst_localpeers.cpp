@@ -155,6 +155,16 @@ QByteArray TableRow(const QByteArray& local, const QByteArray& remote, int nStat
            + "        0 " + QByteArray::number(nInode) + " 1 0000000000000000 100 0 0 10 0\n";
 }
 
+// Starts the user's service with at most nDescriptors open descriptors and a
+// request deadline beyond the test: whatever waits for its head waits
+// throughout.
+bool StartWithFewDescriptors(ServiceAsUser& user, int nDescriptors, QString& strError)
+{
+    return user.WriteSettings("[Limits]\nrequestDeadlineMs=600000\n", strError)
+           && user.Start(strError, {QStringLiteral("prlimit"), QStringLiteral("--nofile=%1").arg(nDescriptors),
+                                    QStringLiteral("--")});
+}
+
 const QString kUnknownSender =
     QStringLiteral("The print service serves only the user it runs for, and cannot tell whose program sent this "
                    "request: ");
@@ -489,10 +499,7 @@ void TestLocalPeers::idleConnectionsOfOthersAreBounded()
 {
     ServiceAsUser user;
     QString strError;
-    // A deadline beyond the test: whatever waits for its head waits throughout.
-    QVERIFY2(user.WriteSettings("[Limits]\nrequestDeadlineMs=600000\n", strError), qPrintable(strError));
-    QVERIFY2(user.Start(strError, {QStringLiteral("prlimit"), QStringLiteral("--nofile=96"), QStringLiteral("--")}),
-             qPrintable(strError));
+    QVERIFY2(StartWithFewDescriptors(user, 96, strError), qPrintable(strError));
     ServiceProcess& service = user.Process();
     const int nIdle = 100;
     std::vector<std::unique_ptr<QTcpSocket>> idle;
@@ -550,9 +557,7 @@ void TestLocalPeers::acceptingWaitsWhileTheDescriptorsAreUsed()
 {
     ServiceAsUser user;
     QString strError;
-    QVERIFY2(user.WriteSettings("[Limits]\nrequestDeadlineMs=600000\n", strError), qPrintable(strError));
-    QVERIFY2(user.Start(strError, {QStringLiteral("prlimit"), QStringLiteral("--nofile=64"), QStringLiteral("--")}),
-             qPrintable(strError));
+    QVERIFY2(StartWithFewDescriptors(user, 64, strError), qPrintable(strError));
     ServiceProcess& service = user.Process();
     const RequestsFrom fromUser(user.Uid());
     std::vector<std::unique_ptr<QTcpSocket>> held;
