@@ -135,6 +135,13 @@ public:
 
     const QByteArray& Said() const { return m_said; }
 
+    // All it said until now.
+    const QByteArray& ReadSaid()
+    {
+        m_said += m_process.readAll();
+        return m_said;
+    }
+
     // Ctrl+C, which the terminal sends to every process of the command's
     // group; with bWait, whether the script ended.
     bool Interrupt(bool bWait = true)
@@ -235,7 +242,13 @@ void TestRunDisplay::displayAdmitsTheUserAlone()
     QElapsedTimer held;
     held.start();
     while (held.elapsed() < kHeldEndingMs) {
-        QVERIFY2(ProcessState(nService) == 'T', "the service was killed before it could end");
+        const char serviceState = ProcessState(nService);
+        if (serviceState != 'T')
+            QFAIL(qPrintable(QStringLiteral("the service ran on or ended while it was held: "
+                                            "state '%1' after %2 ms; scripts/run said: %3")
+                                 .arg(QLatin1Char(serviceState ? serviceState : '-'))
+                                 .arg(held.elapsed())
+                                 .arg(QString::fromLocal8Bit(run.ReadSaid()))));
         const char xState = ProcessState(nXServer);
         QVERIFY2(xState != 0 && xState != 'Z' && NodeOf(strSocket) == socketNode,
                  "the X server ended before the service");

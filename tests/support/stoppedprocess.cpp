@@ -3,11 +3,35 @@
 #include "ProcessStat.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 
 #include <csignal>
 
 namespace VogTest {
+
+namespace {
+
+// Whether the process has ended, or every thread of it has stopped. A stop
+// signal stops the threads one after the other; a signal that ends the
+// process by default, sent while one of them still runs, ends it at once
+// instead of waiting until it runs on.
+bool StoppedOrEnded(pid_t nPid)
+{
+    const char state = ProcessState(nPid);
+    if (state == 0 || state == 'Z')
+        return true;
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/%1/task").arg(nPid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& strThread : threads) {
+        const char threadState = ProcessState(strThread.toLongLong());
+        if (threadState != 'T' && threadState != 0)   // 0: the thread ended meanwhile
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 char ProcessState(qint64 nPid)
 {
@@ -21,8 +45,7 @@ StoppedProcess::StoppedProcess(pid_t nPid) : m_nPid(nPid)
     if (::kill(m_nPid, SIGSTOP) != 0)
         return;
     QDeadlineTimer deadline(30000);
-    for (char state = ProcessState(m_nPid); state != 'T' && state != 0 && state != 'Z' && !deadline.hasExpired();
-         state = ProcessState(m_nPid))
+    while (!StoppedOrEnded(m_nPid) && !deadline.hasExpired())
         QThread::msleep(1);
 }
 

@@ -18,7 +18,7 @@ char ProcessState(qint64 nPid);
 class StoppedProcess
 {
 public:
-    // Returns once the process is stopped (or gone).
+    // Returns once every thread of the process is stopped (or the process is gone).
     explicit StoppedProcess(pid_t nPid);
     ~StoppedProcess();
     StoppedProcess(const StoppedProcess&) = delete;
