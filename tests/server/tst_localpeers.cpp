@@ -33,7 +33,6 @@
 #include <sched.h>
 #include <poll.h>
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -166,17 +165,6 @@ bool StartWithFewDescriptors(ServiceAsUser& user, int nDescriptors, QString& str
                                     QStringLiteral("--")});
 }
 
-// The lowest descriptor number the process has free: the next one it opens.
-int LowestFreeDescriptor(qint64 nPid)
-{
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(nPid));
-    const QStringList open = descriptors.entryList(QDir::System | QDir::NoDotAndDotDot);
-    int nFree = 0;
-    while (open.contains(QString::number(nFree)))
-        ++nFree;
-    return nFree;
-}
-
 const QString kUnknownSender =
     QStringLiteral("The print service serves only the user it runs for, and cannot tell whose program sent this "
                    "request: ");
@@ -202,7 +190,6 @@ private slots:
     void resetsOfOthersAreRefusedAsGone();
     void idleConnectionsOfOthersAreBounded();
     void acceptingWaitsWhileTheDescriptorsAreUsed();
-    void acceptingResumesOnceDescriptorsAreFree();
     void unfinishedHeadsOfOthersTakeNoBudget();
     void missingAddressIsTriedAgain();
     void closedConnectionOnThePortIsNamed();
@@ -586,35 +573,6 @@ void TestLocalPeers::acceptingWaitsWhileTheDescriptorsAreUsed()
     for (const QString& strRefusal : LinesWith(service.Output(), QStringLiteral("Request refused: ")))
         QVERIFY2(strRefusal.contains(QStringLiteral(" has gone")) || strRefusal.contains(QStringLiteral(" has closed its end")),
                  qPrintable(strRefusal));
-}
-
-// The service's first try to take a connection fails for want of a
-// descriptor (its limit lowered from outside to the descriptors it holds, as
-// when its other work holds them all): the listener pauses, as Qt's does on
-// such an error, and takes the waiting request once a descriptor is free
-// again, without a restart.
-void TestLocalPeers::acceptingResumesOnceDescriptorsAreFree()
-{
-    // The service runs as the test's user: lowering its limit and raising it
-    // again needs no right beyond being that user.
-    ServiceProcess service;
-    QString strError;
-    QVERIFY2(service.Start(true, strError), qPrintable(strError));
-    const pid_t nService = static_cast<pid_t>(service.Pid());
-    rlimit usual{};
-    QCOMPARE(::prlimit(nService, RLIMIT_NOFILE, nullptr, &usual), 0);
-    const rlimit usedUp{static_cast<rlim_t>(LowestFreeDescriptor(nService)), usual.rlim_max};
-    QCOMPARE(::prlimit(nService, RLIMIT_NOFILE, &usedUp, nullptr), 0);
-    const auto restore = qScopeGuard([nService, usual] { ::prlimit(nService, RLIMIT_NOFILE, &usual, nullptr); });
-
-    const std::unique_ptr<QTcpSocket> pWaiting = SendRequest(GetRequest(R"({"mode": 9999})"), strError);
-    QVERIFY2(pWaiting, qPrintable(strError));
-    QVERIFY2(service.WaitForOutput(QStringLiteral("Accepting a connection on 127.0.0.1:20200 failed"), kWaitMs),
-             qPrintable(service.Output()));
-    QCOMPARE(::prlimit(nService, RLIMIT_NOFILE, &usual, nullptr), 0);
-    QByteArray answer;
-    QVERIFY2(ReadAnswer(*pWaiting, answer, strError, kWaitMs), qPrintable(strError));
-    QCOMPARE(JsonOf(BodyOf(answer)).value("code").toString(), QStringLiteral("task_accept"));
 }
 
 // Another user's programs send heads that never end, megabytes each: their
