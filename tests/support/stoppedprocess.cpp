@@ -21,10 +21,7 @@ bool StoppedOrEnded(pid_t nPid)
     const char state = ProcessState(nPid);
     if (state == 0 || state == 'Z')
         return true;
-    const QStringList threads =
-        QDir(QStringLiteral("/proc/%1/task").arg(nPid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& strThread : threads) {
-        const char threadState = ProcessState(strThread.toLongLong());
+    for (const char threadState : ThreadStates(nPid)) {
         if (threadState != 'T' && threadState != 0)   // 0: the thread ended meanwhile
             return false;
     }
@@ -37,6 +34,15 @@ char ProcessState(qint64 nPid)
 {
     ProcessStat stat;
     return ProcessStat::Read(nPid, stat) ? stat.cState : 0;
+}
+
+QMap<qint64, char> ThreadStates(qint64 nPid)
+{
+    QMap<qint64, char> states;
+    const QDir threads(QStringLiteral("/proc/%1/task").arg(nPid));
+    for (const QString& strThread : threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        states.insert(strThread.toLongLong(), ProcessState(strThread.toLongLong()));
+    return states;
 }
 
 StoppedProcess::StoppedProcess(pid_t nPid) : m_nPid(nPid)

@@ -2,6 +2,7 @@
 // Processes held as a debugger or a loaded machine holds them, for tests of
 // what the others do meanwhile.
 
+#include <QMap>
 #include <QtGlobal>
 
 #include <sys/types.h>
@@ -11,6 +12,10 @@ namespace VogTest {
 // The state of the process as /proc shows it ('R' running, 'S' sleeping, 'T'
 // stopped, 'Z' ended and not reaped, ...); 0 when there is none.
 char ProcessState(qint64 nPid);
+
+// The state of each thread of the process, by thread id; empty when there is
+// no such process.
+QMap<qint64, char> ThreadStates(qint64 nPid);
 
 // A process stopped (SIGSTOP) for the life of the guard, or until continued,
 // as a debugger or a loaded machine holds it; a case that fails meanwhile

@@ -4,28 +4,16 @@
 
 #include "stoppedprocess.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QtTest>
 
 using VogTest::ProcessState;
 using VogTest::StoppedProcess;
+using VogTest::ThreadStates;
 
 namespace {
 
 const int kWaitMs = 30000;
-
-// Each thread of the process with its state, as "tid:state".
-QStringList ThreadStates(qint64 nPid)
-{
-    QStringList states;
-    const QDir threads(QStringLiteral("/proc/%1/task").arg(nPid));
-    for (const QString& strThread : threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const char state = ProcessState(strThread.toLongLong());
-        states << strThread + QLatin1Char(':') + QLatin1Char(state ? state : '-');
-    }
-    return states;
-}
 
 }  // namespace
 
@@ -50,9 +38,12 @@ void TestStoppedProcess::everyThreadIsStopped()
     QVERIFY2(said.contains("ready"), "the program never began its slow wait");
 
     StoppedProcess held(static_cast<pid_t>(slow.processId()));
-    const QStringList states = ThreadStates(slow.processId());
-    QVERIFY2(states.size() == 2 && states.filter(QRegularExpression(QStringLiteral(":T$"))) == states,
-             qPrintable(QStringLiteral("threads: ") + states.join(QLatin1Char(' '))));
+    const QMap<qint64, char> states = ThreadStates(slow.processId());
+    QStringList named;
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        named << QStringLiteral("%1:%2").arg(it.key()).arg(QLatin1Char(it.value() ? it.value() : '-'));
+    QVERIFY2(states.size() == 2 && states.keys('T').size() == 2,
+             qPrintable(QStringLiteral("threads: ") + named.join(QLatin1Char(' '))));
 
     held.Continue();
     QTRY_VERIFY2_WITH_TIMEOUT(ProcessState(slow.processId()) != 'T', "the program did not run on", kWaitMs);
